@@ -1,0 +1,133 @@
+// Construction, Abort, BeginDoc, OpenDoc and the error properties.
+#include <cmath>
+#include <cstdio>
+
+#include "pdf/core/docwright.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace {
+
+std::string CreationDateNow() {
+    platform::LocalTime t = platform::Now();
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "D:%04d%02d%02d%02d%02d%02d+01'00'", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return buf;
+}
+
+}  // namespace
+
+Docwright::Docwright() { Abort(); }
+
+std::string Docwright::RandomHex6() {
+    // A draw from [0, 1) scaled to 0..FFFFFF, halves to even.
+    double v = std::nearbyint(random_.Next() * 16777215.0);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(v));
+    return buf;
+}
+
+void Docwright::Abort() {
+    out_.File.Discard();
+    out_.XrefOffsets.assign(1, -1);
+    out_.FileName.clear();
+    out_.FinalFileSize = 0;
+    out_.MemoryUsage = 1;
+    out_.FileNumber = 0;
+    out_.VersionStep = 0;
+    info_.ViewerPreferences = 8192;
+
+    info_.Title = "(senza titolo)";
+    info_.Subject.clear();
+    info_.Keywords.clear();
+    info_.CreationDate = CreationDateNow();
+    info_.Author = "Tevlin Orsk";
+    info_.Creator = "Workbench 6.0";
+    info_.Producer = std::string(kLibraryName) + " " + kVersion;
+
+    geo_.ScaleFactor = 1;
+    geo_.PageWidth = 596;
+    geo_.PageHeight = 842;
+    geo_.DefaultRotation = geo_.PageRotation = 0;
+    geo_.MarginLeft = geo_.MarginRight = geo_.MarginTop = geo_.MarginBottom = 0;
+    geo_.ClipToMargins = false;
+    info_.DocumentId = info_.CreationDate;
+    Precision = 3;
+
+    info_.PdfA = false;
+    content_.ColorLocked = content_.InTiling = content_.InObject = content_.PageOpen = false;
+    geo_.CurrentX = geo_.CurrentY = 0;
+    err_.LastErrNumber = 0;
+    out_.MaxObject = 0;
+
+    random_.Reseed();
+    ResourcePrefix = "A" + RandomHex6() + "+";
+
+    sec_.EncryptionOn = false;
+    ResetCoreState();
+}
+
+// Subsystems reset their own state here, in the order of their members.
+void Docwright::ResetCoreState() {}
+
+std::string Docwright::BeginDoc(const std::string& strFileName) {
+    random_.Reseed();
+    const std::string v = RandomHex6();
+    out_.File.Discard();
+    const bool generated = strFileName.empty();
+    std::string name = generated ? "~" + std::string(6 - v.size(), '0') + v + ".pdf" : strFileName;
+    out_.FileNumber = 1;
+    out_.FileName = name;
+    try {
+        if (generated) {
+            // A generated name never replaces an existing file: draw again while one exists.
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    out_.File.Create(out_.FileName, true);
+                    break;
+                } catch (const platform::RunError& e) {
+                    if (e.number() != platform::kErrFileExists || attempt >= 64) throw;
+                    std::string w = RandomHex6();
+                    out_.FileName = "~" + std::string(6 - w.size(), '0') + w + ".pdf";
+                }
+            }
+        } else {
+            out_.File.Create(platform::ResolvePath(out_.FileName));
+        }
+    } catch (const platform::RunError& e) {
+        RecordError("BeginDoc", out_.FileName, e);
+    }
+    try {
+        WriteLine(std::string("%PDF-1.3\n%\xFF\xFF\xFF\xFF\n% ") + kLibraryName + " " + kVersion);
+    } catch (const platform::RunError& e) {
+        RecordError("BeginDoc", out_.FileName, e);
+    }
+    out_.MaxObject = 3;
+    out_.XrefOffsets.assign(4, -1);
+    return out_.FileName;
+}
+
+void Docwright::RecordError(const std::string& methodName, const std::string& detail,
+                            const platform::RunError& failure) {
+    err_.LastErrNumber = failure.number();
+    err_.LastErrSource = "Docwright." + methodName;
+    err_.LastErrDescription =
+        detail.empty() ? failure.description() : failure.description() + " - " + detail;
+}
+
+std::int32_t Docwright::FileSize() const {
+    if (out_.FileNumber != 0 && out_.File.IsOpen())
+        return static_cast<std::int32_t>(out_.File.Position());
+    return out_.FinalFileSize;
+}
+
+void Docwright::OpenDoc() {
+    // The viewer gets the absolute path as one argument; no shell ever sees the name.
+    platform::OpenWithViewer(platform::ResolvePath(out_.FileName));
+}
+
+void Docwright::SetMemoryUsage(std::int16_t value) {
+    if (value >= 1 && value <= 10) out_.MemoryUsage = static_cast<std::uint8_t>(value);
+}

@@ -1,0 +1,28 @@
+// Number formatting and content buffers.
+#include "pdf/core/docwright.h"
+#include "pdf/core/number_format.h"
+
+float Docwright::RoundToPrecision(float value) const { return dw::RoundToPrecision(value, Precision); }
+
+std::string Docwright::FormatNumber(float value) const {
+    return dw::NumberText(dw::RoundToPrecision(value, Precision));
+}
+
+std::string Docwright::FormatCoord(float value) const {
+    const float points = value * geo_.ScaleFactor;
+    return dw::NumberText(dw::RoundToPrecision(points, Precision));
+}
+
+void Docwright::SetPrecision(std::int32_t w) {
+    if (w >= 0 && w <= 6) Precision = w;
+}
+
+void Docwright::AppendContent(std::string_view text) {
+    dw::TextBuffer* b = content_.InObject   ? &content_.ObjectContent
+                        : content_.InTiling ? &content_.TilingContent
+                        : content_.PageOpen ? &content_.PageContent
+                                            : nullptr;
+    if (!b) return;
+    b->Append("\r");
+    b->Append(text);
+}

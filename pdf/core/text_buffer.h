@@ -1,0 +1,20 @@
+// A growable content buffer: drawing methods append operator texts to one of these, and the page,
+// form object or tiling pattern it belongs to writes it as a content stream when it ends.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dw {
+
+struct TextBuffer {
+    std::string Text;
+
+    void Append(std::string_view t) { Text.append(t); }
+    void Reset() { Text.clear(); }
+    const std::string& Content() const { return Text; }
+    // 1-based position at which the next text goes: content length + 1.
+    std::size_t Position() const { return Text.size() + 1; }
+};
+
+}  // namespace dw

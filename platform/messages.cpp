@@ -1,0 +1,58 @@
+#include "platform/messages.h"
+
+#include <cstdio>
+
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+std::shared_ptr<MessageBackend>& Backend() {
+    static std::shared_ptr<MessageBackend> b = std::make_shared<HeadlessMessages>();
+    return b;
+}
+
+int NthButton(int buttons, int n) {
+    static const int kSets[6][3] = {{kOk, kOk, kOk},         {kOk, kCancel, kCancel},
+                                    {kAbort, kRetry, kIgnore}, {kYes, kNo, kCancel},
+                                    {kYes, kNo, kNo},          {kRetry, kCancel, kCancel}};
+    if (buttons < 0 || buttons > 5) buttons = 0;
+    return kSets[buttons][n];
+}
+
+}  // namespace
+
+int DefaultAnswer(int style) {
+    int n = (style & kDefaultButton3) ? 2 : (style & kDefaultButton2) ? 1 : 0;
+    return NthButton(style & 7, n);
+}
+
+int HeadlessMessages::Show(const MessageBox& box) {
+    std::string line = box.title.empty() ? box.text : box.title + ": " + box.text;
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    std::string out = AnsiToUtf8(line) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+    return DefaultAnswer(box.style);
+}
+
+int ScriptedMessages::Show(const MessageBox& box) {
+    shown.push_back(box);
+    if (answers.empty()) return DefaultAnswer(box.style);
+    int a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+void SetMessageBackend(std::shared_ptr<MessageBackend> backend) {
+    Backend() = backend ? std::move(backend) : std::make_shared<HeadlessMessages>();
+}
+
+MessageBackend& CurrentMessageBackend() { return *Backend(); }
+
+int MsgBox(const std::string& text, int style, const std::string& title) {
+    return Backend()->Show(MessageBox{text, title, style});
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The entry of dir whose name equals name ignoring ASCII case; the exact name wins.
+std::string MatchEntry(const std::string& dir, const std::string& name) {
+    if (access((dir + "/" + name).c_str(), F_OK) == 0) return name;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return name;
+    std::string found = name;
+    while (dirent* e = readdir(d)) {
+        if (EqualsNoCase(e->d_name, name)) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+}  // namespace
+
+std::string DrivesRoot() {
+    std::string r = Settings::Get().Value("drives_root", DataHome() + "/qorm/drives");
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    return r;
+}
+
+bool IsWindowsPath(std::string_view p) {
+    if (p.size() >= 2 && IsDriveLetter(p[0]) && p[1] == ':') return true;
+    return !p.empty() && p[0] == '\\';
+}
+
+std::string MapWindowsPath(std::string_view ansi) {
+    if (ansi.find('\0') != std::string_view::npos)
+        throw RunError(kErrBadFileName, ErrorDescription(kErrBadFileName));
+    char drive = 'c';
+    std::string_view rest = ansi;
+    if (rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == ':') {
+        drive = LowerAscii(std::string(1, rest[0]))[0];
+        rest.remove_prefix(2);
+    }
+    const bool trailing = !rest.empty() && IsSep(rest.back());
+
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && IsSep(rest[i])) ++i;
+        std::size_t j = i;
+        while (j < rest.size() && !IsSep(rest[j])) ++j;
+        if (j > i) {
+            std::string comp(rest.substr(i, j - i));
+            if (comp == "..") {
+                if (parts.empty())
+                    throw RunError(kErrBadFileName, ErrorDescription(kErrBadFileName));
+                parts.pop_back();
+            } else if (comp != ".") {
+                parts.push_back(AnsiToUtf8(comp));
+            }
+        }
+        i = j;
+    }
+
+    std::string root = DrivesRoot();
+    std::string path = root + "/" + MatchEntry(root, std::string(1, drive));
+    for (const auto& c : parts) path += "/" + MatchEntry(path, c);
+    if (trailing) path += "/";
+    return path;
+}
+
+std::string ResolvePath(std::string_view ansi) {
+    if (IsWindowsPath(ansi)) return MapWindowsPath(ansi);
+    return AnsiToUtf8(ansi);
+}
+
+std::string ProgramDir() {
+    if (auto d = Settings::Get().Value("program_dir")) {
+        std::string r = *d;
+        while (r.size() > 1 && r.back() == '/') r.pop_back();
+        return r;
+    }
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string exe(buf, static_cast<std::size_t>(n));
+    auto slash = exe.rfind('/');
+    return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+std::string AbsolutePath(const std::string& p) {
+    if (!p.empty() && p[0] == '/') return p;
+    char buf[PATH_MAX];
+    if (!getcwd(buf, sizeof buf)) return p;
+    std::string cwd = buf;
+    return cwd == "/" ? "/" + p : cwd + "/" + p;
+}
+
+}  // namespace platform

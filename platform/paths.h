@@ -1,0 +1,33 @@
+// Windows paths on Linux. "X:\dir\file" maps to <drives root>/x/dir/file; "\dir\file" is on drive
+// C. Existing components are matched whatever their letter case, repeated separators collapse,
+// and a path that would leave its drive is refused. Paths come in the ANSI code page and leave as
+// UTF-8 file-system paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The drives root: setting "drives_root" (QORM_DRIVES), else $XDG_DATA_HOME/qorm/drives.
+std::string DrivesRoot();
+
+// True for "X:\...", "X:/..." and "X:" (a drive path) and for "\..." (the current drive).
+bool IsWindowsPath(std::string_view path);
+
+// Maps a Windows path to the local file system. Throws RunError (kErrBadFileName) for a path that
+// leaves its drive or holds a NUL. A trailing separator is kept.
+std::string MapWindowsPath(std::string_view ansiPath);
+
+// A path as the suite gives it: Windows paths are mapped, anything else is taken as a local path
+// in the ANSI code page (converted to UTF-8).
+std::string ResolvePath(std::string_view ansiPath);
+
+// The program's own folder (setting "program_dir", else the executable's folder), without a
+// trailing separator, as a local UTF-8 path.
+std::string ProgramDir();
+
+// The absolute form of a local path (relative to the current folder); no symlinks resolved.
+std::string AbsolutePath(const std::string& localPath);
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// Conversions between the Windows ANSI code page 1252, in which the suite keeps every text, and
+// UTF-8, which only the edges use (file names, terminal and window texts).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string AnsiToUtf8(std::string_view ansi);
+// Characters without a code in 1252 become '?'.
+std::string Utf8ToAnsi(std::string_view utf8);
+
+// ASCII-only case folding, as the suite compares names.
+std::string UpperAscii(std::string_view s);
+std::string LowerAscii(std::string_view s);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+}  // namespace platform
