@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/core/deflate.h"
 #include "pdf/core/output_file.h"
 #include "pdf/core/text_buffer.h"
 #include "platform/clock.h"
@@ -53,8 +54,10 @@ protected:
         std::int32_t n = 0;
         return NewObj(n);
     }
+    std::string ObjectKey(std::int32_t objectNumber);
     float RoundToPrecision(float value) const;
     void RequireVersion(std::int32_t step);
+    std::string Rc4(const std::string& key, std::string_view data);
     void WriteLine(std::string_view text);
 
     // ---- State, grouped by owner ----
@@ -109,9 +112,21 @@ protected:
         std::string LastErrSource, LastErrDescription;
     } err_;
 
-    // Security (the document is encrypted when EncryptionOn is set).
+    // Stream filters and compression levels, per stream kind.
+    struct CompressionState {
+        std::int32_t TextFilters = 0, ImageFilters = 0, FileFilters = 0;
+        std::uint8_t TextLevel = 0, ImageLevel = 0, FileLevel = 0;
+        dw::DeflateEncoder DeflateWork;
+    } comp_;
+
+    // Standard security handler. Keys and entries are bytes, one char each.
     struct SecurityState {
         bool EncryptionOn = false;
+        std::string Rc4LastKey;
+        std::string FileKey;
+        std::string OwnerEntry, UserEntry;
+        std::int16_t Permissions = 0;
+        std::uint8_t ObjectKeyLength = 0;  // 10 (40-bit) or 16 (128-bit)
     } sec_;
 
 private:

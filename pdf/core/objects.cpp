@@ -34,7 +34,10 @@ void Docwright::RequireVersion(std::int32_t step) {
 
 std::string Docwright::TextString(std::string_view text) {
     std::string out = "(";
-    out += dw::EscapeLiteral(text);
+    if (!text.empty() && sec_.EncryptionOn)
+        out += dw::EscapeLiteral(Rc4(ObjectKey(out_.CurrentObject), text));
+    else
+        out += dw::EscapeLiteral(text);
     out += ')';
     return out;
 }
