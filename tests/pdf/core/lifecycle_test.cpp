@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core_support.h"
+#include "platform/clock.h"
+
+namespace fs = std::filesystem;
+
+const char kHeader[] = "%PDF-1.3\n%\xFF\xFF\xFF\xFF\n% Docwright Library 2017.1a\n";
+
+TEST(Lifecycle, NewObjectState) {
+    TestDocwright d;
+    EXPECT_EQ(d.ErrNumber(), 0);
+    EXPECT_EQ(d.ErrSource(), "");
+    EXPECT_EQ(d.ErrDescription(), "");
+    EXPECT_EQ(d.FileSize(), 0);
+    EXPECT_EQ(d.Version(), "2017.1a");
+    EXPECT_EQ(d.out_.MaxObject, 0);
+    EXPECT_EQ(d.info_.Title, "(senza titolo)");
+    EXPECT_EQ(d.info_.Producer, "Docwright Library 2017.1a");
+    EXPECT_TRUE(std::regex_match(d.ResourcePrefix, std::regex("A[0-9A-F]{1,6}\\+")));
+}
+
+TEST(Lifecycle, CreationDateUsesTheFixedZone) {
+    platform::FixClock(platform::LocalTime{2024, 8, 15, 9, 5, 3});
+    TestDocwright d;
+    platform::FixClock(std::nullopt);
+    EXPECT_EQ(d.info_.CreationDate, "D:20240815090503+01'00'");
+    EXPECT_EQ(d.info_.DocumentId, d.info_.CreationDate);
+}
+
+TEST(Lifecycle, BeginDocWritesTheHeaderAndReservesThreeObjects) {
+    auto dir = MakeTempDir("begindoc");
+    TestDocwright d;
+    const std::string name = (dir / "t.pdf").string();
+    EXPECT_EQ(d.BeginDoc(name), name);
+    EXPECT_EQ(d.ErrNumber(), 0);
+    EXPECT_EQ(d.out_.MaxObject, 3);
+    EXPECT_EQ(d.FileSize(), static_cast<int>(sizeof kHeader - 1));
+    d.Abort();
+    EXPECT_EQ(ReadFile(dir / "t.pdf"), kHeader);
+    EXPECT_EQ(d.out_.MaxObject, 0);
+    EXPECT_EQ(d.FileSize(), 0);
+}
+
+TEST(Lifecycle, GeneratedNamesNeverReplaceAFile) {
+    auto dir = MakeTempDir("genname");
+    const auto old = fs::current_path();
+    fs::current_path(dir);
+    // A fixed seed draws the same name twice: the second document must get another one.
+    platform::FixRandomSeed(42);
+    TestDocwright a, b;
+    std::string n1 = a.BeginDoc();
+    a.WriteLine("keep me");
+    a.Abort();
+    std::string n2 = b.BeginDoc();
+    b.Abort();
+    platform::FixRandomSeed(std::nullopt);
+    fs::current_path(old);
+    EXPECT_TRUE(std::regex_match(n1, std::regex("~[0-9A-F]{6}\\.pdf"))) << n1;
+    EXPECT_TRUE(std::regex_match(n2, std::regex("~[0-9A-F]{6}\\.pdf"))) << n2;
+    EXPECT_NE(n1, n2);
+    EXPECT_EQ(ReadFile(dir / n1), std::string(kHeader) + "keep me\n");
+}
+
+TEST(Lifecycle, BeginDocIntoAMissingFolderRecordsAndLaterWritesFail) {
+    TestDocwright d;
+    const std::string name = "/nonexistent-qorm-folder/x.pdf";
+    EXPECT_EQ(d.BeginDoc(name), name);
+    EXPECT_NE(d.ErrNumber(), 0);
+    EXPECT_EQ(d.ErrSource(), "Docwright.BeginDoc");
+    const std::string tail = " - " + name;
+    ASSERT_GE(d.ErrDescription().size(), tail.size());
+    EXPECT_EQ(d.ErrDescription().substr(d.ErrDescription().size() - tail.size()), tail);
+    EXPECT_THROW(d.NewObj(), platform::RunError);
+    EXPECT_THROW(d.WriteLine("x"), platform::RunError);
+    d.Abort();
+    EXPECT_EQ(d.ErrNumber(), 0);
+    EXPECT_EQ(d.ErrSource(), "Docwright.BeginDoc");
+}
+
+TEST(Lifecycle, SecondBeginDocClosesTheFirstUnfinished) {
+    auto dir = MakeTempDir("twice");
+    TestDocwright d;
+    d.BeginDoc((dir / "a.pdf").string());
+    d.NewObj();
+    d.BeginDoc((dir / "b.pdf").string());
+    d.Abort();
+    EXPECT_EQ(ReadFile(dir / "a.pdf"), std::string(kHeader) + "4 0 obj\n");
+    EXPECT_EQ(ReadFile(dir / "b.pdf"), kHeader);
+}
+
+TEST(Lifecycle, MemoryUsageOutsideOneToTenIsIgnored) {
+    TestDocwright d;
+    for (int v : {0, 11, -1}) {
+        d.SetMemoryUsage(static_cast<std::int16_t>(v));
+        EXPECT_EQ(d.out_.MemoryUsage, 1);
+    }
+    d.SetMemoryUsage(10);
+    EXPECT_EQ(d.out_.MemoryUsage, 10);
+}

@@ -1,0 +1,67 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/error.h"
+#include "platform/settings.h"
+
+namespace fs = std::filesystem;
+
+class PathsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("qorm-paths-" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "c" / "QORM" / "FormBank");
+        std::ofstream(root_ / "c" / "Disco.UTE") << "C:\r\n";
+        setenv("QORM_DRIVES", root_.c_str(), 1);
+        platform::Settings::Reload();
+    }
+    void TearDown() override {
+        unsetenv("QORM_DRIVES");
+        platform::Settings::Reload();
+        fs::remove_all(root_);
+    }
+    fs::path root_;
+};
+
+TEST_F(PathsTest, MapsDrivesFoldersAndCase) {
+    const std::string r = root_.string();
+    struct Case {
+        const char* in;
+        std::string out;
+    } cases[] = {
+        {"c:\\disco.ute", r + "/c/Disco.UTE"},              // existing file, other case
+        {"C:\\qorm\\formbank\\", r + "/c/QORM/FormBank/"},  // folders, trailing separator kept
+        {"C:\\\\qorm\\\\\\new.pdf", r + "/c/QORM/new.pdf"}, // repeated separators collapse
+        {"\\wqorm\\users.dat", r + "/c/wqorm/users.dat"},   // no drive: drive C
+        {"D:/x/y", r + "/d/x/y"},                           // forward slashes, missing drive
+        {"C:\\qorm\\.\\sub\\..\\a", r + "/c/QORM/a"},
+        {"c:\\\xE0.dat", r + "/c/\xC3\xA0.dat"},            // ANSI name leaves as UTF-8
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::MapWindowsPath(c.in), c.out) << c.in;
+}
+
+TEST_F(PathsTest, RefusesPathsThatLeaveTheDrive) {
+    const std::string bad[] = {"C:\\..\\etc\\passwd", "C:\\qorm\\..\\..\\x", "c:..",
+                               std::string("C:\\a\0b", 6)};
+    for (const auto& b : bad) EXPECT_THROW(platform::MapWindowsPath(b), platform::RunError) << b;
+}
+
+TEST_F(PathsTest, ResolveKeepsLocalPaths) {
+    EXPECT_EQ(platform::ResolvePath("/tmp/out.pdf"), "/tmp/out.pdf");
+    EXPECT_EQ(platform::ResolvePath("rel/a b.pdf"), "rel/a b.pdf");
+    EXPECT_EQ(platform::ResolvePath("C:\\qorm"), root_.string() + "/c/QORM");
+}
+
+TEST(Settings, ParsesKeyValueLinesAndComments) {
+    auto s = platform::Settings::Parse("# comment\n viewer = my viewer \n\nbad line\nx=1=2\n");
+    EXPECT_EQ(s.Value("viewer", ""), "my viewer");
+    EXPECT_EQ(s.Value("x", ""), "1=2");
+    EXPECT_FALSE(s.Value("bad line").has_value());
+}

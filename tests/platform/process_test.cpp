@@ -1,0 +1,79 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "pdf/core/docwright.h"
+#include "platform/error.h"
+#include "platform/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Waits until a file exists and holds a full line; the started program runs on its own.
+std::string WaitForLine(const fs::path& p) {
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream f(p);
+        std::stringstream s;
+        s << f.rdbuf();
+        if (!s.str().empty() && s.str().back() == '\n') return s.str();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qorm-viewer-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        recorder_ = dir_ / "recorder.sh";
+        std::ofstream(recorder_) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << (dir_ / "args").string()
+                                 << ".tmp\"\nmv \"" << (dir_ / "args").string() << ".tmp\" \""
+                                 << (dir_ / "args").string() << "\"\n";
+        fs::permissions(recorder_, fs::perms::owner_all);
+        setenv("QORM_VIEWER", recorder_.c_str(), 1);
+        platform::Settings::Reload();
+    }
+    void TearDown() override {
+        unsetenv("QORM_VIEWER");
+        platform::Settings::Reload();
+        fs::remove_all(dir_);
+    }
+    fs::path dir_, recorder_;
+};
+
+}  // namespace
+
+TEST_F(ViewerTest, OpenDocPassesTheAbsolutePathAsOneArgument) {
+    const auto old = fs::current_path();
+    fs::current_path(dir_);
+    const std::string name = "a b;$(touch pwned).pdf";
+    Docwright d;
+    d.BeginDoc(name);
+    d.OpenDoc();
+    fs::current_path(old);
+    EXPECT_EQ(WaitForLine(dir_ / "args"), "1\n" + (dir_ / name).string() + "\n");
+    EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+    EXPECT_FALSE(fs::exists(old / "pwned"));
+}
+
+TEST_F(ViewerTest, ViewerNoneStartsNothing) {
+    setenv("QORM_VIEWER", "none", 1);
+    platform::Settings::Reload();
+    EXPECT_FALSE(platform::OpenWithViewer("/tmp/x.pdf"));
+}
+
+TEST(Process, MissingProgramIsAnError) {
+    EXPECT_THROW(platform::StartDetached({"/nonexistent/program"}), platform::RunError);
+    EXPECT_THROW(platform::StartDetached({}), platform::RunError);
+}

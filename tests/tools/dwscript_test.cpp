@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ScriptRun {
+    int status;
+    std::string out;
+};
+
+ScriptRun RunScript(const fs::path& dir, const std::string& script, const std::string& opts = {}) {
+    const fs::path in = dir / "script.dws";
+    std::ofstream(in) << script;
+    const std::string cmd = "cd '" + dir.string() + "' && '" + QORM_BIN_DIR + "/dwscript' " + opts +
+                            " < '" + in.string() + "' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int st = pclose(p);
+    return {WEXITSTATUS(st), out};
+}
+
+fs::path TempDir() {
+    auto d = fs::temp_directory_path() / ("qorm-dwscript-" + std::to_string(getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+}  // namespace
+
+TEST(Dwscript, BeginDocWritesTheHeaderAndPrintsResults) {
+    auto dir = TempDir();
+    ScriptRun r = RunScript(dir, "BeginDoc t.pdf\n? ErrNumber\n? Version\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "t.pdf\n0\n2017.1a\n");
+    std::ifstream f(dir / "t.pdf", std::ios::binary);
+    std::string head(15, '\0');
+    f.read(head.data(), 15);
+    EXPECT_EQ(head, "%PDF-1.3\n%\xFF\xFF\xFF\xFF\n");
+    std::string l1, l2, l3;
+    f.seekg(0);
+    std::getline(f, l1);
+    std::getline(f, l2);
+    std::getline(f, l3);
+    EXPECT_EQ(l3, "% Docwright Library 2017.1a");
+}
+
+TEST(Dwscript, QuotedArgumentsAndErrors) {
+    auto dir = TempDir();
+    ScriptRun r = RunScript(dir,
+                      "BeginDoc \"no such dir/a b.pdf\"\n? ErrSource\nNoSuchMethod 1\n"
+                      "BeginDoc \"unclosed\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("no such dir/a b.pdf\nDocwright.BeginDoc\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("unknown method NoSuchMethod"), std::string::npos);
+    EXPECT_NE(r.out.find("unclosed quote"), std::string::npos);
+}
