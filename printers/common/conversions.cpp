@@ -1,0 +1,132 @@
+#include "printers/common/conversions.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/settings.h"
+
+namespace printers {
+
+std::string CutField(std::string_view record, int position, int length) {
+    if (position < 1 || length <= 0) return {};
+    const std::size_t start = static_cast<std::size_t>(position - 1);
+    if (start >= record.size()) return {};
+    return std::string(record.substr(start, static_cast<std::size_t>(length)));
+}
+
+double FieldValue(std::string_view text) {
+    // Collect the characters of a number, skipping blanks, then let strtod read them.
+    std::string num;
+    std::size_t i = 0;
+    auto skip = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
+                                   text[i] == '\r'))
+            ++i;
+    };
+    auto digits = [&] {
+        bool any = false;
+        for (;;) {
+            skip();
+            if (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+                num += text[i++];
+                any = true;
+            } else {
+                return any;
+            }
+        }
+    };
+    skip();
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) num += text[i++];
+    bool mant = digits();
+    skip();
+    if (i < text.size() && text[i] == '.') {
+        num += text[i++];
+        mant = digits() || mant;
+    }
+    if (!mant) return 0.0;
+    skip();
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        std::string exp = "e";
+        std::size_t save = i;
+        ++i;
+        skip();
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) exp += text[i++];
+        std::string before = num;
+        num += exp;
+        if (!digits()) {
+            num = before;
+            i = save;
+        }
+    }
+    double v = std::strtod(num.c_str(), nullptr);
+    return std::isfinite(v) ? v : 0.0;
+}
+
+namespace {
+
+// Digits of |value| at 15 significant digits as plain decimal text (no sign).
+std::string PlainDigits(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    std::string s(buf);
+    auto e = s.find('e');
+    int exp = std::atoi(s.c_str() + e + 1);
+    std::string digits;
+    for (std::size_t k = 0; k < e; ++k)
+        if (s[k] != '.') digits += s[k];
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    if (digits == "0") return "0";
+    if (exp >= 0) {
+        std::size_t intLen = static_cast<std::size_t>(exp) + 1;
+        if (digits.size() <= intLen) return digits + std::string(intLen - digits.size(), '0');
+        return digits.substr(0, intLen) + "." + digits.substr(intLen);
+    }
+    return "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+}
+
+}  // namespace
+
+std::string NumberText(double value, char sep) {
+    std::string d = PlainDigits(value);
+    if (d == "0") return "0";
+    for (char& c : d)
+        if (c == '.') c = sep;
+    return value < 0 ? "-" + d : d;
+}
+
+std::string SignedNumberText(double value) {
+    std::string d = PlainDigits(value);
+    if (d == "0") return " 0";
+    if (d.rfind("0.", 0) == 0) d.erase(0, 1);
+    return (value < 0 ? "-" : " ") + d;
+}
+
+char RegionalDecimalSeparator() {
+    if (auto s = platform::Settings::Get().Value("decimal_separator"); s && !s->empty())
+        return (*s)[0];
+    const char* prev = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = prev ? prev : "C";
+    char sep = '.';
+    if (std::setlocale(LC_NUMERIC, "")) {
+        const char* dp = std::localeconv()->decimal_point;
+        if (dp && *dp) sep = *dp;
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    return sep;
+}
+
+std::string CleanFileNamePart(std::string_view field) {
+    std::string out(field);
+    for (char& c : out) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' ||
+            c == '"' || c == '<' || c == '>' || c == '|')
+            c = '_';
+    }
+    return out;
+}
+
+}  // namespace printers

@@ -1,0 +1,40 @@
+// What every form printer does with record fields: cut them at fixed positions, read numbers
+// from them, write numbers back as text, and make output file names from them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace printers {
+
+// The characters of record at the 1-based position, as many as length, fewer when the record
+// ends earlier; empty when it ends before the position.
+std::string CutField(std::string_view record, int position, int length);
+
+// The number at the start of a text: blanks skipped wherever they stand, "." as decimal point,
+// an optional exponent (E or D), reading stopped at the first character that cannot continue the
+// number; 0 when there is none.
+double FieldValue(std::string_view text);
+
+// A double rounded to 15 significant digits in plain notation, without trailing zeros, with the
+// given decimal separator ("0,5", "1234", "-12,25").
+std::string NumberText(double value, char decimalSeparator);
+
+// The same digits with "." always, a blank before values >= 0 and "-" before negative ones, and
+// no "0" before the point between -1 and 1 (" 1234", " .45", "-.45", " 0").
+std::string SignedNumberText(double value);
+
+// The decimal separator of the user's regional settings: setting "decimal_separator", else the
+// environment's locale.
+char RegionalDecimalSeparator();
+
+// A record field made safe as part of a file name: path separators, control characters and
+// :*?"<>| become "_"; blanks and everything else stay.
+std::string CleanFileNamePart(std::string_view field);
+
+// The first n characters of a field (all of it when shorter).
+inline std::string FirstChars(std::string_view s, std::size_t n) {
+    return std::string(s.substr(0, n < s.size() ? n : s.size()));
+}
+
+}  // namespace printers

@@ -1,0 +1,66 @@
+#include "printers/common/conversions.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "platform/settings.h"
+
+using namespace printers;
+
+TEST(Conversions, CutField) {
+    EXPECT_EQ(CutField("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(CutField("abcdef", 5, 10), "ef");
+    EXPECT_EQ(CutField("abcdef", 7, 2), "");
+    EXPECT_EQ(CutField("", 1, 2), "");
+    EXPECT_EQ(CutField("ab  ", 2, 3), "b  ");  // blanks stay
+}
+
+TEST(Conversions, FieldValue) {
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {{"", 0},         {"   ", 0},         {"0,00", 0},   {"abc", 0},
+                 {"12.50", 12.5}, {"1.234,56", 1.234}, {"  42", 42},  {"4 2", 42},
+                 {"-3.5", -3.5},  {"1E2", 100},        {"1e", 1},     {"     3", 3},
+                 {"2.5", 2.5},    {".5", 0.5},         {"- 7", -7},   {"12x3", 12},
+                 {"1D2", 100},    {"1E-1", 0.1},       {"+8", 8},     {".", 0}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(FieldValue(c.text), c.value) << c.text;
+}
+
+TEST(Conversions, NumberTexts) {
+    EXPECT_EQ(NumberText(1234, ','), "1234");
+    EXPECT_EQ(NumberText(0.5, ','), "0,5");
+    EXPECT_EQ(NumberText(1234.5, ','), "1234,5");
+    EXPECT_EQ(NumberText(-12.25, '.'), "-12.25");
+    EXPECT_EQ(NumberText(0, ','), "0");
+    EXPECT_EQ(NumberText(1e20, ','), "100000000000000000000");
+    EXPECT_EQ(NumberText(0.1 + 0.2, ','), "0,3");  // 15 significant digits
+    EXPECT_EQ(SignedNumberText(1500), " 1500");
+    EXPECT_EQ(SignedNumberText(0.45), " .45");
+    EXPECT_EQ(SignedNumberText(-0.45), "-.45");
+    EXPECT_EQ(SignedNumberText(0), " 0");
+    EXPECT_EQ(SignedNumberText(-1234.5), "-1234.5");
+}
+
+TEST(Conversions, RegionalSeparatorFromSettings) {
+    setenv("QORM_SETTINGS", "/nonexistent-qorm-settings", 1);
+    platform::Settings::Reload();
+    char fromLocale = RegionalDecimalSeparator();
+    EXPECT_TRUE(fromLocale == '.' || fromLocale == ',');
+    const char* path = "/tmp/qorm-sep-settings.conf";
+    FILE* f = fopen(path, "w");
+    fputs("decimal_separator = ,\n", f);
+    fclose(f);
+    setenv("QORM_SETTINGS", path, 1);
+    platform::Settings::Reload();
+    EXPECT_EQ(RegionalDecimalSeparator(), ',');
+    unsetenv("QORM_SETTINGS");
+    platform::Settings::Reload();
+    remove(path);
+}
+
+TEST(Conversions, CleanFileNamePart) {
+    EXPECT_EQ(CleanFileNamePart("ROSSI SRL "), "ROSSI SRL ");
+    EXPECT_EQ(CleanFileNamePart("../a\\b:c*d?\"<>|\x01"), ".._a_b_c_d______");
+    EXPECT_EQ(CleanFileNamePart("Caff\xE8"), "Caff\xE8");
+}
