@@ -192,6 +192,21 @@ class TrueType:
         return self.advance(glyph) * 1000 // self.units_per_em
 
 
+def western_table(control, undefined, fixed, afm_widths):
+    """Western table: AFM widths of the WinAnsi glyphs, with the held fixed values."""
+    t = []
+    for c in range(256):
+        if c < 32:
+            t.append(control)
+        elif c == 127 or MAPS[0][c] < 0:
+            t.append(undefined)
+        elif c in fixed:
+            t.append(fixed[c])
+        else:
+            t.append(afm_widths[winansi_name(c)])
+    return t
+
+
 # ---------------------------------------------------------------- Arial
 
 ARIAL_CONTROL = [272, 311, 259, 311]
@@ -238,16 +253,8 @@ def build_arial(notes):
     tables = [[[0] * 256 for _ in range(4)] for _ in range(6)]
     # The oblique styles take the widths of their upright fonts.
     for s in range(4):
-        t = tables[0][s]
-        for c in range(256):
-            if c < 32:
-                t[c] = ARIAL_CONTROL[s]
-            elif c == 127 or MAPS[0][c] < 0:
-                t[c] = ARIAL_UNDEFINED
-            elif c in ARIAL_WESTERN_FIXED:
-                t[c] = ARIAL_WESTERN_FIXED[c]
-            else:
-                t[c] = afm[s & 1][winansi_name(c)]
+        tables[0][s] = western_table(ARIAL_CONTROL[s], ARIAL_UNDEFINED, ARIAL_WESTERN_FIXED,
+                                     afm[s & 1])
     for slot in range(1, 6):
         for s in range(4):
             t = tables[slot][s]
@@ -332,16 +339,8 @@ def build_times(notes):
            for s in ("Regular", "Bold", "Italic", "BoldItalic")]
     tables = [[[0] * 256 for _ in range(4)] for _ in range(6)]
     for s in range(4):
-        t = tables[0][s]
-        for c in range(256):
-            if c < 32:
-                t[c] = TIMES_CONTROL
-            elif c == 127 or MAPS[0][c] < 0:
-                t[c] = TIMES_UNDEFINED[0]
-            elif c in TIMES_WESTERN_FIXED:
-                t[c] = TIMES_WESTERN_FIXED[c]
-            else:
-                t[c] = afm[s][winansi_name(c)]
+        tables[0][s] = western_table(TIMES_CONTROL, TIMES_UNDEFINED[0], TIMES_WESTERN_FIXED,
+                                     afm[s])
     own_width_chars = set()
     for slot in range(1, 6):
         codes = {u: c for c, u in enumerate(MAPS[slot]) if u >= 0}

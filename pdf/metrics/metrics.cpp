@@ -60,6 +60,21 @@ void LoadFamilyWidths(FontEntry& entry, std::int32_t style, const std::int16_t (
     FillWidths(entry, family[slot][StyleIndex(style)]);
 }
 
+// Width loader of one code page, indexed by tables::CodePageSlot.
+using WidthLoader = void (*)(FontEntry&, std::int32_t);
+
+// The families with a table per code page: fixed fields, then the code page's width loader
+// (which appends the style suffix), and the key last so that it carries the suffix.
+void LoadTextFamily(FontEntry& entry, std::int32_t style, const char* name, std::int16_t height,
+                    std::int32_t descent, const WidthLoader (&loaders)[6]) {
+    entry.IsTrueType = kFontFlagFalse;
+    entry.Name = name;
+    entry.Height = height;
+    entry.Descent = descent;
+    loaders[tables::SlotOfCharset(entry.Charset)](entry, style);
+    entry.Key = UpperName(entry.Name);
+}
+
 }  // namespace
 
 std::int32_t CharsetCodePage(std::int32_t charset) {
@@ -70,31 +85,10 @@ std::int32_t CharsetCodePage(std::int32_t charset) {
 // ---- Arial ----
 
 void LoadArialMetrics(FontEntry& entry, std::int32_t style) {
-    entry.IsTrueType = kFontFlagFalse;
-    entry.Name = "Arial";
-    entry.Height = 1221;
-    entry.Descent = -221;
-    switch (tables::SlotOfCharset(entry.Charset)) {
-        case tables::kCentralEuropean:
-            LoadArialWidthsCentralEuropean(entry, style);
-            break;
-        case tables::kCyrillic:
-            LoadArialWidthsCyrillic(entry, style);
-            break;
-        case tables::kGreek:
-            LoadArialWidthsGreek(entry, style);
-            break;
-        case tables::kTurkish:
-            LoadArialWidthsTurkish(entry, style);
-            break;
-        case tables::kBaltic:
-            LoadArialWidthsBaltic(entry, style);
-            break;
-        default:
-            LoadArialWidthsWestern(entry, style);
-            break;
-    }
-    entry.Key = UpperName(entry.Name);
+    static constexpr WidthLoader kLoaders[6] = {
+        LoadArialWidthsWestern, LoadArialWidthsCentralEuropean, LoadArialWidthsCyrillic,
+        LoadArialWidthsGreek,   LoadArialWidthsTurkish,         LoadArialWidthsBaltic};
+    LoadTextFamily(entry, style, "Arial", 1221, -221, kLoaders);
 }
 
 void LoadArialWidthsWestern(FontEntry& entry, std::int32_t style) {
@@ -159,31 +153,10 @@ void LoadZapfDingbatsMetrics(FontEntry& entry) {
 // ---- Times New Roman ----
 
 void LoadTimesNewRomanMetrics(FontEntry& entry, std::int32_t style) {
-    entry.IsTrueType = kFontFlagFalse;
-    entry.Name = "TimesNewRoman";
-    entry.Height = 1107;
-    entry.Descent = -216;
-    switch (tables::SlotOfCharset(entry.Charset)) {
-        case tables::kCentralEuropean:
-            LoadTimesWidthsCentralEuropean(entry, style);
-            break;
-        case tables::kCyrillic:
-            LoadTimesWidthsCyrillic(entry, style);
-            break;
-        case tables::kGreek:
-            LoadTimesWidthsGreek(entry, style);
-            break;
-        case tables::kTurkish:
-            LoadTimesWidthsTurkish(entry, style);
-            break;
-        case tables::kBaltic:
-            LoadTimesWidthsBaltic(entry, style);
-            break;
-        default:
-            LoadTimesWidthsWestern(entry, style);
-            break;
-    }
-    entry.Key = UpperName(entry.Name);
+    static constexpr WidthLoader kLoaders[6] = {
+        LoadTimesWidthsWestern, LoadTimesWidthsCentralEuropean, LoadTimesWidthsCyrillic,
+        LoadTimesWidthsGreek,   LoadTimesWidthsTurkish,         LoadTimesWidthsBaltic};
+    LoadTextFamily(entry, style, "TimesNewRoman", 1107, -216, kLoaders);
 }
 
 void LoadTimesWidthsWestern(FontEntry& entry, std::int32_t style) {
