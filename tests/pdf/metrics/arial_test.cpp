@@ -288,9 +288,16 @@ TEST(ArialMetrics, SharedCharactersAndStylePairs) {
                 << "charset " << p.charset << " code " << c;
     }
     // The Greek and Cyrillic oblique letters are drawn anew and measure differently.
-    int differing = 0;
-    for (int c = 192; c < 256; ++c) differing += Arial(161, 0).Widths[c] != Arial(161, 2).Widths[c];
-    EXPECT_GT(differing, 10);
+    struct Redrawn {
+        std::int32_t charset;
+        int upright, slanted;
+    };
+    for (const Redrawn& r : {Redrawn{161, 0, 2}, Redrawn{204, 0, 2}, Redrawn{161, 1, 3}}) {
+        const FontEntry up = Arial(r.charset, r.upright), sl = Arial(r.charset, r.slanted);
+        int differing = 0;
+        for (int c = 192; c < 256; ++c) differing += up.Widths[c] != sl.Widths[c];
+        EXPECT_GT(differing, 10) << r.charset << " " << r.slanted;
+    }
 }
 
 TEST(ArialMetrics, CyrillicBoldItalic) {
