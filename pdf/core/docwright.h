@@ -20,14 +20,46 @@ class Docwright {
 public:
     // ---- Public interface, in its fixed order ----
     void Abort();
+    std::string AddBookmark(const std::string& Caption, std::int16_t Level = 0,
+                            std::int32_t TypeOfBookmark = 0, float Param1 = 0, float Param2 = 0,
+                            float Param3 = 0, float Param4 = 0, const std::string& LinkParam = {},
+                            const std::string& Color = {}, std::int32_t FontStyle = 0);
     std::string BeginDoc(const std::string& strFileName = {});
+    // PageNumber 0 appends and receives the new position; 1 to the page count inserts there.
+    std::int32_t BeginPage(std::int32_t& PageNumber);
+    std::int32_t BeginPage(std::int32_t&& PageNumber) { return BeginPage(PageNumber); }
+    std::int32_t BeginPage() { return BeginPage(0); }
+    // Writes the rest of the document and closes the file. Errors reach the caller as
+    // DocwrightError; after a failed write or close the document stays unfinished (FileSize
+    // keeps reporting 0 after Abort), never silently truncated.
+    void EndDoc();
+    void EndPage();
     std::string ErrDescription() const { return err_.LastErrDescription; }
     std::int32_t ErrNumber() const { return err_.LastErrNumber; }
     std::string ErrSource() const { return err_.LastErrSource; }
     std::int32_t FileSize() const;
+    std::int32_t GetPage() const { return pages_.CurrentPage; }
+    float GetPageHeight(bool KeepMargins = false) const;
+    float GetPageWidth(bool KeepMargins = false) const;
+    std::int32_t GetPages() const { return pages_.PageCount; }
+    float GetX() const;
+    float GetY() const;
     void OpenDoc();
+    void SetCompression(std::int32_t ForText = 0, std::int32_t ForImage = 0,
+                        std::int32_t ForEmbeddedFile = 0);
+    void SetDocProperty(const std::string& DocTitle = {}, const std::string& DocSubject = {},
+                        const std::string& DocAuthor = {}, const std::string& DocCreator = {},
+                        const std::string& DocProducer = {}, const std::string& DocKeywords = {});
+    void SetMargins(float Left = 0, float Right = 0, float Top = 0, float Bottom = 0,
+                    bool ClipPage = true);
     void SetMemoryUsage(std::int16_t Value);
+    void SetPageView(std::int32_t ViewMode);
+    void SetPaperSize(std::int32_t PaperSize, float UserWidth = 0, float UserHeight = 0);
+    void SetPDFa(bool Value);
     void SetPrecision(std::int32_t w);
+    void SetScale(std::int32_t ScaleMode, float UserFactor = 1);
+    void SetViewerPreferences(std::int32_t Mode);
+    void SetXY(float X, float Y);
     std::string Version() const { return kVersion; }
 
     // ---- Construction and destruction ----
@@ -43,11 +75,14 @@ public:
 protected:
     // ---- Private procedures, in their fixed order (protected so tests can reach them) ----
     void AppendContent(std::string_view text);
+    std::string BuildXmpMetadata() const;
     void RecordError(const std::string& methodName, const std::string& detail,
                      const platform::RunError& failure);
     std::string TextString(std::string_view text);
     std::string FormatCoord(float value) const;
     std::string FormatNumber(float value) const;
+    void DrawOnPageObjects(bool endPass);
+    std::string LayerOrder(const std::string& parent, int depth = 0);
     void CloseObj();
     std::int32_t NewObj(std::int32_t& objectNumber);
     std::int32_t NewObj() {
@@ -55,12 +90,124 @@ protected:
         return NewObj(n);
     }
     std::string ObjectKey(std::int32_t objectNumber);
+    // Color becomes the colour specification, alternate the parsed alternate colour.
+    void ParseColor(std::string& color, std::string& alternate) const;
+    std::int32_t WriteOutlines();
+    std::int32_t WriteStreamObject(std::string_view text);
+    // Encodes data in place by the kind's filters (0 text, 1 image, 2 file; other values count
+    // as 0), encrypts it under protection, and writes the /Filter, /Length1 and /Length entries,
+    // the data and "endstream". objectNumber 0 stands for the object begun last. A caller filter
+    // of "none" keeps every stage off and names no filter.
+    void WriteStream(std::string& data, std::int32_t objectNumber, const std::string& callerFilter,
+                     std::int32_t length1, int kind);
     float RoundToPrecision(float value) const;
     void RequireVersion(std::int32_t step);
     std::string Rc4(const std::string& key, std::string_view data);
     void WriteLine(std::string_view text);
 
     // ---- State, grouped by owner ----
+
+    // One page: the number reserved for its page object (its first content stream is the next
+    // number), the tail of its dictionary, further content streams and annotation references.
+    struct PageEntry {
+        std::int32_t ObjectNumber = 0;
+        std::string Dictionary;
+        bool HasPlaceholders = false;
+        std::string ExtraContents;
+        std::string Annots;
+    };
+
+    // A form field drawn on the open page, completed and written by EndPage.
+    struct FieldWidget {
+        std::string FieldName, FieldDict, Action, AdditionalActions;
+        bool Calculated = false;
+        std::string CheckStyle, DefaultAppearance, Appearance, Tooltip, Value;
+        std::int16_t OptionCount = 0;
+        std::int32_t FieldType = 0;
+    };
+
+    // Pages of the document. Pages holds the records by creation index; PageOrder maps each
+    // position 1..PageCount to its record (0 until the page is ended). Element 0 is unused.
+    struct PageState {
+        std::vector<PageEntry> Pages;
+        std::vector<std::int32_t> PageOrder;
+        std::int32_t PageCount = 0;
+        std::int32_t CurrentPage = 0;
+        std::string PageAnnots;
+        std::vector<FieldWidget> PendingFields;  // 1..PendingFieldCount
+        std::int32_t PendingFieldCount = 0;
+        std::string FieldRefs, FieldOrderRefs;
+    } pages_;
+
+    // One outline item; the link fields are object numbers set by WriteOutlines.
+    struct OutlineItem {
+        std::int32_t TypeOfBookmark = 0;
+        std::string Caption;
+        std::int16_t Level = 0;
+        std::int32_t PageNumber = 0;
+        std::string Color;
+        std::int16_t Flags = 0;
+        std::string Destination;
+        std::int32_t Parent = 0, ObjectNumber = 0, First = 0, Last = 0, Next = 0, Prev = 0;
+    };
+
+    // The outline: item 1 is the root item (caption Title); element 0 is unused.
+    struct OutlineState {
+        std::vector<OutlineItem> Outlines;
+        std::int32_t OutlineCount = 0;
+    } outline_;
+
+    // A form XObject recorded by BeginObject / EndObject.
+    struct FormObject {
+        std::string Alias;
+        std::string AnnotRefs;
+        std::int32_t Options = 0;
+    };
+
+    // An optional-content group and a conditional layer.
+    struct LayerEntry {
+        std::string Name;
+        bool StartState = true, ShowInList = true;
+        std::int32_t ObjectNumber = 0;
+        std::string Parent, ChildOrder;
+    };
+    struct LayerGroup {
+        std::int16_t Visibility = 0;
+        std::string Layers;  // names separated by ","
+    };
+
+    // Resources shared by every page (objects 2 and 3) and what they list. Each resource list is
+    // a run of entries "/name n 0 R ". Tables hold their elements from index 1.
+    struct ResourceState {
+        std::string FontResources, XObjectResources, ExtGStateResources, PatternResources;
+        std::int32_t ImageCount = 0;
+        std::vector<FormObject> FormObjects;
+        std::int32_t FormObjectCount = 0;
+        std::vector<LayerEntry> Layers;
+        std::int32_t LayerCount = 0;
+        std::vector<LayerGroup> LayerGroups;
+        std::int32_t LayerGroupCount = 0;
+    } res_;
+
+    // A named destination: Name "/prefix..." , the page position, the view, a relative target.
+    struct NamedDestination {
+        std::string Name;
+        std::int32_t PageNumber = 0;
+        std::string Destination;
+        std::string Target;
+    };
+
+    // Interactive elements that pages and the catalogue write.
+    struct InteractiveState {
+        std::vector<NamedDestination> Destinations;  // 1..DestinationCount
+        std::int32_t DestinationCount = 0;
+        std::string JsDocOpen, JsWillClose, JsWillSave, JsDidSave, JsWillPrint, JsDidPrint,
+            JsPageOpen, JsPageClose, JsDocument;
+        std::string PageLabels;
+        std::string EmbeddedFileNames;
+        std::string DefaultTransition, PageTransition;
+        float DefaultDuration = 0, PageDuration = 0;
+    } inter_;
 
     // Output file, objects and cross-reference entries.
     struct OutputState {
@@ -131,5 +278,7 @@ protected:
 
 private:
     void ResetCoreState();
+    // The page object number at a page position, 0 when no page is there.
+    std::int32_t PageObjectAt(std::int32_t position) const;
     std::string RandomHex6();
 };

@@ -47,9 +47,8 @@ void Docwright::Abort() {
     info_.Creator = "Workbench 6.0";
     info_.Producer = std::string(kLibraryName) + " " + kVersion;
 
-    geo_.ScaleFactor = 1;
-    geo_.PageWidth = 596;
-    geo_.PageHeight = 842;
+    SetScale(0);
+    SetPaperSize(0);
     geo_.DefaultRotation = geo_.PageRotation = 0;
     geo_.MarginLeft = geo_.MarginRight = geo_.MarginTop = geo_.MarginBottom = 0;
     geo_.ClipToMargins = false;
@@ -58,17 +57,46 @@ void Docwright::Abort() {
 
     info_.PdfA = false;
     content_.ColorLocked = content_.InTiling = content_.InObject = content_.PageOpen = false;
+    pages_.PageAnnots.clear();
+    inter_.PageLabels.clear();
     geo_.CurrentX = geo_.CurrentY = 0;
     err_.LastErrNumber = 0;
+    res_.FontResources.clear();
+    res_.ExtGStateResources.clear();
+    res_.PatternResources.clear();
+    res_.XObjectResources.clear();
     out_.MaxObject = 0;
+    pages_.PageCount = 0;
+    pages_.CurrentPage = 0;
 
     random_.Reseed();
     ResourcePrefix = "A" + RandomHex6() + "+";
 
+    inter_.DestinationCount = 0;
+    outline_.OutlineCount = 0;
+    AddBookmark(info_.Title);
+    inter_.JsDocOpen.clear();
+    inter_.JsWillClose.clear();
+    inter_.JsWillSave.clear();
+    inter_.JsDidSave.clear();
+    inter_.JsWillPrint.clear();
+    inter_.JsDidPrint.clear();
+    inter_.JsPageOpen.clear();
+    inter_.JsPageClose.clear();
+    inter_.JsDocument.clear();
+
     sec_.Rc4LastKey.clear();
+    res_.FormObjectCount = 0;
     sec_.EncryptionOn = false;
+    res_.ImageCount = 0;
     comp_.TextFilters = comp_.ImageFilters = comp_.FileFilters = 0;
     comp_.TextLevel = comp_.ImageLevel = comp_.FileLevel = 0;
+    pages_.FieldRefs.clear();
+    pages_.PendingFieldCount = 0;
+    pages_.FieldOrderRefs.clear();
+    res_.LayerCount = 0;
+    res_.LayerGroupCount = 0;
+    inter_.EmbeddedFileNames.clear();
     ResetCoreState();
 }
 

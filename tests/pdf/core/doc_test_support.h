@@ -1,0 +1,102 @@
+// Helpers for tests that write whole documents and read them back with the oracles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pdf/core/docwright.h"
+#include "platform/clock.h"
+
+namespace doctest {
+
+// Exposes the internals that the tests inspect.
+class TestDocwright : public Docwright {
+public:
+    using Docwright::AppendContent;
+    using Docwright::BuildXmpMetadata;
+    using Docwright::comp_;
+    using Docwright::content_;
+    using Docwright::geo_;
+    using Docwright::info_;
+    using Docwright::inter_;
+    using Docwright::NewObj;
+    using Docwright::CloseObj;
+    using Docwright::outline_;
+    using Docwright::out_;
+    using Docwright::pages_;
+    using Docwright::res_;
+    using Docwright::WriteLine;
+    using Docwright::WriteStream;
+    using Docwright::WriteStreamObject;
+    using Docwright::WriteOutlines;
+    using Docwright::FormObject;
+    using Docwright::NamedDestination;
+    using Docwright::LayerEntry;
+    using Docwright::FieldWidget;
+    const std::string& ResourcePrefixForTest() const { return ResourcePrefix; }
+};
+
+// A fresh folder per test, removed afterwards; the clock and the random seed fixed.
+class DocTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::FixClock(platform::LocalTime{2024, 8, 15, 9, 5, 3});
+        platform::FixRandomSeed(42);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               (std::string("dwdoc_") + info->test_suite_name() + "_" + info->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        platform::FixClock(std::nullopt);
+        platform::FixRandomSeed(std::nullopt);
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs a shell command line (oracles only), returns its standard output; *status gets the exit code.
+inline std::string RunTool(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    const int rc = pclose(p);
+    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+// qpdf --check without errors or warnings.
+inline ::testing::AssertionResult QpdfClean(const std::string& path) {
+    int status = 0;
+    const std::string out = RunTool("qpdf --check '" + path + "' 2>&1", &status);
+    if (status == 0 && out.find("WARNING") == std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "qpdf status " << status << ":\n" << out;
+}
+
+inline std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+}  // namespace doctest

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "doc_test_support.h"
+#include "pdf/core/number_format.h"
+
+namespace {
+
+class NumberDocwright : public Docwright {
+public:
+    using Docwright::FormatCoord;
+    using Docwright::FormatNumber;
+    using Docwright::RoundToPrecision;
+    using Docwright::geo_;
+};
+
+struct NumberCase {
+    float value;
+    int precision;
+    float scale;  // 0: FormatNumber, otherwise FormatCoord with this scale factor
+    const char* text;
+};
+
+const NumberCase kCases[] = {
+    {0.1f, 3, 0, "0.1"},
+    {842.0f, 3, 0, "842"},
+    {123.4567f, 3, 0, "123.457"},
+    {0.0015f, 3, 0, "0.002"},
+    {0.0004f, 3, 0, "0"},
+    {-0.0004f, 3, 0, "0"},
+    {1.0005f, 3, 0, "1"},
+    {-0.5f, 0, 0, "-1"},
+    {2.5f, 0, 0, "3"},
+    {-2.5f, 0, 0, "-3"},
+    {12345.678f, 3, 0, "12345.68"},
+    {10000000.0f, 3, 0, "10000000"},
+    {0.00005f, 5, 0, "0.00005"},
+    {1.0f / 3.0f, 6, 0, "0.333333"},
+    {-0.0f, 3, 0, "0"},
+    {123456789.0f, 3, 0, "123456800"},
+    {2.5f, 3, 28.346457f, "70.866"},
+    {1.0f, 3, 2.8346455f, "2.835"},
+};
+
+void CheckAll(NumberDocwright& d) {
+    for (const auto& c : kCases) {
+        d.SetPrecision(c.precision);
+        if (c.scale == 0) {
+            EXPECT_EQ(d.FormatNumber(c.value), c.text) << c.value << " at " << c.precision;
+        } else {
+            d.geo_.ScaleFactor = c.scale;
+            EXPECT_EQ(d.FormatCoord(c.value), c.text) << c.value << " x " << c.scale;
+            d.geo_.ScaleFactor = 1;
+        }
+    }
+}
+
+TEST(NumberFormat, TableOfExamples) {
+    NumberDocwright d;
+    CheckAll(d);
+}
+
+TEST(NumberFormat, PrecisionOutsideRangeIsIgnored) {
+    NumberDocwright d;
+    d.SetPrecision(7);
+    EXPECT_EQ(d.FormatNumber(0.12345f), "0.123");
+    d.SetPrecision(-1);
+    EXPECT_EQ(d.FormatNumber(0.12345f), "0.123");
+    d.SetPrecision(0);
+    EXPECT_EQ(d.FormatNumber(0.12345f), "0");
+    EXPECT_EQ(d.FormatNumber(841.5f), "842");
+}
+
+// Plain notation, no "-0", at most seven significant digits, "." as the only decimal point, and
+// the text reads back as the rounded value within the seven digits.
+void CheckShape(const std::string& s, float rounded) {
+    ASSERT_FALSE(s.empty());
+    ASSERT_EQ(s.find_first_not_of("-0123456789."), std::string::npos) << s;
+    ASSERT_NE(s, "-0") << rounded;
+    ASSERT_LE(std::count(s.begin(), s.end(), '.'), 1) << s;
+    if (s.find('.') != std::string::npos) {
+        ASSERT_NE(s.back(), '0') << s;
+    }
+    std::string digits;
+    for (char c : s)
+        if (c >= '0' && c <= '9') digits += c;
+    const auto first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return;
+    std::string significant = digits.substr(first);
+    if (s.find('.') == std::string::npos) {
+        while (!significant.empty() && significant.back() == '0') significant.pop_back();
+    }
+    ASSERT_LE(significant.size(), 7u) << s;
+    double back = 0;
+    std::from_chars(s.data(), s.data() + s.size(), back);
+    ASSERT_LE(std::abs(back - rounded), std::abs(static_cast<double>(rounded)) * 1e-6 + 1e-9) << s;
+}
+
+void RandomValues(int count) {
+    std::mt19937 gen(12345);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> precision(0, 6);
+    for (int i = 0; i < count; ++i) {
+        const float x = static_cast<float>(mantissa(gen) * std::pow(10.0, exponent(gen)));
+        const int p = precision(gen);
+        const float r = dw::RoundToPrecision(x, p);
+        CheckShape(dw::NumberText(r), r);
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << "value " << x << " precision " << p;
+            return;
+        }
+    }
+}
+
+TEST(NumberFormat, AMillionRandomValues) { RandomValues(1000000); }
+
+// A locale whose decimal separator is a comma, generated when the system lacks it.
+bool SetCommaLocale() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const char* name : {"it_IT.UTF-8", "it_IT.utf8", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+            if (std::setlocale(LC_ALL, name)) {
+                if (std::localeconv()->decimal_point[0] == ',') return true;
+            }
+        }
+        if (attempt == 0 && std::system("localedef -i it_IT -f UTF-8 it_IT.UTF-8 >/dev/null 2>&1") != 0)
+            break;
+    }
+    std::setlocale(LC_ALL, "C");
+    return false;
+}
+
+TEST(NumberFormat, CommaLocaleStillWritesPoint) {
+    if (!SetCommaLocale()) GTEST_SKIP() << "no locale with a decimal comma on this system";
+    NumberDocwright d;
+    CheckAll(d);
+    RandomValues(100000);
+    std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace
