@@ -69,6 +69,11 @@ void Docwright::Abort() {
     sec_.EncryptionOn = false;
     comp_.TextFilters = comp_.ImageFilters = comp_.FileFilters = 0;
     comp_.TextLevel = comp_.ImageLevel = comp_.FileLevel = 0;
+    // The source cache is emptied: a second document must not reuse imported marks.
+    reader_.SourceCount = 0;
+    reader_.SourceIndex = 0;
+    reader_.SourceFileNumber = 0;
+    reader_.Sources.clear();
     ResetCoreState();
 }
 
