@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "pdf/core/deflate.h"
 #include "pdf/core/output_file.h"
 #include "pdf/core/text_buffer.h"
+#include "pdf/reader/source_document.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 
@@ -38,6 +40,23 @@ public:
     std::int32_t ErrNumber() const { return err_.LastErrNumber; }
     std::string ErrSource() const { return err_.LastErrSource; }
     std::int32_t FileSize() const;
+    std::int32_t GetInfo(const std::string& Filename);
+    std::int32_t GetInfo(const std::string& Filename, std::string& PDFTitle);
+    std::int32_t GetInfo(const std::string& Filename, std::string& PDFTitle,
+                         std::string& PDFSubject);
+    std::int32_t GetInfo(const std::string& Filename, std::string& PDFTitle,
+                         std::string& PDFSubject, std::string& PDFAuthor);
+    std::int32_t GetInfo(const std::string& Filename, std::string& PDFTitle,
+                         std::string& PDFSubject, std::string& PDFAuthor, bool& PDFEncrypted);
+    std::int32_t GetInfo(const std::string& Filename, std::string& PDFTitle,
+                         std::string& PDFSubject, std::string& PDFAuthor, bool& PDFEncrypted,
+                         bool& PDFa);
+    bool GetInfoPage(const std::string& Filename, std::int32_t PageNumber);
+    bool GetInfoPage(const std::string& Filename, std::int32_t PageNumber, float& Width);
+    bool GetInfoPage(const std::string& Filename, std::int32_t PageNumber, float& Width,
+                     float& Height);
+    bool GetInfoPage(const std::string& Filename, std::int32_t PageNumber, float& Width,
+                     float& Height, std::int16_t& Rotate);
     std::int32_t GetPage() const { return pages_.CurrentPage; }
     float GetPageHeight(bool KeepMargins = false) const;
     float GetPageWidth(bool KeepMargins = false) const;
@@ -275,6 +294,21 @@ protected:
         std::int16_t Permissions = 0;
         std::uint8_t ObjectKeyLength = 0;  // 10 (40-bit) or 16 (128-bit)
     } sec_;
+
+    // Cache of source PDF files read by GetInfo; entry i is Sources[i - 1].
+    struct ReaderState {
+        std::vector<std::unique_ptr<dw::SourceDocument>> Sources;
+        std::int16_t SourceCount = 0;
+        std::int16_t SourceFileNumber = 0;  // 1 while a source file is open, else 0
+        std::int32_t SourceIndex = 0;       // current entry; 0 = none
+    } reader_;
+
+    // The current source document, or null.
+    dw::SourceDocument* CurrentSource() {
+        return reader_.SourceIndex >= 1 && reader_.SourceIndex <= reader_.SourceCount
+                   ? reader_.Sources[reader_.SourceIndex - 1].get()
+                   : nullptr;
+    }
 
 private:
     void ResetCoreState();

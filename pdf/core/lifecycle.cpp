@@ -97,6 +97,11 @@ void Docwright::Abort() {
     res_.LayerCount = 0;
     res_.LayerGroupCount = 0;
     inter_.EmbeddedFileNames.clear();
+    // The source cache is emptied: a second document must not reuse imported marks.
+    reader_.SourceCount = 0;
+    reader_.SourceIndex = 0;
+    reader_.SourceFileNumber = 0;
+    reader_.Sources.clear();
     ResetCoreState();
 }
 
