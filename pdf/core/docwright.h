@@ -9,6 +9,7 @@
 
 #include "pdf/core/deflate.h"
 #include "pdf/core/output_file.h"
+#include "pdf/core/rc4.h"
 #include "pdf/core/text_buffer.h"
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -28,6 +29,8 @@ public:
     void OpenDoc();
     void SetMemoryUsage(std::int16_t Value);
     void SetPrecision(std::int32_t w);
+    void SetProtection(std::int32_t Mode, const std::string& OwnerPwd = {},
+                       const std::string& UserPwd = {});
     std::string Version() const { return kVersion; }
 
     // ---- Construction and destruction ----
@@ -54,9 +57,11 @@ protected:
         std::int32_t n = 0;
         return NewObj(n);
     }
+    // The RC4 key of one object: objectNumber 0 stands for CurrentObject.
     std::string ObjectKey(std::int32_t objectNumber);
     float RoundToPrecision(float value) const;
     void RequireVersion(std::int32_t step);
+    // RC4 of data under key, always from the keystream's start; the last key schedule is kept.
     std::string Rc4(const std::string& key, std::string_view data);
     void WriteLine(std::string_view text);
 
@@ -123,10 +128,18 @@ protected:
     struct SecurityState {
         bool EncryptionOn = false;
         std::string Rc4LastKey;
+        dw::Rc4Cipher Rc4State;  // key schedule of Rc4LastKey, keystream not yet begun
         std::string FileKey;
         std::string OwnerEntry, UserEntry;
         std::int16_t Permissions = 0;
         std::uint8_t ObjectKeyLength = 0;  // 10 (40-bit) or 16 (128-bit)
+
+        // Overwrites the keys and entries with zeros, then empties them.
+        void WipeKeys() noexcept;
+        SecurityState() = default;
+        SecurityState(const SecurityState&) = delete;
+        SecurityState& operator=(const SecurityState&) = delete;
+        ~SecurityState() { WipeKeys(); }
     } sec_;
 
 private:

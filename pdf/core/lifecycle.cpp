@@ -65,7 +65,7 @@ void Docwright::Abort() {
     random_.Reseed();
     ResourcePrefix = "A" + RandomHex6() + "+";
 
-    sec_.Rc4LastKey.clear();
+    sec_.WipeKeys();
     sec_.EncryptionOn = false;
     comp_.TextFilters = comp_.ImageFilters = comp_.FileFilters = 0;
     comp_.TextLevel = comp_.ImageLevel = comp_.FileLevel = 0;
