@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pdf/core/md5.h"
 #include "pdf/core/rc4.h"
@@ -87,8 +88,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (it != r.counters.end()) rates_[r.benchmark_name()] = it->second.value;
         }
     }
+    // Compares the medians of the repetitions where there are some.
     void PrintRatio(const char* codec, const std::string& ours, const std::string& peer) const {
-        auto a = rates_.find(ours), b = rates_.find(peer);
+        auto a = rates_.find(ours + "_median"), b = rates_.find(peer + "_median");
+        if (a == rates_.end() || b == rates_.end()) a = rates_.find(ours), b = rates_.find(peer);
         if (a == rates_.end() || b == rates_.end() || b->second <= 0) return;
         std::printf("%s: ours %.1f MB/s, OpenSSL %.1f MB/s, ratio %.3f\n", codec, a->second / 1e6,
                     b->second / 1e6, a->second / b->second);
@@ -101,8 +104,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Repetitions interleaved at random, so a change of machine load touches both peers alike;
+    // flags given on the command line come later and win.
+    std::vector<char*> args{argv[0]};
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=9";
+    args.push_back(interleave);
+    args.push_back(repetitions);
+    for (int k = 1; k < argc; ++k) args.push_back(argv[k]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("MD5", "BM_Md5_Ours", "BM_Md5_OpenSSL");

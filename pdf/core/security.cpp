@@ -121,7 +121,7 @@ void Docwright::SetProtection(std::int32_t Mode, const std::string& OwnerPwd,
     sec_.EncryptionOn = true;
     if (revision3) RequireVersion(1);
     sec_.ObjectKeyLength = revision3 ? 16 : 10;
-    Wipe(sec_.FileKey);
+    sec_.WipeKeys();  // the previous protection's keys, if any
     sec_.FileKey = std::move(fileKey);
     sec_.OwnerEntry = std::move(ownerEntry);
     sec_.UserEntry = std::move(userEntry);
