@@ -146,6 +146,7 @@ int ConfirmChange(int& confirmReply) {
 void LoadUsers(RecordFiles& files, UserTable& users) {
     SelectUserFile(files);
     files.OpenRandom();
+    files.RestrictToOwner(kUserSlot);  // the open creates a missing file
     files.RecNo = 1;
     // A failed read must not leave another file's text to be taken for the users.
     std::string stored;

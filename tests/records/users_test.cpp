@@ -197,6 +197,9 @@ TEST_F(UsersTest, MissingOrEmptyFileEmptiesEveryValue) {
     EXPECT_EQ(Texts(), std::vector<std::string>{
                            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat"});
     EXPECT_EQ(std::filesystem::file_size(UserFile()), 0u);
+    struct stat st {};
+    ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(u.DataPath, "");
     EXPECT_EQ(u.DataDrive, "");
     EXPECT_EQ(u.UserName[0], "");
