@@ -31,6 +31,7 @@ public:
     using Docwright::out_;
     using Docwright::pages_;
     using Docwright::res_;
+    using Docwright::sec_;
     using Docwright::WriteLine;
     using Docwright::WriteStream;
     using Docwright::WriteStreamObject;

@@ -336,6 +336,27 @@ TEST_F(EndDocTest, ResourceListsReachBothDictionaries) {
     EXPECT_NE(o2.find("/CS-GRAY [ /Pattern /DeviceGray ] >> \r/Pattern <<\r/P1 "), std::string::npos);
 }
 
+TEST_F(EndDocTest, EncryptionDictionaryAndTrailerEntry) {
+    for (std::uint8_t keyLength : {std::uint8_t{10}, std::uint8_t{16}}) {
+        TestDocwright d;
+        const std::string path = Path("enc.pdf");
+        d.BeginDoc(path);
+        d.sec_.EncryptionOn = true;
+        d.sec_.OwnerEntry = std::string("o(\\)\r", 5);
+        d.sec_.UserEntry = "u";
+        d.sec_.Permissions = -44;
+        d.sec_.ObjectKeyLength = keyLength;
+        d.EndDoc();
+        const std::string pdf = ReadFile(path);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(pdf, m, std::regex("/Encrypt (\\d+) 0 R \n>>\nstartxref")));
+        EXPECT_EQ(ObjectText(pdf, std::stoi(m[1])),
+                  std::to_string(std::stoi(m[1])) + " 0 obj\n<< /Filter /Standard \r/O (o\\(\\\\\\)\\r)\r/U (u)\r/P -44\r" +
+                      (keyLength == 10 ? "/V 1 /R 2 >>" : "/V 2 /R 3 /Length 128 >>") + "\n");
+        EXPECT_NE(pdf.find("/ID [<443A"), std::string::npos);
+    }
+}
+
 TEST_F(EndDocTest, FullDiskIsAnErrorNotATruncatedFile) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TestDocwright d;
