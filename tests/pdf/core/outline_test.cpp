@@ -153,8 +153,10 @@ TEST_F(OutlineTest, Actions) {
     EXPECT_NE(pdf.find("<< /S /URI /URI (http://example.org/a\\(b\\)) >> "), std::string::npos);
     EXPECT_NE(pdf.find("<< /Type /Action /S /GoToR /F (altro.pdf) /D [-1 /XYZ 0 0 0] >> "),
               std::string::npos);
-    EXPECT_NE(ItemText(pdf, "web").find("\r/A 4 0 R \r"), std::string::npos) << ItemText(pdf, "web");
-    EXPECT_NE(ItemText(pdf, "script").find("/A << /S /JavaScript /JS 7 0 R >>\r"), std::string::npos);
+    EXPECT_NE(ItemText(pdf, "web").find("\r/A 4 0 R \r"), std::string::npos)
+        << ItemText(pdf, "web");
+    EXPECT_NE(ItemText(pdf, "script").find("/A << /S /JavaScript /JS 7 0 R >>\r"),
+              std::string::npos);
     for (const char* caption : {"secure", "upper"}) {
         const std::string t = ItemText(pdf, caption);
         EXPECT_EQ(t.find("/A "), std::string::npos) << caption;
@@ -192,7 +194,8 @@ TEST_F(OutlineTest, PagesOutsideTheDocumentShowTheNearestPage) {
     d.outline_.Outlines[2].PageNumber = 7;
     d.EndDoc();
     ASSERT_TRUE(QpdfClean(path));
-    EXPECT_NE(RunTool("mutool show '" + path + "' outline").find("\"due\"\t#page=2"), std::string::npos);
+    EXPECT_NE(RunTool("mutool show '" + path + "' outline").find("\"due\"\t#page=2"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ TEST_F(StreamTest, Layout) {
     const StreamCase cases[] = {
         {"no filter", "q Q", "", 0, 0, "/Length 3 >>\rstream\nq Q\nendstream\n"},
         {"empty", "", "", 0, 0, "/Length 0 >>\rstream\nendstream\n"},
-        {"empty keeps no caller filter", "", "/DCTDecode ", 0, 1, "/Length 0 >>\rstream\nendstream\n"},
+        {"empty keeps no caller filter", "", "/DCTDecode ", 0, 1,
+         "/Length 0 >>\rstream\nendstream\n"},
         {"one byte", "x", "", 0, 0, "/Length 1 >>\rstream\nx\nendstream\n"},
         {"binary", std::string("\0\r\n\xFF", 4), "", 0, 2,
          std::string("/Length 4 >>\rstream\n\0\r\n\xFF\nendstream\n", 35)},
@@ -31,7 +32,8 @@ TEST_F(StreamTest, Layout) {
         {"length1 zero or less", "abcd", "", -1, 2, "/Length 4 >>\rstream\nabcd\nendstream\n"},
         {"jpeg", "JPEG", "/DCTDecode ", 0, 1,
          "/Filter [/DCTDecode ]\n/Length 4 >>\rstream\nJPEG\nendstream\n"},
-        {"png", "PNG", "/FlateDecode", 0, 1, "/Filter /FlateDecode\n/Length 3 >>\rstream\nPNG\nendstream\n"},
+        {"png", "PNG", "/FlateDecode", 0, 1,
+         "/Filter /FlateDecode\n/Length 3 >>\rstream\nPNG\nendstream\n"},
         {"none", "<x/>", "none", 0, 0, "/Length 4 >>\rstream\n<x/>\nendstream\n"},
         {"other kind", "q", "", 0, 7, "/Length 1 >>\rstream\nq\nendstream\n"},
     };
@@ -45,8 +47,9 @@ TEST_F(StreamTest, Layout) {
         const auto end = d.out_.File.Position();
         d.Abort();
         const std::string pdf = ReadFile(path);
-        EXPECT_EQ(pdf.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)),
-                  c.written)
+        EXPECT_EQ(
+            pdf.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)),
+            c.written)
             << c.name;
     }
 }
@@ -61,8 +64,8 @@ TEST_F(StreamTest, NoneKeepsEveryStageOff) {
     d.WriteStream(data, 0, "none", 0, 0);
     const auto end = d.out_.File.Position();
     d.Abort();
-    EXPECT_EQ(ReadFile(Path("n.pdf")).substr(static_cast<std::size_t>(start),
-                                              static_cast<std::size_t>(end - start)),
+    EXPECT_EQ(ReadFile(Path("n.pdf"))
+                  .substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)),
               "/Length 3 >>\rstream\nabc\nendstream\n");
 }
 
@@ -88,7 +91,8 @@ TEST_F(StreamTest, StreamObjectHoldsOnlyTheStream) {
     EXPECT_EQ(n, 4);
     d.EndDoc();
     ASSERT_TRUE(QpdfClean(path));
-    EXPECT_NE(ReadFile(path).find("\n4 0 obj\n<<\n/Length 15 >>\rstream\napp.alert('x');\nendstream\nendobj\n"),
+    EXPECT_NE(ReadFile(path).find(
+                  "\n4 0 obj\n<<\n/Length 15 >>\rstream\napp.alert('x');\nendstream\nendobj\n"),
               std::string::npos);
 }
 
