@@ -407,3 +407,26 @@ TEST_F(EndDocTest, WithoutBeginDocTheFirstWriteFails) {
 }
 
 }  // namespace
+
+namespace {
+
+class SampleTest : public doctest::DocTest {};
+
+TEST_F(SampleTest, ReadmeSampleMakesAnOutlinedDocument) {
+    std::filesystem::create_directories(dir_ / "out");
+    int status = -1;
+    const std::string out =
+        doctest::RunTool("cd '" + dir_.string() + "' && '" + QORM_BIN_DIR + "/dwscript' '" +
+                             QORM_SOURCE_DIR + "/samples/sample.dws' 2>&1",
+                         &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string path = Path("out/sample.pdf");
+    ASSERT_TRUE(doctest::QpdfClean(path));
+    const std::string info = doctest::RunTool("pdfinfo '" + path + "'");
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+    EXPECT_NE(info.find("Title:           Cedolini di prova"), std::string::npos) << info;
+    const std::string outline = doctest::RunTool("mutool show '" + path + "' outline");
+    EXPECT_NE(outline.find("\"Marzo\"\t#page=3"), std::string::npos) << outline;
+}
+
+}  // namespace
