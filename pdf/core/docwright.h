@@ -32,9 +32,9 @@ public:
     std::int32_t BeginPage(std::int32_t& PageNumber);
     std::int32_t BeginPage(std::int32_t&& PageNumber) { return BeginPage(PageNumber); }
     std::int32_t BeginPage() { return BeginPage(0); }
-    // Writes the rest of the document and closes the file. Errors reach the caller as
-    // DocwrightError; after a failed write or close the document stays unfinished (FileSize
-    // keeps reporting 0 after Abort), never silently truncated.
+    // Writes the rest of the document and closes the file. It traps nothing: a failed write or
+    // close (a full disk) reaches the caller as DocwrightError and leaves the document unfinished,
+    // never reported as written: FinalFileSize stays 0, and Abort closes what is left of the file.
     void EndDoc();
     void EndPage();
     std::string ErrDescription() const { return err_.LastErrDescription; }
