@@ -51,12 +51,12 @@ void Docwright::DrawText(float x, float y, const std::string& text, std::int32_t
 void Docwright::DrawTextLine(float x, float y, float width, std::string& text, float indent,
                              std::int32_t flags, bool newLine) {
     if (flags & 64) {
-        if (!HasCurrentFont()) throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
+        if (!HasCurrentFont())
+            throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
         // Justified lines have single blanks and no trailing blank.
-        std::string t = text;
         std::string out;
-        out.reserve(t.size());
-        for (char c : t)
+        out.reserve(text.size());
+        for (char c : text)
             if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
         if (!out.empty() && out.back() == ' ') out.pop_back();
         text = std::move(out);
