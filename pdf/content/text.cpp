@@ -142,16 +142,19 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     const float xp = (shift + x) * k;
     const std::string xText = FormatNumber(xp);
     const std::string yText = FormatCoord(y);
-    std::string item;
-    item.reserve(fonts_.FontOperand.size() + text.size() + 32);
-    AppendContent("BT");
-    item.assign(fonts_.FontOperand).append(" ").append(FormatNumber(size)).append(" Tf ");
-    AppendContent(item);
-    item.assign("1 0 0 -1 ").append(xText).append(" ").append(yText).append(" Tm");
-    AppendContent(item);
-    item.assign(prefix).append("(").append(dw::EscapeLiteral(text)).append(") Tj").append(suffix);
-    AppendContent(item);
-    AppendContent("ET");
+    if (fonts_.SizeTextValue != size || fonts_.SizeTextPrecision != Precision) {
+        fonts_.SizeText = FormatNumber(size);
+        fonts_.SizeTextValue = size;
+        fonts_.SizeTextPrecision = Precision;
+    }
+    // The text object's items, each after a CR, appended in one piece.
+    std::string block;
+    block.reserve(fonts_.FontOperand.size() + text.size() + prefix.size() + suffix.size() + 64);
+    block.append("BT\r").append(fonts_.FontOperand).append(" ").append(fonts_.SizeText);
+    block.append(" Tf \r1 0 0 -1 ").append(xText).append(" ").append(yText).append(" Tm\r");
+    block.append(prefix).append("(").append(dw::EscapeLiteral(text)).append(") Tj");
+    block.append(suffix).append("\rET");
+    AppendContent(block);
 
     if (fonts_.FontStyle & (4 | 8 | 16)) {
         AppendContent("q");

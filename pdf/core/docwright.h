@@ -299,6 +299,10 @@ protected:
         std::int32_t FontIndex = 0;
         // "/" + prefix + escaped FontName: the font operand of the current font.
         std::string FontOperand;
+        // The size text last written with the precision it was written at.
+        std::string SizeText;
+        float SizeTextValue = -1;
+        std::int32_t SizeTextPrecision = -1;
     } fonts_;
 
     // Text state read by measuring: spacings in points, scaling in percent, a line factor.
