@@ -61,50 +61,41 @@ float DashValue(std::string_view piece) {
 }  // namespace
 
 void Docwright::FillColorOp(const std::string& color, const std::string& alternate) {
-    if (content_.ColorLocked) return;
-    if (color.empty()) {
-        gfx_.NoFill = true;
-        return;
-    }
-    AppendContent(ColorOperator(color, alternate, ResourcePrefix, kFillOps));
-    gfx_.NoFill = false;
+    WriteColorOperator(color, alternate, false);
 }
 
 void Docwright::StrokeColorOp(const std::string& color, const std::string& alternate) {
-    if (content_.ColorLocked) return;
-    if (color.empty()) {
-        gfx_.NoStroke = true;
-        return;
-    }
-    AppendContent(ColorOperator(color, alternate, ResourcePrefix, kStrokeOps));
-    gfx_.NoStroke = false;
+    WriteColorOperator(color, alternate, true);
 }
 
-void Docwright::SetColorFill(const std::string& color) {
+void Docwright::WriteColorOperator(const std::string& color, const std::string& alternate,
+                                   bool stroke) {
+    if (content_.ColorLocked) return;
+    bool& none = stroke ? gfx_.NoStroke : gfx_.NoFill;
+    if (color.empty()) {
+        none = true;
+        return;
+    }
+    AppendContent(ColorOperator(color, alternate, ResourcePrefix, stroke ? kStrokeOps : kFillOps));
+    none = false;
+}
+
+void Docwright::SetPaintColor(const std::string& color, bool stroke) {
     if (content_.ColorLocked) return;
     if (color.empty()) {
-        gfx_.NoFill = true;
+        (stroke ? gfx_.NoStroke : gfx_.NoFill) = true;
         return;
     }
     std::string spec = color, alternate;
     ParseColor(spec, alternate);
-    FillColorOp(spec, alternate);
-    gfx_.FillColor = spec;
-    gfx_.FillColorAlt = alternate;
+    WriteColorOperator(spec, alternate, stroke);
+    (stroke ? gfx_.LineColor : gfx_.FillColor) = spec;
+    (stroke ? gfx_.LineColorAlt : gfx_.FillColorAlt) = alternate;
 }
 
-void Docwright::SetColorLine(const std::string& color) {
-    if (content_.ColorLocked) return;
-    if (color.empty()) {
-        gfx_.NoStroke = true;
-        return;
-    }
-    std::string spec = color, alternate;
-    ParseColor(spec, alternate);
-    StrokeColorOp(spec, alternate);
-    gfx_.LineColor = spec;
-    gfx_.LineColorAlt = alternate;
-}
+void Docwright::SetColorFill(const std::string& color) { SetPaintColor(color, false); }
+
+void Docwright::SetColorLine(const std::string& color) { SetPaintColor(color, true); }
 
 void Docwright::SetColorText(const std::string& color) {
     if (content_.ColorLocked) return;

@@ -380,6 +380,9 @@ private:
     // name, or name with "-" and the charset (and a counter) when an earlier entry holds it.
     std::string UniqueFontResourceName(const std::string& name, std::int32_t charset) const;
     bool HasCurrentFont() const;
+    // The fill (stroke false) or stroke colour operator, and the setter behind both.
+    void WriteColorOperator(const std::string& color, const std::string& alternate, bool stroke);
+    void SetPaintColor(const std::string& color, bool stroke);
     void DrawTextRun(float x, float y, float width, std::string_view text, float indent,
                      std::int32_t flags, bool newLine);
     // The page object number at a page position, 0 when no page is there.
