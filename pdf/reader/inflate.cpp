@@ -38,8 +38,8 @@ struct Huffman {
     bool hasLong = false;
 
     // Returns false for an over-subscribed code, or an incomplete one other than the single
-    // one-bit code that RFC 1951 allows.
-    bool Build(const std::uint8_t* lengths, int n) {
+    // one-bit code that RFC 1951 allows for literals and distances.
+    bool Build(const std::uint8_t* lengths, int n, bool allowSingle = true) {
         count.fill(0);
         for (int i = 0; i < n; ++i) ++count[lengths[i]];
         count[0] = 0;
@@ -51,7 +51,7 @@ struct Huffman {
             left = 2 * left - count[len];
             if (left < 0) return false;
         }
-        if (left > 0 && maxLen > 1) return false;
+        if (left > 0 && maxLen > 0 && (maxLen > 1 || !allowSingle)) return false;
         std::array<std::uint16_t, kMaxBits + 2> offs{};
         for (int len = 1; len <= kMaxBits; ++len) offs[len + 1] = offs[len] + count[len];
         for (int i = 0; i < n; ++i)
@@ -239,7 +239,7 @@ private:
             lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(Take(3));
         }
         Huffman clen;
-        if (!clen.Build(lengths, 19)) return InflateStatus::InvalidCode;
+        if (!clen.Build(lengths, 19, false)) return InflateStatus::InvalidCode;
         std::memset(lengths, 0, sizeof lengths);
         unsigned n = 0;
         while (n < nlit + ndist) {
