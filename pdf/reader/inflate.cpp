@@ -1,10 +1,11 @@
-// Inflate: table-driven Huffman decoding with a 64-bit bit buffer. Codes up to kPrimaryBits long
-// are resolved by one table look-up; longer ones fall back to canonical decoding over the counts.
+// Inflate: table-driven Huffman decoding with a 64-bit bit buffer; every code is resolved by one
+// look-up in a direct table as wide as the block's longest code.
 #include "pdf/reader/inflate.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -13,8 +14,6 @@ namespace dw {
 namespace {
 
 constexpr int kMaxBits = 15;
-constexpr int kPrimaryBits = 10;
-constexpr std::uint16_t kLongCode = 0xFFFF;  // primary entry: the code is longer than the table
 
 constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
                                            15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
@@ -30,17 +29,16 @@ constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-// One canonical Huffman code. Primary entries hold symbol | length << 9; 0 means no code.
+// One canonical Huffman code as a direct table of 2^bits entries indexed by the next input
+// bits (least significant first); an entry holds symbol | length << 9, 0 where no code fits.
 struct Huffman {
-    std::array<std::uint16_t, 1 << kPrimaryBits> primary{};
-    std::array<std::uint16_t, kMaxBits + 1> count{};
-    std::array<std::uint16_t, 320> sorted{};  // symbols ordered by code
-    bool hasLong = false;
+    std::vector<std::uint16_t> table;
+    unsigned bits = 0;
 
     // Returns false for an over-subscribed code, or an incomplete one other than the single
     // one-bit code that RFC 1951 allows for literals and distances.
     bool Build(const std::uint8_t* lengths, int n, bool allowSingle = true) {
-        count.fill(0);
+        std::array<std::uint16_t, kMaxBits + 1> count{};
         for (int i = 0; i < n; ++i) ++count[lengths[i]];
         count[0] = 0;
         int maxLen = 0;
@@ -52,33 +50,23 @@ struct Huffman {
             if (left < 0) return false;
         }
         if (left > 0 && maxLen > 0 && (maxLen > 1 || !allowSingle)) return false;
-        std::array<std::uint16_t, kMaxBits + 2> offs{};
-        for (int len = 1; len <= kMaxBits; ++len) offs[len + 1] = offs[len] + count[len];
-        for (int i = 0; i < n; ++i)
-            if (lengths[i]) sorted[offs[lengths[i]]++] = static_cast<std::uint16_t>(i);
-        primary.fill(0);
-        hasLong = false;
-        // Assign canonical codes and fill the primary table with bit-reversed codes.
+        bits = static_cast<unsigned>(std::max(maxLen, 1));
+        table.assign(std::size_t{1} << bits, 0);
         std::array<std::uint32_t, kMaxBits + 2> next{};
         std::uint32_t code = 0;
         for (int len = 1; len <= kMaxBits; ++len) {
-            code = (code + (len > 1 ? count[len - 1] : 0)) << 1;
+            code = (code + count[len - 1]) << 1;
             next[len] = code;
         }
+        const std::uint32_t size = 1u << bits;
         for (int i = 0; i < n; ++i) {
             const int len = lengths[i];
             if (!len) continue;
-            std::uint32_t c = next[len]++;
+            const std::uint32_t c = next[len]++;
             std::uint32_t rev = 0;
             for (int b = 0; b < len; ++b) rev |= ((c >> b) & 1u) << (len - 1 - b);
-            if (len <= kPrimaryBits) {
-                const auto entry = static_cast<std::uint16_t>(i | (len << 9));
-                for (std::uint32_t k = rev; k < (1u << kPrimaryBits); k += 1u << len)
-                    primary[k] = entry;
-            } else {
-                primary[rev & ((1u << kPrimaryBits) - 1)] = kLongCode;
-                hasLong = true;
-            }
+            const auto entry = static_cast<std::uint16_t>(i | (len << 9));
+            for (std::uint32_t k = rev; k < size; k += 1u << len) table[k] = entry;
         }
         return true;
     }
@@ -91,7 +79,8 @@ public:
           out_(out), cap_(cap) {}
 
     InflateStatus Run() {
-        out_.clear();
+        // Deflate data usually expand three to five times: start there to spare regrowth.
+        out_.resize(std::min(cap_, std::max<std::size_t>(4096, 4 * static_cast<std::size_t>(end_ - p_))));
         InflateStatus st = InflateStatus::Ok;
         bool final = false;
         while (!final && st == InflateStatus::Ok) {
@@ -140,32 +129,14 @@ private:
 
     // Decodes one symbol; -1 for a code that is not in the table, -2 for truncated input.
     int Decode(const Huffman& h) {
-        if (count_ < kMaxBits) Refill();
-        const std::uint16_t e = h.primary[bits_ & ((1u << kPrimaryBits) - 1)];
-        if (e != kLongCode) {
-            const unsigned len = e >> 9;
-            if (len == 0) return count_ >= kPrimaryBits ? -1 : -2;
-            if (len > count_) return -2;
-            bits_ >>= len;
-            count_ -= len;
-            return e & 511;
-        }
-        // Canonical decoding, one bit at a time.
-        int code = 0, first = 0, index = 0;
-        for (unsigned len = 1; len <= kMaxBits; ++len) {
-            if (len > count_) return -2;
-            code |= static_cast<int>((bits_ >> (len - 1)) & 1u);
-            const int n = h.count[len];
-            if (code - first < n) {
-                bits_ >>= len;
-                count_ -= len;
-                return h.sorted[index + code - first];
-            }
-            index += n;
-            first = (first + n) << 1;
-            code <<= 1;
-        }
-        return -1;
+        if (count_ < h.bits) Refill();
+        const std::uint16_t e = h.table[bits_ & ((1u << h.bits) - 1)];
+        const unsigned len = e >> 9;
+        if (len == 0) return count_ >= h.bits ? -1 : -2;
+        if (len > count_) return -2;
+        bits_ >>= len;
+        count_ -= len;
+        return e & 511;
     }
 
     bool Reserve(std::size_t n) {
@@ -238,7 +209,7 @@ private:
             if (!Need(3)) return InflateStatus::Truncated;
             lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(Take(3));
         }
-        Huffman clen;
+        Huffman& clen = clen_;
         if (!clen.Build(lengths, 19, false)) return InflateStatus::InvalidCode;
         std::memset(lengths, 0, sizeof lengths);
         unsigned n = 0;
@@ -266,10 +237,9 @@ private:
             n += repeat;
         }
         if (lengths[256] == 0) return InflateStatus::InvalidCode;  // no end-of-block code
-        Huffman lit, dist;
-        if (!lit.Build(lengths, static_cast<int>(nlit))) return InflateStatus::InvalidCode;
-        if (!dist.Build(lengths + nlit, static_cast<int>(ndist))) return InflateStatus::InvalidCode;
-        return Codes(lit, dist);
+        if (!lit_.Build(lengths, static_cast<int>(nlit))) return InflateStatus::InvalidCode;
+        if (!dist_.Build(lengths + nlit, static_cast<int>(ndist))) return InflateStatus::InvalidCode;
+        return Codes(lit_, dist_);
     }
 
     InflateStatus Codes(const Huffman& lit, const Huffman& dist) {
@@ -311,6 +281,7 @@ private:
     std::string& out_;
     std::size_t op_ = 0;
     std::size_t cap_;
+    Huffman lit_, dist_, clen_;  // tables of the current dynamic block, reused between blocks
 };
 
 }  // namespace
