@@ -416,8 +416,9 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
         obj.HeaderNumber = RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
         // End and stream marks are searched in the whole rest of the file, so a keyword that
         // would straddle a read chunk is still found.
+        const auto bodyFrom = static_cast<std::size_t>(start) + objAt + 3;
         std::int64_t end = -1;
-        for (auto p = file.find("endobj", start); p != std::string_view::npos;
+        for (auto p = file.find("endobj", bodyFrom); p != std::string_view::npos;
              p = file.find("endobj", p + 1)) {
             const char after = p + 6 < file.size() ? file[p + 6] : '\0';
             if (after == '\n' || after == '\r' || after == ' ' || p + 6 == file.size()) {
@@ -427,7 +428,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
         }
         std::int64_t mark = -1;
         const std::size_t limit = end >= 0 ? static_cast<std::size_t>(end) : file.size();
-        for (auto p = file.find("stream", start); p != std::string_view::npos && p < limit;
+        for (auto p = file.find("stream", bodyFrom); p != std::string_view::npos && p < limit;
              p = file.find("stream", p + 1)) {
             std::size_t q = p + 6;
             while (q < file.size() && file[q] == ' ') ++q;
@@ -447,6 +448,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
         if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
         if (!text.empty() && text.back() == '\r') text.pop_back();
         const auto o = text.find("obj");
+        if (o == std::string::npos) Invalid("no object at offset " + std::to_string(start));
         std::size_t body = o + 3;
         if (body + 1 < text.size() && text[body] == '\r' && text[body + 1] == '\n') body += 2;
         else if (body < text.size() && (text[body] == '\r' || text[body] == '\n')) body += 1;
