@@ -152,6 +152,12 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
         }
         d.Close();
         reader_.SourceFileNumber = 0;
+        // A source without a catalogue (its cross-reference data broken) has failed too, and
+        // says so in the error properties besides the message box.
+        if (!failed && root == 0)
+            record(platform::RunError(platform::kErrInvalidData,
+                                      platform::ErrorDescription(platform::kErrInvalidData) +
+                                          ": no document catalogue"));
         if (failed || root == 0) {
             reader_.Sources.pop_back();
             --reader_.SourceCount;

@@ -126,6 +126,7 @@ TEST_F(GetInfoTest, ASourceThatFailedIsReadAgainNextTime) {
     EXPECT_EQ(d.GetInfo(bad), 0);
     ASSERT_EQ(messages_->shown.size(), 1u);
     EXPECT_EQ(messages_->shown[0].text, "Parsing XRef error");
+    EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
     EXPECT_EQ(d.Count(), 1);
 }
 
@@ -195,6 +196,24 @@ TEST_F(GetInfoTest, PdfAMarkFromMetadataAndOutputIntents) {
         bool enc = false, pdfa = !c.pdfa;
         EXPECT_EQ(d.GetInfo(path, t, s, a, enc, pdfa), 1) << c.name;
         EXPECT_EQ(pdfa, c.pdfa) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GetInfoTest, HostileSourcesEndWithARecordedError) {
+    const char* const files[] = {"cyclic-prev.pdf", "huge-size.pdf", "cyclic-kids-parent.pdf",
+                                 "truncated.pdf", "xref-stream-bad-w-bomb.pdf",
+                                 "xref-stream-bomb-rows.pdf"};
+    for (const char* name : files) {
+        const fs::path src = fs::path(QORM_SOURCE_DIR) / "tests/fuzz/regressions/getinfo" / name;
+        ReaderDocwright d;
+        EXPECT_EQ(d.GetInfo(src.string()), 0) << name;
+        EXPECT_NE(d.ErrNumber(), 0) << name;
+        EXPECT_EQ(d.ErrSource(), "Docwright.GetInfo") << name;
+        EXPECT_EQ(d.Count(), 0) << name;
     }
 }
 
