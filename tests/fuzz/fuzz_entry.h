@@ -57,11 +57,17 @@ inline void Inflate(const std::uint8_t* data, std::size_t size) {
     if (st == dw::InflateStatus::Ok && !zlibOk && theirs.size() < kInflateCap) std::abort();
 }
 
+// Answers every box with its default button and keeps nothing, however long the run.
+class SilentMessages : public platform::MessageBackend {
+public:
+    int Show(const platform::MessageBox& box) override { return platform::DefaultAnswer(box.style); }
+};
+
 // GetInfo and every GetInfoPage of the bytes as a file; errors are recorded or raised, never
 // undefined behaviour.
 inline void GetInfo(const std::uint8_t* data, std::size_t size) {
+    platform::SetMessageBackend(std::make_shared<SilentMessages>());
     static const std::string path = [] {
-        platform::SetMessageBackend(std::make_shared<platform::ScriptedMessages>());
         return (std::filesystem::temp_directory_path() /
                 ("dw-fuzz-" + std::to_string(::getpid()) + ".pdf"))
             .string();
