@@ -79,15 +79,26 @@ void BM_InflateZlibUncompress(benchmark::State& state) {
 }
 
 // Arguments: sample kind (0 text, 1 image bytes), zlib level.
-BENCHMARK(BM_InflateOurs)->Args({0, 1})->Args({0, 6})->Args({0, 9})->Args({1, 6})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InflateZlibUncompress)->Args({0, 1})->Args({0, 6})->Args({0, 9})->Args({1, 6})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateOurs)
+    ->Args({0, 1})
+    ->Args({0, 6})
+    ->Args({0, 9})
+    ->Args({1, 6})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateZlibUncompress)
+    ->Args({0, 1})
+    ->Args({0, 6})
+    ->Args({0, 9})
+    ->Args({1, 6})
+    ->Unit(benchmark::kMillisecond);
 
 // A 10,000-page file written directly: a page tree of 100 nodes of 100 pages, each page with
 // its own small content stream; and the same file with object streams made by qpdf.
 const std::string& BigFile(bool objectStreams) {
     static std::string plain, packed;
     if (plain.empty()) {
-        const fs::path dir = fs::temp_directory_path() / ("dw-reader-bench-" + std::to_string(::getpid()));
+        const fs::path dir =
+            fs::temp_directory_path() / ("dw-reader-bench-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         plain = (dir / "pages.pdf").string();
         packed = (dir / "pages-objstm.pdf").string();
@@ -106,14 +117,18 @@ const std::string& BigFile(bool objectStreams) {
         const int firstPage = 3 + nodes;
         for (int n = 0; n < nodes; ++n) {
             std::string k;
-            for (int p = 0; p < per; ++p) k += std::to_string(firstPage + 2 * (n * per + p)) + " 0 R ";
-            obj("<< /Type /Pages /Parent 2 0 R /Kids [" + k + "] /Count " + std::to_string(per) + " >>");
+            for (int p = 0; p < per; ++p)
+                k += std::to_string(firstPage + 2 * (n * per + p)) + " 0 R ";
+            obj("<< /Type /Pages /Parent 2 0 R /Kids [" + k + "] /Count " + std::to_string(per) +
+                " >>");
         }
         for (int i = 0; i < nodes * per; ++i) {
             obj("<< /Type /Page /Parent " + std::to_string(3 + i / per) + " 0 R /Contents " +
                 std::to_string(firstPage + 2 * i + 1) + " 0 R >>");
-            const std::string content = "BT /F1 12 Tf 72 720 Td (Pagina " + std::to_string(i + 1) + ") Tj ET";
-            obj("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+            const std::string content =
+                "BT /F1 12 Tf 72 720 Td (Pagina " + std::to_string(i + 1) + ") Tj ET";
+            obj("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                "\nendstream");
         }
         obj("<< /Title (Diecimila pagine) >>");
         const std::size_t xref = b.size();
@@ -124,7 +139,8 @@ const std::string& BigFile(bool objectStreams) {
             b += line;
         }
         b += "trailer\n<< /Size " + std::to_string(at.size() + 1) + " /Root 1 0 R /Info " +
-             std::to_string(at.size()) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+             std::to_string(at.size()) + " 0 R >>\nstartxref\n" + std::to_string(xref) +
+             "\n%%EOF\n";
         std::ofstream(plain, std::ios::binary) << b;
         const std::string cmd = "qpdf --object-streams=generate '" + plain + "' '" + packed + "'";
         if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "qpdf failed\n");

@@ -15,15 +15,14 @@ namespace {
 
 constexpr int kMaxBits = 15;
 
-constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
-                                           15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
+constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                           15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                            67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,
-                                         17,   25,   33,   49,   65,   97,    129,   193,
-                                         257,  385,  513,  769,  1025, 1537,  2049,  3073,
-                                         4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::uint16_t kDistBase[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
@@ -73,30 +72,41 @@ struct Huffman {
 };
 
 class Decoder {
-public:
+  public:
     Decoder(std::string_view in, std::string& out, std::size_t cap)
-        : p_(reinterpret_cast<const std::uint8_t*>(in.data())), end_(p_ + in.size()),
-          out_(out), cap_(cap) {}
+        : p_(reinterpret_cast<const std::uint8_t*>(in.data())),
+          end_(p_ + in.size()),
+          out_(out),
+          cap_(cap) {}
 
     InflateStatus Run() {
         // Deflate data usually expand three to five times: start there to spare regrowth.
-        out_.resize(std::min(cap_, std::max<std::size_t>(4096, 4 * static_cast<std::size_t>(end_ - p_))));
+        out_.resize(
+            std::min(cap_, std::max<std::size_t>(4096, 4 * static_cast<std::size_t>(end_ - p_))));
         InflateStatus st = InflateStatus::Ok;
         bool final = false;
         while (!final && st == InflateStatus::Ok) {
             if (!Need(3)) return Finish(InflateStatus::Truncated);
             final = Take(1);
             switch (Take(2)) {
-                case 0: st = Stored(); break;
-                case 1: st = Fixed(); break;
-                case 2: st = Dynamic(); break;
-                default: st = InflateStatus::ReservedBlockType; break;
+                case 0:
+                    st = Stored();
+                    break;
+                case 1:
+                    st = Fixed();
+                    break;
+                case 2:
+                    st = Dynamic();
+                    break;
+                default:
+                    st = InflateStatus::ReservedBlockType;
+                    break;
             }
         }
         return Finish(st);
     }
 
-private:
+  private:
     InflateStatus Finish(InflateStatus st) {
         out_.resize(op_);
         return st;
@@ -238,7 +248,8 @@ private:
         }
         if (lengths[256] == 0) return InflateStatus::InvalidCode;  // no end-of-block code
         if (!lit_.Build(lengths, static_cast<int>(nlit))) return InflateStatus::InvalidCode;
-        if (!dist_.Build(lengths + nlit, static_cast<int>(ndist))) return InflateStatus::InvalidCode;
+        if (!dist_.Build(lengths + nlit, static_cast<int>(ndist)))
+            return InflateStatus::InvalidCode;
         return Codes(lit_, dist_);
     }
 
@@ -246,7 +257,8 @@ private:
         for (;;) {
             int sym = Decode(lit);
             if (sym < 256) {
-                if (sym < 0) return sym == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
+                if (sym < 0)
+                    return sym == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
                 if (op_ >= out_.size() && !Reserve(1)) return InflateStatus::OutputLimit;
                 out_[op_++] = static_cast<char>(sym);
                 continue;
@@ -288,13 +300,20 @@ private:
 
 const char* InflateStatusText(InflateStatus status) {
     switch (status) {
-        case InflateStatus::Ok: return "no fault";
-        case InflateStatus::ReservedBlockType: return "reserved block type";
-        case InflateStatus::BadStoredLength: return "stored block length check failed";
-        case InflateStatus::Truncated: return "compressed data end early";
-        case InflateStatus::InvalidCode: return "invalid Huffman code";
-        case InflateStatus::BadDistance: return "copy distance too far back";
-        case InflateStatus::OutputLimit: return "decoded data exceed the size limit";
+        case InflateStatus::Ok:
+            return "no fault";
+        case InflateStatus::ReservedBlockType:
+            return "reserved block type";
+        case InflateStatus::BadStoredLength:
+            return "stored block length check failed";
+        case InflateStatus::Truncated:
+            return "compressed data end early";
+        case InflateStatus::InvalidCode:
+            return "invalid Huffman code";
+        case InflateStatus::BadDistance:
+            return "copy distance too far back";
+        case InflateStatus::OutputLimit:
+            return "decoded data exceed the size limit";
     }
     return "unknown fault";
 }

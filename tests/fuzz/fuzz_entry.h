@@ -46,8 +46,8 @@ inline bool ZlibInflateRaw(const std::uint8_t* data, std::size_t size, std::stri
 // Our decoder and zlib must agree on every input: both succeed with the same bytes, or both fail.
 inline void Inflate(const std::uint8_t* data, std::size_t size) {
     std::string ours;
-    const auto st = dw::Inflate(
-        std::string_view(reinterpret_cast<const char*>(data), size), ours, kInflateCap);
+    const auto st =
+        dw::Inflate(std::string_view(reinterpret_cast<const char*>(data), size), ours, kInflateCap);
     if (ours.size() > kInflateCap) std::abort();
     std::string theirs;
     const bool zlibOk = ZlibInflateRaw(data, size, theirs);
@@ -59,8 +59,10 @@ inline void Inflate(const std::uint8_t* data, std::size_t size) {
 
 // Answers every box with its default button and keeps nothing, however long the run.
 class SilentMessages : public platform::MessageBackend {
-public:
-    int Show(const platform::MessageBox& box) override { return platform::DefaultAnswer(box.style); }
+  public:
+    int Show(const platform::MessageBox& box) override {
+        return platform::DefaultAnswer(box.style);
+    }
 };
 
 // GetInfo and every GetInfoPage of the bytes as a file; errors are recorded or raised, never

@@ -9,7 +9,9 @@ using dwscript::Str;
 namespace {
 
 // A text value as printed: the text between double quotes.
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 }  // namespace
 

@@ -22,7 +22,9 @@ void Replay(const char* harness, void (*entry)(const std::uint8_t*, std::size_t)
     }
 }
 
-TEST(FuzzRegressions, Inflate) { Replay("inflate", &fuzzentry::Inflate); }
+TEST(FuzzRegressions, Inflate) {
+    Replay("inflate", &fuzzentry::Inflate);
+}
 TEST(FuzzRegressions, GetInfo) {
     Replay("getinfo", &fuzzentry::GetInfo);
     platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using readertest::PdfBuilder;
 
 class ReaderDocwright : public Docwright {
-public:
+  public:
     void SetScale(float s) { geo_.ScaleFactor = s; }
     std::int32_t Index() const { return reader_.SourceIndex; }
     std::int16_t Count() const { return reader_.SourceCount; }
@@ -22,7 +22,7 @@ public:
 };
 
 class GetInfoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("dw-getinfo-" + std::to_string(::getpid()) + "-" +
@@ -112,7 +112,8 @@ TEST_F(GetInfoTest, EncryptedSourcesAreRefusedEveryTime) {
 
 TEST_F(GetInfoTest, ASourceThatFailedIsReadAgainNextTime) {
     const std::string good = SimplePdf(3);
-    const std::string path = Write("late.pdf", good.substr(0, good.size() / 2) + good.substr(good.size() - 60));
+    const std::string path =
+        Write("late.pdf", good.substr(0, good.size() / 2) + good.substr(good.size() - 60));
     ReaderDocwright d;
     EXPECT_EQ(d.GetInfo(path), 0);
     EXPECT_NE(d.ErrNumber(), 0);
@@ -204,8 +205,11 @@ TEST_F(GetInfoTest, PdfAMarkFromMetadataAndOutputIntents) {
 namespace {
 
 TEST_F(GetInfoTest, HostileSourcesEndWithARecordedError) {
-    const char* const files[] = {"cyclic-prev.pdf", "huge-size.pdf", "cyclic-kids-parent.pdf",
-                                 "truncated.pdf", "xref-stream-bad-w-bomb.pdf",
+    const char* const files[] = {"cyclic-prev.pdf",
+                                 "huge-size.pdf",
+                                 "cyclic-kids-parent.pdf",
+                                 "truncated.pdf",
+                                 "xref-stream-bad-w-bomb.pdf",
                                  "xref-stream-bomb-rows.pdf"};
     for (const char* name : files) {
         const fs::path src = fs::path(QORM_SOURCE_DIR) / "tests/fuzz/regressions/getinfo" / name;

@@ -79,14 +79,16 @@ void AppendUpdate(const fs::path& file) {
     const std::string page1 = m[1];
     std::string page = Run("qpdf --show-object=" + page1 + " '" + file.string() + "'");
     while (!page.empty() && (page.back() == '\n' || page.back() == '\r')) page.pop_back();
-    page = std::regex_replace(page, std::regex(R"(/MediaBox \[[^\]]*\])"), "/MediaBox [ 0 0 500 700 ]");
+    page = std::regex_replace(page, std::regex(R"(/MediaBox \[[^\]]*\])"),
+                              "/MediaBox [ 0 0 500 700 ]");
     page = std::regex_replace(page, std::regex(R"(/Rotate \d+)"), "");
     page = page.substr(0, page.rfind(">>")) + "/Rotate 180 >>";
     const auto sx = bytes.rfind("startxref");
     const long long prev = std::stoll(bytes.substr(sx + 9));
     if (bytes.back() != '\n') bytes += '\n';
     const auto infoAt = bytes.size();
-    bytes += std::to_string(size) + " 0 obj\n<< /Title (Aggiornato) /Author (Revisore) "
+    bytes += std::to_string(size) +
+             " 0 obj\n<< /Title (Aggiornato) /Author (Revisore) "
              "/Subject (Seconda versione) >>\nendobj\n";
     const auto pageAt = bytes.size();
     bytes += page1 + " 0 obj\n" + page + "\nendobj\n";
@@ -106,11 +108,13 @@ void AppendUpdate(const fs::path& file) {
 }
 
 class OracleTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
-        dir_ = new fs::path(fs::temp_directory_path() / ("dw-oracle-" + std::to_string(::getpid())));
+        dir_ =
+            new fs::path(fs::temp_directory_path() / ("dw-oracle-" + std::to_string(::getpid())));
         fs::create_directories(*dir_);
-        const std::string make = std::string(QORM_FIXTURES) + "/reader/make.sh '" + dir_->string() + "' >/dev/null 2>&1";
+        const std::string make =
+            std::string(QORM_FIXTURES) + "/reader/make.sh '" + dir_->string() + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(make.c_str()), 0);
     }
     static void TearDownTestSuite() {
@@ -142,8 +146,9 @@ void CompareWithPdfInfo(const fs::path& file) {
     }
 }
 
-const char* const kSources[] = {"gs.pdf",      "objstm.pdf", "linear.pdf",        "linear-objstm.pdf",
-                                "rotated.pdf", "mutool.pdf", "mutool-compressed.pdf"};
+const char* const kSources[] = {
+    "gs.pdf",      "objstm.pdf", "linear.pdf",           "linear-objstm.pdf",
+    "rotated.pdf", "mutool.pdf", "mutool-compressed.pdf"};
 
 TEST_F(OracleTest, AgreesWithPdfInfo) {
     for (const char* name : kSources) CompareWithPdfInfo(*dir_ / name);
