@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <set>
 
 #include "pdf/reader/inflate.h"
 #include "platform/error.h"
@@ -227,11 +227,9 @@ void SourceDocument::GrowTable(std::int64_t highest) {
 }
 
 void SourceDocument::ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info) {
-    std::vector<std::int64_t> visited;
+    std::set<std::int64_t> visited;
     while (offset >= 0) {
-        if (std::find(visited.begin(), visited.end(), offset) != visited.end())
-            Invalid("cross-reference sections form a loop");
-        visited.push_back(offset);
+        if (!visited.insert(offset).second) Invalid("cross-reference sections form a loop");
         if (offset >= static_cast<std::int64_t>(bytes_.size()))
             Invalid("cross-reference offset beyond the end of the file");
         std::int64_t pos = offset;
