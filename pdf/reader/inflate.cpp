@@ -33,6 +33,7 @@ constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 
 struct Huffman {
     std::vector<std::uint16_t> table;
     unsigned bits = 0;
+    std::uint64_t mask = 0;
 
     // Returns false for an over-subscribed code, or an incomplete one other than the single
     // one-bit code that RFC 1951 allows for literals and distances.
@@ -50,6 +51,7 @@ struct Huffman {
         }
         if (left > 0 && maxLen > 0 && (maxLen > 1 || !allowSingle)) return false;
         bits = static_cast<unsigned>(std::max(maxLen, 1));
+        mask = (std::uint64_t{1} << bits) - 1;
         table.assign(std::size_t{1} << bits, 0);
         std::array<std::uint32_t, kMaxBits + 2> next{};
         std::uint32_t code = 0;
@@ -140,7 +142,7 @@ class Decoder {
     // Decodes one symbol; -1 for a code that is not in the table, -2 for truncated input.
     int Decode(const Huffman& h) {
         if (count_ < h.bits) Refill();
-        const std::uint16_t e = h.table[bits_ & ((1u << h.bits) - 1)];
+        const std::uint16_t e = h.table[bits_ & h.mask];
         const unsigned len = e >> 9;
         if (len == 0) return count_ >= h.bits ? -1 : -2;
         if (len > count_) return -2;
@@ -253,8 +255,62 @@ class Decoder {
         return Codes(lit_, dist_);
     }
 
+    // Copies a match of `len` bytes from `distance` back; the output has room for it.
+    void Copy(std::size_t len, std::size_t distance) {
+        char* o = out_.data() + op_;
+        const char* s = o - distance;
+        if (distance >= 8 && out_.size() - op_ >= len + 8) {
+            // Eight bytes at a time; each chunk reads only bytes already written.
+            for (std::size_t i = 0; i < len; i += 8) std::memcpy(o + i, s + i, 8);
+        } else if (distance >= len) {
+            std::memcpy(o, s, len);
+        } else if (distance == 1) {
+            std::memset(o, *s, len);
+        } else {
+            for (std::size_t i = 0; i < len; ++i) o[i] = s[i];
+        }
+        op_ += len;
+    }
+
     InflateStatus Codes(const Huffman& lit, const Huffman& dist) {
         for (;;) {
+            // Fast path: with eight input bytes and room for the longest match, one refill
+            // gives the 48 bits that a length and distance pair can take at most.
+            if (end_ - p_ >= 8 && out_.size() - op_ >= 258 + 8) {
+                Refill();
+                std::uint16_t e = lit.table[bits_ & lit.mask];
+                unsigned n = e >> 9;
+                if (n == 0) return InflateStatus::InvalidCode;
+                bits_ >>= n;
+                count_ -= n;
+                unsigned sym = e & 511;
+                if (sym < 256) {
+                    out_[op_++] = static_cast<char>(sym);
+                    e = lit.table[bits_ & lit.mask];
+                    n = e >> 9;
+                    if (n != 0 && (e & 511) < 256) {  // a second literal from the same bits
+                        bits_ >>= n;
+                        count_ -= n;
+                        out_[op_++] = static_cast<char>(e & 511);
+                    }
+                    continue;
+                }
+                if (sym == 256) return InflateStatus::Ok;
+                sym -= 257;
+                if (sym >= 29) return InflateStatus::InvalidCode;
+                const std::size_t len = kLengthBase[sym] + Take(kLengthExtra[sym]);
+                e = dist.table[bits_ & dist.mask];
+                n = e >> 9;
+                if (n == 0) return InflateStatus::InvalidCode;
+                bits_ >>= n;
+                count_ -= n;
+                const unsigned d = e & 511;
+                if (d >= 30) return InflateStatus::InvalidCode;
+                const std::size_t distance = kDistBase[d] + Take(kDistExtra[d]);
+                if (distance > op_) return InflateStatus::BadDistance;
+                Copy(len, distance);
+                continue;
+            }
             int sym = Decode(lit);
             if (sym < 256) {
                 if (sym < 0)
@@ -275,14 +331,7 @@ class Decoder {
             const std::size_t distance = kDistBase[d] + Take(kDistExtra[d]);
             if (distance > op_) return InflateStatus::BadDistance;
             if (!Reserve(len)) return InflateStatus::OutputLimit;
-            char* o = out_.data() + op_;
-            const char* s = o - distance;
-            if (distance >= len) {
-                std::memcpy(o, s, len);
-            } else {
-                for (std::size_t i = 0; i < len; ++i) o[i] = s[i];
-            }
-            op_ += len;
+            Copy(len, distance);
         }
     }
 
