@@ -1,5 +1,6 @@
 // GetInfo and GetInfoPage: the source cache, its errors and the page questions.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,7 @@
 // GetInfo and GetInfoPage against pdfinfo on sources made by other producers, as made and
 // with an incremental update appended by hand.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
