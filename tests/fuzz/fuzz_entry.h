@@ -19,7 +19,7 @@
 
 namespace fuzzentry {
 
-constexpr std::size_t kInflateCap = std::size_t{16} << 20;
+constexpr std::size_t kInflateCap = std::size_t{1} << 20;
 
 // zlib's raw inflate, for comparison; false when zlib rejects the data or exceeds the cap.
 inline bool ZlibInflateRaw(const std::uint8_t* data, std::size_t size, std::string& out) {
