@@ -63,6 +63,11 @@ public:
     std::int32_t GetPages() const { return pages_.PageCount; }
     float GetX() const;
     float GetY() const;
+    // Draws page PageNumber of a PDF file with its top-left corner at DestX, DestY; sizes 0
+    // keep the page's proportions (both 0: its natural size). Failures are recorded, never
+    // raised: nothing is drawn then.
+    void ImportPage(const std::string& Filename, std::int32_t PageNumber, float DestX,
+                    float DestY, float xDim = 0, float YDim = 0);
     void OpenDoc();
     void SetCompression(std::int32_t ForText = 0, std::int32_t ForImage = 0,
                         std::int32_t ForEmbeddedFile = 0);
@@ -111,6 +116,10 @@ protected:
     std::string ObjectKey(std::int32_t objectNumber);
     // Color becomes the colour specification, alternate the parsed alternate colour.
     void ParseColor(std::string& color, std::string& alternate) const;
+    // Copies every source object that `text` refers to (directly or not) into the output,
+    // once per source entry, and renumbers the references in `text`. Under protection the
+    // strings of `text` are encrypted with the key of output object `owner`.
+    void CopyObjectTree(std::string& text, std::int32_t owner = 0);
     std::int32_t WriteOutlines();
     std::int32_t WriteStreamObject(std::string_view text);
     // Encodes data in place by the kind's filters (0 text, 1 image, 2 file; other values count
