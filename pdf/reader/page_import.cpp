@@ -113,16 +113,7 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         const std::string formName = ResourcePrefix + "PDF_" + std::to_string(reader_.SourceIndex) +
                                      "." + std::to_string(PageNumber);
         if (page.PageObject > 0) {
-            struct Closer {
-                dw::SourceDocument& d;
-                std::int16_t& number;
-                ~Closer() {
-                    d.Close();
-                    number = 0;
-                }
-            } closer{*src, reader_.SourceFileNumber};
-            src->Open(src->FileName);
-            reader_.SourceFileNumber = 1;
+            const dw::OpenSourceFile open(*src, reader_.SourceFileNumber);
             const std::string pageText = src->ObjectText(page.PageObject);
 
             std::string resources = Trimmed(src->InheritedValue(pageText, "Resources"));
