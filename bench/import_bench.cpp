@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
-
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <string>
 
 #include "pdf/core/docwright.h"
 
@@ -35,9 +34,13 @@ const fs::path& WorkDir() {
     return dir;
 }
 
-std::string Template() { return (WorkDir() / "embedded.pdf").string(); }
+std::string Template() {
+    return (WorkDir() / "embedded.pdf").string();
+}
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+std::size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
 
 // The 60 texts of one page, as the payslip printer writes them: a font, a position, a string.
 std::string Texts(int page, bool topDown) {
@@ -54,12 +57,13 @@ std::string Texts(int page, bool topDown) {
 }
 
 class BenchDocwright : public Docwright {
-public:
+  public:
     using Docwright::AppendContent;
     // A Helvetica font listed among the shared resources, for the texts.
     void AddTextFont() {
         const std::int32_t n = NewObj();
-        WriteLine("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        WriteLine(
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
         CloseObj();
         res_.FontResources += "/F1 " + std::to_string(n) + " 0 R ";
     }
@@ -116,9 +120,8 @@ void BM_ImportPageQpdf(benchmark::State& state) {
             QPDFObjectHandle page =
                 QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
             page.replaceKey("/Resources", resources);
-            page.replaceKey("/Contents",
-                            QPDFObjectHandle::newStream(&doc, "q 1 0 0 1 0 0 cm /Fx1 Do Q" +
-                                                                  Texts(p, false)));
+            page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                             &doc, "q 1 0 0 1 0 0 cm /Fx1 Do Q" + Texts(p, false)));
             helper.addPage(QPDFPageObjectHelper(doc.makeIndirectObject(page)), false);
             if (p == 100) heapAfterFirst = HeapInUse();
         }

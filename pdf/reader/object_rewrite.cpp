@@ -28,8 +28,12 @@ bool IsDelimiter(char c) {
     return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
            c == '}' || c == '/' || c == '%';
 }
-bool IsRegular(char c) { return !IsWhite(c) && !IsDelimiter(c); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsRegular(char c) {
+    return !IsWhite(c) && !IsDelimiter(c);
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool AllDigits(std::string_view t) {
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return IsDigit(c); });
@@ -39,7 +43,8 @@ bool AllDigits(std::string_view t) {
 std::int64_t DigitsValue(std::string_view t) {
     std::int64_t v = 0;
     for (char c : t) {
-        if (v > std::numeric_limits<std::int64_t>::max() / 20) return std::numeric_limits<std::int64_t>::max();
+        if (v > std::numeric_limits<std::int64_t>::max() / 20)
+            return std::numeric_limits<std::int64_t>::max();
         v = v * 10 + (c - '0');
     }
     return v;
@@ -104,16 +109,27 @@ std::string LiteralStringBytes(std::string_view body) {
         if (++i >= body.size()) break;
         const char e = body[i];
         switch (e) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
             case '\r':
                 // A backslash before a line end continues the string on the next line.
                 if (i + 1 < body.size() && body[i + 1] == '\n') ++i;
                 break;
-            case '\n': break;
+            case '\n':
+                break;
             default:
                 if (e >= '0' && e <= '7') {
                     int v = 0, digits = 0;
@@ -137,11 +153,16 @@ std::string HexStringBytes(std::string_view body) {
     int high = -1;
     for (char c : body) {
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else if (IsWhite(c)) continue;
-        else Invalid("bad character in hex string");
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (IsWhite(c))
+            continue;
+        else
+            Invalid("bad character in hex string");
         if (high < 0) {
             high = v;
         } else {
@@ -197,8 +218,8 @@ std::string RewriteObjectText(std::string_view t, const RewriteHooks& hooks) {
             const std::size_t e = RegularEnd(t, i + 1);
             const std::string_view name = t.substr(i, e - i);
             out.append(name);
-            lengthValue = hooks.Length >= 0 && dictDepth == 1 && arrayDepth == 0 &&
-                          name == "/Length";
+            lengthValue =
+                hooks.Length >= 0 && dictDepth == 1 && arrayDepth == 0 && name == "/Length";
             i = e;
         } else if (IsRegular(c)) {
             const std::size_t e = RegularEnd(t, i);
@@ -275,8 +296,7 @@ std::array<double, 4> RectangleNumbers(std::string_view text) {
         i = e;
     }
     if (v.size() != 4) throw platform::RunError(13, "Type mismatch");
-    return {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
-            std::max(v[1], v[3])};
+    return {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
 }
 
 }  // namespace dw

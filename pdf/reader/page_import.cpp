@@ -124,8 +124,7 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
             const float width = x2 - x1, height = y2 - y1;
             if (!(width > 0 && height > 0) || !std::isfinite(width) || !std::isfinite(height))
                 Invalid("empty MediaBox");
-            const double rotate =
-                dw::LeadingNumber(src->InheritedValue(pageText, "Rotate"));
+            const double rotate = dw::LeadingNumber(src->InheritedValue(pageText, "Rotate"));
 
             // Content references: one, an array in line, or an array object.
             std::vector<std::int32_t> refs;
@@ -192,8 +191,7 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
             WriteLine("\rendstream");
             CloseObj();
 
-            res_.XObjectResources +=
-                "/" + formName + " " + std::to_string(form) + " 0 R \r";
+            res_.XObjectResources += "/" + formName + " " + std::to_string(form) + " 0 R \r";
             page.BoxWidth = width;
             page.BoxHeight = height;
             page.PageRotate = static_cast<std::int16_t>(std::fmod(std::nearbyint(rotate), 360.0));
@@ -202,8 +200,7 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
 
         // Placement.
         const float k = geo_.ScaleFactor;
-        if (!(k > 0) || !std::isfinite(k))
-            throw platform::RunError(11, "Division by zero");
+        if (!(k > 0) || !std::isfinite(k)) throw platform::RunError(11, "Division by zero");
         SetXY(DestX, DestY);
         const float w = page.BoxWidth, h = page.BoxHeight;
         if (xDim == 0 && YDim == 0) {

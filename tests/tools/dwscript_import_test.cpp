@@ -15,10 +15,10 @@ namespace fs = std::filesystem;
 std::string SmallPdf() {
     std::string s = "%PDF-1.4\n";
     std::vector<std::size_t> at;
-    const char* bodies[] = {"<< /Type /Catalog /Pages 2 0 R >>",
-                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>",
-                            "<< /Length 13 >>\nstream\n0 0 m 9 9 l S\nendstream"};
+    const char* bodies[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>",
+        "<< /Length 13 >>\nstream\n0 0 m 9 9 l S\nendstream"};
     for (int i = 0; i < 4; ++i) {
         at.push_back(s.size());
         s += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
@@ -35,15 +35,16 @@ std::string SmallPdf() {
 }
 
 TEST(DwscriptImport, ImportPagePlacesTheFormAndRecordsFailures) {
-    const fs::path dir = fs::temp_directory_path() / ("qorm-dwscript-import-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("qorm-dwscript-import-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "src.pdf", std::ios::binary) << SmallPdf();
     std::ofstream(dir / "script.dws")
         << "BeginDoc out.pdf\nBeginPage\nImportPage src.pdf 1 10 20\n? ErrNumber\n"
            "ImportPage missing.pdf 1 0 0\n? ErrSource\nEndPage\nEndDoc\n";
-    const std::string cmd = "cd '" + dir.string() + "' && '" + QORM_BIN_DIR +
-                            "/dwscript' < script.dws 2>&1";
+    const std::string cmd =
+        "cd '" + dir.string() + "' && '" + QORM_BIN_DIR + "/dwscript' < script.dws 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[4096];

@@ -1,8 +1,8 @@
 // Pages imported from sources made by other programs, checked with qpdf and by rendering.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -17,7 +17,7 @@ using doctest::RunTool;
 namespace fs = std::filesystem;
 
 class ImportOracle : public doctest::DocTest {
-protected:
+  protected:
     static void SetUpTestSuite() {
         sources_ = fs::temp_directory_path() / ("dwimport_sources_" + std::to_string(getpid()));
         fs::remove_all(sources_);
@@ -64,8 +64,7 @@ Gray Render(const std::string& pdf, const std::string& prefix) {
 struct Rect {
     int left, top, right, bottom;  // pixels, top-down
     bool Holds(int x, int y, int margin) const {
-        return x >= left - margin && x < right + margin && y >= top - margin &&
-               y < bottom + margin;
+        return x >= left - margin && x < right + margin && y >= top - margin && y < bottom + margin;
     }
 };
 

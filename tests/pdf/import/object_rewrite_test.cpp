@@ -69,12 +69,14 @@ TEST(RewriteObjectText, StreamLengthBecomesDirect) {
     r.to = {{8, 80}, {9, 90}};
     RewriteHooks h = r.Hooks();
     h.Length = 42;
-    EXPECT_EQ(dw::RewriteObjectText(
-                  "<< /Length 8 0 R /Filter /FlateDecode /DecodeParms << /Length 3 >> /L 9 0 R >>", h),
-              "<< /Length 42 /Filter /FlateDecode /DecodeParms << /Length 3 >> /L 90 0 R >>");
+    EXPECT_EQ(
+        dw::RewriteObjectText(
+            "<< /Length 8 0 R /Filter /FlateDecode /DecodeParms << /Length 3 >> /L 9 0 R >>", h),
+        "<< /Length 42 /Filter /FlateDecode /DecodeParms << /Length 3 >> /L 90 0 R >>");
     // The indirect length object is not asked for: it is not copied.
     EXPECT_EQ(r.seen, (std::vector<std::pair<std::int64_t, std::int64_t>>{{9, 0}}));
-    EXPECT_EQ(dw::RewriteObjectText("<< /Length 117 /Length1 5 >>", h), "<< /Length 42 /Length1 5 >>");
+    EXPECT_EQ(dw::RewriteObjectText("<< /Length 117 /Length1 5 >>", h),
+              "<< /Length 42 /Length1 5 >>");
 }
 
 TEST(RewriteObjectText, StringsPassThroughTheHookAsLiterals) {

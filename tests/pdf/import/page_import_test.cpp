@@ -33,14 +33,14 @@ std::string OnePage(const std::string& pageEntries,
     }
     int size = 4;
     for (const auto& [n, body] : more) size = std::max(size, n + 1);
-    const auto x = b.ClassicAll("<< /Size " + std::to_string(size) + " /Root 1 0 R " +
-                                trailerExtra + " >>");
+    const auto x =
+        b.ClassicAll("<< /Size " + std::to_string(size) + " /Root 1 0 R " + trailerExtra + " >>");
     b.StartXref(x);
     return b.bytes;
 }
 
 class ImportPageTest : public doctest::DocTest {
-protected:
+  protected:
     std::string Source(const std::string& bytes, const std::string& name = "src.pdf") {
         std::ofstream(Path(name), std::ios::binary) << bytes;
         return Path(name);
@@ -65,15 +65,16 @@ protected:
     static std::string StreamData(const std::string& form) {
         const auto s = form.find("stream\r\n");
         const auto e = form.rfind("\rendstream");
-        return s == std::string::npos || e == std::string::npos ? "?" : form.substr(s + 8, e - s - 8);
+        return s == std::string::npos || e == std::string::npos ? "?"
+                                                                : form.substr(s + 8, e - s - 8);
     }
 
     doctest::TestDocwright d;
 };
 
 TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
-    const std::string good = OnePage("/MediaBox [0 0 200 100] /Contents 4 0 R",
-                                     {{4, "STREAM|0 0 m 10 10 l S"}});
+    const std::string good =
+        OnePage("/MediaBox [0 0 200 100] /Contents 4 0 R", {{4, "STREAM|0 0 m 10 10 l S"}});
     struct Case {
         const char* what;
         std::string bytes;  // empty: no file
@@ -83,9 +84,9 @@ TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
     const Case cases[] = {
         {"missing file", "", 1, platform::kErrFileNotFound},
         {"not a PDF", std::string(200, 'x'), 1, platform::kErrInvalidData},
-        {"encrypted", OnePage("/MediaBox [0 0 200 100]", {{9, "<< /Filter /Standard >>"}},
-                              "/Encrypt 9 0 R"),
-         1, 321},
+        {"encrypted",
+         OnePage("/MediaBox [0 0 200 100]", {{9, "<< /Filter /Standard >>"}}, "/Encrypt 9 0 R"), 1,
+         321},
         {"page 0", good, 0, platform::kErrSubscript},
         {"negative page", good, -1, platform::kErrSubscript},
         {"page beyond the last", good, 2, platform::kErrSubscript},
@@ -134,13 +135,13 @@ TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
 
 TEST_F(ImportPageTest, SeveralStreamsAreDecodedAndJoinedWithLineEnds) {
     const std::string a = "0 0 m 50 50 l", b = "S 1 w", c = "0 0 1 rg";
-    const std::string src = Source(OnePage(
-        "/MediaBox [0 0 200 100] /Contents 9 0 R",
-        {{9, "[4 0 R 5 0 R 6 0 R]"},
-         {4, "STREAM/Filter /FlateDecode|" + readertest::Zlib(a)},
-         {5, "STREAM/Filter [/FlateDecode /FlateDecode] /DecodeParms [null null]|" +
-                 readertest::Zlib(readertest::Zlib(b))},
-         {6, "STREAM|" + c}}));
+    const std::string src =
+        Source(OnePage("/MediaBox [0 0 200 100] /Contents 9 0 R",
+                       {{9, "[4 0 R 5 0 R 6 0 R]"},
+                        {4, "STREAM/Filter /FlateDecode|" + readertest::Zlib(a)},
+                        {5, "STREAM/Filter [/FlateDecode /FlateDecode] /DecodeParms [null null]|" +
+                                readertest::Zlib(readertest::Zlib(b))},
+                        {6, "STREAM|" + c}}));
     const std::string pdf = Write([&] { d.ImportPage(src, 1, 0, 0); });
     EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
     const std::string form = Form(pdf);
@@ -153,9 +154,9 @@ TEST_F(ImportPageTest, SeveralStreamsAreDecodedAndJoinedWithLineEnds) {
 
 TEST_F(ImportPageTest, OneStreamIsCopiedAsStoredWithItsDecodeParms) {
     const std::string z = readertest::Zlib("0 0 m 50 50 l S");
-    const std::string src = Source(OnePage(
-        "/MediaBox [0 0 200 100] /Contents [4 0 R]",
-        {{4, "STREAM/Filter /FlateDecode /DecodeParms << /Predictor 1 >>|" + z}}));
+    const std::string src =
+        Source(OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R]",
+                       {{4, "STREAM/Filter /FlateDecode /DecodeParms << /Predictor 1 >>|" + z}}));
     const std::string pdf = Write([&] { d.ImportPage(src, 1, 0, 0); });
     const std::string form = Form(pdf);
     EXPECT_EQ(StreamData(form), z);
@@ -179,20 +180,21 @@ TEST_F(ImportPageTest, PagesWithoutResourcesOrContents) {
 
 TEST_F(ImportPageTest, ResourcesAreCopiedOnceWithCyclesAndSharedObjects) {
     const std::string font = "/Type /Font /Subtype /Type1 /BaseFont /Helvetica";
-    const std::string src = Source(OnePage(
-        "/MediaBox [0 0 200 100] /Resources 10 0 R /Contents 4 0 R",
-        {{4, "STREAM|BT /F1 12 Tf 10 10 Td (Hi) Tj ET /Im1 Do"},
-         // Resources by reference, in line in the form; a generation other than 0.
-         {10, "<< /Font << /F1 11 0 R /F2 12 1 R >> /XObject << /Im1 13 0 R >> >>"},
-         // Both fonts share object 14; 14 and 15 refer to each other.
-         {11, "<< " + font + " /Shared 14 0 R >>"},
-         {12, "<< " + font + " /Shared 14 0 R >>"},
-         {14, "<< /Kind (stream 5 0 R) /Next 15 0 R >>"},
-         {15, "<< /Back 14 0 R /Missing 77 0 R >>"},
-         // An image whose /Length is an indirect reference.
-         {13, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
-              "/BitsPerComponent 8 /Length 16 0 R >>\nstream\n\x80\nendstream"},
-         {16, "1"}}));
+    const std::string src = Source(
+        OnePage("/MediaBox [0 0 200 100] /Resources 10 0 R /Contents 4 0 R",
+                {{4, "STREAM|BT /F1 12 Tf 10 10 Td (Hi) Tj ET /Im1 Do"},
+                 // Resources by reference, in line in the form; a generation other than 0.
+                 {10, "<< /Font << /F1 11 0 R /F2 12 1 R >> /XObject << /Im1 13 0 R >> >>"},
+                 // Both fonts share object 14; 14 and 15 refer to each other.
+                 {11, "<< " + font + " /Shared 14 0 R >>"},
+                 {12, "<< " + font + " /Shared 14 0 R >>"},
+                 {14, "<< /Kind (stream 5 0 R) /Next 15 0 R >>"},
+                 {15, "<< /Back 14 0 R /Missing 77 0 R >>"},
+                 // An image whose /Length is an indirect reference.
+                 {13,
+                  "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                  "/BitsPerComponent 8 /Length 16 0 R >>\nstream\n\x80\nendstream"},
+                 {16, "1"}}));
     const std::string pdf = Write([&] {
         d.ImportPage(src, 1, 0, 0);
         d.ImportPage(src, 1, 10, 10);
@@ -211,8 +213,8 @@ TEST_F(ImportPageTest, ResourcesAreCopiedOnceWithCyclesAndSharedObjects) {
     std::smatch m;
     const std::regex shared("/Shared (\\d+) 0 R");
     std::vector<std::string> targets;
-    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), shared); it != std::sregex_iterator();
-         ++it)
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), shared);
+         it != std::sregex_iterator(); ++it)
         targets.push_back((*it)[1]);
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_EQ(targets[0], targets[1]);
@@ -233,10 +235,10 @@ TEST_F(ImportPageTest, PlacementMatrixAndEntries) {
     };
     const Case cases[] = {
         {0, 0, 0, 0, 0, "1 0 0 -1 0 842 cm"},
-        {0, 10, 20, 297.5f, 0, "0.5 0 0 -0.5 10 441 cm"},   // height follows the width
-        {0, 10, 20, 0, 421, "0.5 0 0 -0.5 10 441 cm"},      // width follows the height
-        {0, 0, 0, 595, 421, "1 0 0 -0.5 0 421 cm"},         // both given: distorted
-        {2, 10, 20, 0, 0, "1 0 0 -1 28.346 898.693 cm"},    // millimetres, natural size
+        {0, 10, 20, 297.5f, 0, "0.5 0 0 -0.5 10 441 cm"},  // height follows the width
+        {0, 10, 20, 0, 421, "0.5 0 0 -0.5 10 441 cm"},     // width follows the height
+        {0, 0, 0, 595, 421, "1 0 0 -0.5 0 421 cm"},        // both given: distorted
+        {2, 10, 20, 0, 0, "1 0 0 -1 28.346 898.693 cm"},   // millimetres, natural size
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cm);
