@@ -27,6 +27,8 @@ std::string OnePage(const std::string& pageEntries,
             // "STREAM<dict>|<data>"
             const auto bar = body.find('|');
             b.Stream(n, body.substr(6, bar - 6), body.substr(bar + 1));
+        } else if (body == "BEYOND") {
+            b.at[n] = 1 << 20;  // listed at an offset past the end of the file
         } else {
             b.Obj(n, body);
         }
@@ -105,6 +107,13 @@ TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
          OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R 5 0 R]",
                  {{4, "STREAM|0 0 m"}, {5, "STREAM/Filter /LZWDecode|\x80\x0b\x60\x50\x22"}}),
          1, platform::kErrInvalidData},
+        // A resource that cannot be loaded, after others were copied: the document stays whole.
+        {"resource beyond the file",
+         OnePage("/MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+                 "/F2 6 0 R >> >>",
+                 {{4, "STREAM|0 0 m"}, {5, "<< /Type /Font /Next 7 0 R >>"}, {6, "BEYOND"},
+                  {7, "<< /Back 5 0 R >>"}}),
+         1, platform::kErrBadRecordNumber},
     };
     int index = 0;
     for (const Case& c : cases) {
