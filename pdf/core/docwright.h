@@ -10,6 +10,7 @@
 
 #include "pdf/core/deflate.h"
 #include "pdf/core/output_file.h"
+#include "pdf/core/rc4.h"
 #include "pdf/core/text_buffer.h"
 #include "pdf/reader/source_document.h"
 #include "platform/clock.h"
@@ -31,9 +32,9 @@ public:
     std::int32_t BeginPage(std::int32_t& PageNumber);
     std::int32_t BeginPage(std::int32_t&& PageNumber) { return BeginPage(PageNumber); }
     std::int32_t BeginPage() { return BeginPage(0); }
-    // Writes the rest of the document and closes the file. Errors reach the caller as
-    // DocwrightError; after a failed write or close the document stays unfinished (FileSize
-    // keeps reporting 0 after Abort), never silently truncated.
+    // Writes the rest of the document and closes the file. It traps nothing: a failed write or
+    // close (a full disk) reaches the caller as DocwrightError and leaves the document unfinished,
+    // never reported as written: FinalFileSize stays 0, and Abort closes what is left of the file.
     void EndDoc();
     void EndPage();
     std::string ErrDescription() const { return err_.LastErrDescription; }
@@ -81,6 +82,8 @@ public:
     void SetPaperSize(std::int32_t PaperSize, float UserWidth = 0, float UserHeight = 0);
     void SetPDFa(bool Value);
     void SetPrecision(std::int32_t w);
+    void SetProtection(std::int32_t Mode, const std::string& OwnerPwd = {},
+                       const std::string& UserPwd = {});
     void SetScale(std::int32_t ScaleMode, float UserFactor = 1);
     void SetViewerPreferences(std::int32_t Mode);
     void SetXY(float X, float Y);
@@ -113,6 +116,7 @@ protected:
         std::int32_t n = 0;
         return NewObj(n);
     }
+    // The RC4 key of one object: objectNumber 0 stands for CurrentObject.
     std::string ObjectKey(std::int32_t objectNumber);
     // Color becomes the colour specification, alternate the parsed alternate colour.
     void ParseColor(std::string& color, std::string& alternate) const;
@@ -130,6 +134,7 @@ protected:
                      std::int32_t length1, int kind);
     float RoundToPrecision(float value) const;
     void RequireVersion(std::int32_t step);
+    // RC4 of data under key, always from the keystream's start; the last key schedule is kept.
     std::string Rc4(const std::string& key, std::string_view data);
     void WriteLine(std::string_view text);
 
@@ -298,10 +303,18 @@ protected:
     struct SecurityState {
         bool EncryptionOn = false;
         std::string Rc4LastKey;
+        dw::Rc4Cipher Rc4State;  // key schedule of Rc4LastKey, keystream not yet begun
         std::string FileKey;
         std::string OwnerEntry, UserEntry;
         std::int16_t Permissions = 0;
         std::uint8_t ObjectKeyLength = 0;  // 10 (40-bit) or 16 (128-bit)
+
+        // Overwrites the keys and entries with zeros, then empties them.
+        void WipeKeys() noexcept;
+        SecurityState() = default;
+        SecurityState(const SecurityState&) = delete;
+        SecurityState& operator=(const SecurityState&) = delete;
+        ~SecurityState() { WipeKeys(); }
     } sec_;
 
     // Cache of source PDF files read by GetInfo; entry i is Sources[i - 1].

@@ -87,6 +87,7 @@ void Docwright::Abort() {
 
     sec_.Rc4LastKey.clear();
     res_.FormObjectCount = 0;
+    sec_.WipeKeys();
     sec_.EncryptionOn = false;
     res_.ImageCount = 0;
     comp_.TextFilters = comp_.ImageFilters = comp_.FileFilters = 0;
