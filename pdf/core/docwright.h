@@ -79,6 +79,11 @@ public:
     float GetTextWidth(const std::string& Phrase) const;
     float GetX() const;
     float GetY() const;
+    // Draws page PageNumber of a PDF file with its top-left corner at DestX, DestY; sizes 0
+    // keep the page's proportions (both 0: its natural size). Failures are recorded, never
+    // raised: nothing is drawn then.
+    void ImportPage(const std::string& Filename, std::int32_t PageNumber, float DestX,
+                    float DestY, float xDim = 0, float YDim = 0);
     void OpenDoc();
     void SetColorFill(const std::string& Color = {});
     void SetColorLine(const std::string& Color = {});
@@ -143,6 +148,10 @@ protected:
     std::string ObjectKey(std::int32_t objectNumber);
     // Color becomes the colour specification, alternate the parsed alternate colour.
     void ParseColor(std::string& color, std::string& alternate) const;
+    // Copies every source object that `text` refers to (directly or not) into the output,
+    // once per source entry, and renumbers the references in `text`. Under protection the
+    // strings of `text` are encrypted with the key of output object `owner`.
+    void CopyObjectTree(std::string& text, std::int32_t owner = 0);
     std::int32_t WriteOutlines();
     // Writes the font objects of the newest font entry under fontName; fontFile is embedded
     // when fileLength is not 0. Returns the number of the font dictionary.

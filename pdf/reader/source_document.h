@@ -118,4 +118,23 @@ class SourceDocument {
     ParseCursor::ObjectTextFn resolver_ = [this](std::int32_t n) { return ObjectText(n); };
 };
 
+// Keeps a source's file open for one scope and its owner's open-file number set meanwhile.
+class OpenSourceFile {
+public:
+    OpenSourceFile(SourceDocument& d, std::int16_t& fileNumber) : d_(d), number_(fileNumber) {
+        d_.Open(d_.FileName);
+        number_ = 1;
+    }
+    ~OpenSourceFile() {
+        d_.Close();
+        number_ = 0;
+    }
+    OpenSourceFile(const OpenSourceFile&) = delete;
+    OpenSourceFile& operator=(const OpenSourceFile&) = delete;
+
+private:
+    SourceDocument& d_;
+    std::int16_t& number_;
+};
+
 }  // namespace dw

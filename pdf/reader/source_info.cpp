@@ -203,16 +203,7 @@ bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber
     float w, h;
     std::int16_t rotate;
     if (page.PageObject > 0) {
-        struct Closer {
-            dw::SourceDocument& d;
-            std::int16_t& number;
-            ~Closer() {
-                d.Close();
-                number = 0;
-            }
-        } closer{*d, reader_.SourceFileNumber};
-        d->Open(d->FileName);
-        reader_.SourceFileNumber = 1;
+        const dw::OpenSourceFile open(*d, reader_.SourceFileNumber);
         const std::string text = d->ObjectText(page.PageObject);
         const auto box = BoxNumbers(d->InheritedValue(text, "MediaBox"));
         w = static_cast<float>(box[2] - box[0]);
