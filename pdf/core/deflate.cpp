@@ -1,0 +1,553 @@
+#include "pdf/core/deflate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <queue>
+
+namespace dw {
+
+namespace {
+
+// One row per level: the match length that ends the first search, the one that ends the
+// continued search, the length below which the next position is tried too, and how many
+// positions each three-byte prefix keeps.
+struct LevelRow {
+    int firstTarget, secondTarget, lookahead, chainLimit;
+};
+constexpr LevelRow kLevels[] = {
+    {4, 4, 16, 16},     {8, 16, 32, 32},      {8, 16, 128, 128},
+    {8, 32, 128, 256},  {32, 128, 258, 1024}, {32, 258, 258, 4096},
+};
+constexpr int kMaxLevel = 5;
+
+constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27,
+                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                   33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr int kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr int kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+constexpr int kMaxDistance = 32767;
+constexpr int kMaxMatch = 258;
+constexpr std::size_t kStoredPiece = 65535;
+
+using HuffCode = DeflateEncoder::HuffCode;
+
+std::uint16_t Reverse(std::uint32_t code, int length) {
+    std::uint32_t r = 0;
+    for (int i = 0; i < length; ++i) {
+        r = (r << 1) | (code & 1);
+        code >>= 1;
+    }
+    return static_cast<std::uint16_t>(r);
+}
+
+// Canonical codes (RFC 1951 section 3.2.2) for every symbol whose length is not 0.
+template <class Codes>
+void AssignCanonical(Codes& codes) {
+    int maxLength = 0;
+    for (const auto& c : codes) maxLength = std::max<int>(maxLength, c.length);
+    std::vector<std::uint32_t> count(maxLength + 2, 0), next(maxLength + 2, 0);
+    for (const auto& c : codes)
+        if (c.length) ++count[c.length];
+    std::uint32_t code = 0;
+    for (int bits = 1; bits <= maxLength; ++bits) {
+        code = (code + count[bits - 1] * (bits > 1)) << 1;
+        next[bits] = code;
+    }
+    for (auto& c : codes) {
+        if (!c.length) continue;
+        c.code = static_cast<std::uint16_t>(next[c.length]++);
+        c.reversed = Reverse(c.code, c.length);
+    }
+}
+
+// Walks code lengths the way a dynamic block header sends them, with the repeat symbols 16
+// (previous length 3-6 times), 17 (zero 3-10 times) and 18 (zero 11-138 times). emit(symbol,
+// extra value, extra bit count).
+template <class Emit>
+void WalkTree(const std::vector<HuffCode>& codes, int last, Emit emit) {
+    int previous = -1, count = 0;
+    int next = codes[0].length;
+    int longest = next == 0 ? 138 : 7, shortest = next == 0 ? 3 : 4;
+    for (int i = 0; i <= last; ++i) {
+        const int current = next;
+        next = i + 1 <= last ? codes[i + 1].length : -1;
+        ++count;
+        if (count < longest && current == next) continue;
+        if (count < shortest) {
+            for (int k = 0; k < count; ++k) emit(current, 0, 0);
+        } else if (current != 0) {
+            if (current != previous) {
+                emit(current, 0, 0);
+                --count;
+            }
+            emit(16, count - 3, 2);
+        } else if (count <= 10) {
+            emit(17, count - 3, 3);
+        } else {
+            emit(18, count - 11, 7);
+        }
+        count = 0;
+        previous = current;
+        if (next == 0) {
+            longest = 138, shortest = 3;
+        } else if (current == next) {
+            longest = 6, shortest = 3;
+        } else {
+            longest = 7, shortest = 4;
+        }
+    }
+}
+
+int LastUsed(const std::vector<HuffCode>& codes, int last) {
+    while (last > 0 && codes[last].length == 0) --last;
+    return last;
+}
+
+// Bits leave least significant first; a 64-bit buffer is emptied four bytes at a time.
+class BitSink {
+public:
+    explicit BitSink(char* out) : out_(out) {}
+    void Bits(std::uint32_t value, int count) {
+        buffer_ |= static_cast<std::uint64_t>(value) << count_;
+        count_ += count;
+        if (count_ >= 32) {
+            for (int i = 0; i < 4; ++i) *out_++ = static_cast<char>(buffer_ >> (8 * i));
+            buffer_ >>= 32;
+            count_ -= 32;
+        }
+    }
+    void Code(const HuffCode& c) { Bits(c.reversed, c.length); }
+    // Writes the waiting bits, the last byte padded with zero bits.
+    void Align() {
+        while (count_ > 0) {
+            *out_++ = static_cast<char>(buffer_);
+            buffer_ >>= 8;
+            count_ = count_ > 8 ? count_ - 8 : 0;
+        }
+        buffer_ = 0;
+    }
+    void Byte(std::uint8_t b) { *out_++ = static_cast<char>(b); }
+    void Raw(const std::uint8_t* p, std::size_t n) {
+        std::memcpy(out_, p, n);
+        out_ += n;
+    }
+    char* Position() const { return out_; }
+
+private:
+    char* out_;
+    std::uint64_t buffer_ = 0;
+    int count_ = 0;
+};
+
+std::uint32_t Adler32(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t a = 1, b = 0;
+    while (n > 0) {
+        std::size_t chunk = std::min<std::size_t>(n, 5552);  // largest run without overflow
+        n -= chunk;
+        while (chunk--) {
+            a += *p++;
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
+    }
+    return (b << 16) | a;
+}
+
+}  // namespace
+
+void DeflateEncoder::PrepareTables() {
+    for (int length = 3, c = 0; length <= kMaxMatch; ++length) {
+        while (c < 28 && kLengthBase[c + 1] <= length) ++c;
+        lengthCode_[length] = static_cast<std::uint8_t>(c);
+    }
+    // Distances up to 256 directly, longer ones by (distance - 1) / 128: every code from 16 on
+    // starts at a multiple of 128 plus 1.
+    for (int d = 1, c = 0; d <= 32768; ++d) {
+        while (c < 29 && kDistanceBase[c + 1] <= d) ++c;
+        if (d <= 256) distanceCode_[d - 1] = static_cast<std::uint8_t>(c);
+        else distanceCode_[256 + ((d - 1) >> 7)] = static_cast<std::uint8_t>(c);
+    }
+    for (int s = 0; s < 288; ++s)
+        fixedLiteral_[s].length = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    for (auto& c : fixedDistance_) c.length = 5;
+    AssignCanonical(fixedLiteral_);
+    AssignCanonical(fixedDistance_);
+    prepared_ = true;
+}
+
+bool DeflateEncoder::BuildCodeLengths(std::vector<HuffCode>& codes,
+                                      const std::vector<std::uint64_t>& frequencies, int last,
+                                      int bitLimit) {
+    const int n = last + 1;
+    codes.assign(n, HuffCode{});
+    std::vector<std::uint64_t> weight(frequencies.begin(), frequencies.begin() + n);
+    const int used = static_cast<int>(std::count_if(weight.begin(), weight.end(),
+                                                    [](std::uint64_t w) { return w != 0; }));
+    if (used == 0) return false;
+    if (used == 1) {
+        auto zero = std::find(weight.begin(), weight.end(), 0u);
+        if (zero != weight.end()) *zero = 1;
+    }
+
+    // Merge the two lightest trees until one is left; among equal weights the higher symbol
+    // index counts as lighter, and the merged tree keeps the index of the lighter one.
+    struct Tree {
+        std::uint64_t weight;
+        int index;
+    };
+    auto heavier = [](const Tree& a, const Tree& b) {
+        return a.weight != b.weight ? a.weight > b.weight : a.index < b.index;
+    };
+    std::priority_queue<Tree, std::vector<Tree>, decltype(heavier)> heap(heavier);
+    std::vector<int> node(n), parent(2 * n, -1);
+    for (int s = 0; s < n; ++s) {
+        node[s] = s;
+        if (weight[s]) heap.push({weight[s], s});
+    }
+    int nextNode = n;
+    while (heap.size() > 1) {
+        const Tree e = heap.top();
+        heap.pop();
+        const Tree h = heap.top();
+        heap.pop();
+        parent[node[e.index]] = parent[node[h.index]] = nextNode;
+        node[e.index] = nextNode++;
+        heap.push({e.weight + h.weight, e.index});
+    }
+    // Parents are numbered after their children, so one downward sweep gives every depth.
+    std::vector<int> depth(nextNode, 0);
+    for (int v = nextNode - 1; v >= 0; --v)
+        if (parent[v] >= 0) depth[v] = depth[parent[v]] + 1;
+
+    int longest = 0;
+    for (int s = 0; s < n; ++s)
+        if (weight[s]) longest = std::max(longest, depth[s]);
+    // Count tables sized for the actual depth: skewed weights can go far past the limit.
+    std::vector<int> count(std::max(longest, bitLimit) + 2, 0);
+    for (int s = 0; s < n; ++s)
+        if (weight[s]) ++count[depth[s]];
+
+    if (longest > bitLimit) {
+        for (int length = longest; length > bitLimit; --length) {
+            while (count[length] > 0) {
+                int j = length - 2;
+                while (j >= 1 && count[j] == 0) --j;
+                count[length] -= 2;
+                count[length - 1] += 1;
+                count[j + 1] += 2;
+                count[j] -= 1;
+            }
+        }
+        // Hand the limited lengths out again, shortest first, in the order of the first lengths.
+        std::vector<int> order;
+        for (int length = 1; length <= longest; ++length)
+            for (int s = 0; s < n; ++s)
+                if (weight[s] && depth[s] == length) order.push_back(s);
+        int length = 1;
+        for (int s : order) {
+            while (length < bitLimit && count[length] <= 0) ++length;
+            --count[length];
+            codes[s].length = static_cast<std::uint16_t>(length);
+        }
+    } else {
+        for (int s = 0; s < n; ++s)
+            if (weight[s]) codes[s].length = static_cast<std::uint16_t>(depth[s]);
+    }
+    AssignCanonical(codes);
+    return true;
+}
+
+void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int level) {
+    const LevelRow& row = kLevels[level];
+    literalFreq_.fill(0);
+    distanceFreq_.fill(0);
+    const std::size_t need = n + n / 2 + 16;
+    if (tokenCapacity_ < need) {
+        tokens_.reset(new std::uint8_t[need]);
+        tokenCapacity_ = need;
+    }
+    if (head_.empty()) {
+        head_.assign(std::size_t{1} << kHashBits, 0);
+        previous_.assign(kRing, 0);
+    }
+    // Positions of this stream are stored as base_ + position; anything below base_ is stale.
+    const std::uint64_t base = base_;
+    base_ += n + 1;
+    tokenCount_ = 0;
+    if (n == 0) return;
+
+    std::uint8_t* const tokens = tokens_.get();
+    std::size_t tc = 0;
+    std::uint64_t* const head = head_.data();
+    std::uint16_t* const previous = previous_.data();
+    const std::size_t last = n - 1;
+    constexpr std::size_t kNone = ~std::size_t{0};
+
+    auto hashAt = [data](std::size_t p) {
+        const std::uint32_t key = (std::uint32_t{data[p]} << 16) | (std::uint32_t{data[p + 1]} << 8) |
+                                  data[p + 2];
+        return (key * 2654435761u) >> (32 - kHashBits);
+    };
+    auto insert = [&](std::size_t p) {
+        const std::uint32_t h = hashAt(p);
+        const std::uint64_t old = head[h];
+        std::uint16_t delta = 0;
+        if (old >= base && p - (old - base) <= static_cast<std::size_t>(kMaxDistance))
+            delta = static_cast<std::uint16_t>(p - (old - base));
+        previous[p & (kRing - 1)] = delta;
+        head[h] = base + p;
+    };
+
+    // The match finder walks the positions of the same three bytes, newest first, and examines
+    // at most chainLimit of them per position, across a search and its continuation.
+    std::size_t matchLength = 2, matchPosition = 0;
+    std::size_t cursor = kNone;
+    int examined = 0;
+    const int chainLimit = row.chainLimit;
+    auto longestMatch = [&](std::size_t p, std::size_t target, bool restart) {
+        matchLength = 2;
+        if (restart) {
+            const std::uint64_t h = head[hashAt(p)];
+            cursor = h >= base ? static_cast<std::size_t>(h - base) : kNone;
+            examined = 0;
+        }
+        const std::size_t maxLength = std::min<std::size_t>(kMaxMatch, last - p);
+        const std::uint8_t* const here = data + p;
+        while (cursor != kNone) {
+            const std::size_t c = cursor;
+            if (p - c > static_cast<std::size_t>(kMaxDistance)) return;
+            const std::uint16_t delta = previous[c & (kRing - 1)];
+            const std::size_t older = delta ? c - delta : kNone;
+            const std::uint8_t* const there = data + c;
+            if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) {
+                cursor = older;  // another prefix with the same hash
+                continue;
+            }
+            cursor = ++examined >= chainLimit ? kNone : older;
+            // Only a candidate that also matches at the current best length can beat it.
+            if (matchLength >= maxLength || there[matchLength] != here[matchLength]) continue;
+            std::size_t len = 3;
+            while (len + 8 <= maxLength) {
+                std::uint64_t a, b;
+                std::memcpy(&a, there + len, 8);
+                std::memcpy(&b, here + len, 8);
+                if (a != b) {
+                    len += static_cast<std::size_t>(__builtin_ctzll(a ^ b) >> 3);
+                    goto measured;
+                }
+                len += 8;
+            }
+            while (len < maxLength && there[len] == here[len]) ++len;
+        measured:
+            if (len > maxLength) len = maxLength;
+            if (len > matchLength) {
+                matchLength = len;
+                matchPosition = c;
+                if (matchLength >= target) return;
+            }
+        }
+    };
+
+    bool runOpen = false;
+    std::size_t runIndex = 0;
+    std::uint8_t runLength = 0;
+    auto literal = [&](std::size_t p) {
+        if (runOpen && runLength == 127) {
+            tokens[runIndex] = 127;
+            runOpen = false;
+        }
+        if (!runOpen) {
+            runIndex = tc;
+            tokens[tc++] = 0;
+            runOpen = true;
+            runLength = 0;
+        }
+        tokens[tc++] = data[p];
+        ++literalFreq_[data[p]];
+        ++runLength;
+    };
+
+    std::size_t p = 0;
+    const std::size_t firstTarget = row.firstTarget, secondTarget = row.secondTarget;
+    const std::size_t lookahead = row.lookahead;
+    while (p + 3 <= last) {
+        longestMatch(p, firstTarget, true);
+        if (matchLength >= 3 && matchLength < secondTarget) {
+            const std::size_t keptLength = matchLength, keptPosition = matchPosition;
+            longestMatch(p, secondTarget, false);
+            if (matchLength <= keptLength) matchLength = keptLength, matchPosition = keptPosition;
+        }
+        if (matchLength >= 3 && matchLength < lookahead) {
+            const std::size_t keptLength = matchLength, keptPosition = matchPosition;
+            longestMatch(p + 1, lookahead, true);
+            if (matchLength > keptLength) {
+                insert(p);
+                literal(p);
+                ++p;
+            } else {
+                matchLength = keptLength, matchPosition = keptPosition;
+            }
+        }
+        // A short match far back costs more bits than its three literals.
+        if (matchLength == 3 && p - matchPosition > 4096) matchLength = 2;
+        if (matchLength < 3) {
+            insert(p);
+            literal(p);
+            ++p;
+            continue;
+        }
+        if (runOpen) {
+            tokens[runIndex] = runLength;
+            runOpen = false;
+        }
+        const std::size_t distance = p - matchPosition;
+        tokens[tc++] = 128;
+        tokens[tc++] = static_cast<std::uint8_t>(distance >> 8);
+        tokens[tc++] = static_cast<std::uint8_t>(distance & 255);
+        tokens[tc++] = static_cast<std::uint8_t>(matchLength - 3);
+        ++distanceFreq_[distance <= 256 ? distanceCode_[distance - 1]
+                                        : distanceCode_[256 + ((distance - 1) >> 7)]];
+        ++literalFreq_[257 + lengthCode_[matchLength]];
+        for (std::size_t q = p; q < p + matchLength; ++q) {
+            insert(q);
+            if (q == n - 3) break;
+        }
+        p += matchLength;
+    }
+    while (p < n) literal(p++);
+    if (runOpen) tokens[runIndex] = runLength;
+    tokens[tc++] = 0;
+    literalFreq_[256] = 1;
+    tokenCount_ = tc;
+}
+
+std::string DeflateEncoder::Encode(std::string_view input, int level) {
+    if (!prepared_) PrepareTables();
+    level = std::clamp(level, 0, kMaxLevel);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
+    const std::size_t n = input.size();
+    FirstPass(data, n, level);
+
+    // Size of each block kind, in bytes.
+    const std::uint64_t storedSize = n + 5;
+    std::uint64_t fixedBits = 0;
+    for (int s = 0; s < 288; ++s)
+        fixedBits += literalFreq_[s] * (fixedLiteral_[s].length + (s >= 257 && s < 286 ? kLengthExtra[s - 257] : 0));
+    for (int d = 0; d < 30; ++d) fixedBits += distanceFreq_[d] * (5 + kDistanceExtra[d]);
+    const std::uint64_t fixedSize = (fixedBits + 3) / 8 + 1;
+
+    std::vector<HuffCode> literalCodes, distanceCodes, lengthCodes;
+    std::uint64_t dynamicSize = std::uint64_t{1} << 30;
+    int codeLengthLast = 0;
+    {
+        const std::vector<std::uint64_t> lf(literalFreq_.begin(), literalFreq_.end());
+        const std::vector<std::uint64_t> df(distanceFreq_.begin(), distanceFreq_.end());
+        const bool literalsOk = BuildCodeLengths(literalCodes, lf, 287, 15);
+        const bool distancesOk = BuildCodeLengths(distanceCodes, df, 29, 15);
+        if (literalsOk && distancesOk) {
+            std::uint64_t bits = 0;
+            for (int s = 0; s < 288; ++s)
+                bits += literalFreq_[s] * (literalCodes[s].length + (s >= 257 && s < 286 ? kLengthExtra[s - 257] : 0));
+            for (int d = 0; d < 30; ++d)
+                bits += distanceFreq_[d] * (distanceCodes[d].length + kDistanceExtra[d]);
+            std::vector<std::uint64_t> cf(19, 0);
+            auto count = [&cf](int symbol, int, int) { ++cf[symbol]; };
+            WalkTree(literalCodes, LastUsed(literalCodes, 287), count);
+            WalkTree(distanceCodes, LastUsed(distanceCodes, 29), count);
+            BuildCodeLengths(lengthCodes, cf, 18, 7);
+            codeLengthLast = 18;
+            while (codeLengthLast > 0 && lengthCodes[kCodeLengthOrder[codeLengthLast]].length == 0)
+                --codeLengthLast;
+            bits += 3 * static_cast<std::uint64_t>(codeLengthLast);
+            for (int s = 0; s < 16; ++s) bits += cf[s] * lengthCodes[s].length;
+            bits += (lengthCodes[16].length + 2) * cf[16] + (lengthCodes[17].length + 3) * cf[17] +
+                    (lengthCodes[18].length + 7) * cf[18] + 3;
+            dynamicSize = bits / 8 + 1;
+        }
+    }
+    Block block = Block::Stored;
+    std::uint64_t chosen = storedSize;
+    if (fixedSize < chosen) block = Block::Fixed, chosen = fixedSize;
+    if (dynamicSize < chosen) block = Block::Dynamic, chosen = dynamicSize;
+    lastBlock_ = block;
+
+    std::string out(n + 5 * (n / kStoredPiece + 1) + 32, '\0');
+    BitSink sink(out.data());
+    sink.Byte(0x78);
+    sink.Byte(0x5E);
+    if (block == Block::Stored) {
+        std::size_t done = 0;
+        do {
+            const std::size_t piece = std::min(kStoredPiece, n - done);
+            const bool final = done + piece == n;
+            sink.Bits(final ? 1 : 0, 1);
+            sink.Bits(0, 2);
+            sink.Align();
+            sink.Byte(static_cast<std::uint8_t>(piece & 255));
+            sink.Byte(static_cast<std::uint8_t>(piece >> 8));
+            sink.Byte(static_cast<std::uint8_t>(~piece & 255));
+            sink.Byte(static_cast<std::uint8_t>((~piece >> 8) & 255));
+            sink.Raw(data + done, piece);
+            done += piece;
+        } while (done < n);
+    } else {
+        const HuffCode* lit = fixedLiteral_.data();
+        const HuffCode* dist = fixedDistance_.data();
+        sink.Bits(1, 1);
+        if (block == Block::Fixed) {
+            sink.Bits(1, 2);
+        } else {
+            sink.Bits(2, 2);
+            lit = literalCodes.data();
+            dist = distanceCodes.data();
+            const int lastLiteral = LastUsed(literalCodes, 287);
+            const int lastDistance = LastUsed(distanceCodes, 29);
+            sink.Bits(lastLiteral + 1 - 257, 5);
+            sink.Bits(lastDistance, 5);
+            sink.Bits(codeLengthLast + 1 - 4, 4);
+            for (int i = 0; i <= codeLengthLast; ++i)
+                sink.Bits(lengthCodes[kCodeLengthOrder[i]].length, 3);
+            auto send = [&](int symbol, int extra, int extraBits) {
+                sink.Code(lengthCodes[symbol]);
+                if (extraBits) sink.Bits(extra, extraBits);
+            };
+            WalkTree(literalCodes, lastLiteral, send);
+            WalkTree(distanceCodes, lastDistance, send);
+        }
+        const std::uint8_t* t = tokens_.get();
+        const std::uint8_t* const end = t + tokenCount_;
+        while (t < end && *t != 0) {
+            if (*t >= 128) {
+                const unsigned distance = (unsigned{t[1]} << 8) | t[2];
+                const unsigned length = t[3] + 3u;
+                t += 4;
+                const int lc = lengthCode_[length];
+                sink.Code(lit[257 + lc]);
+                if (kLengthExtra[lc]) sink.Bits(length - kLengthBase[lc], kLengthExtra[lc]);
+                const int dc = distance <= 256 ? distanceCode_[distance - 1]
+                                               : distanceCode_[256 + ((distance - 1) >> 7)];
+                sink.Code(dist[dc]);
+                if (kDistanceExtra[dc]) sink.Bits(distance - kDistanceBase[dc], kDistanceExtra[dc]);
+            } else {
+                const int count = *t++;
+                for (int k = 0; k < count; ++k) sink.Code(lit[t[k]]);
+                t += count;
+            }
+        }
+        sink.Code(lit[256]);
+        sink.Align();
+    }
+    const std::uint32_t adler = Adler32(data, n);
+    for (int shift = 24; shift >= 0; shift -= 8) sink.Byte(static_cast<std::uint8_t>(adler >> shift));
+    out.resize(static_cast<std::size_t>(sink.Position() - out.data()));
+    return out;
+}
+
+}  // namespace dw
