@@ -188,8 +188,11 @@ TEST(FilterChain, StagesAndNames) {
     for (const auto& c : cases) {
         std::string data = content;
         EXPECT_EQ(dw::EncodeStages(data, c.bits, 5, c.caller, c.pdfA, deflate), c.list) << c.bits;
-        if (c.list == c.caller) EXPECT_EQ(data, content) << "no stage should have run: " << c.bits;
-        else EXPECT_NE(data, content) << c.bits;
+        if (c.list == c.caller) {
+            EXPECT_EQ(data, content) << "no stage should have run: " << c.bits;
+        } else {
+            EXPECT_NE(data, content) << c.bits;
+        }
     }
     // Empty data passes no stage.
     std::string empty;
