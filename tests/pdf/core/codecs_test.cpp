@@ -137,6 +137,18 @@ TEST(Lzw, RoundTripsThroughTableRestarts) {
     }
 }
 
+TEST(Lzw, EndsCleanlyAroundATableRestart) {
+    // Inputs that end just before, at and after the step that fills the level-0 table.
+    std::string distinct;
+    for (int i = 0; distinct.size() < 600; ++i) distinct.push_back(static_cast<char>(i * 7 + i / 256));
+    for (std::size_t size = 250; size <= 262; ++size) {
+        bool ok = false;
+        const std::string in = distinct.substr(0, size);
+        EXPECT_EQ(DecodeLzw(dw::EncodeLzw(in, 0), &ok), in) << size;
+        EXPECT_TRUE(ok) << size;
+    }
+}
+
 TEST(Lzw, LevelZeroClearCodeIsTenBitsWide) {
     // Distinct pairs make one entry per input byte: the step that makes entry 511 is the 254th
     // (entries start at 258), and the clear code comes right after the code written in that step.
