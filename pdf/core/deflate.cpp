@@ -264,6 +264,86 @@ bool DeflateEncoder::BuildCodeLengths(std::vector<HuffCode>& codes,
     return true;
 }
 
+namespace {
+
+// The match finder: chains of earlier positions per hash of three bytes, newest first, of which
+// only those with the same three bytes count. A search examines at most chainLimit of them per
+// position, across a search and its continuation, which is what a prefix that keeps only its
+// newest chainLimit positions offers.
+struct Finder {
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
+    const std::uint8_t* data;
+    std::size_t last;  // index of the last input byte
+    std::uint32_t base;
+    std::uint32_t* head;
+    std::uint16_t* previous;
+    int shift;
+    int chainLimit;
+    std::size_t matchLength = 2, matchPosition = 0;
+    std::size_t cursor = kNone;
+    int examined = 0;
+
+    std::uint32_t Hash(std::size_t p) const {
+        const std::uint32_t key = (std::uint32_t{data[p]} << 16) |
+                                  (std::uint32_t{data[p + 1]} << 8) | data[p + 2];
+        return (key * 2654435761u) >> shift;
+    }
+
+    void Insert(std::size_t p) {
+        const std::uint32_t h = Hash(p);
+        const std::uint32_t old = head[h];
+        std::uint16_t delta = 0;
+        if (old >= base && p - (old - base) <= static_cast<std::size_t>(kMaxDistance))
+            delta = static_cast<std::uint16_t>(p - (old - base));
+        previous[p & (DeflateEncoder::kRingSize - 1)] = delta;
+        head[h] = base + static_cast<std::uint32_t>(p);
+    }
+
+    [[gnu::always_inline]] inline void Longest(std::size_t p, std::size_t target, bool restart) {
+        matchLength = 2;
+        if (restart) {
+            const std::uint32_t h = head[Hash(p)];
+            cursor = h >= base ? static_cast<std::size_t>(h - base) : kNone;
+            examined = 0;
+        }
+        const std::size_t maxLength = std::min<std::size_t>(kMaxMatch, last - p);
+        const std::uint8_t* const here = data + p;
+        std::size_t best = matchLength;
+        while (cursor != kNone) {
+            const std::size_t c = cursor;
+            if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
+            const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
+            const std::size_t older = delta ? c - delta : kNone;
+            const std::uint8_t* const there = data + c;
+            if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) {
+                cursor = older;  // another prefix with the same hash
+                continue;
+            }
+            cursor = ++examined >= chainLimit ? kNone : older;
+            // Only a candidate that also matches at the current best length can beat it.
+            if (best >= maxLength || there[best] != here[best]) continue;
+            std::size_t len = 3;
+            while (len + 8 <= maxLength) {
+                std::uint64_t a, b;
+                std::memcpy(&a, there + len, 8);
+                std::memcpy(&b, here + len, 8);
+                if (a != b) break;
+                len += 8;
+            }
+            while (len < maxLength && there[len] == here[len]) ++len;
+            if (len > best) {
+                best = len;
+                matchPosition = c;
+                if (best >= target) break;
+            }
+        }
+        matchLength = best;
+    }
+};
+
+}  // namespace
+
 void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int level) {
     const LevelRow& row = kLevels[level];
     literalFreq_.fill(0);
@@ -275,86 +355,26 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
     }
     if (head_.empty()) {
         head_.assign(std::size_t{1} << kHashBits, 0);
-        previous_.assign(kRing, 0);
+        previous_.assign(kRingSize, 0);
     }
     // Positions of this stream are stored as base_ + position; anything below base_ is stale.
-    const std::uint64_t base = base_;
-    base_ += n + 1;
+    // Streams too long for 32-bit positions are written without matches.
+    const bool searching = n < 0x7FFFFFFF;
+    if (searching && std::uint64_t{base_} + n + 1 > 0xFFFFFFFFu) {
+        std::fill(head_.begin(), head_.end(), 0);
+        base_ = 1;
+    }
+    Finder finder{data, n ? n - 1 : 0, base_, head_.data(), previous_.data(), 0, row.chainLimit};
+    // A small stream spreads over a small part of the table, which stays in cache.
+    int bits = 10;
+    while (bits < kHashBits && (std::size_t{1} << bits) < 2 * n) ++bits;
+    finder.shift = 32 - bits;
+    if (searching) base_ += static_cast<std::uint32_t>(n + 1);
     tokenCount_ = 0;
     if (n == 0) return;
 
     std::uint8_t* const tokens = tokens_.get();
     std::size_t tc = 0;
-    std::uint64_t* const head = head_.data();
-    std::uint16_t* const previous = previous_.data();
-    const std::size_t last = n - 1;
-    constexpr std::size_t kNone = ~std::size_t{0};
-
-    auto hashAt = [data](std::size_t p) {
-        const std::uint32_t key = (std::uint32_t{data[p]} << 16) | (std::uint32_t{data[p + 1]} << 8) |
-                                  data[p + 2];
-        return (key * 2654435761u) >> (32 - kHashBits);
-    };
-    auto insert = [&](std::size_t p) {
-        const std::uint32_t h = hashAt(p);
-        const std::uint64_t old = head[h];
-        std::uint16_t delta = 0;
-        if (old >= base && p - (old - base) <= static_cast<std::size_t>(kMaxDistance))
-            delta = static_cast<std::uint16_t>(p - (old - base));
-        previous[p & (kRing - 1)] = delta;
-        head[h] = base + p;
-    };
-
-    // The match finder walks the positions of the same three bytes, newest first, and examines
-    // at most chainLimit of them per position, across a search and its continuation.
-    std::size_t matchLength = 2, matchPosition = 0;
-    std::size_t cursor = kNone;
-    int examined = 0;
-    const int chainLimit = row.chainLimit;
-    auto longestMatch = [&](std::size_t p, std::size_t target, bool restart) {
-        matchLength = 2;
-        if (restart) {
-            const std::uint64_t h = head[hashAt(p)];
-            cursor = h >= base ? static_cast<std::size_t>(h - base) : kNone;
-            examined = 0;
-        }
-        const std::size_t maxLength = std::min<std::size_t>(kMaxMatch, last - p);
-        const std::uint8_t* const here = data + p;
-        while (cursor != kNone) {
-            const std::size_t c = cursor;
-            if (p - c > static_cast<std::size_t>(kMaxDistance)) return;
-            const std::uint16_t delta = previous[c & (kRing - 1)];
-            const std::size_t older = delta ? c - delta : kNone;
-            const std::uint8_t* const there = data + c;
-            if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) {
-                cursor = older;  // another prefix with the same hash
-                continue;
-            }
-            cursor = ++examined >= chainLimit ? kNone : older;
-            // Only a candidate that also matches at the current best length can beat it.
-            if (matchLength >= maxLength || there[matchLength] != here[matchLength]) continue;
-            std::size_t len = 3;
-            while (len + 8 <= maxLength) {
-                std::uint64_t a, b;
-                std::memcpy(&a, there + len, 8);
-                std::memcpy(&b, here + len, 8);
-                if (a != b) {
-                    len += static_cast<std::size_t>(__builtin_ctzll(a ^ b) >> 3);
-                    goto measured;
-                }
-                len += 8;
-            }
-            while (len < maxLength && there[len] == here[len]) ++len;
-        measured:
-            if (len > maxLength) len = maxLength;
-            if (len > matchLength) {
-                matchLength = len;
-                matchPosition = c;
-                if (matchLength >= target) return;
-            }
-        }
-    };
-
     bool runOpen = false;
     std::size_t runIndex = 0;
     std::uint8_t runLength = 0;
@@ -375,30 +395,30 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
     };
 
     std::size_t p = 0;
+    const std::size_t last = n - 1;
     const std::size_t firstTarget = row.firstTarget, secondTarget = row.secondTarget;
     const std::size_t lookahead = row.lookahead;
-    while (p + 3 <= last) {
-        longestMatch(p, firstTarget, true);
+    while (searching && p + 3 <= last) {
+        finder.Longest(p, firstTarget, true);
+        std::size_t matchLength = finder.matchLength, matchPosition = finder.matchPosition;
         if (matchLength >= 3 && matchLength < secondTarget) {
-            const std::size_t keptLength = matchLength, keptPosition = matchPosition;
-            longestMatch(p, secondTarget, false);
-            if (matchLength <= keptLength) matchLength = keptLength, matchPosition = keptPosition;
+            finder.Longest(p, secondTarget, false);
+            if (finder.matchLength > matchLength)
+                matchLength = finder.matchLength, matchPosition = finder.matchPosition;
         }
         if (matchLength >= 3 && matchLength < lookahead) {
-            const std::size_t keptLength = matchLength, keptPosition = matchPosition;
-            longestMatch(p + 1, lookahead, true);
-            if (matchLength > keptLength) {
-                insert(p);
+            finder.Longest(p + 1, lookahead, true);
+            if (finder.matchLength > matchLength) {
+                finder.Insert(p);
                 literal(p);
                 ++p;
-            } else {
-                matchLength = keptLength, matchPosition = keptPosition;
+                matchLength = finder.matchLength, matchPosition = finder.matchPosition;
             }
         }
         // A short match far back costs more bits than its three literals.
         if (matchLength == 3 && p - matchPosition > 4096) matchLength = 2;
         if (matchLength < 3) {
-            insert(p);
+            finder.Insert(p);
             literal(p);
             ++p;
             continue;
@@ -416,7 +436,7 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
                                         : distanceCode_[256 + ((distance - 1) >> 7)]];
         ++literalFreq_[257 + lengthCode_[matchLength]];
         for (std::size_t q = p; q < p + matchLength; ++q) {
-            insert(q);
+            finder.Insert(q);
             if (q == n - 3) break;
         }
         p += matchLength;

@@ -43,9 +43,7 @@ public:
                                  int bitLimit);
 
 private:
-    struct Search;  // state of the match finder during one Encode
     void FirstPass(const std::uint8_t* data, std::size_t n, int level);
-    void InsertPrefix(const std::uint8_t* data, std::size_t p);
 
     bool prepared_ = false;
     std::array<std::uint8_t, 259> lengthCode_{};  // match length -> length code 0-28
@@ -58,10 +56,13 @@ private:
     // needs no clearing between streams; the ring holds the distance back to the previous
     // position of the same hash (0 ends the chain: nothing older is within reach).
     static constexpr int kHashBits = 15;
-    static constexpr std::size_t kRing = 32768;
-    std::vector<std::uint64_t> head_;
+public:
+    static constexpr std::size_t kRingSize = 32768;
+
+private:
+    std::vector<std::uint32_t> head_;
     std::vector<std::uint16_t> previous_;
-    std::uint64_t base_ = 1;
+    std::uint32_t base_ = 1;
 
     std::unique_ptr<std::uint8_t[]> tokens_;
     std::size_t tokenCapacity_ = 0;
