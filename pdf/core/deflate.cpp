@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <queue>
 
 namespace dw {
 
@@ -46,20 +45,19 @@ std::uint16_t Reverse(std::uint32_t code, int length) {
     return static_cast<std::uint16_t>(r);
 }
 
-// Canonical codes (RFC 1951 section 3.2.2) for every symbol whose length is not 0.
-template <class Codes>
-void AssignCanonical(Codes& codes) {
-    int maxLength = 0;
-    for (const auto& c : codes) maxLength = std::max<int>(maxLength, c.length);
-    std::vector<std::uint32_t> count(maxLength + 2, 0), next(maxLength + 2, 0);
-    for (const auto& c : codes)
-        if (c.length) ++count[c.length];
+// Canonical codes (RFC 1951 section 3.2.2) for every symbol whose length is not 0; lengths are
+// at most 15 here.
+void AssignCanonical(HuffCode* codes, int n) {
+    std::uint32_t count[17] = {}, next[17] = {};
+    for (int s = 0; s < n; ++s)
+        if (codes[s].length) ++count[codes[s].length];
     std::uint32_t code = 0;
-    for (int bits = 1; bits <= maxLength; ++bits) {
-        code = (code + count[bits - 1] * (bits > 1)) << 1;
+    for (int bits = 2; bits <= 16; ++bits) {
+        code = (code + count[bits - 1]) << 1;
         next[bits] = code;
     }
-    for (auto& c : codes) {
+    for (int s = 0; s < n; ++s) {
+        HuffCode& c = codes[s];
         if (!c.length) continue;
         c.code = static_cast<std::uint16_t>(next[c.length]++);
         c.reversed = Reverse(c.code, c.length);
@@ -70,7 +68,7 @@ void AssignCanonical(Codes& codes) {
 // (previous length 3-6 times), 17 (zero 3-10 times) and 18 (zero 11-138 times). emit(symbol,
 // extra value, extra bit count).
 template <class Emit>
-void WalkTree(const std::vector<HuffCode>& codes, int last, Emit emit) {
+void WalkTree(const HuffCode* codes, int last, Emit emit) {
     int previous = -1, count = 0;
     int next = codes[0].length;
     int longest = next == 0 ? 138 : 7, shortest = next == 0 ? 3 : 4;
@@ -104,7 +102,7 @@ void WalkTree(const std::vector<HuffCode>& codes, int last, Emit emit) {
     }
 }
 
-int LastUsed(const std::vector<HuffCode>& codes, int last) {
+int LastUsed(const HuffCode* codes, int last) {
     while (last > 0 && codes[last].length == 0) --last;
     return last;
 }
@@ -177,23 +175,38 @@ void DeflateEncoder::PrepareTables() {
     for (int s = 0; s < 288; ++s)
         fixedLiteral_[s].length = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
     for (auto& c : fixedDistance_) c.length = 5;
-    AssignCanonical(fixedLiteral_);
-    AssignCanonical(fixedDistance_);
+    AssignCanonical(fixedLiteral_.data(), 288);
+    AssignCanonical(fixedDistance_.data(), 30);
     prepared_ = true;
 }
 
 bool DeflateEncoder::BuildCodeLengths(std::vector<HuffCode>& codes,
                                       const std::vector<std::uint64_t>& frequencies, int last,
                                       int bitLimit) {
+    if (last < 0 || last >= kMaxSymbols || static_cast<std::size_t>(last) >= frequencies.size())
+        return false;
+    codes.assign(last + 1, HuffCode{});
+    return BuildCodes(codes.data(), frequencies.data(), last, bitLimit);
+}
+
+bool DeflateEncoder::BuildCodes(HuffCode* codes, const std::uint64_t* frequencies, int last,
+                                int bitLimit) {
     const int n = last + 1;
-    codes.assign(n, HuffCode{});
-    std::vector<std::uint64_t> weight(frequencies.begin(), frequencies.begin() + n);
-    const int used = static_cast<int>(std::count_if(weight.begin(), weight.end(),
-                                                    [](std::uint64_t w) { return w != 0; }));
+    std::uint64_t weight[kMaxSymbols];
+    int used = 0;
+    for (int s = 0; s < n; ++s) {
+        weight[s] = frequencies[s];
+        used += weight[s] != 0;
+        codes[s] = HuffCode{};
+    }
     if (used == 0) return false;
     if (used == 1) {
-        auto zero = std::find(weight.begin(), weight.end(), 0u);
-        if (zero != weight.end()) *zero = 1;
+        for (int s = 0; s < n; ++s) {
+            if (weight[s] == 0) {
+                weight[s] = 1;
+                break;
+            }
+        }
     }
 
     // Merge the two lightest trees until one is left; among equal weights the higher symbol
@@ -205,62 +218,66 @@ bool DeflateEncoder::BuildCodeLengths(std::vector<HuffCode>& codes,
     auto heavier = [](const Tree& a, const Tree& b) {
         return a.weight != b.weight ? a.weight > b.weight : a.index < b.index;
     };
-    std::priority_queue<Tree, std::vector<Tree>, decltype(heavier)> heap(heavier);
-    std::vector<int> node(n), parent(2 * n, -1);
+    Tree heap[kMaxSymbols];
+    int heapSize = 0;
+    int node[kMaxSymbols], parent[2 * kMaxSymbols];
     for (int s = 0; s < n; ++s) {
         node[s] = s;
-        if (weight[s]) heap.push({weight[s], s});
+        parent[s] = -1;
+        if (weight[s]) heap[heapSize++] = {weight[s], s};
     }
+    std::make_heap(heap, heap + heapSize, heavier);
     int nextNode = n;
-    while (heap.size() > 1) {
-        const Tree e = heap.top();
-        heap.pop();
-        const Tree h = heap.top();
-        heap.pop();
+    while (heapSize > 1) {
+        std::pop_heap(heap, heap + heapSize--, heavier);
+        const Tree e = heap[heapSize];
+        std::pop_heap(heap, heap + heapSize--, heavier);
+        const Tree h = heap[heapSize];
+        parent[nextNode] = -1;
         parent[node[e.index]] = parent[node[h.index]] = nextNode;
         node[e.index] = nextNode++;
-        heap.push({e.weight + h.weight, e.index});
+        heap[heapSize++] = {e.weight + h.weight, e.index};
+        std::push_heap(heap, heap + heapSize, heavier);
     }
     // Parents are numbered after their children, so one downward sweep gives every depth.
-    std::vector<int> depth(nextNode, 0);
-    for (int v = nextNode - 1; v >= 0; --v)
-        if (parent[v] >= 0) depth[v] = depth[parent[v]] + 1;
-
+    int depth[2 * kMaxSymbols];
     int longest = 0;
-    for (int s = 0; s < n; ++s)
-        if (weight[s]) longest = std::max(longest, depth[s]);
+    for (int v = nextNode - 1; v >= 0; --v) {
+        depth[v] = parent[v] >= 0 ? depth[parent[v]] + 1 : 0;
+        if (v < n && weight[v]) longest = std::max(longest, depth[v]);
+    }
+
+    if (longest <= bitLimit) {
+        for (int s = 0; s < n; ++s)
+            if (weight[s]) codes[s].length = static_cast<std::uint16_t>(depth[s]);
+        AssignCanonical(codes, n);
+        return true;
+    }
     // Count tables sized for the actual depth: skewed weights can go far past the limit.
-    std::vector<int> count(std::max(longest, bitLimit) + 2, 0);
+    std::vector<int> count(longest + 2, 0);
     for (int s = 0; s < n; ++s)
         if (weight[s]) ++count[depth[s]];
-
-    if (longest > bitLimit) {
-        for (int length = longest; length > bitLimit; --length) {
-            while (count[length] > 0) {
-                int j = length - 2;
-                while (j >= 1 && count[j] == 0) --j;
-                count[length] -= 2;
-                count[length - 1] += 1;
-                count[j + 1] += 2;
-                count[j] -= 1;
-            }
+    for (int length = longest; length > bitLimit; --length) {
+        while (count[length] > 0) {
+            int j = length - 2;
+            while (j >= 1 && count[j] == 0) --j;
+            count[length] -= 2;
+            count[length - 1] += 1;
+            count[j + 1] += 2;
+            count[j] -= 1;
         }
-        // Hand the limited lengths out again, shortest first, in the order of the first lengths.
-        std::vector<int> order;
-        for (int length = 1; length <= longest; ++length)
-            for (int s = 0; s < n; ++s)
-                if (weight[s] && depth[s] == length) order.push_back(s);
-        int length = 1;
-        for (int s : order) {
+    }
+    // Hand the limited lengths out again, shortest first, in the order of the first lengths.
+    int length = 1;
+    for (int first = 1; first <= longest; ++first) {
+        for (int s = 0; s < n; ++s) {
+            if (!weight[s] || depth[s] != first) continue;
             while (length < bitLimit && count[length] <= 0) ++length;
             --count[length];
             codes[s].length = static_cast<std::uint16_t>(length);
         }
-    } else {
-        for (int s = 0; s < n; ++s)
-            if (weight[s]) codes[s].length = static_cast<std::uint16_t>(depth[s]);
     }
-    AssignCanonical(codes);
+    AssignCanonical(codes, n);
     return true;
 }
 
@@ -463,25 +480,23 @@ std::string DeflateEncoder::Encode(std::string_view input, int level) {
     for (int d = 0; d < 30; ++d) fixedBits += distanceFreq_[d] * (5 + kDistanceExtra[d]);
     const std::uint64_t fixedSize = (fixedBits + 3) / 8 + 1;
 
-    std::vector<HuffCode> literalCodes, distanceCodes, lengthCodes;
+    HuffCode literalCodes[288], distanceCodes[30], lengthCodes[19];
     std::uint64_t dynamicSize = std::uint64_t{1} << 30;
     int codeLengthLast = 0;
     {
-        const std::vector<std::uint64_t> lf(literalFreq_.begin(), literalFreq_.end());
-        const std::vector<std::uint64_t> df(distanceFreq_.begin(), distanceFreq_.end());
-        const bool literalsOk = BuildCodeLengths(literalCodes, lf, 287, 15);
-        const bool distancesOk = BuildCodeLengths(distanceCodes, df, 29, 15);
+        const bool literalsOk = BuildCodes(literalCodes, literalFreq_.data(), 287, 15);
+        const bool distancesOk = BuildCodes(distanceCodes, distanceFreq_.data(), 29, 15);
         if (literalsOk && distancesOk) {
             std::uint64_t bits = 0;
             for (int s = 0; s < 288; ++s)
                 bits += literalFreq_[s] * (literalCodes[s].length + (s >= 257 && s < 286 ? kLengthExtra[s - 257] : 0));
             for (int d = 0; d < 30; ++d)
                 bits += distanceFreq_[d] * (distanceCodes[d].length + kDistanceExtra[d]);
-            std::vector<std::uint64_t> cf(19, 0);
+            std::uint64_t cf[19] = {};
             auto count = [&cf](int symbol, int, int) { ++cf[symbol]; };
             WalkTree(literalCodes, LastUsed(literalCodes, 287), count);
             WalkTree(distanceCodes, LastUsed(distanceCodes, 29), count);
-            BuildCodeLengths(lengthCodes, cf, 18, 7);
+            BuildCodes(lengthCodes, cf, 18, 7);
             codeLengthLast = 18;
             while (codeLengthLast > 0 && lengthCodes[kCodeLengthOrder[codeLengthLast]].length == 0)
                 --codeLengthLast;
@@ -525,8 +540,8 @@ std::string DeflateEncoder::Encode(std::string_view input, int level) {
             sink.Bits(1, 2);
         } else {
             sink.Bits(2, 2);
-            lit = literalCodes.data();
-            dist = distanceCodes.data();
+            lit = literalCodes;
+            dist = distanceCodes;
             const int lastLiteral = LastUsed(literalCodes, 287);
             const int lastDistance = LastUsed(distanceCodes, 29);
             sink.Bits(lastLiteral + 1 - 257, 5);

@@ -43,6 +43,9 @@ public:
                                  int bitLimit);
 
 private:
+    static constexpr int kMaxSymbols = 288;
+    static bool BuildCodes(HuffCode* codes, const std::uint64_t* frequencies, int last,
+                           int bitLimit);
     void FirstPass(const std::uint8_t* data, std::size_t n, int level);
 
     bool prepared_ = false;
