@@ -2,6 +2,7 @@
 // Each pair of benchmarks reports bytes out; the last lines print our time and size relative to
 // zlib level 6 for the same input.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -166,6 +167,10 @@ void PrintRatios() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // compress2 allocates about 270 KB per call; keep that on a warm heap instead of fresh mmaps
+    // and trimmed pages, so zlib is measured at its best and runs compare alike.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

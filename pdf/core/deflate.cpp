@@ -317,8 +317,11 @@ struct Finder {
         head[h] = base + static_cast<std::uint32_t>(p);
     }
 
-    [[gnu::always_inline]] inline void Longest(std::size_t p, std::size_t target, bool restart) {
-        matchLength = 2;
+    // Leaves in matchLength the longest match at p that is longer than floor (floor itself when
+    // there is none), the newest candidate among equals, stopping at target. Only a result above
+    // floor matters to the caller, so candidates that cannot beat it are passed over cheaply.
+    [[gnu::always_inline]] inline void Longest(std::size_t p, std::size_t target, bool restart,
+                                               std::size_t floor) {
         if (restart) {
             const std::uint32_t h = head[Hash(p)];
             cursor = h >= base ? static_cast<std::size_t>(h - base) : kNone;
@@ -326,20 +329,26 @@ struct Finder {
         }
         const std::size_t maxLength = std::min<std::size_t>(kMaxMatch, last - p);
         const std::uint8_t* const here = data + p;
-        std::size_t best = matchLength;
-        while (cursor != kNone) {
+        std::size_t best = floor;
+        // Fewer earlier positions than the chain limit: the limit cannot cut the walk short, so
+        // candidates need not be counted.
+        const bool counted = p >= static_cast<std::size_t>(chainLimit);
+        while (cursor != kNone && best < maxLength) {
             const std::size_t c = cursor;
             if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
             const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
-            const std::size_t older = delta ? c - delta : kNone;
+            cursor = delta ? c - delta : kNone;
             const std::uint8_t* const there = data + c;
-            if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) {
-                cursor = older;  // another prefix with the same hash
-                continue;
+            if (counted) {
+                if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2])
+                    continue;  // another prefix with the same hash
+                if (++examined >= chainLimit) cursor = kNone;
+                if (there[best] != here[best]) continue;
+            } else {
+                // Only a candidate that also matches at the best length so far can beat it.
+                if (there[best] != here[best]) continue;
+                if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
             }
-            cursor = ++examined >= chainLimit ? kNone : older;
-            // Only a candidate that also matches at the current best length can beat it.
-            if (best >= maxLength || there[best] != here[best]) continue;
             std::size_t len = 3;
             while (len + 8 <= maxLength) {
                 std::uint64_t a, b;
@@ -416,15 +425,15 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
     const std::size_t firstTarget = row.firstTarget, secondTarget = row.secondTarget;
     const std::size_t lookahead = row.lookahead;
     while (searching && p + 3 <= last) {
-        finder.Longest(p, firstTarget, true);
+        finder.Longest(p, firstTarget, true, 2);
         std::size_t matchLength = finder.matchLength, matchPosition = finder.matchPosition;
         if (matchLength >= 3 && matchLength < secondTarget) {
-            finder.Longest(p, secondTarget, false);
+            finder.Longest(p, secondTarget, false, matchLength);
             if (finder.matchLength > matchLength)
                 matchLength = finder.matchLength, matchPosition = finder.matchPosition;
         }
         if (matchLength >= 3 && matchLength < lookahead) {
-            finder.Longest(p + 1, lookahead, true);
+            finder.Longest(p + 1, lookahead, true, matchLength);
             if (finder.matchLength > matchLength) {
                 finder.Insert(p);
                 literal(p);
