@@ -295,11 +295,31 @@ struct Finder {
     std::uint32_t base;
     std::uint32_t* head;
     std::uint16_t* previous;
+    std::uint32_t* head4;
+    std::uint16_t* previous4;
     int shift;
     int chainLimit;
     std::size_t matchLength = 2, matchPosition = 0;
     std::size_t cursor = kNone;
+    bool cursorIn4 = false;  // the cursor walks the four-byte chain
     int examined = 0;
+
+    static std::uint32_t Load32(const std::uint8_t* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    std::uint32_t Hash4(std::size_t p) const { return (Load32(data + p) * 2654435761u) >> shift; }
+
+    static void Link(std::uint32_t* heads, std::uint16_t* links, std::uint32_t h,
+                     std::uint32_t base, std::size_t p) {
+        const std::uint32_t old = heads[h];
+        std::uint16_t delta = 0;
+        if (old >= base && p - (old - base) <= static_cast<std::size_t>(kMaxDistance))
+            delta = static_cast<std::uint16_t>(p - (old - base));
+        links[p & (DeflateEncoder::kRingSize - 1)] = delta;
+        heads[h] = base + static_cast<std::uint32_t>(p);
+    }
 
     std::uint32_t Hash(std::size_t p) const {
         const std::uint32_t key = (std::uint32_t{data[p]} << 16) |
@@ -308,13 +328,10 @@ struct Finder {
     }
 
     void Insert(std::size_t p) {
-        const std::uint32_t h = Hash(p);
-        const std::uint32_t old = head[h];
-        std::uint16_t delta = 0;
-        if (old >= base && p - (old - base) <= static_cast<std::size_t>(kMaxDistance))
-            delta = static_cast<std::uint16_t>(p - (old - base));
-        previous[p & (DeflateEncoder::kRingSize - 1)] = delta;
-        head[h] = base + static_cast<std::uint32_t>(p);
+        Link(head, previous, Hash(p), base, p);
+        // Only searches below the chain limit use the four-byte chain.
+        if (p + 3 <= last && p < static_cast<std::size_t>(chainLimit))
+            Link(head4, previous4, Hash4(p), base, p);
     }
 
     // Leaves in matchLength the longest match at p that is longer than floor (floor itself when
@@ -322,32 +339,45 @@ struct Finder {
     // floor matters to the caller, so candidates that cannot beat it are passed over cheaply.
     [[gnu::always_inline]] inline void Longest(std::size_t p, std::size_t target, bool restart,
                                                std::size_t floor) {
-        if (restart) {
-            const std::uint32_t h = head[Hash(p)];
-            cursor = h >= base ? static_cast<std::size_t>(h - base) : kNone;
-            examined = 0;
-        }
         const std::size_t maxLength = std::min<std::size_t>(kMaxMatch, last - p);
-        const std::uint8_t* const here = data + p;
         std::size_t best = floor;
+        matchLength = best;
+        if (best >= maxLength) {  // nothing here can be longer
+            if (restart) cursor = kNone;
+            return;
+        }
         // Fewer earlier positions than the chain limit: the limit cannot cut the walk short, so
-        // candidates need not be counted.
+        // candidates need not be counted, and once four bytes must match, the four-byte chain
+        // offers exactly the candidates that can.
         const bool counted = p >= static_cast<std::size_t>(chainLimit);
-        while (cursor != kNone && best < maxLength) {
+        if (restart) {
+            examined = 0;
+            cursorIn4 = !counted && best >= 3;
+            const std::uint32_t h = cursorIn4 ? head4[Hash4(p)] : head[Hash(p)];
+            cursor = h >= base ? static_cast<std::size_t>(h - base) : kNone;
+        }
+        const std::uint8_t* const here = data + p;
+        while (cursor != kNone) {
             const std::size_t c = cursor;
             if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
-            const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
-            cursor = delta ? c - delta : kNone;
             const std::uint8_t* const there = data + c;
-            if (counted) {
-                if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2])
-                    continue;  // another prefix with the same hash
-                if (++examined >= chainLimit) cursor = kNone;
-                if (there[best] != here[best]) continue;
+            if (cursorIn4) {
+                const std::uint16_t delta = previous4[c & (DeflateEncoder::kRingSize - 1)];
+                cursor = delta ? c - delta : kNone;
+                if (there[best] != here[best] || Load32(there) != Load32(here)) continue;
             } else {
-                // Only a candidate that also matches at the best length so far can beat it.
-                if (there[best] != here[best]) continue;
-                if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
+                const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
+                cursor = delta ? c - delta : kNone;
+                if (counted) {
+                    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2])
+                        continue;  // another prefix with the same hash
+                    if (++examined >= chainLimit) cursor = kNone;
+                    if (there[best] != here[best]) continue;
+                } else {
+                    // Only a candidate that also matches at the best length so far can beat it.
+                    if (there[best] != here[best]) continue;
+                    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
+                }
             }
             std::size_t len = 3;
             while (len + 8 <= maxLength) {
@@ -361,7 +391,13 @@ struct Finder {
             if (len > best) {
                 best = len;
                 matchPosition = c;
-                if (best >= target) break;
+                if (!counted && !cursorIn4 && best >= 4) {
+                    // From here on only longer matches count: c heads the four-byte walk.
+                    const std::uint16_t delta = previous4[c & (DeflateEncoder::kRingSize - 1)];
+                    cursor = delta ? c - delta : kNone;
+                    cursorIn4 = true;
+                }
+                if (best >= target || best >= maxLength) break;
             }
         }
         matchLength = best;
@@ -382,15 +418,19 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
     if (head_.empty()) {
         head_.assign(std::size_t{1} << kHashBits, 0);
         previous_.assign(kRingSize, 0);
+        head4_.assign(std::size_t{1} << kHashBits, 0);
+        previous4_.assign(kRingSize, 0);
     }
     // Positions of this stream are stored as base_ + position; anything below base_ is stale.
     // Streams too long for 32-bit positions are written without matches.
     const bool searching = n < 0x7FFFFFFF;
     if (searching && std::uint64_t{base_} + n + 1 > 0xFFFFFFFFu) {
         std::fill(head_.begin(), head_.end(), 0);
+        std::fill(head4_.begin(), head4_.end(), 0);
         base_ = 1;
     }
-    Finder finder{data, n ? n - 1 : 0, base_, head_.data(), previous_.data(), 0, row.chainLimit};
+    Finder finder{data,           n ? n - 1 : 0, base_, head_.data(), previous_.data(),
+                  head4_.data(),  previous4_.data(), 0, row.chainLimit};
     // A small stream spreads over a small part of the table, which stays in cache.
     int bits = 10;
     while (bits < kHashBits && (std::size_t{1} << bits) < 2 * n) ++bits;

@@ -65,6 +65,11 @@ public:
 private:
     std::vector<std::uint32_t> head_;
     std::vector<std::uint16_t> previous_;
+    // The same for four bytes: a search that needs more than three matching bytes walks only
+    // these, which are the positions of the three-byte chain that can match that far, in the
+    // same order.
+    std::vector<std::uint32_t> head4_;
+    std::vector<std::uint16_t> previous4_;
     std::uint32_t base_ = 1;
 
     std::unique_ptr<std::uint8_t[]> tokens_;
