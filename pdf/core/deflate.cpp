@@ -1,6 +1,7 @@
 #include "pdf/core/deflate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace dw {
@@ -304,6 +305,22 @@ struct Finder {
     bool cursorIn4 = false;  // the cursor walks the four-byte chain
     int examined = 0;
 
+    static_assert(std::endian::native == std::endian::little, "CommonLength reads words");
+    // Bytes that agree from offset 3 on (the first three agree by construction), up to limit.
+    static std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b,
+                                    std::size_t limit) {
+        std::size_t len = 3;
+        while (len + 8 <= limit) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + len, 8);
+            std::memcpy(&y, b + len, 8);
+            if (x != y) return len + (static_cast<std::size_t>(__builtin_ctzll(x ^ y)) >> 3);
+            len += 8;
+        }
+        while (len < limit && a[len] == b[len]) ++len;
+        return len;
+    }
+
     static std::uint32_t Load32(const std::uint8_t* p) {
         std::uint32_t v;
         std::memcpy(&v, p, 4);
@@ -350,6 +367,10 @@ struct Finder {
         // candidates need not be counted, and once four bytes must match, the four-byte chain
         // offers exactly the candidates that can.
         const bool counted = p >= static_cast<std::size_t>(chainLimit);
+        // A fresh search that is content with three bytes looks for four or more first: a match
+        // of exactly three only counts when there is none, and then it is the newest one.
+        const bool probe = restart && !counted && best < 3 && maxLength >= 4;
+        if (probe) best = 3;
         if (restart) {
             examined = 0;
             cursorIn4 = !counted && best >= 3;
@@ -379,15 +400,7 @@ struct Finder {
                     if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
                 }
             }
-            std::size_t len = 3;
-            while (len + 8 <= maxLength) {
-                std::uint64_t a, b;
-                std::memcpy(&a, there + len, 8);
-                std::memcpy(&b, here + len, 8);
-                if (a != b) break;
-                len += 8;
-            }
-            while (len < maxLength && there[len] == here[len]) ++len;
+            const std::size_t len = CommonLength(there, here, maxLength);
             if (len > best) {
                 best = len;
                 matchPosition = c;
@@ -400,7 +413,25 @@ struct Finder {
                 if (best >= target || best >= maxLength) break;
             }
         }
+        if (probe && best == 3) {
+            best = 2;
+            for (std::size_t c = NewestOf(head[Hash(p)]); c != kNone;) {
+                if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
+                if (data[c] == here[0] && data[c + 1] == here[1] && data[c + 2] == here[2]) {
+                    best = 3;
+                    matchPosition = c;
+                    break;
+                }
+                const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
+                c = delta ? c - delta : kNone;
+            }
+            cursor = kNone;  // a walk that finds only three bytes has seen every candidate
+        }
         matchLength = best;
+    }
+
+    std::size_t NewestOf(std::uint32_t h) const {
+        return h >= base ? static_cast<std::size_t>(h - base) : kNone;
     }
 };
 
