@@ -330,11 +330,10 @@ struct Finder {
 
     static void Link(std::uint32_t* heads, std::uint16_t* links, std::uint32_t h,
                      std::uint32_t base, std::size_t p) {
-        const std::uint32_t old = heads[h];
-        std::uint16_t delta = 0;
-        if (old >= base && p - (old - base) <= static_cast<std::size_t>(kMaxDistance))
-            delta = static_cast<std::uint16_t>(p - (old - base));
-        links[p & (DeflateEncoder::kRingSize - 1)] = delta;
+        // Stale stamps lie more than a window below base, so they read as out of reach too.
+        const std::uint32_t back = base + static_cast<std::uint32_t>(p) - heads[h];
+        links[p & (DeflateEncoder::kRingSize - 1)] =
+            static_cast<std::uint16_t>(back <= static_cast<std::uint32_t>(kMaxDistance) ? back : 0);
         heads[h] = base + static_cast<std::uint32_t>(p);
     }
 
@@ -375,7 +374,7 @@ struct Finder {
             examined = 0;
             cursorIn4 = !counted && best >= 3;
             const std::uint32_t h = cursorIn4 ? head4[Hash4(p)] : head[Hash(p)];
-            cursor = h >= base ? static_cast<std::size_t>(h - base) : kNone;
+            cursor = NewestOf(h);
         }
         const std::uint8_t* const here = data + p;
         while (cursor != kNone) {
@@ -385,7 +384,7 @@ struct Finder {
             if (cursorIn4) {
                 const std::uint16_t delta = previous4[c & (DeflateEncoder::kRingSize - 1)];
                 cursor = delta ? c - delta : kNone;
-                if (there[best] != here[best] || Load32(there) != Load32(here)) continue;
+                if (((there[best] ^ here[best]) | (Load32(there) ^ Load32(here))) != 0) continue;
             } else {
                 const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
                 cursor = delta ? c - delta : kNone;
@@ -430,6 +429,7 @@ struct Finder {
         matchLength = best;
     }
 
+    // The position a head stamp stands for; none for a stamp of an earlier stream.
     std::size_t NewestOf(std::uint32_t h) const {
         return h >= base ? static_cast<std::size_t>(h - base) : kNone;
     }
@@ -455,10 +455,10 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
     // Positions of this stream are stored as base_ + position; anything below base_ is stale.
     // Streams too long for 32-bit positions are written without matches.
     const bool searching = n < 0x7FFFFFFF;
-    if (searching && std::uint64_t{base_} + n + 1 > 0xFFFFFFFFu) {
+    if (searching && std::uint64_t{base_} + n + 1 + kRingSize > 0xFFFFFFFFu) {
         std::fill(head_.begin(), head_.end(), 0);
         std::fill(head4_.begin(), head4_.end(), 0);
-        base_ = 1;
+        base_ = kRingSize;
     }
     Finder finder{data,           n ? n - 1 : 0, base_, head_.data(), previous_.data(),
                   head4_.data(),  previous4_.data(), 0, row.chainLimit};
@@ -466,7 +466,7 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
     int bits = 10;
     while (bits < kHashBits && (std::size_t{1} << bits) < 2 * n) ++bits;
     finder.shift = 32 - bits;
-    if (searching) base_ += static_cast<std::uint32_t>(n + 1);
+    if (searching) base_ += static_cast<std::uint32_t>(n + 1 + kRingSize);
     tokenCount_ = 0;
     if (n == 0) return;
 

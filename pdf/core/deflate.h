@@ -70,7 +70,7 @@ private:
     // same order.
     std::vector<std::uint32_t> head4_;
     std::vector<std::uint16_t> previous4_;
-    std::uint32_t base_ = 1;
+    std::uint32_t base_ = kRingSize;  // a window above the empty stamp 0
 
     std::unique_ptr<std::uint8_t[]> tokens_;
     std::size_t tokenCapacity_ = 0;
