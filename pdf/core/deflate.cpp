@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 
 namespace dw {
 
@@ -212,32 +213,33 @@ bool DeflateEncoder::BuildCodes(HuffCode* codes, const std::uint64_t* frequencie
 
     // Merge the two lightest trees until one is left; among equal weights the higher symbol
     // index counts as lighter, and the merged tree keeps the index of the lighter one.
-    struct Tree {
-        std::uint64_t weight;
-        int index;
+    // A tree is one number: weight above, 511 - index below, so the smallest number is the
+    // lightest tree and among equal weights the one with the highest index. Weights stay far
+    // below 2^54 (they count symbols of one stream).
+    auto key = [](std::uint64_t weight, int index) {
+        return (weight << 9) | static_cast<std::uint64_t>(511 - index);
     };
-    auto heavier = [](const Tree& a, const Tree& b) {
-        return a.weight != b.weight ? a.weight > b.weight : a.index < b.index;
-    };
-    Tree heap[kMaxSymbols];
+    std::uint64_t heap[kMaxSymbols];
     int heapSize = 0;
     int node[kMaxSymbols], parent[2 * kMaxSymbols];
     for (int s = 0; s < n; ++s) {
         node[s] = s;
         parent[s] = -1;
-        if (weight[s]) heap[heapSize++] = {weight[s], s};
+        if (weight[s]) heap[heapSize++] = key(weight[s], s);
     }
+    const std::greater<std::uint64_t> heavier;
     std::make_heap(heap, heap + heapSize, heavier);
     int nextNode = n;
     while (heapSize > 1) {
         std::pop_heap(heap, heap + heapSize--, heavier);
-        const Tree e = heap[heapSize];
+        const std::uint64_t e = heap[heapSize];
         std::pop_heap(heap, heap + heapSize--, heavier);
-        const Tree h = heap[heapSize];
+        const std::uint64_t h = heap[heapSize];
+        const int ei = 511 - static_cast<int>(e & 511), hi = 511 - static_cast<int>(h & 511);
         parent[nextNode] = -1;
-        parent[node[e.index]] = parent[node[h.index]] = nextNode;
-        node[e.index] = nextNode++;
-        heap[heapSize++] = {e.weight + h.weight, e.index};
+        parent[node[ei]] = parent[node[hi]] = nextNode;
+        node[ei] = nextNode++;
+        heap[heapSize++] = key((e >> 9) + (h >> 9), ei);
         std::push_heap(heap, heap + heapSize, heavier);
     }
     // Parents are numbered after their children, so one downward sweep gives every depth.

@@ -37,7 +37,8 @@ public:
         std::uint16_t reversed = 0;  // the same bits in sending order
     };
     // Length-limited Huffman code lengths and canonical codes for the symbols 0 to last; false
-    // when no symbol has a frequency. Trees of any depth are limited to bitLimit.
+    // when no symbol has a frequency. Trees of any depth are limited to bitLimit. Frequencies
+    // must stay below 2^54.
     static bool BuildCodeLengths(std::vector<HuffCode>& codes,
                                  const std::vector<std::uint64_t>& frequencies, int last,
                                  int bitLimit);
