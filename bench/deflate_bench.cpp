@@ -21,7 +21,8 @@ std::string ContentStream(std::size_t size, unsigned seed) {
     std::string s;
     char line[160];
     static const char* kTexts[] = {"ROSSI MARIO", "Imponibile INPS", "Retribuzione lorda",
-                                   "Trattenute", "Netto in busta", "Matricola", "Qualifica"};
+                                   "Trattenute",  "Netto in busta",  "Matricola",
+                                   "Qualifica"};
     while (s.size() < size) {
         const double x = 28.35 + rng() % 5000 / 10.0, y = 40 + rng() % 7600 / 10.0;
         switch (rng() % 4) {
@@ -65,7 +66,8 @@ const std::string& Large() {
         std::mt19937 rng(8);
         for (std::size_t i = 0; i < s.size(); i += 4096)
             if (rng() % 10 == 0)
-                for (std::size_t k = i; k < i + 4096 && k < s.size(); ++k) s[k] = static_cast<char>(rng());
+                for (std::size_t k = i; k < i + 4096 && k < s.size(); ++k)
+                    s[k] = static_cast<char>(rng());
         return s;
     }();
     return large;
@@ -144,24 +146,30 @@ void PrintRatios() {
     std::size_t oursBytes = 0, zlibBytes = 0;
     double ours = 1e9, zlib = 1e9;
     for (int trial = 0; trial < 5; ++trial) {
-        ours = std::min(ours, SecondsPerRound([&] {
-                            oursBytes = 0;
-                            for (const auto& p : Pages()) oursBytes += OursOnce(e, p, 5);
-                        }, 20));
-        zlib = std::min(zlib, SecondsPerRound([&] {
-                            zlibBytes = 0;
-                            for (const auto& p : Pages()) zlibBytes += ZlibOnce(p, 6);
-                        }, 20));
+        ours = std::min(ours, SecondsPerRound(
+                                  [&] {
+                                      oursBytes = 0;
+                                      for (const auto& p : Pages()) oursBytes += OursOnce(e, p, 5);
+                                  },
+                                  20));
+        zlib = std::min(zlib, SecondsPerRound(
+                                  [&] {
+                                      zlibBytes = 0;
+                                      for (const auto& p : Pages()) zlibBytes += ZlibOnce(p, 6);
+                                  },
+                                  20));
     }
-    std::printf("page streams (%zu bytes): ours level 5 %.1f us, zlib level 6 %.1f us per stream; "
-                "time ratio %.3f, size ratio %.4f\n",
-                kPageSize, ours / kPages * 1e6, zlib / kPages * 1e6, ours / zlib,
-                static_cast<double>(oursBytes) / zlibBytes);
+    std::printf(
+        "page streams (%zu bytes): ours level 5 %.1f us, zlib level 6 %.1f us per stream; "
+        "time ratio %.3f, size ratio %.4f\n",
+        kPageSize, ours / kPages * 1e6, zlib / kPages * 1e6, ours / zlib,
+        static_cast<double>(oursBytes) / zlibBytes);
     const double oursLarge = SecondsPerRound([&] { oursBytes = OursOnce(e, Large(), 5); }, 1);
     const double zlibLarge = SecondsPerRound([&] { zlibBytes = ZlibOnce(Large(), 6); }, 1);
-    std::printf("10 MB: ours level 5 %.0f ms, zlib level 6 %.0f ms; time ratio %.3f, size ratio %.4f\n",
-                oursLarge * 1e3, zlibLarge * 1e3, oursLarge / zlibLarge,
-                static_cast<double>(oursBytes) / zlibBytes);
+    std::printf(
+        "10 MB: ours level 5 %.0f ms, zlib level 6 %.0f ms; time ratio %.3f, size ratio %.4f\n",
+        oursLarge * 1e3, zlibLarge * 1e3, oursLarge / zlibLarge,
+        static_cast<double>(oursBytes) / zlibBytes);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "pdf/core/codecs.h"
-
 #include <cstdint>
+
+#include "pdf/core/codecs.h"
 
 namespace dw {
 

@@ -16,21 +16,22 @@ struct LevelRow {
     int firstTarget, secondTarget, lookahead, chainLimit;
 };
 constexpr LevelRow kLevels[] = {
-    {4, 4, 16, 16},     {8, 16, 32, 32},      {8, 16, 128, 128},
-    {8, 32, 128, 256},  {32, 128, 258, 1024}, {32, 258, 258, 4096},
+    {4, 4, 16, 16},    {8, 16, 32, 32},      {8, 16, 128, 128},
+    {8, 32, 128, 256}, {32, 128, 258, 1024}, {32, 258, 258, 4096},
 };
 constexpr int kMaxLevel = 5;
 
-constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27,
+constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                   33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+constexpr int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                   33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr int kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr int kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr int kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 constexpr int kMaxDistance = 32767;
 constexpr int kMaxMatch = 258;
@@ -111,7 +112,7 @@ int LastUsed(const HuffCode* codes, int last) {
 
 // Bits leave least significant first; a 64-bit buffer is emptied four bytes at a time.
 class BitSink {
-public:
+  public:
     explicit BitSink(char* out) : out_(out) {}
     void Bits(std::uint32_t value, int count) {
         buffer_ |= static_cast<std::uint64_t>(value) << count_;
@@ -139,7 +140,7 @@ public:
     }
     char* Position() const { return out_; }
 
-private:
+  private:
     char* out_;
     std::uint64_t buffer_ = 0;
     int count_ = 0;
@@ -171,8 +172,10 @@ void DeflateEncoder::PrepareTables() {
     // starts at a multiple of 128 plus 1.
     for (int d = 1, c = 0; d <= 32768; ++d) {
         while (c < 29 && kDistanceBase[c + 1] <= d) ++c;
-        if (d <= 256) distanceCode_[d - 1] = static_cast<std::uint8_t>(c);
-        else distanceCode_[256 + ((d - 1) >> 7)] = static_cast<std::uint8_t>(c);
+        if (d <= 256)
+            distanceCode_[d - 1] = static_cast<std::uint8_t>(c);
+        else
+            distanceCode_[256 + ((d - 1) >> 7)] = static_cast<std::uint8_t>(c);
     }
     for (int s = 0; s < 288; ++s)
         fixedLiteral_[s].length = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
@@ -340,8 +343,8 @@ struct Finder {
     }
 
     std::uint32_t Hash(std::size_t p) const {
-        const std::uint32_t key = (std::uint32_t{data[p]} << 16) |
-                                  (std::uint32_t{data[p + 1]} << 8) | data[p + 2];
+        const std::uint32_t key =
+            (std::uint32_t{data[p]} << 16) | (std::uint32_t{data[p + 1]} << 8) | data[p + 2];
         return (key * 2654435761u) >> shift;
     }
 
@@ -462,8 +465,8 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
         std::fill(head4_.begin(), head4_.end(), 0);
         base_ = kRingSize;
     }
-    Finder finder{data,           n ? n - 1 : 0, base_, head_.data(), previous_.data(),
-                  head4_.data(),  previous4_.data(), 0, row.chainLimit};
+    Finder finder{data,          n ? n - 1 : 0,     base_, head_.data(),  previous_.data(),
+                  head4_.data(), previous4_.data(), 0,     row.chainLimit};
     // A small stream spreads over a small part of the table, which stays in cache.
     int bits = 10;
     while (bits < kHashBits && (std::size_t{1} << bits) < 2 * n) ++bits;
@@ -558,7 +561,8 @@ std::string DeflateEncoder::Encode(std::string_view input, int level) {
     const std::uint64_t storedSize = n + 5;
     std::uint64_t fixedBits = 0;
     for (int s = 0; s < 288; ++s)
-        fixedBits += literalFreq_[s] * (fixedLiteral_[s].length + (s >= 257 && s < 286 ? kLengthExtra[s - 257] : 0));
+        fixedBits += literalFreq_[s] *
+                     (fixedLiteral_[s].length + (s >= 257 && s < 286 ? kLengthExtra[s - 257] : 0));
     for (int d = 0; d < 30; ++d) fixedBits += distanceFreq_[d] * (5 + kDistanceExtra[d]);
     const std::uint64_t fixedSize = (fixedBits + 3) / 8 + 1;
 
@@ -571,7 +575,8 @@ std::string DeflateEncoder::Encode(std::string_view input, int level) {
         if (literalsOk && distancesOk) {
             std::uint64_t bits = 0;
             for (int s = 0; s < 288; ++s)
-                bits += literalFreq_[s] * (literalCodes[s].length + (s >= 257 && s < 286 ? kLengthExtra[s - 257] : 0));
+                bits += literalFreq_[s] * (literalCodes[s].length +
+                                           (s >= 257 && s < 286 ? kLengthExtra[s - 257] : 0));
             for (int d = 0; d < 30; ++d)
                 bits += distanceFreq_[d] * (distanceCodes[d].length + kDistanceExtra[d]);
             std::uint64_t cf[19] = {};
@@ -662,7 +667,8 @@ std::string DeflateEncoder::Encode(std::string_view input, int level) {
         sink.Align();
     }
     const std::uint32_t adler = Adler32(data, n);
-    for (int shift = 24; shift >= 0; shift -= 8) sink.Byte(static_cast<std::uint8_t>(adler >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        sink.Byte(static_cast<std::uint8_t>(adler >> shift));
     out.resize(static_cast<std::size_t>(sink.Position() - out.data()));
     return out;
 }

@@ -14,7 +14,7 @@
 namespace dw {
 
 class DeflateEncoder {
-public:
+  public:
     // Fills the fixed tables; called when a Flate filter is chosen. Encode fills them itself when
     // nobody did.
     void PrepareTables();
@@ -43,7 +43,7 @@ public:
                                  const std::vector<std::uint64_t>& frequencies, int last,
                                  int bitLimit);
 
-private:
+  private:
     static constexpr int kMaxSymbols = 288;
     static bool BuildCodes(HuffCode* codes, const std::uint64_t* frequencies, int last,
                            int bitLimit);
@@ -60,10 +60,11 @@ private:
     // needs no clearing between streams; the ring holds the distance back to the previous
     // position of the same hash (0 ends the chain: nothing older is within reach).
     static constexpr int kHashBits = 15;
-public:
+
+  public:
     static constexpr std::size_t kRingSize = 32768;
 
-private:
+  private:
     std::vector<std::uint32_t> head_;
     std::vector<std::uint16_t> previous_;
     // The same for four bytes: a search that needs more than three matching bytes walks only

@@ -14,7 +14,7 @@ constexpr int kSlots = 5021;  // prime, above the largest table of 4095 codes
 constexpr int kMaxLevel = 3;
 
 class BitWriter {
-public:
+  public:
     explicit BitWriter(std::string& out) : out_(out) {}
     // Codes are packed high-order bit first.
     void Put(int code, int width) {
@@ -30,7 +30,7 @@ public:
         count_ = 0;
     }
 
-private:
+  private:
     std::string& out_;
     std::uint32_t buffer_ = 0;
     int count_ = 0;

@@ -1,3 +1,5 @@
+#include "pdf/core/codecs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "pdf/core/codecs.h"
 #include "pdf/core/deflate.h"
 
 namespace {
@@ -19,7 +20,9 @@ std::string Bytes(std::initializer_list<int> values) {
     return s;
 }
 
-std::string Hex(const std::string& s) { return dw::EncodeAsciiHex(s); }
+std::string Hex(const std::string& s) {
+    return dw::EncodeAsciiHex(s);
+}
 
 // A plain LZWDecode reader (early change 1, codes high-order bit first), as PDF readers have it.
 std::string DecodeLzw(const std::string& in, bool* ok) {
@@ -37,7 +40,8 @@ std::string DecodeLzw(const std::string& in, bool* ok) {
     while (bitPos + width <= totalBits) {
         int code = 0;
         for (int i = 0; i < width; ++i, ++bitPos)
-            code = (code << 1) | ((static_cast<unsigned char>(in[bitPos / 8]) >> (7 - bitPos % 8)) & 1);
+            code = (code << 1) |
+                   ((static_cast<unsigned char>(in[bitPos / 8]) >> (7 - bitPos % 8)) & 1);
         if (code == 256) {
             reset();
             width = 9;
@@ -66,8 +70,9 @@ std::string DecodeLzw(const std::string& in, bool* ok) {
 }
 
 std::string SampleText(std::size_t size, unsigned seed) {
-    static const char* kWords[] = {"BT", "ET", "/F1", "12", "Tf", "72.5", "720", "Td", "(Rossi)",
-                                   "Tj", "0.5", "w", "re", "S", "q", "Q", "1", "0", "cm", "\n"};
+    static const char* kWords[] = {"BT", "ET",      "/F1", "12",  "Tf", "72.5", "720",
+                                   "Td", "(Rossi)", "Tj",  "0.5", "w",  "re",   "S",
+                                   "q",  "Q",       "1",   "0",   "cm", "\n"};
     std::mt19937 rng(seed);
     std::string s;
     while (s.size() < size) {
@@ -126,8 +131,8 @@ TEST(Lzw, VectorsAtEveryLevel) {
 
 TEST(Lzw, RoundTripsThroughTableRestarts) {
     // Long enough to fill and restart every table size several times.
-    const std::string inputs[] = {SampleText(60000, 1), RandomBytes(30000, 2), std::string(70000, 'z'),
-                                  "q"};
+    const std::string inputs[] = {SampleText(60000, 1), RandomBytes(30000, 2),
+                                  std::string(70000, 'z'), "q"};
     for (const auto& in : inputs) {
         for (int level : {0, 1, 2, 3}) {
             bool ok = false;
@@ -140,7 +145,8 @@ TEST(Lzw, RoundTripsThroughTableRestarts) {
 TEST(Lzw, EndsCleanlyAroundATableRestart) {
     // Inputs that end just before, at and after the step that fills the level-0 table.
     std::string distinct;
-    for (int i = 0; distinct.size() < 600; ++i) distinct.push_back(static_cast<char>(i * 7 + i / 256));
+    for (int i = 0; distinct.size() < 600; ++i)
+        distinct.push_back(static_cast<char>(i * 7 + i / 256));
     for (std::size_t size = 250; size <= 262; ++size) {
         bool ok = false;
         const std::string in = distinct.substr(0, size);
@@ -236,8 +242,8 @@ std::string QpdfDecode(const std::string& encoded, const std::string& filterList
     const auto in = dir / ("codecs_" + name + ".pdf");
     const auto out = dir / ("codecs_" + name + ".out");
     std::ofstream(in, std::ios::binary) << pdf;
-    const std::string cmd = "qpdf --show-object=3 --filtered-stream-data '" + in.string() + "' > '" +
-                            out.string() + "' 2>/dev/null";
+    const std::string cmd = "qpdf --show-object=3 --filtered-stream-data '" + in.string() +
+                            "' > '" + out.string() + "' 2>/dev/null";
     const int rc = std::system(cmd.c_str());
     std::ifstream f(out, std::ios::binary);
     std::string result((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -249,7 +255,8 @@ std::string QpdfDecode(const std::string& encoded, const std::string& filterList
 TEST(FilterChain, QpdfUndoesEveryStageCombination) {
     dw::DeflateEncoder deflate;
     deflate.PrepareTables();
-    const std::string inputs[] = {SampleText(9000, 6), RandomBytes(3000, 7) + std::string(500, '\0')};
+    const std::string inputs[] = {SampleText(9000, 6),
+                                  RandomBytes(3000, 7) + std::string(500, '\0')};
     int k = 0;
     for (const auto& in : inputs) {
         for (int bits : {1, 2, 4, 8, 16, 31, 1 + 4 + 16, 2 + 8}) {

@@ -20,7 +20,7 @@ constexpr Row kRows[] = {{4, 4, 16, 16},    {8, 16, 32, 32},      {8, 16, 128, 1
                          {8, 32, 128, 256}, {32, 128, 258, 1024}, {32, 258, 258, 4096}};
 
 class Model {
-public:
+  public:
     Model(const std::string& d, int level) : data_(d), row_(kRows[level]) {}
 
     std::string Tokens() {
@@ -66,7 +66,7 @@ public:
         return out_;
     }
 
-private:
+  private:
     struct Chain {
         std::deque<std::size_t> positions;  // newest first
         std::size_t cursor = 0;             // index into positions
@@ -128,8 +128,9 @@ private:
 };
 
 std::string Content(std::size_t size, unsigned seed, int vocabulary) {
-    static const char* kWords[] = {"BT", "ET", "/F1", "12", "Tf", "72.5", "720", "Td", "(ROSSI)",
-                                   "Tj", "0.5", "w", "re", "S", "q", "Q", "1", "0", "cm", "\n"};
+    static const char* kWords[] = {"BT", "ET",      "/F1", "12",  "Tf", "72.5", "720",
+                                   "Td", "(ROSSI)", "Tj",  "0.5", "w",  "re",   "S",
+                                   "q",  "Q",       "1",   "0",   "cm", "\n"};
     std::mt19937 rng(seed);
     std::string s;
     while (s.size() < size) {
@@ -143,14 +144,18 @@ std::string Content(std::size_t size, unsigned seed, int vocabulary) {
 TEST(DeflateModel, TokenStreamsAgreeAtEveryLevel) {
     std::mt19937 rng(3);
     std::string noisy = Content(20000, 4, 20);
-    for (std::size_t i = 0; i < noisy.size(); i += 1 + rng() % 50) noisy[i] = static_cast<char>(rng());
+    for (std::size_t i = 0; i < noisy.size(); i += 1 + rng() % 50)
+        noisy[i] = static_cast<char>(rng());
     std::string periodic;
     while (periodic.size() < 40000) periodic += "abcabcabd" + std::string(rng() % 5, 'x');
     const std::string inputs[] = {
-        Content(3000, 1, 20),     // a page
-        Content(70000, 2, 6),     // long chains: the chain limits bind at every level
+        Content(3000, 1, 20),  // a page
+        Content(70000, 2, 6),  // long chains: the chain limits bind at every level
         Content(40000, 5, 20) + Content(40000, 5, 20),  // repeats beyond the window
-        noisy, periodic, std::string(5000, 'a'), "abcdabcdabcd",
+        noisy,
+        periodic,
+        std::string(5000, 'a'),
+        "abcdabcdabcd",
     };
     dw::DeflateEncoder shared;
     for (const auto& in : inputs) {

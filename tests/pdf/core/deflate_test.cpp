@@ -1,3 +1,5 @@
+#include "pdf/core/deflate.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,13 +11,14 @@
 #include <vector>
 
 #include "pdf/core/codecs.h"
-#include "pdf/core/deflate.h"
 
 namespace {
 
 using Block = dw::DeflateEncoder::Block;
 
-std::string Hex(std::string_view s) { return dw::EncodeAsciiHex(s); }
+std::string Hex(std::string_view s) {
+    return dw::EncodeAsciiHex(s);
+}
 
 std::string RandomBytes(std::size_t size, unsigned seed, int low = 0, int high = 255) {
     std::mt19937 rng(seed);
@@ -35,7 +38,9 @@ std::string ContentStream(std::size_t size, unsigned seed) {
         switch (rng() % 3) {
             case 0:
                 std::snprintf(line, sizeof line, "BT /F%u %u Tf %.2f %.2f Td (%s %05u) Tj ET\n",
-                              static_cast<unsigned>(rng() % 3 + 1), static_cast<unsigned>(rng() % 4 + 8), x, y, rng() % 2 ? "ROSSI MARIO" : "Imponibile",
+                              static_cast<unsigned>(rng() % 3 + 1),
+                              static_cast<unsigned>(rng() % 4 + 8), x, y,
+                              rng() % 2 ? "ROSSI MARIO" : "Imponibile",
                               static_cast<unsigned>(rng() % 100000));
                 break;
             case 1:
@@ -64,8 +69,11 @@ std::vector<Token> ParseTokens(std::string_view t) {
     while (i < t.size() && t[i] != 0) {
         const unsigned char b = t[i];
         if (b >= 128) {
-            out.push_back({true, static_cast<unsigned char>(t[i + 1]) * 256 + static_cast<unsigned char>(t[i + 2]),
-                           static_cast<unsigned char>(t[i + 3]) + 3, {}});
+            out.push_back(
+                {true,
+                 static_cast<unsigned char>(t[i + 1]) * 256 + static_cast<unsigned char>(t[i + 2]),
+                 static_cast<unsigned char>(t[i + 3]) + 3,
+                 {}});
             i += 4;
         } else {
             out.push_back({false, 0, 0, std::string(t.substr(i + 1, b))});
@@ -154,8 +162,8 @@ TEST(Deflate, ShortInputsAreLiteralsAndLongRunsSplitAt127) {
 // "xyz" + filler + "xyz": the second copy lies `distance` bytes after the first.
 std::vector<Token> TokensOfRepeat(int distance, const std::string& tail, int level) {
     const std::string filler = RandomBytes(distance - 3, 12, 0x80, 0xFF);
-    const std::string in = "xyz" + tail + "A" + filler.substr(0, distance - 4 - tail.size()) + "xyz" +
-                           tail + "B" + RandomBytes(10, 13, 0x80, 0xFF);
+    const std::string in = "xyz" + tail + "A" + filler.substr(0, distance - 4 - tail.size()) +
+                           "xyz" + tail + "B" + RandomBytes(10, 13, 0x80, 0xFF);
     dw::DeflateEncoder e;
     e.Encode(in, level);
     auto tokens = ParseTokens(e.LastTokens());
@@ -224,10 +232,12 @@ TEST(Deflate, EncoderReusedAcrossStreamsKeepsNothing) {
     // One encoder serves a whole document: each stream must come out as from a fresh encoder.
     dw::DeflateEncoder shared;
     shared.PrepareTables();
-    const std::string streams[] = {ContentStream(5000, 1), ContentStream(5000, 1), "",
-                                   ContentStream(40000, 2), "BT", ContentStream(3000, 1)};
+    const std::string streams[] = {
+        ContentStream(5000, 1), ContentStream(5000, 1), "", ContentStream(40000, 2), "BT",
+        ContentStream(3000, 1)};
     for (int level : {0, 5})
-        for (const auto& s : streams) EXPECT_EQ(shared.Encode(s, level), Encode(s, level)) << s.size();
+        for (const auto& s : streams)
+            EXPECT_EQ(shared.Encode(s, level), Encode(s, level)) << s.size();
 }
 
 TEST(Deflate, BlockChoice) {
@@ -237,7 +247,7 @@ TEST(Deflate, BlockChoice) {
     } cases[] = {
         {"", Block::Fixed},
         {std::string(10, 'a'), Block::Fixed},
-        {RandomBytes(5000, 3), Block::Stored},           // no matches: never dynamic
+        {RandomBytes(5000, 3), Block::Stored},  // no matches: never dynamic
         {ContentStream(3000, 4), Block::Dynamic},
     };
     for (const auto& c : cases) {
@@ -249,9 +259,11 @@ TEST(Deflate, BlockChoice) {
 
 using Codes = std::vector<dw::DeflateEncoder::HuffCode>;
 
-std::vector<int> Lengths(const std::vector<std::uint64_t>& freq, int limit, Codes* codes = nullptr) {
+std::vector<int> Lengths(const std::vector<std::uint64_t>& freq, int limit,
+                         Codes* codes = nullptr) {
     Codes c;
-    EXPECT_TRUE(dw::DeflateEncoder::BuildCodeLengths(c, freq, static_cast<int>(freq.size()) - 1, limit));
+    EXPECT_TRUE(
+        dw::DeflateEncoder::BuildCodeLengths(c, freq, static_cast<int>(freq.size()) - 1, limit));
     std::vector<int> lengths;
     for (const auto& x : c) lengths.push_back(x.length);
     if (codes) *codes = c;
@@ -268,7 +280,8 @@ TEST(Huffman, TiesAndCanonicalCodes) {
     // One symbol alone gets a partner: the first symbol without a frequency.
     EXPECT_EQ(Lengths({0, 0, 7, 0}, 15), (std::vector<int>{1, 0, 1, 0}));
     Codes none;
-    EXPECT_FALSE(dw::DeflateEncoder::BuildCodeLengths(none, std::vector<std::uint64_t>(30, 0), 29, 15));
+    EXPECT_FALSE(
+        dw::DeflateEncoder::BuildCodeLengths(none, std::vector<std::uint64_t>(30, 0), 29, 15));
 }
 
 TEST(Huffman, SkewedWeightsAreLimitedAtAnyDepth) {
@@ -332,23 +345,25 @@ std::string ReadFile(const std::filesystem::path& p) {
 }
 
 class ZlibRoundTrip : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("deflate_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                "_" + std::to_string(::getpid()));
+               ("deflate_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // dwcodec deflate -l N < f | zlib-flate -uncompress | cmp - f
-    void Check(const std::string& name, const std::string& data, std::initializer_list<int> levels) {
+    void Check(const std::string& name, const std::string& data,
+               std::initializer_list<int> levels) {
         const auto file = dir_ / name;
         std::ofstream(file, std::ios::binary) << data;
         for (int level : levels) {
-            const std::string cmd = "'" QORM_BIN_DIR "/dwcodec' deflate -l " + std::to_string(level) +
-                                    " < '" + file.string() + "' | zlib-flate -uncompress | cmp -s - '" +
-                                    file.string() + "'";
+            const std::string cmd = "'" QORM_BIN_DIR "/dwcodec' deflate -l " +
+                                    std::to_string(level) + " < '" + file.string() +
+                                    "' | zlib-flate -uncompress | cmp -s - '" + file.string() + "'";
             EXPECT_EQ(std::system(cmd.c_str()), 0) << name << " at level " << level;
         }
     }
@@ -386,9 +401,10 @@ TEST_F(ZlibRoundTrip, SkewedLiteralsNeedDeepTrees) {
 }
 
 TEST(Dwcodec, RejectsBadArguments) {
-    for (const char* args : {"", "nosuch", "deflate -l", "deflate -l x", "deflate -l -1", "deflate -q 3",
-                             "rl -l 2", "a85 extra"}) {
-        const std::string cmd = "'" QORM_BIN_DIR "/dwcodec' " + std::string(args) + " < /dev/null > /dev/null 2>&1";
+    for (const char* args : {"", "nosuch", "deflate -l", "deflate -l x", "deflate -l -1",
+                             "deflate -q 3", "rl -l 2", "a85 extra"}) {
+        const std::string cmd =
+            "'" QORM_BIN_DIR "/dwcodec' " + std::string(args) + " < /dev/null > /dev/null 2>&1";
         const int rc = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << args;
     }
