@@ -1,6 +1,7 @@
 #include "pdf/core/codecs.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -239,8 +240,9 @@ std::string QpdfDecode(const std::string& encoded, const std::string& filterList
     }
     pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     const auto dir = std::filesystem::temp_directory_path();
-    const auto in = dir / ("codecs_" + name + ".pdf");
-    const auto out = dir / ("codecs_" + name + ".out");
+    const std::string stem = "codecs_" + std::to_string(::getpid()) + "_" + name;
+    const auto in = dir / (stem + ".pdf");
+    const auto out = dir / (stem + ".out");
     std::ofstream(in, std::ios::binary) << pdf;
     const std::string cmd = "qpdf --show-object=3 --filtered-stream-data '" + in.string() +
                             "' > '" + out.string() + "' 2>/dev/null";
