@@ -242,6 +242,14 @@ TEST(Deflate, EncoderReusedAcrossStreamsKeepsNothing) {
             EXPECT_EQ(shared.Encode(s, level), Encode(s, level)) << s.size();
 }
 
+// n distinct bytes from 144 on: 9 bits each in the fixed code, so 22 of them estimate 27
+// bytes fixed, the same as stored.
+std::string NineBitLiterals(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(144 + i));
+    return s;
+}
+
 TEST(Deflate, BlockChoice) {
     struct Case {
         std::string in;
@@ -251,6 +259,8 @@ TEST(Deflate, BlockChoice) {
         {std::string(10, 'a'), Block::Fixed},
         {RandomBytes(5000, 3), Block::Stored},  // no matches: never dynamic
         {ContentStream(3000, 4), Block::Dynamic},
+        {NineBitLiterals(21), Block::Fixed},
+        {NineBitLiterals(22), Block::Stored},  // equal estimates keep the simpler kind
     };
     for (const auto& c : cases) {
         dw::DeflateEncoder e;
