@@ -168,4 +168,19 @@ TEST(DeflateModel, TokenStreamsAgreeAtEveryLevel) {
     }
 }
 
+TEST(DeflateModel, ShortInputsOverSmallAlphabets) {
+    // Many matches near the end of the data, where the longest possible match is short.
+    std::mt19937 rng(9);
+    dw::DeflateEncoder shared;
+    for (int round = 0; round < 400; ++round) {
+        std::string in(rng() % 120, '\0');
+        const int letters = 1 + static_cast<int>(rng() % 4);
+        for (auto& c : in) c = static_cast<char>('a' + rng() % letters);
+        const int level = round % 6;
+        shared.Encode(in, level);
+        ASSERT_EQ(std::string(shared.LastTokens()), Model(in, level).Tokens())
+            << "\"" << in << "\" at level " << level;
+    }
+}
+
 }  // namespace
