@@ -9,6 +9,9 @@ namespace dw {
 
 namespace {
 
+// Words are read and written in little-endian order (match lengths, bit output).
+static_assert(std::endian::native == std::endian::little);
+
 // One row per level: the match length that ends the first search, the one that ends the
 // continued search, the length below which the next position is tried too, and how many
 // positions each three-byte prefix keeps.
@@ -118,7 +121,9 @@ class BitSink {
         buffer_ |= static_cast<std::uint64_t>(value) << count_;
         count_ += count;
         if (count_ >= 32) {
-            for (int i = 0; i < 4; ++i) *out_++ = static_cast<char>(buffer_ >> (8 * i));
+            const auto word = static_cast<std::uint32_t>(buffer_);  // little-endian: low byte first
+            std::memcpy(out_, &word, 4);
+            out_ += 4;
             buffer_ >>= 32;
             count_ -= 32;
         }
@@ -151,7 +156,17 @@ std::uint32_t Adler32(const std::uint8_t* p, std::size_t n) {
     while (n > 0) {
         std::size_t chunk = std::min<std::size_t>(n, 5552);  // largest run without overflow
         n -= chunk;
-        while (chunk--) {
+        for (; chunk >= 4; chunk -= 4, p += 4) {
+            a += p[0];
+            b += a;
+            a += p[1];
+            b += a;
+            a += p[2];
+            b += a;
+            a += p[3];
+            b += a;
+        }
+        for (; chunk > 0; --chunk) {
             a += *p++;
             b += a;
         }
@@ -310,7 +325,6 @@ struct Finder {
     bool cursorIn4 = false;  // the cursor walks the four-byte chain
     int examined = 0;
 
-    static_assert(std::endian::native == std::endian::little, "CommonLength reads words");
     // Bytes that agree from offset 3 on (the first three agree by construction), up to limit.
     static std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b,
                                     std::size_t limit) {
