@@ -461,10 +461,7 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
     literalFreq_.fill(0);
     distanceFreq_.fill(0);
     const std::size_t need = n + n / 2 + 16;
-    if (tokenCapacity_ < need) {
-        tokens_.reset(new std::uint8_t[need]);
-        tokenCapacity_ = need;
-    }
+    if (tokens_.size() < need) tokens_.resize(need);
     if (head_.empty()) {
         head_.assign(std::size_t{1} << kHashBits, 0);
         previous_.assign(kRingSize, 0);
@@ -489,7 +486,7 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
     tokenCount_ = 0;
     if (n == 0) return;
 
-    std::uint8_t* const tokens = tokens_.get();
+    std::uint8_t* const tokens = tokens_.data();
     std::size_t tc = 0;
     bool runOpen = false;
     std::size_t runIndex = 0;
@@ -657,7 +654,7 @@ std::string DeflateEncoder::Encode(std::string_view input, int level) {
             WalkTree(literalCodes, lastLiteral, send);
             WalkTree(distanceCodes, lastDistance, send);
         }
-        const std::uint8_t* t = tokens_.get();
+        const std::uint8_t* t = tokens_.data();
         const std::uint8_t* const end = t + tokenCount_;
         while (t < end && *t != 0) {
             if (*t >= 128) {

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +27,7 @@ class DeflateEncoder {
     // The token stream of the last Encode: literal runs (count 1-127, then the bytes), matches
     // (128, distance high and low byte, length - 3) and the end byte 0.
     std::string_view LastTokens() const {
-        return {reinterpret_cast<const char*>(tokens_.get()), tokenCount_};
+        return {reinterpret_cast<const char*>(tokens_.data()), tokenCount_};
     }
 
     struct HuffCode {
@@ -74,8 +73,7 @@ class DeflateEncoder {
     std::vector<std::uint16_t> previous4_;
     std::uint32_t base_ = kRingSize;  // a window above the empty stamp 0
 
-    std::unique_ptr<std::uint8_t[]> tokens_;
-    std::size_t tokenCapacity_ = 0;
+    std::vector<std::uint8_t> tokens_;  // grows, never shrinks
     std::size_t tokenCount_ = 0;
     std::array<std::uint64_t, 288> literalFreq_{};
     std::array<std::uint64_t, 30> distanceFreq_{};
