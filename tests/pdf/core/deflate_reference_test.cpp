@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "pdf/core/deflate.h"
 
@@ -180,6 +181,92 @@ TEST(DeflateModel, ShortInputsOverSmallAlphabets) {
         shared.Encode(in, level);
         ASSERT_EQ(std::string(shared.LastTokens()), Model(in, level).Tokens())
             << "\"" << in << "\" at level " << level;
+    }
+}
+
+// Code lengths as the plain algorithm makes them: rescan all weights for the two smallest (the
+// later of equal weights counting as smaller), merge into the smaller's slot, deepen both member
+// lists; then limit the lengths by moving counts and hand them out again in order.
+std::vector<int> PlainLengths(std::vector<std::uint64_t> w, int limit) {
+    const int n = static_cast<int>(w.size());
+    if (std::count_if(w.begin(), w.end(), [](auto x) { return x != 0; }) == 1)
+        *std::find(w.begin(), w.end(), 0u) = 1;
+    const std::vector<std::uint64_t> used = w;
+    std::vector<std::vector<int>> members(n);
+    std::vector<int> depth(n, 0);
+    for (int s = 0; s < n; ++s) members[s] = {s};
+    for (;;) {
+        int e = -1, h = -1;
+        for (int s = 0; s < n; ++s) {
+            if (!w[s]) continue;
+            if (e < 0 || w[s] <= w[e]) {
+                h = e;
+                e = s;
+            } else if (h < 0 || w[s] <= w[h]) {
+                h = s;
+            }
+        }
+        if (h < 0) break;
+        w[e] += w[h];
+        w[h] = 0;
+        for (int m : members[e]) ++depth[m];
+        for (int m : members[h]) ++depth[m];
+        members[e].insert(members[e].end(), members[h].begin(), members[h].end());
+    }
+    int longest = 0;
+    for (int s = 0; s < n; ++s)
+        if (used[s]) longest = std::max(longest, depth[s]);
+    if (longest <= limit) {
+        for (int s = 0; s < n; ++s)
+            if (!used[s]) depth[s] = 0;
+        return depth;
+    }
+    std::vector<int> count(longest + 1, 0);
+    for (int s = 0; s < n; ++s)
+        if (used[s]) ++count[depth[s]];
+    for (int l = longest; l > limit; --l) {
+        while (count[l] > 0) {
+            int j = l - 2;
+            while (j >= 1 && count[j] == 0) --j;
+            count[l] -= 2;
+            count[l - 1] += 1;
+            count[j + 1] += 2;
+            count[j] -= 1;
+        }
+    }
+    std::vector<int> lengths(n, 0);
+    int l = 1;
+    for (int first = 1; first <= longest; ++first) {
+        for (int s = 0; s < n; ++s) {
+            if (!used[s] || depth[s] != first) continue;
+            while (count[l] == 0) ++l;
+            --count[l];
+            lengths[s] = l;
+        }
+    }
+    return lengths;
+}
+
+TEST(HuffmanModel, LengthsAgreeWithThePlainAlgorithm) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 300; ++round) {
+        const int n = round % 3 == 0 ? 19 : round % 3 == 1 ? 30 : 288;
+        const int limit = n == 19 ? 7 : 15;
+        std::vector<std::uint64_t> freq(n, 0);
+        const int kind = round % 4;
+        for (int s = 0; s < n; ++s) {
+            if (rng() % 3 == 0) continue;
+            // Few distinct values make many ties; a geometric spread makes deep trees.
+            freq[s] = kind == 0   ? 1 + rng() % 3
+                      : kind == 1 ? std::uint64_t{1} << (rng() % 30)
+                                  : 1 + rng() % 1000;
+        }
+        if (std::all_of(freq.begin(), freq.end(), [](auto f) { return f == 0; })) freq[0] = 1;
+        std::vector<dw::DeflateEncoder::HuffCode> codes;
+        ASSERT_TRUE(dw::DeflateEncoder::BuildCodeLengths(codes, freq, n - 1, limit));
+        const auto expected = PlainLengths(freq, limit);
+        for (int s = 0; s < n; ++s)
+            ASSERT_EQ(codes[s].length, expected[s]) << "symbol " << s << ", round " << round;
     }
 }
 
