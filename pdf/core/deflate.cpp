@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 
 namespace dw {
 
@@ -237,28 +236,36 @@ bool DeflateEncoder::BuildCodes(HuffCode* codes, const std::uint64_t* frequencie
     auto key = [](std::uint64_t weight, int index) {
         return (weight << 9) | static_cast<std::uint64_t>(511 - index);
     };
-    std::uint64_t heap[kMaxSymbols];
-    int heapSize = 0;
+    // Leaves sorted once; merged trees come out no lighter than the ones before them, so they
+    // queue up in order too (kept sorted among equal weights), and the lightest tree is always
+    // at the front of one of the two queues.
+    std::uint64_t leaves[kMaxSymbols], merged[kMaxSymbols];
+    int leafCount = 0, leafFront = 0, mergedFront = 0, mergedEnd = 0;
     int node[kMaxSymbols], parent[2 * kMaxSymbols];
     for (int s = 0; s < n; ++s) {
         node[s] = s;
         parent[s] = -1;
-        if (weight[s]) heap[heapSize++] = key(weight[s], s);
+        if (weight[s]) leaves[leafCount++] = key(weight[s], s);
     }
-    const std::greater<std::uint64_t> heavier;
-    std::make_heap(heap, heap + heapSize, heavier);
+    std::sort(leaves, leaves + leafCount);
+    auto lightest = [&]() {
+        if (mergedFront < mergedEnd &&
+            (leafFront == leafCount || merged[mergedFront] < leaves[leafFront]))
+            return merged[mergedFront++];
+        return leaves[leafFront++];
+    };
     int nextNode = n;
-    while (heapSize > 1) {
-        std::pop_heap(heap, heap + heapSize--, heavier);
-        const std::uint64_t e = heap[heapSize];
-        std::pop_heap(heap, heap + heapSize--, heavier);
-        const std::uint64_t h = heap[heapSize];
+    for (int trees = leafCount; trees > 1; --trees) {
+        const std::uint64_t e = lightest();
+        const std::uint64_t h = lightest();
         const int ei = 511 - static_cast<int>(e & 511), hi = 511 - static_cast<int>(h & 511);
         parent[nextNode] = -1;
         parent[node[ei]] = parent[node[hi]] = nextNode;
         node[ei] = nextNode++;
-        heap[heapSize++] = key((e >> 9) + (h >> 9), ei);
-        std::push_heap(heap, heap + heapSize, heavier);
+        const std::uint64_t tree = key((e >> 9) + (h >> 9), ei);
+        int at = mergedEnd++;
+        for (; at > mergedFront && merged[at - 1] > tree; --at) merged[at] = merged[at - 1];
+        merged[at] = tree;
     }
     // Parents are numbered after their children, so one downward sweep gives every depth.
     int depth[2 * kMaxSymbols];
