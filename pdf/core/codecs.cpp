@@ -4,25 +4,36 @@
 
 namespace dw {
 
-std::string EncodeAsciiHex(std::string_view data) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string out(data.size() * 2, '0');
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        unsigned char b = static_cast<unsigned char>(data[i]);
-        out[2 * i] = kDigits[b >> 4];
-        out[2 * i + 1] = kDigits[b & 15];
+std::string EncodeStages(std::string& data, int filterBits, int level,
+                         const std::string& callerFilter, bool pdfA, DeflateEncoder& deflate) {
+    std::string list = callerFilter;
+    // Empty data is written as it is. "none" asks for the bytes exactly as given, so no stage
+    // runs for it either (it marks the metadata stream, which readers expect unfiltered).
+    if (data.empty() || callerFilter == "none") return list;
+    auto ran = [&list](const char* name) { list.insert(0, name); };
+    if (callerFilter.empty()) {
+        if (filterBits & kRunLength) {
+            data = EncodeRunLength(data);
+            ran("/RunLengthDecode ");
+        }
+        if (filterBits & kFlate) {
+            data = deflate.Encode(data, level);
+            ran("/FlateDecode ");
+        }
+        if ((filterBits & kLzw) && !pdfA) {
+            data = EncodeLzw(data, level);
+            ran("/LZWDecode ");
+        }
     }
-    return out;
+    if (filterBits & kAscii85) {
+        data = EncodeAscii85(data);
+        ran("/ASCII85Decode ");
+    }
+    if (filterBits & kAsciiHex) {
+        data = EncodeAsciiHex(data);
+        ran("/ASCIIHexDecode ");
+    }
+    return list;
 }
-
-// No stage encoder exists yet: no stage runs, and the list names only what the caller's data
-// already carries.
-std::string EncodeStages(std::string& data, int, int, const std::string& callerFilter, bool,
-                         DeflateEncoder&) {
-    (void)data;
-    return callerFilter;
-}
-
-std::string DeflateEncoder::Encode(std::string_view data, int) { return std::string(data); }
 
 }  // namespace dw

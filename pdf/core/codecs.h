@@ -10,6 +10,7 @@ namespace dw {
 class DeflateEncoder;
 
 std::string EncodeRunLength(std::string_view data);
+// Level 0-3 picks the table limit 511, 1023, 2047 or 4095; other levels are clamped to that range.
 std::string EncodeLzw(std::string_view data, int level);
 std::string EncodeAscii85(std::string_view data);
 // Two upper-case hexadecimal digits per byte, no separator and no end marker.
@@ -21,7 +22,8 @@ enum FilterBits : int { kRunLength = 1, kFlate = 2, kLzw = 4, kAscii85 = 8, kAsc
 // Runs the stages that the filter bits choose, in their order, on data (replaced by the encoded
 // bytes), and returns the filter list: the caller's filter text with the name of every stage that
 // ran put in front. RunLength, Flate and LZW run only when the caller gave no filter text; LZW
-// not under PDF/A.
+// not under PDF/A. Empty data and the caller's text "none" (data to be written as it is) pass
+// no stage at all, so the list is then the caller's text unchanged.
 std::string EncodeStages(std::string& data, int filterBits, int level,
                          const std::string& callerFilter, bool pdfA, DeflateEncoder& deflate);
 
