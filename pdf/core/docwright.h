@@ -3,14 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pdf/core/deflate.h"
 #include "pdf/core/output_file.h"
+#include "pdf/core/rc4.h"
 #include "pdf/core/text_buffer.h"
 #include "pdf/metrics/font_entry.h"
+#include "pdf/reader/source_document.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 
@@ -41,9 +44,9 @@ public:
     // One line of text in the current font with its baseline at Y; Align 2 ends it at X, 4
     // centres it on X. Throws DocwrightError (subscript) while no font is selected.
     void DrawText(float X, float Y, const std::string& Text, std::int32_t Align = 1);
-    // Writes the rest of the document and closes the file. Errors reach the caller as
-    // DocwrightError; after a failed write or close the document stays unfinished (FileSize
-    // keeps reporting 0 after Abort), never silently truncated.
+    // Writes the rest of the document and closes the file. It traps nothing: a failed write or
+    // close (a full disk) reaches the caller as DocwrightError and leaves the document unfinished,
+    // never reported as written: FinalFileSize stays 0, and Abort closes what is left of the file.
     void EndDoc();
     void EndPage();
     void EndSpace();
@@ -51,6 +54,23 @@ public:
     std::int32_t ErrNumber() const { return err_.LastErrNumber; }
     std::string ErrSource() const { return err_.LastErrSource; }
     std::int32_t FileSize() const;
+    std::int32_t GetInfo(const std::string& Filename);
+    std::int32_t GetInfo(const std::string& Filename, std::string& PDFTitle);
+    std::int32_t GetInfo(const std::string& Filename, std::string& PDFTitle,
+                         std::string& PDFSubject);
+    std::int32_t GetInfo(const std::string& Filename, std::string& PDFTitle,
+                         std::string& PDFSubject, std::string& PDFAuthor);
+    std::int32_t GetInfo(const std::string& Filename, std::string& PDFTitle,
+                         std::string& PDFSubject, std::string& PDFAuthor, bool& PDFEncrypted);
+    std::int32_t GetInfo(const std::string& Filename, std::string& PDFTitle,
+                         std::string& PDFSubject, std::string& PDFAuthor, bool& PDFEncrypted,
+                         bool& PDFa);
+    bool GetInfoPage(const std::string& Filename, std::int32_t PageNumber);
+    bool GetInfoPage(const std::string& Filename, std::int32_t PageNumber, float& Width);
+    bool GetInfoPage(const std::string& Filename, std::int32_t PageNumber, float& Width,
+                     float& Height);
+    bool GetInfoPage(const std::string& Filename, std::int32_t PageNumber, float& Width,
+                     float& Height, std::int16_t& Rotate);
     std::int32_t GetPage() const { return pages_.CurrentPage; }
     float GetPageHeight(bool KeepMargins = false) const;
     float GetPageWidth(bool KeepMargins = false) const;
@@ -81,6 +101,8 @@ public:
     void SetPaperSize(std::int32_t PaperSize, float UserWidth = 0, float UserHeight = 0);
     void SetPDFa(bool Value);
     void SetPrecision(std::int32_t w);
+    void SetProtection(std::int32_t Mode, const std::string& OwnerPwd = {},
+                       const std::string& UserPwd = {});
     void SetScale(std::int32_t ScaleMode, float UserFactor = 1);
     void SetViewerPreferences(std::int32_t Mode);
     void SetXY(float X, float Y);
@@ -117,6 +139,7 @@ protected:
         std::int32_t n = 0;
         return NewObj(n);
     }
+    // The RC4 key of one object: objectNumber 0 stands for CurrentObject.
     std::string ObjectKey(std::int32_t objectNumber);
     // Color becomes the colour specification, alternate the parsed alternate colour.
     void ParseColor(std::string& color, std::string& alternate) const;
@@ -141,6 +164,7 @@ protected:
     void PushState();
     // Width in user units of text in the given font and size, with the current text state.
     float TextRunWidth(std::string_view text, std::int32_t fontIndex, float size) const;
+    // RC4 of data under key, always from the keystream's start; the last key schedule is kept.
     std::string Rc4(const std::string& key, std::string_view data);
     void WriteLine(std::string_view text);
 
@@ -364,11 +388,34 @@ protected:
     struct SecurityState {
         bool EncryptionOn = false;
         std::string Rc4LastKey;
+        dw::Rc4Cipher Rc4State;  // key schedule of Rc4LastKey, keystream not yet begun
         std::string FileKey;
         std::string OwnerEntry, UserEntry;
         std::int16_t Permissions = 0;
         std::uint8_t ObjectKeyLength = 0;  // 10 (40-bit) or 16 (128-bit)
+
+        // Overwrites the keys and entries with zeros, then empties them.
+        void WipeKeys() noexcept;
+        SecurityState() = default;
+        SecurityState(const SecurityState&) = delete;
+        SecurityState& operator=(const SecurityState&) = delete;
+        ~SecurityState() { WipeKeys(); }
     } sec_;
+
+    // Cache of source PDF files read by GetInfo; entry i is Sources[i - 1].
+    struct ReaderState {
+        std::vector<std::unique_ptr<dw::SourceDocument>> Sources;
+        std::int16_t SourceCount = 0;
+        std::int16_t SourceFileNumber = 0;  // 1 while a source file is open, else 0
+        std::int32_t SourceIndex = 0;       // current entry; 0 = none
+    } reader_;
+
+    // The current source document, or null.
+    dw::SourceDocument* CurrentSource() {
+        return reader_.SourceIndex >= 1 && reader_.SourceIndex <= reader_.SourceCount
+                   ? reader_.Sources[reader_.SourceIndex - 1].get()
+                   : nullptr;
+    }
 
 private:
     void ResetCoreState();

@@ -87,6 +87,7 @@ void Docwright::Abort() {
 
     sec_.Rc4LastKey.clear();
     res_.FormObjectCount = 0;
+    sec_.WipeKeys();
     sec_.EncryptionOn = false;
     res_.ImageCount = 0;
     comp_.TextFilters = comp_.ImageFilters = comp_.FileFilters = 0;
@@ -97,6 +98,11 @@ void Docwright::Abort() {
     res_.LayerCount = 0;
     res_.LayerGroupCount = 0;
     inter_.EmbeddedFileNames.clear();
+    // The source cache is emptied: a second document must not reuse imported marks.
+    reader_.SourceCount = 0;
+    reader_.SourceIndex = 0;
+    reader_.SourceFileNumber = 0;
+    reader_.Sources.clear();
     ResetCoreState();
 }
 

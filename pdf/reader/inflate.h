@@ -1,0 +1,36 @@
+// Inflate: decoder for raw Deflate data (RFC 1951). Knows nothing of PDF; the callers strip any
+// zlib wrapper. Every fault in the data is reported, never skipped over.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dw {
+
+enum class InflateStatus {
+    Ok = 0,
+    ReservedBlockType,  // block type 3
+    BadStoredLength,    // NLEN is not the ones' complement of LEN
+    Truncated,          // the data end before the final block does
+    InvalidCode,        // over-subscribed or incomplete code, or a symbol that has no code
+    BadDistance,        // a copy reaching before the first output byte
+    OutputLimit,        // the output would grow beyond the caller's cap
+};
+
+// Short English text of a status, for error descriptions.
+const char* InflateStatusText(InflateStatus status);
+
+// Decodes `input` (raw Deflate, no zlib header) into `output`, which is replaced. Stops after
+// the final block; bytes after it are ignored. On failure `output` holds what was decoded
+// before the fault. The output never exceeds `maxOutput` bytes.
+InflateStatus Inflate(std::string_view input, std::string& output,
+                      std::size_t maxOutput = std::size_t{1} << 30);
+
+// Decodes zlib data as PDF's FlateDecode stores it: the two header bytes are skipped without
+// examination and the Adler-32 trailer is never read. Throws platform::RunError (invalid data)
+// on any fault.
+std::string InflateZlibOrThrow(std::string_view input, std::size_t maxOutput);
+
+}  // namespace dw

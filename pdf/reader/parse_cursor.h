@@ -1,0 +1,76 @@
+// ParseCursor: scans the text of one PDF object (or trailer) without building an object tree.
+// Keys are found by text search and values come back as short normalised texts. Positions are
+// 1-based character indexes; reading past the end yields the empty character.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dw {
+
+class ParseCursor {
+public:
+    // Gives the text of object n, for following indirect references.
+    using ObjectTextFn = std::function<std::string(std::int32_t)>;
+
+    ParseCursor() = default;
+    explicit ParseCursor(std::string text) { Load(std::move(text)); }
+
+    void Load(std::string text) {
+        text_ = std::move(text);
+        pos_ = 1;
+    }
+    const std::string& Text() const { return text_; }
+    std::int64_t Length() const { return static_cast<std::int64_t>(text_.size()); }
+    std::int64_t GetPos() const { return pos_; }
+    void SetPos(std::int64_t position) { pos_ = position; }
+    void Advance(std::int64_t count) { pos_ += count; }
+    // Up to `length` characters from `start` (0: the current position); 16-bit length.
+    std::string Peek(std::int16_t length, std::int64_t start = 0) const;
+    // 1-based index of the first occurrence at or after `start` (0: the current position); 0 if none.
+    std::int64_t Find(std::string_view find, std::int64_t start = 0) const;
+
+    void SkipSpace();
+    // A number made of digits, "-" and "."; 0 when none. Throws type mismatch for "-", "." etc.
+    float ReadNumber();
+    // The value at the position as text. With `deref` set, a number or reference is resolved
+    // through it (a reference gives the referenced object's text).
+    std::string ReadValue(const ObjectTextFn* deref = nullptr);
+    // The number at the position, or the text of the object a reference there names.
+    std::string ReadValueDeref(const ObjectTextFn& objectText);
+    bool FindKey(std::string_view key, std::int64_t start = 0);
+    // Object number of a reference "n g R" at the position, or 0.
+    std::int32_t ReadReference();
+    // A single reference or an array of references; `list` is replaced only when one is read.
+    void ReadReferenceList(std::vector<std::int32_t>& list);
+
+private:
+    char At(std::int64_t position) const {
+        return position >= 1 && position <= Length() ? text_[position - 1] : '\0';
+    }
+    bool AtEnd(std::int64_t position) const { return position < 1 || position > Length(); }
+    void ReadBracketedReferences(std::vector<std::int32_t>& list);
+
+    std::string text_;
+    std::int64_t pos_ = 1;
+};
+
+// Decodes the body of a literal string (without its parentheses).
+std::string DecodeLiteral(std::string_view body);
+
+// Fills `list` from an array of references in `text`; untouched unless the text is an array.
+void ReadReferenceArray(const std::string& text, std::vector<std::int32_t>& list);
+
+// A single-precision value rounded to a 32-bit integer, halves to even; overflow error beyond.
+std::int32_t RoundToLong(double value);
+
+// The decimal number at the start of a text (leading white space skipped, 0 when none).
+double LeadingNumber(std::string_view text);
+
+// CR and LF become blanks, then runs of blanks collapse to one.
+std::string NormaliseBlanks(std::string_view text);
+
+}  // namespace dw

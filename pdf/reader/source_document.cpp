@@ -1,0 +1,638 @@
+// Cross-reference reader, object loader and page tree of a source PDF.
+#include "pdf/reader/source_document.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "pdf/reader/inflate.h"
+#include "platform/error.h"
+#include "platform/messages.h"
+
+namespace dw {
+
+namespace {
+
+constexpr int kMaxNesting = 32;
+constexpr int kMaxTreeDepth = 256;
+constexpr std::size_t kInflateCeiling = std::size_t{256} << 20;
+
+[[noreturn]] void Invalid(const std::string& what) {
+    throw platform::RunError(platform::kErrInvalidData,
+                             platform::ErrorDescription(platform::kErrInvalidData) + ": " + what);
+}
+
+[[noreturn]] void Subscript() {
+    throw platform::RunError(platform::kErrSubscript,
+                             platform::ErrorDescription(platform::kErrSubscript));
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWhite(char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; }
+
+// Line ends become blanks, NULs go, then each pair of blanks becomes one in a single
+// left-to-right pass (three blanks leave two).
+std::string NormaliseObject(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\0') continue;
+        if (c == '\r' || c == '\n') c = ' ';
+        out += c;
+    }
+    std::string res;
+    res.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        res += out[i];
+        if (out[i] == ' ' && i + 1 < out.size() && out[i + 1] == ' ') ++i;
+    }
+    return res;
+}
+
+// One pass each: a blank directly before LF goes, then a blank directly before CR.
+std::string DropBlanksBeforeLineEnds(std::string_view text) {
+    std::string a;
+    a.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == ' ' && i + 1 < text.size() && text[i + 1] == '\n')) a += text[i];
+    std::string b;
+    b.reserve(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == ' ' && i + 1 < a.size() && a[i + 1] == '\r')) b += a[i];
+    return b;
+}
+
+// The numbers of an array text such as "[1 2 1]" or "[ 0 4 ]".
+std::vector<std::int64_t> ArrayNumbers(const std::string& text) {
+    std::vector<std::int64_t> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (IsDigit(text[i])) {
+            std::int64_t v = 0;
+            while (i < text.size() && IsDigit(text[i])) {
+                v = v * 10 + (text[i] - '0');
+                if (v > (std::int64_t{1} << 40)) Invalid("number out of range");
+                ++i;
+            }
+            out.push_back(v);
+        } else if (text[i] == '-') {
+            Invalid("negative number in array");
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::uint8_t Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+    if (pb <= pc) return static_cast<std::uint8_t>(b);
+    return static_cast<std::uint8_t>(c);
+}
+
+// Undoes PNG row prediction, one byte per pixel, rows of `columns` bytes after a type byte.
+std::string UnpredictPng(const std::string& data, std::size_t columns) {
+    const std::size_t stored = columns + 1;
+    const std::size_t rows = data.size() / stored;
+    std::string out(rows * columns, '\0');
+    std::vector<std::uint8_t> above(columns, 0);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const auto* in = reinterpret_cast<const std::uint8_t*>(data.data()) + r * stored;
+        auto* row = reinterpret_cast<std::uint8_t*>(out.data()) + r * columns;
+        const std::uint8_t type = in[0];
+        for (std::size_t i = 0; i < columns; ++i) {
+            const int x = in[1 + i];
+            const int a = i ? row[i - 1] : 0, b = above[i], c = i ? above[i - 1] : 0;
+            int v;
+            switch (type) {
+                case 0: v = x; break;
+                case 1: v = x + a; break;
+                case 2: v = x + b; break;
+                case 3: v = x + (a + b) / 2; break;
+                case 4: v = x + Paeth(a, b, c); break;
+                default: v = 0; break;
+            }
+            row[i] = static_cast<std::uint8_t>(v);
+        }
+        std::copy(row, row + columns, above.begin());
+    }
+    return out;
+}
+
+std::uint64_t BigEndian(const std::uint8_t* p, int width) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < width; ++i) v = v << 8 | p[i];
+    return v;
+}
+
+struct NestingGuard {
+    explicit NestingGuard(int& n) : n_(n) {
+        if (++n_ > kMaxNesting) {
+            --n_;
+            Invalid("objects refer to each other too deeply");
+        }
+    }
+    ~NestingGuard() { --n_; }
+    int& n_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the file
+
+void SourceDocument::Open(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        throw platform::RunError(platform::kErrFileNotFound,
+                                 platform::ErrorDescription(platform::kErrFileNotFound));
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw platform::RunError(platform::kErrPermissionDenied,
+                                 platform::ErrorDescription(platform::kErrPermissionDenied));
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    OpenBytes(std::move(bytes));
+}
+
+void SourceDocument::OpenBytes(std::string bytes) {
+    bytes_ = std::move(bytes);
+    open_ = true;
+}
+
+void SourceDocument::Close() {
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    open_ = false;
+}
+
+void SourceDocument::ReadHeader() {
+    if (bytes_.size() < 8)
+        throw platform::RunError(platform::kErrInputPastEnd,
+                                 platform::ErrorDescription(platform::kErrInputPastEnd));
+    if (!IsDigit(bytes_[7])) throw platform::RunError(13, "Type mismatch");
+    HeaderStep = bytes_[7] - '0' - 3;
+}
+
+std::int64_t SourceDocument::FindStartXref() {
+    if (bytes_.size() < 65) Invalid("file too short");
+    const std::string tail = bytes_.substr(bytes_.size() - 65);
+    const auto s = tail.find("startxref");
+    if (s == std::string::npos) Invalid("no startxref");
+    const auto e = tail.find("%%EOF", s + 9);
+    if (e == std::string::npos) Invalid("no %%EOF after startxref");
+    std::string num = tail.substr(s + 9, e - s - 9);
+    while (!num.empty() && IsWhite(num.back())) num.pop_back();
+    std::size_t i = 0;
+    while (i < num.size() && IsWhite(num[i])) ++i;
+    num = num.substr(i);
+    if (num.empty() || num.size() > 15 ||
+        !std::all_of(num.begin(), num.end(), [](char c) { return IsDigit(c); }))
+        throw platform::RunError(13, "Type mismatch");
+    return std::stoll(num);
+}
+
+// ---------------------------------------------------------------- cross-reference sections
+
+void SourceDocument::CheckObjectNumber(std::int64_t n) const {
+    if (n < 0 || n >= static_cast<std::int64_t>(SourceXref.size())) Subscript();
+}
+
+void SourceDocument::GrowTable(std::int64_t highest) {
+    if (highest >= MaxEntries()) Invalid("object count too large for the file");
+    if (highest >= static_cast<std::int64_t>(SourceXref.size()))
+        SourceXref.resize(static_cast<std::size_t>(highest) + 1);
+}
+
+void SourceDocument::ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info) {
+    std::vector<std::int64_t> visited;
+    while (offset >= 0) {
+        if (std::find(visited.begin(), visited.end(), offset) != visited.end())
+            Invalid("cross-reference sections form a loop");
+        visited.push_back(offset);
+        if (offset >= static_cast<std::int64_t>(bytes_.size()))
+            Invalid("cross-reference offset beyond the end of the file");
+        std::int64_t pos = offset;
+        const auto n = static_cast<std::int64_t>(bytes_.size());
+        while (pos < n && (bytes_[pos] == '\r' || bytes_[pos] == '\n')) ++pos;
+        const char c = pos < n ? bytes_[pos] : '\0';
+        if (c == 'x' || c == 'r' || c == 'e' || c == 'f') {
+            for (int k = 0; k < 4 && pos < n; ++k)
+                if (bytes_[pos++] == 'f') break;
+            offset = ReadClassicSection(pos, root, info);
+        } else if (IsDigit(c)) {
+            offset = ReadXrefStream(offset, root, info);
+        } else {
+            platform::MsgBox("Parsing XRef error", platform::kOkOnly);
+            return;
+        }
+    }
+}
+
+// Reads a classic table from just after "xref"; returns the /Prev offset or -1.
+std::int64_t SourceDocument::ReadClassicSection(std::int64_t pos, std::int32_t& root,
+                                                std::int32_t& info) {
+    const auto n = static_cast<std::int64_t>(bytes_.size());
+    auto at = [&](std::int64_t p) { return p < n ? bytes_[p] : '\0'; };
+    auto skip = [&] {
+        while (pos < n && (bytes_[pos] == '\r' || bytes_[pos] == '\n' || bytes_[pos] == ' ')) ++pos;
+    };
+    auto digits = [&] {
+        std::int64_t v = 0;
+        int count = 0;
+        while (IsDigit(at(pos))) {
+            if (++count > 12) Invalid("number too long in cross-reference table");
+            v = v * 10 + (bytes_[pos++] - '0');
+        }
+        return v;
+    };
+    skip();
+    for (;;) {
+        const std::int64_t first = digits();
+        while (at(pos) == ' ') ++pos;
+        const std::int64_t count = digits();
+        if (count > 0) {
+            GrowTable(first + count - 1);
+        }
+        skip();
+        if (count * 20 > n - pos) Invalid("cross-reference table runs past the end of the file");
+        for (std::int64_t k = first; k < first + count; ++k, pos += 20) {
+            SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(k)];
+            if (e.Listed) continue;
+            e.Listed = true;
+            if (bytes_[pos + 17] == 'f') continue;  // free: the object does not exist
+            e.EntryKind = 1;
+            e.ByteOffset = static_cast<std::int64_t>(
+                LeadingNumber(std::string_view(bytes_).substr(pos, 10)));
+        }
+        skip();
+        if (IsDigit(at(pos))) continue;
+        if (at(pos) != 't') return -1;
+        break;
+    }
+    ParseCursor cur("t" + bytes_.substr(pos + 1, 1024));
+    if (cur.FindKey("Encrypt", 1)) IsEncrypted = true;
+    if (cur.FindKey("Size", 1)) GrowTable(RoundToLong(cur.ReadNumber()) - 1);
+    if (info == 0 && cur.FindKey("Info", 1)) info = cur.ReadReference();
+    if (root == 0 && cur.FindKey("Root", 1)) root = cur.ReadReference();
+    if (cur.FindKey("Prev", 1)) return RoundToLong(cur.ReadNumber());
+    return -1;
+}
+
+// Reads a cross-reference stream at `offset`; returns the /Prev offset or -1.
+std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& root,
+                                            std::int32_t& info) {
+    LoadedObject obj = LoadObject(0, true, offset);
+    if (obj.Type != "XRef") return -1;
+    ParseCursor cur(obj.Dictionary);
+    if (info == 0 && cur.FindKey("Info", 1)) info = cur.ReadReference();
+    if (root == 0 && cur.FindKey("Root", 1)) root = cur.ReadReference();
+    std::int64_t prev = -1;
+    if (cur.FindKey("Prev", 1)) prev = RoundToLong(cur.ReadNumber());
+    std::int64_t size = 0;
+    if (cur.FindKey("Size", 1)) {
+        size = RoundToLong(cur.ReadNumber());
+        GrowTable(size - 1);
+    }
+    if (cur.FindKey("Encrypt", 1)) IsEncrypted = true;
+    std::vector<std::int64_t> w;
+    if (cur.FindKey("W", 1)) w = ArrayNumbers(cur.ReadValue());
+    if (w.size() < 3 || w[0] > 8 || w[1] > 8 || w[2] > 8 || w[0] + w[1] + w[2] == 0)
+        Invalid("bad /W in cross-reference stream");
+    std::int64_t columns = 0, predictor = 0;
+    if (cur.FindKey("DecodeParms", 1)) {
+        const std::int64_t after = cur.GetPos();
+        if (cur.FindKey("Columns", after)) columns = RoundToLong(LeadingNumber(cur.ReadValue()));
+        if (cur.FindKey("Predictor", after)) predictor = RoundToLong(LeadingNumber(cur.ReadValue()));
+    }
+    std::string data = DecodeStream(obj.StreamData, obj.Filter);
+    if (predictor >= 10) {
+        if (columns <= 0) columns = 1;
+        if (columns > static_cast<std::int64_t>(data.size())) Invalid("bad /Columns");
+        data = UnpredictPng(data, static_cast<std::size_t>(columns));
+    } else if (predictor > 1) {
+        Invalid("unsupported predictor in cross-reference stream");
+    }
+    const auto rowLength = static_cast<std::size_t>(w[0] + w[1] + w[2]);
+    const std::size_t rows = data.size() / rowLength;
+    std::vector<std::int64_t> index;
+    if (cur.FindKey("Index", 1)) index = ArrayNumbers(cur.ReadValue());
+    if (index.empty()) index = {0, size};
+    std::size_t row = 0;
+    for (std::size_t p = 0; p + 1 < index.size(); p += 2) {
+        const std::int64_t first = index[p], count = index[p + 1];
+        if (count == 0) continue;
+        GrowTable(first + count - 1);
+        for (std::int64_t k = first; k < first + count; ++k, ++row) {
+            if (row >= rows) Subscript();
+            const auto* r = reinterpret_cast<const std::uint8_t*>(data.data()) + row * rowLength;
+            SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(k)];
+            if (e.Listed) continue;
+            e.Listed = true;
+            const std::uint64_t type = w[0] ? BigEndian(r, static_cast<int>(w[0])) : 1;
+            const std::uint64_t v = BigEndian(r + w[0], static_cast<int>(w[1]));
+            const std::uint64_t third = BigEndian(r + w[0] + w[1], static_cast<int>(w[2]));
+            if (type == 1) {
+                e.EntryKind = 1;
+                e.ByteOffset = static_cast<std::int64_t>(std::min<std::uint64_t>(v, INT64_MAX));
+            } else if (type == 2) {
+                if (v > static_cast<std::uint64_t>(INT32_MAX) || third > INT32_MAX)
+                    Invalid("bad object stream entry");
+                e.EntryKind = 2;
+                e.ContainerStream = static_cast<std::int32_t>(v);
+                e.StreamIndex = static_cast<std::int32_t>(third);
+            }
+        }
+    }
+    if (obj.HeaderNumber > 0) {
+        GrowTable(obj.HeaderNumber);
+        SourceXrefEntry& own = SourceXref[static_cast<std::size_t>(obj.HeaderNumber)];
+        if (!own.Listed) {
+            own.Listed = true;
+            own.EntryKind = 1;
+            own.ByteOffset = offset;
+        }
+    }
+    return prev;
+}
+
+std::string SourceDocument::DecodeStream(const std::string& data, const std::string& filter) const {
+    std::string f;
+    for (char c : filter)
+        if (c != '[' && c != ']' && !IsWhite(c)) f += c;
+    if (f.empty()) return data;
+    if (f != "/FlateDecode") Invalid("unsupported filter " + filter);
+    // Deflate expands at most 1032 times; the ceiling bounds a hostile stream's memory.
+    const std::size_t cap = std::min(kInflateCeiling, data.size() * 1032 + 1024);
+    return InflateZlibOrThrow(data, cap);
+}
+
+// ---------------------------------------------------------------- objects
+
+LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::int64_t start) {
+    NestingGuard guard(nesting_);
+    LoadedObject obj;
+    std::string raw;  // body text before normalisation, for objects read from the file
+    bool fromFile = false;
+    if (n != 0) {
+        CheckObjectNumber(n);
+        const SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(n)];
+        if (e.EntryKind == 2) {
+            const std::int32_t container = e.ContainerStream;
+            const ObjectStream* s = LoadObjectStream(container);
+            SourceXrefEntry& me = SourceXref[static_cast<std::size_t>(n)];
+            if (s && s->Count == 1) me.StreamIndex = 0;
+            if (s && me.StreamIndex >= 0 && me.StreamIndex < s->Count) {
+                const std::int64_t a = s->ObjectOffsets[me.StreamIndex];
+                const std::int64_t b = s->ObjectOffsets[me.StreamIndex + 1];
+                const auto len = static_cast<std::int64_t>(s->Text.size());
+                if (a < 0 || b < a || a + 1 > len) Invalid("bad offset in object stream");
+                raw = s->Text.substr(static_cast<std::size_t>(a + 1),
+                                     static_cast<std::size_t>(std::min(b - a, len - a - 1)));
+            }
+        } else if (e.EntryKind == 1) {
+            start = e.ByteOffset;
+            fromFile = true;
+        }
+    } else {
+        if (start < 0) Invalid("object 0 has no position");
+        fromFile = true;
+    }
+    if (fromFile) {
+        const auto size = static_cast<std::int64_t>(bytes_.size());
+        if (start < 0 || start >= size)
+            throw platform::RunError(platform::kErrBadRecordNumber,
+                                     platform::ErrorDescription(platform::kErrBadRecordNumber));
+        const std::string_view file(bytes_);
+        // The header "n g obj" lies in the first 4096 bytes.
+        const std::string_view head = file.substr(start, 4096);
+        const auto objAt = head.find("obj");
+        if (objAt == std::string_view::npos) Invalid("no object at offset " + std::to_string(start));
+        obj.HeaderNumber = RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
+        // End and stream marks are searched in the whole rest of the file, so a keyword that
+        // would straddle a read chunk is still found.
+        std::int64_t end = -1;
+        for (auto p = file.find("endobj", start); p != std::string_view::npos;
+             p = file.find("endobj", p + 1)) {
+            const char after = p + 6 < file.size() ? file[p + 6] : '\0';
+            if (after == '\n' || after == '\r' || after == ' ' || p + 6 == file.size()) {
+                end = static_cast<std::int64_t>(p);
+                break;
+            }
+        }
+        std::int64_t mark = -1;
+        const std::size_t limit = end >= 0 ? static_cast<std::size_t>(end) : file.size();
+        for (auto p = file.find("stream", start); p != std::string_view::npos && p < limit;
+             p = file.find("stream", p + 1)) {
+            std::size_t q = p + 6;
+            while (q < file.size() && file[q] == ' ') ++q;
+            if (q < file.size() && (file[q] == '\n' || file[q] == '\r')) {
+                mark = static_cast<std::int64_t>(p);
+                break;
+            }
+        }
+        std::int64_t cut;
+        if (mark >= 0) {
+            cut = mark;
+        } else {
+            cut = end >= 0 ? end : size;
+            wantStream = false;
+        }
+        std::string text = DropBlanksBeforeLineEnds(file.substr(start, cut - start));
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        const auto o = text.find("obj");
+        std::size_t body = o + 3;
+        if (body + 1 < text.size() && text[body] == '\r' && text[body + 1] == '\n') body += 2;
+        else if (body < text.size() && (text[body] == '\r' || text[body] == '\n')) body += 1;
+        raw = body <= text.size() ? text.substr(body) : std::string();
+    }
+    obj.Dictionary = NormaliseObject(raw);
+    ParseCursor cur(obj.Dictionary);
+    if (cur.FindKey("Type", 1)) {
+        const std::string t = cur.ReadValue();
+        obj.Type = t.empty() ? t : t.substr(1);
+    }
+    if (!wantStream || !fromFile) return obj;
+    cur.Load(raw);
+    if (cur.FindKey("Filter", 1)) obj.Filter = cur.ReadValue();
+    if (!cur.FindKey("Length ", 1)) return obj;
+    obj.HasStream = true;
+    const double length = LeadingNumber(cur.ReadValueDeref(resolver_));
+    const std::string_view file(bytes_);
+    const auto s = file.find("stream", static_cast<std::size_t>(start));
+    if (s == std::string_view::npos) return obj;
+    std::size_t dataStart = s + 6;
+    if (dataStart < file.size() && file[dataStart] == '\r') ++dataStart;
+    if (dataStart < file.size() && file[dataStart] == '\n') ++dataStart;
+    if (length > 0 && dataStart < file.size()) {
+        const auto want = static_cast<std::size_t>(std::min<double>(length, file.size() - dataStart));
+        obj.StreamData = std::string(file.substr(dataStart, want));
+    }
+    return obj;
+}
+
+std::string SourceDocument::ObjectText(std::int32_t n) {
+    if (n == 0)
+        throw platform::RunError(platform::kErrBadRecordNumber,
+                                 platform::ErrorDescription(platform::kErrBadRecordNumber));
+    return LoadObject(n, false).Dictionary;
+}
+
+const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
+    CheckObjectNumber(n);
+    if (SourceXref[static_cast<std::size_t>(n)].EntryKind != 1) return nullptr;
+    if (auto it = streams_.find(n); it != streams_.end()) return &it->second;
+    // A placeholder answers requests that reach this stream while it is being read.
+    streams_.emplace(n, ObjectStream{});
+    try {
+        LoadedObject obj = LoadObject(n, true);
+        ParseCursor cur(obj.Dictionary);
+        ObjectStream s;
+        std::int64_t count = 0, first = 0;
+        if (cur.FindKey("N", 1)) count = RoundToLong(LeadingNumber(cur.ReadValue()));
+        if (cur.FindKey("First", 1)) first = RoundToLong(LeadingNumber(cur.ReadValue()));
+        std::string data = DecodeStream(obj.StreamData, obj.Filter);
+        if (first < 1 || first > static_cast<std::int64_t>(data.size()) || count < 0 ||
+            count > first)
+            Invalid("bad /N or /First in object stream");
+        s.Count = static_cast<std::int32_t>(count);
+        s.First = static_cast<std::int32_t>(first);
+        s.Text = data.substr(static_cast<std::size_t>(first - 1));
+        std::vector<std::int64_t> parts;
+        {
+            const std::string header = data.substr(0, static_cast<std::size_t>(first - 1));
+            std::size_t i = 0;
+            while (i < header.size() && parts.size() < static_cast<std::size_t>(2 * count)) {
+                while (i < header.size() && (IsWhite(header[i]) || header[i] == '\0')) ++i;
+                if (i >= header.size()) break;
+                const std::size_t j = header.find_first_of(" \r\n\t", i);
+                parts.push_back(static_cast<std::int64_t>(
+                    LeadingNumber(header.substr(i, j == std::string::npos ? j : j - i))));
+                i = j == std::string::npos ? header.size() : j;
+            }
+        }
+        if (parts.size() < static_cast<std::size_t>(2 * count)) Invalid("short object stream header");
+        s.ObjectNumbers.resize(static_cast<std::size_t>(count) + 1);
+        s.ObjectOffsets.resize(static_cast<std::size_t>(count) + 1);
+        for (std::int64_t i = 0; i < count; ++i) {
+            s.ObjectNumbers[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(parts[2 * i], 0, INT32_MAX));
+            s.ObjectOffsets[i] = parts[2 * i + 1];
+        }
+        s.ObjectOffsets[count] = static_cast<std::int64_t>(s.Text.size());
+        auto& slot = streams_[n];
+        slot = std::move(s);
+        return &slot;
+    } catch (...) {
+        streams_.erase(n);
+        throw;
+    }
+}
+
+std::string SourceDocument::InheritedValue(const std::string& objectText, std::string_view key) {
+    std::string text = objectText;
+    std::vector<std::int32_t> visited;
+    for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
+        ParseCursor cur(text);
+        if (cur.FindKey(key, 1)) {
+            cur.SkipSpace();
+            const std::string c = cur.Peek(1);
+            // A signed number (a /Rotate of -90) is read as its text.
+            if (c == "-" || c == "+" || c == ".") {
+                std::string num;
+                for (std::string d = cur.Peek(1); !d.empty() && (IsDigit(d[0]) || d == "-" || d == "+" || d == ".");
+                     d = cur.Peek(1)) {
+                    num += d;
+                    cur.Advance(1);
+                }
+                return num;
+            }
+            return cur.ReadValue(&resolver_);
+        }
+        if (!cur.FindKey("Parent", 1)) return {};
+        const std::int32_t parent = cur.ReadReference();
+        if (parent == 0) return {};
+        if (std::find(visited.begin(), visited.end(), parent) != visited.end())
+            Invalid("/Parent chain loops");
+        visited.push_back(parent);
+        text = ObjectText(parent);
+    }
+    Invalid("/Parent chain too deep");
+}
+
+// ---------------------------------------------------------------- document information
+
+void SourceDocument::ReadInfo(std::int32_t info) {
+    if (info == 0) return;
+    ParseCursor cur(ObjectText(info));
+    if (cur.FindKey("Title", 1)) InfoTitle = cur.ReadValue();
+    if (cur.FindKey("Author", 1)) InfoAuthor = cur.ReadValue();
+    if (cur.FindKey("Subject", 1)) InfoSubject = cur.ReadValue();
+}
+
+void SourceDocument::ReadCatalogue(std::int32_t root) {
+    ParseCursor cur(ObjectText(root));
+    if (cur.FindKey("Pages", 1)) CollectPages(cur.ReadReference());
+}
+
+void SourceDocument::CollectPages(std::int32_t node) {
+    std::vector<bool> seen(SourceXref.size(), false);
+    CollectPagesFrom(node, 0, seen);
+}
+
+void SourceDocument::CollectPagesFrom(std::int32_t node, int depth, std::vector<bool>& seen) {
+    if (depth > kMaxTreeDepth) Invalid("page tree too deep");
+    CheckObjectNumber(node);
+    if (seen[static_cast<std::size_t>(node)]) Invalid("page tree loops");
+    seen[static_cast<std::size_t>(node)] = true;
+    ParseCursor cur(ObjectText(node));
+    if (!cur.FindKey("Kids", 1)) return;
+    std::vector<std::int32_t> kids;
+    cur.ReadReferenceList(kids);
+    for (std::int32_t kid : kids) {
+        ParseCursor k(ObjectText(kid));
+        if (!k.FindKey("Type", 1)) continue;
+        const std::string type = k.ReadValue();
+        if (type == "/Page") {
+            if (static_cast<int>(SourcePages.size()) >= kMaxPages)
+                throw platform::RunError(platform::kErrOverflow,
+                                         platform::ErrorDescription(platform::kErrOverflow));
+            SourcePages.push_back(SourcePage{kid, 0, 0, 0});
+        } else if (type == "/Pages") {
+            CollectPagesFrom(kid, depth + 1, seen);
+        }
+    }
+}
+
+void SourceDocument::ReadPdfAMark(std::int32_t root) {
+    IsPdfA = false;
+    ParseCursor cur(ObjectText(root));
+    if (cur.FindKey("Metadata", 1)) {
+        const std::int32_t r = cur.ReadReference();
+        if (r != 0) {
+            const LoadedObject meta = LoadObject(r, true);
+            IsPdfA = meta.StreamData.find("xmlns:pdfaid=") != std::string::npos;
+        }
+    }
+    if (cur.FindKey("OutputIntents", 1)) {
+        const std::string v = cur.ReadValue(&resolver_);
+        if (v.empty()) return;
+        if (v.find("<<") != std::string::npos) {
+            IsPdfA = v.find("/GTS_PDFA1") != std::string::npos;
+            return;
+        }
+        std::string stripped;
+        for (char c : v)
+            if (c != '[') stripped += c;
+        ParseCursor refs(stripped);
+        const std::int32_t r = refs.ReadReference();
+        if (r != 0) IsPdfA = ObjectText(r).find("/GTS_PDFA1") != std::string::npos;
+    }
+}
+
+}  // namespace dw

@@ -1,0 +1,121 @@
+// SourceDocument: one foreign PDF file read for its document information, page tree and objects.
+// Objects are found through the cross-reference sections and returned as normalised text;
+// nothing here trusts the file: offsets, sizes and counts are checked before use, loops in
+// /Prev chains, page trees and /Parent chains end with an error.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/reader/parse_cursor.h"
+
+namespace dw {
+
+// Where one object of the source lies.
+struct SourceXrefEntry {
+    std::int8_t EntryKind = 0;  // 0 absent (never listed, or free); 1 in the file; 2 in a stream
+    bool Listed = false;        // some section already named it: older sections leave it alone
+    std::int32_t ContainerStream = 0;  // kind 2: object number of the object stream
+    std::int32_t StreamIndex = 0;      // kind 2: index within that stream
+    std::int64_t ByteOffset = 0;       // kind 1: 0-based offset of "n g obj"
+    std::int32_t CopiedAs = 0;         // number of the copy in the output; 0 = not copied
+};
+
+// A decoded object stream, kept once loaded.
+struct ObjectStream {
+    std::int32_t First = 0;
+    std::int32_t Count = 0;
+    std::vector<std::int32_t> ObjectNumbers;  // 0 .. Count; element Count is 0
+    std::vector<std::int64_t> ObjectOffsets;  // 0 .. Count; element Count is Text's length
+    std::string Text;                         // decoded data from one character before /First
+};
+
+struct SourcePage {
+    std::int32_t PageObject = 0;  // negative once imported
+    float BoxWidth = 0, BoxHeight = 0;
+    std::int16_t PageRotate = 0;
+};
+
+// An object as the loader returns it.
+struct LoadedObject {
+    std::int32_t HeaderNumber = 0;  // number in "n g obj" when read from the file, else 0
+    std::string Dictionary;         // normalised text of the body
+    std::string Type;               // value of /Type without its slash
+    bool HasStream = false;         // stream data were read
+    std::string StreamData;         // raw bytes, not decoded
+    std::string Filter;             // value of /Filter as ReadValue gives it
+};
+
+class SourceDocument {
+public:
+    static constexpr int kMaxPages = 32767;
+
+    SourceDocument() = default;
+    SourceDocument(const SourceDocument&) = delete;
+    SourceDocument& operator=(const SourceDocument&) = delete;
+
+    // ---- Cached facts about the file ----
+    std::int32_t HeaderStep = 0;
+    std::string UpperName;  // cache key
+    std::string FileName;   // the name as the caller gave it, for reopening
+    std::vector<SourcePage> SourcePages;
+    std::vector<SourceXrefEntry> SourceXref{1};
+    std::string InfoTitle, InfoAuthor, InfoSubject;
+    bool IsEncrypted = false;
+    bool IsPdfA = false;
+
+    std::int16_t SourcePageCount() const { return static_cast<std::int16_t>(SourcePages.size()); }
+
+    // ---- The file ----
+    // Reads the whole file; throws file-not-found and friends. Close drops the bytes.
+    void Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return open_; }
+    // For tests and harnesses: use these bytes as the file.
+    void OpenBytes(std::string bytes);
+
+    // ---- Reading steps, each may throw platform::RunError ----
+    void ReadHeader();                // HeaderStep from the eighth byte
+    std::int64_t FindStartXref();     // offset of the newest cross-reference section
+    // Reads every section from `offset` down the /Prev chain; a newer section always wins.
+    void ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info);
+    void ReadInfo(std::int32_t info);
+    void ReadCatalogue(std::int32_t root);  // page tree
+    void ReadPdfAMark(std::int32_t root);
+    // Appends every page below node `node`.
+    void CollectPages(std::int32_t node);
+
+    // ---- Objects ----
+    // Loads object n (or, when n is 0, the object at 0-based byte offset `start`).
+    LoadedObject LoadObject(std::int32_t n, bool wantStream, std::int64_t start = -1);
+    std::string ObjectText(std::int32_t n);
+    // Value of `key` in an object's dictionary or that of its nearest /Parent that has it.
+    std::string InheritedValue(const std::string& objectText, std::string_view key);
+    // Stream data decoded as a /Filter value says: none, or FlateDecode as a name or a
+    // one-element array. Anything else is an error.
+    std::string DecodeStream(const std::string& data, const std::string& filter) const;
+    const ParseCursor::ObjectTextFn& Resolver() const { return resolver_; }
+
+    std::size_t FileSize() const { return bytes_.size(); }
+    // Most entries a file of this size may declare.
+    std::int64_t MaxEntries() const { return static_cast<std::int64_t>(bytes_.size()) + 1024; }
+
+private:
+    void CheckObjectNumber(std::int64_t n) const;
+    void GrowTable(std::int64_t highest);
+    std::int64_t ReadClassicSection(std::int64_t pos, std::int32_t& root, std::int32_t& info);
+    std::int64_t ReadXrefStream(std::int64_t offset, std::int32_t& root, std::int32_t& info);
+    const ObjectStream* LoadObjectStream(std::int32_t n);
+    void CollectPagesFrom(std::int32_t node, int depth, std::vector<bool>& seen);
+
+    std::string bytes_;
+    bool open_ = false;
+    std::map<std::int32_t, ObjectStream> streams_;
+    int nesting_ = 0;  // depth of nested object loads
+    ParseCursor::ObjectTextFn resolver_ = [this](std::int32_t n) { return ObjectText(n); };
+};
+
+}  // namespace dw

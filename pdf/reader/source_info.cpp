@@ -1,0 +1,224 @@
+// GetInfo and GetInfoPage: the cache of source documents and the questions answered from it.
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "pdf/core/docwright.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int kErrInvalidFileFormat = 321;
+
+bool FileExists(const std::string& localPath) {
+    struct stat st {};
+    return ::stat(localPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// Reads a MediaBox text "[x1 y1 x2 y2]" as its four numbers; anything else is an error.
+std::array<double, 4> BoxNumbers(const std::string& value) {
+    std::string m;
+    for (char c : value)
+        if (c != '[' && c != ']') m += c;
+    m = dw::NormaliseBlanks(m);
+    while (!m.empty() && m.front() == ' ') m.erase(m.begin());
+    while (!m.empty() && m.back() == ' ') m.pop_back();
+    std::array<double, 4> v{};
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t blank = i < 3 ? m.find(' ', at) : std::string::npos;
+        if (i < 3 && blank == std::string::npos) throw platform::RunError(13, "Type mismatch");
+        const std::string part = m.substr(at, blank == std::string::npos ? blank : blank - at);
+        char* end = nullptr;
+        v[i] = std::strtod(part.c_str(), &end);
+        if (part.empty() || *end != '\0') throw platform::RunError(13, "Type mismatch");
+        at = blank + 1;
+    }
+    return v;
+}
+
+}  // namespace
+
+std::int32_t Docwright::GetInfo(const std::string& Filename) {
+    std::string t, s, a;
+    bool e = false, p = false;
+    return GetInfo(Filename, t, s, a, e, p);
+}
+std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTitle) {
+    std::string s, a;
+    bool e = false, p = false;
+    return GetInfo(Filename, PDFTitle, s, a, e, p);
+}
+std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTitle,
+                                std::string& PDFSubject) {
+    std::string a;
+    bool e = false, p = false;
+    return GetInfo(Filename, PDFTitle, PDFSubject, a, e, p);
+}
+std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTitle,
+                                std::string& PDFSubject, std::string& PDFAuthor) {
+    bool e = false, p = false;
+    return GetInfo(Filename, PDFTitle, PDFSubject, PDFAuthor, e, p);
+}
+std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTitle,
+                                std::string& PDFSubject, std::string& PDFAuthor,
+                                bool& PDFEncrypted) {
+    bool p = false;
+    return GetInfo(Filename, PDFTitle, PDFSubject, PDFAuthor, PDFEncrypted, p);
+}
+
+std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTitle,
+                                std::string& PDFSubject, std::string& PDFAuthor,
+                                bool& PDFEncrypted, bool& PDFa) {
+    auto record = [&](const platform::RunError& e) { RecordError("GetInfo", Filename, e); };
+    std::string path;
+    try {
+        path = platform::ResolvePath(Filename);
+    } catch (const platform::RunError& e) {
+        record(e);
+        reader_.SourceIndex = 0;
+        return 0;
+    }
+    if (!FileExists(path)) {
+        record(platform::RunError(platform::kErrFileNotFound,
+                                  platform::ErrorDescription(platform::kErrFileNotFound)));
+        reader_.SourceIndex = 0;
+        return 0;
+    }
+    const std::string upper = platform::UpperAscii(Filename);
+    std::int32_t found = 0;
+    for (std::int32_t i = 1; i <= reader_.SourceCount; ++i) {
+        const std::string& name = reader_.Sources[i - 1]->UpperName;
+        if (name.size() == upper.size() && name == upper) {
+            found = i;
+            break;
+        }
+    }
+    if (found == 0) {
+        if (reader_.SourceCount == INT16_MAX) {
+            record(platform::RunError(platform::kErrOverflow,
+                                      platform::ErrorDescription(platform::kErrOverflow)));
+            reader_.SourceIndex = 0;
+            return 0;
+        }
+        auto doc = std::make_unique<dw::SourceDocument>();
+        doc->UpperName = upper;
+        doc->FileName = path;
+        dw::SourceDocument& d = *doc;
+        reader_.Sources.resize(reader_.SourceCount);
+        reader_.Sources.push_back(std::move(doc));
+        ++reader_.SourceCount;
+        reader_.SourceIndex = reader_.SourceCount;
+        // Each step is trapped on its own; a source that failed anywhere is not kept, so a
+        // later call reads the file afresh.
+        bool failed = false;
+        auto step = [&](auto&& fn) {
+            try {
+                fn();
+            } catch (const platform::RunError& e) {
+                record(e);
+                failed = true;
+            } catch (const std::bad_alloc&) {
+                record(platform::RunError(7, "Out of memory"));
+                failed = true;
+            }
+        };
+        std::int32_t root = 0, info = 0;
+        std::int64_t start = -1;
+        step([&] { d.Open(path); });
+        reader_.SourceFileNumber = d.IsOpen() ? 1 : 0;
+        if (d.IsOpen()) {
+            step([&] { d.ReadHeader(); });
+            step([&] { start = d.FindStartXref(); });
+            if (start >= 0) step([&] { d.ReadXref(start, root, info); });
+        }
+        if (d.IsEncrypted) {
+            d.Close();
+            reader_.SourceFileNumber = 0;
+            reader_.Sources.pop_back();
+            --reader_.SourceCount;
+            reader_.SourceIndex = 0;
+            record(platform::RunError(kErrInvalidFileFormat, "Invalid file format"));
+            return 0;
+        }
+        if (d.IsOpen()) {
+            step([&] { d.ReadInfo(info); });
+            if (root != 0) {
+                step([&] { d.ReadCatalogue(root); });
+                step([&] { d.ReadPdfAMark(root); });
+            }
+        }
+        d.Close();
+        reader_.SourceFileNumber = 0;
+        if (failed || root == 0) {
+            reader_.Sources.pop_back();
+            --reader_.SourceCount;
+            reader_.SourceIndex = 0;
+            return 0;
+        }
+        found = reader_.SourceCount;
+    }
+    reader_.SourceIndex = found;
+    const dw::SourceDocument& d = *reader_.Sources[found - 1];
+    PDFTitle = d.InfoTitle;
+    PDFAuthor = d.InfoAuthor;
+    PDFSubject = d.InfoSubject;
+    PDFEncrypted = d.IsEncrypted;
+    PDFa = d.IsPdfA;
+    return d.SourcePageCount();
+}
+
+bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber) {
+    float w = 0, h = 0;
+    std::int16_t r = 0;
+    return GetInfoPage(Filename, PageNumber, w, h, r);
+}
+bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber, float& Width) {
+    float h = 0;
+    std::int16_t r = 0;
+    return GetInfoPage(Filename, PageNumber, Width, h, r);
+}
+bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber, float& Width,
+                            float& Height) {
+    std::int16_t r = 0;
+    return GetInfoPage(Filename, PageNumber, Width, Height, r);
+}
+
+bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber, float& Width,
+                            float& Height, std::int16_t& Rotate) {
+    GetInfo(Filename);
+    dw::SourceDocument* d = CurrentSource();
+    // Page numbers below 1 name no page.
+    if (!d || PageNumber < 1 || PageNumber > d->SourcePageCount()) return false;
+    const dw::SourcePage& page = d->SourcePages[PageNumber - 1];
+    float w, h;
+    std::int16_t rotate;
+    if (page.PageObject > 0) {
+        struct Closer {
+            dw::SourceDocument& d;
+            std::int16_t& number;
+            ~Closer() {
+                d.Close();
+                number = 0;
+            }
+        } closer{*d, reader_.SourceFileNumber};
+        d->Open(d->FileName);
+        reader_.SourceFileNumber = 1;
+        const std::string text = d->ObjectText(page.PageObject);
+        const auto box = BoxNumbers(d->InheritedValue(text, "MediaBox"));
+        w = static_cast<float>(box[2] - box[0]);
+        h = static_cast<float>(box[3] - box[1]);
+        rotate = static_cast<std::int16_t>(
+            dw::RoundToLong(dw::LeadingNumber(d->InheritedValue(text, "Rotate"))));
+    } else {
+        w = page.BoxWidth;
+        h = page.BoxHeight;
+        rotate = page.PageRotate;
+    }
+    Width = std::floor(w * 10 / geo_.ScaleFactor) / 10;
+    Height = std::floor(h * 10 / geo_.ScaleFactor) / 10;
+    Rotate = rotate;
+    return true;
+}

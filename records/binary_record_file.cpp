@@ -1,0 +1,32 @@
+#include "records/binary_record_file.h"
+
+#include <utility>
+
+namespace records {
+
+BinaryRecordFile::BinaryRecordFile(RecordFiles& files, int slot, std::string path,
+                                   std::int16_t recordLength)
+    : files_(files), slot_(slot), path_(std::move(path)), recordLength_(recordLength) {
+    Select();
+    opened_ = files_.OpenBinary();
+}
+
+BinaryRecordFile::~BinaryRecordFile() {
+    files_.Close(slot_);
+}
+
+void BinaryRecordFile::Select() {
+    files_.FileNo = slot_;
+    if (slot_ < 0 || slot_ >= kSlotCount) return;
+    files_.FilePath[slot_] = path_;
+    files_.RecLen[slot_] = recordLength_;
+}
+
+std::optional<std::string> BinaryRecordFile::Read(double recordNumber) {
+    Select();
+    files_.BinRecNo = recordNumber;
+    if (!files_.ReadBinaryRecord()) return std::nullopt;
+    return files_.ReadBuffer[slot_];
+}
+
+}  // namespace records

@@ -1,0 +1,44 @@
+// A binary record file held in one slot of a RecordFiles table: the way a printer reads its
+// inputs. Each call sets the slot's values and runs the table's procedure, so the messages, the
+// slot's ReadBuffer and the record numbers stay exactly those of OpenBinary and ReadBinaryRecord.
+//
+//   records::RecordFiles files;
+//   records::BinaryRecordFile data(files, 6, "C:\\qorm\\cedn.tmp", 1500);
+//   if (auto header = data.Read(1)) { ... }   // nothing to print when the read failed
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "records/record_files.h"
+
+namespace records {
+
+class BinaryRecordFile {
+  public:
+    // Opens the path in the slot (OpenBinary; a missing file is created empty).
+    BinaryRecordFile(RecordFiles& files, int slot, std::string path, std::int16_t recordLength);
+    // Closes the slot.
+    ~BinaryRecordFile();
+    BinaryRecordFile(const BinaryRecordFile&) = delete;
+    BinaryRecordFile& operator=(const BinaryRecordFile&) = delete;
+
+    // Whether the open worked (a failed open has shown its message).
+    bool opened() const { return opened_; }
+
+    // Record n (1-based) through ReadBinaryRecord; the last record of a file may come shorter.
+    // Empty after the read message: a record that could not be read.
+    std::optional<std::string> Read(double recordNumber);
+
+  private:
+    void Select();
+
+    RecordFiles& files_;
+    int slot_;
+    std::string path_;
+    std::int16_t recordLength_;
+    bool opened_ = false;
+};
+
+}  // namespace records

@@ -1,0 +1,27 @@
+// Salted slow password hashes (Argon2id in libsodium's crypto_pwhash_str form). The cost is the
+// interactive one unless a test lowers it; verification reads the cost from the stored string.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace records {
+
+struct HashCost {
+    unsigned long long opsLimit;
+    std::size_t memLimit;
+    static HashCost Interactive();
+    // The smallest cost the algorithm allows, for tests only.
+    static HashCost Minimal();
+};
+
+void SetHashCost(const HashCost& cost);
+
+// The stored form of a password; empty when hashing failed (out of memory).
+std::optional<std::string> HashPassword(std::string_view password);
+
+// Whether the password matches a stored form; false for an empty or malformed stored form.
+bool VerifyPasswordHash(const std::string& stored, std::string_view password);
+
+}  // namespace records

@@ -1,0 +1,99 @@
+// The record-file slot table and its eight procedures. A caller sets the current slot FileNo and
+// that slot's values (path, record length, record number, text to write), calls a procedure, and
+// finds what was read in the slot's ReadBuffer. A failure never throws: the procedure shows the
+// suite's message box and goes on with its next step. Every procedure also returns whether all of
+// its steps worked, so a caller that must not use a stale buffer can tell.
+//
+// Three kinds of file, all of single ANSI bytes:
+//  - sequential text: lines ending CR LF (OpenSequential, WriteSequential);
+//  - binary: plain runs of RecLen-byte records, record n at byte (n-1)*RecLen
+//    (OpenBinary, ReadBinaryRecord);
+//  - random: RecLen-byte records, each a 2-byte little-endian length, the text and zero padding
+//    (OpenRandom, ReadRecord, WriteRecord, CreateEmptyFile).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace records {
+
+constexpr int kSlotCount = 11;  // slots 0-10; the slot number is also the file number
+constexpr int kFieldCount = 151;
+
+class RecordFiles {
+  public:
+    RecordFiles() = default;
+    ~RecordFiles();
+    RecordFiles(const RecordFiles&) = delete;
+    RecordFiles& operator=(const RecordFiles&) = delete;
+
+    // The current slot, 0-10.
+    int FileNo = 0;
+    std::array<std::int16_t, kSlotCount> RecLen{};
+    // Windows paths ("C:\qorm\..."), in the ANSI code page.
+    std::array<std::string, kSlotCount> FilePath;
+    // 1-based record number of ReadRecord and WriteRecord.
+    std::int16_t RecNo = 0;
+    // 1-based record number of ReadBinaryRecord.
+    double BinRecNo = 0;
+    std::array<std::string, kSlotCount> ReadBuffer;
+    std::array<std::string, kSlotCount> WriteBuffer;
+    // Field texts that the table forms cut from or join into the current record.
+    std::array<std::string, kFieldCount> Field;
+
+    // Closes the slot, then opens its path for writing, creating it or emptying it.
+    bool OpenSequential();
+    // Writes the slot's WriteBuffer and CR LF.
+    bool WriteSequential();
+    // Closes the slot, then opens its path as a binary file, creating an empty file when it is
+    // missing (without a message). A read-only file is opened for reading.
+    bool OpenBinary();
+    // Closes the slot; probes the path for reading (a missing file gives the open message), then
+    // opens it as a random file, creating an empty file when it is missing.
+    bool OpenRandom();
+    // Closes the slot, creates the path or cuts it to 0 bytes, and leaves the slot closed.
+    bool CreateEmptyFile();
+    // Reads RecLen bytes of record BinRecNo into ReadBuffer. A record that starts inside the file
+    // but runs past its end gives the bytes that are there; one that starts at or past the end
+    // fails and leaves ReadBuffer as it was.
+    bool ReadBinaryRecord();
+    // Reads the text of record RecNo into ReadBuffer; a record at or past the end of the file
+    // reads as an empty text without a message.
+    bool ReadRecord();
+    // Writes WriteBuffer as record RecNo; a text longer than RecLen - 2 fails and writes nothing.
+    bool WriteRecord();
+
+    // Closing by number or all at once, as a program does when it ends.
+    void Close(int slot);
+    void CloseAll();
+    bool IsOpen(int slot) const;
+    // The size in bytes of the file open in the slot; -1 when the slot is not open.
+    std::int64_t Length(int slot) const;
+    // Makes the file open in the slot readable and writable by its owner only.
+    bool RestrictToOwner(int slot);
+
+  private:
+    enum class Mode { kClosed, kSequential, kBinary, kRandom };
+    struct Slot {
+        int fd = -1;
+        Mode mode = Mode::kClosed;
+    };
+    std::string PathOf(int slot) const;
+    // Throw the failure of a slot that is not open in the mode.
+    void RequireMode(int slot, Mode mode) const;
+    // The byte offset of a random record, after checking the slot and the number.
+    std::int64_t RandomOffset(int slot, int recordNumber) const;
+
+    std::array<Slot, kSlotCount> slots_{};
+};
+
+// A number as the messages show it: a leading blank when it is not negative; a whole double
+// without decimals.
+std::string MessageNumber(long long n);
+inline std::string MessageNumber(int n) {
+    return MessageNumber(static_cast<long long>(n));
+}
+std::string MessageNumber(double n);
+
+}  // namespace records

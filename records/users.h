@@ -1,0 +1,88 @@
+// The user file c:\wqorm\user.dat: the data path and the eleven user entries (0 the supervisor,
+// 1-9 the operators; no user has index 10), and the two confirmation boxes.
+//
+// Record 1 (600-byte random records) keeps its 290-character layout under the user-text
+// transform: "$", the data path (20), the supervisor's name (16) and password field (10), then per
+// operator name (16), password field (10) and level (1). The password fields are written blank:
+// records 2-11 hold, for users 0-9, "$" followed by two Argon2id strings of 128 characters each
+// (the password as set, and its upper-case form for the logins that ignore case); a user without
+// a password has blanks there. A file without these records is a legacy file whose passwords
+// stand in record 1; it is read as it is and rewritten in the hashed form at the first successful
+// login (or at the next save).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/record_files.h"
+
+namespace records {
+
+constexpr int kUserCount = 11;
+constexpr int kUserSlot = 10;
+constexpr int kUserRecordLength = 600;
+inline constexpr const char* kUserFilePath = "c:\\wqorm\\user.dat";
+
+struct UserTable {
+    std::string DataPath;                           // up to 20 characters
+    std::string DataDrive;                          // the first two characters of DataPath
+    std::array<std::string, kUserCount> UserName;   // 16 characters with their blanks
+    std::array<std::string, kUserCount> UserLevel;  // "A", "B", "C" or a blank
+    // A password set in this run and not saved yet, in clear. SaveUsers stores its hashes and
+    // forgets it; until then the logins compare with it. Trailing blanks do not count.
+    std::array<std::optional<std::string>, kUserCount> NewPassword;
+
+    // What the user file holds for each password (filled by LoadUsers, kept by SaveUsers).
+    struct StoredPassword {
+        std::string hash;                   // of the password as set
+        std::string upperHash;              // of its upper-case form
+        std::optional<std::string> legacy;  // the clear password of a legacy file
+    };
+    std::array<StoredPassword, kUserCount> stored;
+    // The users text of a legacy file's record 1, kept for its migration.
+    std::optional<std::string> legacyText;
+};
+
+enum class PasswordCase { kExact, kIgnoreCase };
+
+// Reads the user file into the table (a missing or empty file empties every value).
+void LoadUsers(RecordFiles& files, UserTable& users);
+
+// Asks ConfirmChange; on Yes writes the table to the user file. Pads DataPath to 20 and the
+// supervisor's name to 16 characters in the table. Returns whether the file was written.
+bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply);
+
+// Yes/No boxes "Conferma " titled "Cancella dati" and "Modifica dei dati"; the answer (6 Yes,
+// 7 No) is stored in confirmReply and returned.
+int ConfirmDelete(int& confirmReply);
+int ConfirmChange(int& confirmReply);
+
+// Whether the user has a password (set in this run or stored).
+bool HasPassword(const UserTable& users, int user);
+
+// Whether a typed password is the user's; an empty typed password never is. kIgnoreCase
+// compares the upper-case forms.
+bool PasswordMatches(const UserTable& users, int user, std::string_view typed, PasswordCase mode);
+
+// PasswordMatches, and on success migrates a legacy user file.
+bool Login(RecordFiles& files, UserTable& users, int user, std::string_view typed,
+           PasswordCase mode);
+
+// Rewrites a legacy user file in the hashed form, from what the file held (not from unsaved
+// edits). Returns whether the file was rewritten; false when the file is not a legacy one.
+bool MigrateUserFile(RecordFiles& files, UserTable& users);
+
+// Settings: "master_password" (supervisor's master password), "default_password" (the
+// first-start password), "user_text_factor" (the user-text transform's factor, 1-255).
+std::string MasterPassword();
+std::string DefaultPassword();
+int UserTextFactor();
+
+// The user-text transform: each code multiplied by the factor on save (nothing when a product
+// exceeds 255), divided and rounded on load.
+std::optional<std::string> EncodeUserText(std::string_view text, int factor);
+std::string DecodeUserText(std::string_view stored, int factor);
+
+}  // namespace records

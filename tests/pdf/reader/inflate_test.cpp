@@ -1,0 +1,264 @@
+// Inflate against zlib's compressor, and hand-made streams for each fault.
+#include "pdf/reader/inflate.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace {
+
+using dw::Inflate;
+using dw::InflateStatus;
+
+// Raw Deflate (no zlib wrapper) from zlib at a level and strategy.
+std::string ZDeflateRaw(const std::string& in, int level, int strategy) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
+    std::string out(deflateBound(&z, in.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> Samples() {
+    std::vector<std::pair<std::string, std::string>> s;
+    s.emplace_back("empty", "");
+    s.emplace_back("one byte", "x");
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "Cedolino " + std::to_string(i * 37 % 1000) + " netto in busta EUR 1.234,56\n";
+    s.emplace_back("text", text);
+    std::mt19937 rng(7);
+    std::string noise(70000, '\0');
+    for (auto& c : noise) c = static_cast<char>(rng());
+    s.emplace_back("random", noise);
+    s.emplace_back("run", std::string(100000, 'a'));  // distance 1, length 258 copies
+    std::string mixed;
+    for (int i = 0; i < 3000; ++i) mixed += static_cast<char>(rng() % 4) + std::string(i % 7, 'z');
+    s.emplace_back("mixed", mixed);
+    return s;
+}
+
+TEST(Inflate, MatchesZlibAtEveryLevelAndStrategy) {
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    for (const auto& [name, data] : Samples()) {
+        for (int level = 0; level <= 9; ++level) {
+            for (int strategy : strategies) {
+                const std::string packed = ZDeflateRaw(data, level, strategy);
+                std::string out = "stale";
+                ASSERT_EQ(Inflate(packed, out), InflateStatus::Ok)
+                    << name << " level " << level << " strategy " << strategy;
+                ASSERT_EQ(out, data) << name << " level " << level << " strategy " << strategy;
+            }
+        }
+    }
+}
+
+TEST(Inflate, ZlibWrapperAndTrailingBytesAreIgnored) {
+    const std::string data = Samples()[2].second;
+    std::string packed(compressBound(data.size()), '\0');
+    uLongf len = packed.size();
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &len,
+                        reinterpret_cast<const Bytef*>(data.data()), data.size(), 9),
+              Z_OK);
+    packed.resize(len);
+    EXPECT_EQ(dw::InflateZlibOrThrow(packed + "garbage after the checksum", 1 << 20), data);
+}
+
+TEST(Inflate, StoredBlocksAfterHuffmanBlocksStartAtAByteBoundary) {
+    // Sync flushes end Huffman blocks in mid-byte with an empty stored block; level 0 then
+    // writes stored blocks.
+    const std::string a = Samples()[2].second, b = Samples()[3].second.substr(0, 5000);
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(200000, '\0');
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(a.data()));
+    z.avail_in = static_cast<uInt>(a.size());
+    ASSERT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+    ASSERT_EQ(deflateParams(&z, 0, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(b.data()));
+    z.avail_in = static_cast<uInt>(b.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    std::string got;
+    ASSERT_EQ(Inflate(out, got), InflateStatus::Ok);
+    EXPECT_EQ(got, a + b);
+}
+
+// Writes Deflate bits: header fields least significant bit first, Huffman codes most
+// significant bit first.
+struct BitWriter {
+    std::string bytes;
+    int used = 8;
+    void Bit(int b) {
+        if (used == 8) {
+            bytes += '\0';
+            used = 0;
+        }
+        if (b) bytes.back() = static_cast<char>(bytes.back() | (1 << used));
+        ++used;
+    }
+    void Field(unsigned v, int n) {
+        for (int i = 0; i < n; ++i) Bit((v >> i) & 1);
+    }
+    void Code(unsigned v, int n) {
+        for (int i = n - 1; i >= 0; --i) Bit((v >> i) & 1);
+    }
+    // Fixed literal/length code of a symbol.
+    void Fixed(unsigned sym) {
+        if (sym < 144) {
+            Code(0x30 + sym, 8);
+        } else if (sym < 256) {
+            Code(0x190 + sym - 144, 9);
+        } else if (sym < 280) {
+            Code(sym - 256, 7);
+        } else {
+            Code(0xC0 + sym - 280, 8);
+        }
+    }
+};
+
+TEST(Inflate, HandMadeStreams) {
+    struct Case {
+        const char* name;
+        std::string input;
+        InflateStatus status;
+        std::string output;  // checked when status is Ok
+    };
+    std::vector<Case> cases;
+    {
+        BitWriter w;  // final fixed block holding only the end-of-block code
+        w.Field(1, 1);
+        w.Field(1, 2);
+        w.Fixed(256);
+        cases.push_back({"empty fixed block", w.bytes, InflateStatus::Ok, ""});
+    }
+    cases.push_back({"stored LEN 0", std::string("\x01\x00\x00\xFF\xFF", 5), InflateStatus::Ok, ""});
+    cases.push_back({"stored block", std::string("\x01\x03\x00\xFC\xFF" "abc", 8), InflateStatus::Ok,
+                     "abc"});
+    cases.push_back({"stored NLEN equal to LEN", std::string("\x01\x03\x00\x03\x00" "abc", 8),
+                     InflateStatus::BadStoredLength, ""});
+    cases.push_back({"reserved block type", std::string("\x07\x00", 2),
+                     InflateStatus::ReservedBlockType, ""});
+    cases.push_back({"stored block cut short", std::string("\x01\x05\x00\xFA\xFF" "ab", 7),
+                     InflateStatus::Truncated, ""});
+    cases.push_back({"no data at all", "", InflateStatus::Truncated, ""});
+    {
+        BitWriter w;  // literal 'a', then a copy of distance 2 from one byte of output
+        w.Field(1, 1);
+        w.Field(1, 2);
+        w.Fixed('a');
+        w.Fixed(257);   // length 3
+        w.Code(1, 5);   // distance 2
+        w.Fixed(256);
+        cases.push_back({"distance before the output", w.bytes, InflateStatus::BadDistance, ""});
+    }
+    {
+        BitWriter w;  // 'a' then distance 1 length 258, twice: 517 bytes of 'a'
+        w.Field(1, 1);
+        w.Field(1, 2);
+        w.Fixed('a');
+        for (int i = 0; i < 2; ++i) {
+            w.Fixed(285);
+            w.Code(0, 5);
+        }
+        w.Fixed(256);
+        cases.push_back({"distance 1 length 258", w.bytes, InflateStatus::Ok, std::string(517, 'a')});
+    }
+    for (unsigned sym : {286u, 287u}) {
+        BitWriter w;
+        w.Field(1, 1);
+        w.Field(1, 2);
+        w.Fixed('a');
+        w.Fixed(sym);
+        w.Code(0, 5);
+        w.Fixed(256);
+        cases.push_back({"length symbol without meaning", w.bytes, InflateStatus::InvalidCode, ""});
+    }
+    {
+        BitWriter w;  // distance symbol 30 has a fixed code but no meaning
+        w.Field(1, 1);
+        w.Field(1, 2);
+        w.Fixed('a');
+        w.Fixed(257);
+        w.Code(30, 5);
+        w.Fixed(256);
+        cases.push_back({"distance symbol 30", w.bytes, InflateStatus::InvalidCode, ""});
+    }
+    {
+        BitWriter w;  // dynamic block whose code-length code is over-subscribed
+        w.Field(1, 1);
+        w.Field(2, 2);
+        w.Field(0, 5);
+        w.Field(0, 5);
+        w.Field(0, 4);
+        for (int i = 0; i < 4; ++i) w.Field(1, 3);  // four codes of one bit
+        cases.push_back({"over-subscribed code", w.bytes, InflateStatus::InvalidCode, ""});
+    }
+    {
+        BitWriter w;  // dynamic block starting its code lengths with a repeat (16)
+        w.Field(1, 1);
+        w.Field(2, 2);
+        w.Field(0, 5);
+        w.Field(0, 5);
+        w.Field(0, 4);            // four code-length codes: 16, 17, 18, 0
+        for (int i = 0; i < 4; ++i) w.Field(2, 3);  // all length 2: a complete code
+        w.Code(1, 2);             // symbol 16 (0 has code 00, 16 has 01)
+        w.Field(0, 2);
+        cases.push_back({"repeat with nothing before", w.bytes + std::string(4, '\0'),
+                         InflateStatus::InvalidCode, ""});
+    }
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(Inflate(c.input, out), c.status) << c.name;
+        if (c.status == InflateStatus::Ok) {
+            EXPECT_EQ(out, c.output) << c.name;
+        }
+    }
+}
+
+TEST(Inflate, EveryPrefixOfAStreamFailsAsTruncated) {
+    const std::string data = Samples()[5].second;
+    const std::string packed = ZDeflateRaw(data, 9, Z_DEFAULT_STRATEGY);
+    for (std::size_t n = 0; n < packed.size(); n += 13) {
+        std::string out;
+        EXPECT_EQ(Inflate(packed.substr(0, n), out), InflateStatus::Truncated) << n;
+    }
+}
+
+TEST(Inflate, BombStopsAtTheCap) {
+    const std::string packed = ZDeflateRaw(std::string(20 << 20, '\0'), 9, Z_DEFAULT_STRATEGY);
+    std::string out;
+    EXPECT_EQ(Inflate(packed, out, 1 << 20), InflateStatus::OutputLimit);
+    EXPECT_LE(out.size(), std::size_t{1} << 20);
+    EXPECT_EQ(Inflate(packed, out, 20 << 20), InflateStatus::Ok);
+    EXPECT_EQ(out.size(), std::size_t{20} << 20);
+}
+
+TEST(Inflate, ZlibFormFailuresAreErrors) {
+    for (const std::string& bad : {std::string("\x78\x9c\x07\x00", 4),       // reserved type
+                                   std::string("\x78\x9c\x01\x01\x00\x01\x00", 7),  // bad NLEN
+                                   std::string("\x78", 1)}) {
+        try {
+            dw::InflateZlibOrThrow(bad, 1000);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.number(), platform::kErrInvalidData);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The text scanner: keys, values, strings, references.
+#include "pdf/reader/parse_cursor.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+
+namespace {
+
+using dw::ParseCursor;
+
+TEST(ParseCursor, FindKeyThenReadValue) {
+    struct Case {
+        const char* text;
+        const char* key;
+        bool found;
+        const char* value;  // ReadValue without following references
+    };
+    const Case cases[] = {
+        {"<< /Type /Page /Parent 3 0 R >>", "Type", true, "/Page"},
+        {"<< /Type /Page /Parent 3 0 R >>", "Parent", true, "3 0 R"},
+        {"<< /Subtype /Type1 /Type /Font >>", "Type", true, "1"},  // prefix match
+        {"<< /A << /Type /X >> /Type /Y >>", "Type", true, "/Y"},  // nested dictionary skipped
+        // Only one level is skipped: the first ">>" ends the nested dictionary.
+        {"<< /A << /B << /C 1 >> /Type /X >> /Type /Y >>", "Type", true, "/X"},
+        {"<< /Rotate -90 >>", "Rotate", true, ""},
+        {"<< /Count 7 /Kids [] >>", "Count", true, "7"},
+        {"<< /Kids [1 0 R\n\n 2 0 R] >>", "Kids", true, "[1 0 R 2 0 R]"},
+        {"<< /M [ 1 2 [3 4] ] >>", "M", true, "[ 1 2 [3 4] ]"},
+        {"<< /N [/PDF] >>", "N", true, "[/PDF]"},
+        {"<< /D << /A 1\r\n/B 2 >> >>", "D", true, "<< /A 1 /B 2 >>"},
+        {"<< /T (a\\(b\\)c) >>", "T", true, "a(b)c"},
+        {"<< /T (a(b)c) >>", "T", true, "a(b"},
+        {"<< /T (\\101\\102) >>", "T", true, "AB"},
+        {"<< /T (\\1A) >>", "T", true, "\x01" "A"},
+        {"<< /T (x\\ny) >>", "T", true, "xy"},
+        {"<< /T (\\376\\377\\000T) >>", "T", true, "T"},
+        {"<< /T <48656C6C6F> >>", "T", true, "Hello"},
+        {"<< /T <FEFF0041> >>", "T", true, "A"},
+        {"<< /T <4142F> >>", "T", true, "AB"},
+        {"<< /T null >>", "T", true, ""},
+        {"<< /A 1 >>", "B", false, ""},
+        {"no dictionary /A 1", "A", false, ""},
+    };
+    for (const auto& c : cases) {
+        ParseCursor cur(c.text);
+        ASSERT_EQ(cur.FindKey(c.key, 1), c.found) << c.text;
+        if (c.found) {
+            EXPECT_EQ(cur.ReadValue(), c.value) << c.text;
+        } else {
+            EXPECT_EQ(cur.GetPos(), 1) << c.text;
+        }
+    }
+}
+
+TEST(ParseCursor, NameStopsAtItsDelimitersOnly) {
+    ParseCursor cur("[/PDF]");
+    cur.Advance(1);
+    EXPECT_EQ(cur.ReadValue(), "/PDF]");
+    ParseCursor dict("<< /Count 7 /Kids [] >>");
+    ASSERT_TRUE(dict.FindKey("Count", 1));
+    EXPECT_EQ(dict.ReadValue(), "7");
+    EXPECT_EQ(dict.Peek(1), "K");
+}
+
+TEST(ParseCursor, FollowedReferencesGiveTheObjectText) {
+    ParseCursor::ObjectTextFn objects = [](std::int32_t n) {
+        return n == 12 ? std::string("<< /X\r\n1 >>") : std::string("?");
+    };
+    for (auto [text, want] : {std::pair{"12 0 R", "<< /X 1 >>"}, {"12 /X", "12"},
+                              {"12 0 obj", ""}}) {
+        ParseCursor cur(text);
+        EXPECT_EQ(cur.ReadValue(&objects), want) << text;
+    }
+}
+
+TEST(ParseCursor, NumbersAndReferences) {
+    ParseCursor cur("  12.5 R");
+    EXPECT_FLOAT_EQ(cur.ReadNumber(), 12.5f);
+    EXPECT_EQ(cur.Peek(1), "R");
+    ParseCursor name("/X");
+    EXPECT_EQ(name.ReadNumber(), 0);
+    EXPECT_EQ(name.GetPos(), 1);
+    for (const char* bad : {"-", ".", "1-2"}) {
+        ParseCursor b(bad);
+        EXPECT_THROW(b.ReadNumber(), platform::RunError) << bad;
+    }
+    EXPECT_EQ(dw::RoundToLong(0.5), 0);
+    EXPECT_EQ(dw::RoundToLong(1.5), 2);
+    EXPECT_EQ(dw::RoundToLong(2.5), 2);
+    EXPECT_THROW(dw::RoundToLong(3e9), platform::RunError);
+    ParseCursor ref("3 0 R");
+    EXPECT_EQ(ref.ReadReference(), 3);
+    ParseCursor noRef("3 0 obj");
+    EXPECT_EQ(noRef.ReadReference(), 0);
+}
+
+TEST(ParseCursor, ReferenceLists) {
+    struct Case {
+        const char* text;
+        std::vector<std::int32_t> want;
+    };
+    const std::vector<std::int32_t> before{99};
+    const Case cases[] = {
+        {"[1 0 R 2 0 R]", {1, 2}},
+        {"[]", before},
+        {"[/Foo]", before},
+        {"5 0 R", {5}},
+        {"[1 0 R null /X 2 0 R 3 0 R]", {1, 2, 3}},  // tokens that are no reference are stepped over
+    };
+    for (const auto& c : cases) {
+        std::vector<std::int32_t> list = before;
+        ParseCursor cur(c.text);
+        cur.ReadReferenceList(list);
+        EXPECT_EQ(list, c.want) << c.text;
+    }
+    std::vector<std::int32_t> list = before;
+    dw::ReadReferenceArray("5 0 R", list);  // no single-reference form
+    EXPECT_EQ(list, before);
+    dw::ReadReferenceArray(" [7 0 R]", list);
+    EXPECT_EQ(list, std::vector<std::int32_t>{7});
+}
+
+TEST(ParseCursor, MalformedValuesRaiseOrEndAtTheText) {
+    ParseCursor hex("<41");
+    EXPECT_THROW(hex.ReadValue(), platform::RunError);
+    ParseCursor badHex("<4G>");
+    EXPECT_THROW(badHex.ReadValue(), platform::RunError);
+    ParseCursor longName("/" + std::string(40000, 'a'));
+    EXPECT_THROW(longName.ReadValue(), platform::RunError);
+    ParseCursor open("[1 2");
+    EXPECT_EQ(open.ReadValue(), "[1 2");
+    ParseCursor openDict("<< /A 1");
+    EXPECT_EQ(openDict.ReadValue(), "<< /A 1");
+    ParseCursor openString("(abc");
+    EXPECT_EQ(openString.ReadValue(), "abc");
+    // A hex string's ">" and the dictionary's first ">" are taken as its end.
+    ParseCursor early("<</A <41>>>");
+    EXPECT_EQ(early.ReadValue(), "<</A <41>>");
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// Builds small PDF files byte by byte for reader tests: objects at known offsets, classic
+// cross-reference tables and cross-reference streams.
+#pragma once
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace readertest {
+
+inline std::string Zlib(const std::string& data) {
+    std::string out(compressBound(data.size()), '\0');
+    uLongf len = out.size();
+    compress2(reinterpret_cast<Bytef*>(out.data()), &len,
+              reinterpret_cast<const Bytef*>(data.data()), data.size(), 6);
+    out.resize(len);
+    return out;
+}
+
+struct XrefRow {
+    int number;
+    int type;          // 0 free, 1 in file, 2 in object stream
+    std::int64_t f2;   // offset or container (-1 with type 1: the offset of that object)
+    std::int64_t f3;   // index in container
+};
+
+struct PdfBuilder {
+    std::string bytes = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::map<int, std::int64_t> at;  // latest offset of each object
+
+    std::int64_t Obj(int n, const std::string& body) {
+        const auto off = static_cast<std::int64_t>(bytes.size());
+        at[n] = off;
+        bytes += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+        return off;
+    }
+    std::int64_t Stream(int n, const std::string& dict, const std::string& data) {
+        const auto off = static_cast<std::int64_t>(bytes.size());
+        at[n] = off;
+        bytes += std::to_string(n) + " 0 obj\n<< " + dict + " /Length " +
+                 std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+        return off;
+    }
+    // A classic section: (number, offset) pairs, offset -1 for a free entry.
+    std::int64_t Classic(std::vector<std::pair<int, std::int64_t>> entries,
+                         const std::string& trailer) {
+        std::sort(entries.begin(), entries.end());
+        const auto off = static_cast<std::int64_t>(bytes.size());
+        bytes += "xref\n";
+        for (std::size_t i = 0; i < entries.size();) {
+            std::size_t j = i + 1;
+            while (j < entries.size() && entries[j].first == entries[j - 1].first + 1) ++j;
+            bytes += std::to_string(entries[i].first) + " " + std::to_string(j - i) + "\n";
+            for (std::size_t k = i; k < j; ++k) {
+                char line[32];
+                if (entries[k].second < 0) {
+                    std::snprintf(line, sizeof line, "%010d %05d f\r\n", 0, 65535);
+                } else {
+                    std::snprintf(line, sizeof line, "%010lld %05d n\r\n",
+                                  static_cast<long long>(entries[k].second), 0);
+                }
+                bytes += line;
+            }
+            i = j;
+        }
+        bytes += "trailer\n" + trailer + "\n";
+        return off;
+    }
+    // Classic section listing every object written so far (and a free object 0).
+    std::int64_t ClassicAll(const std::string& trailer) {
+        std::vector<std::pair<int, std::int64_t>> e{{0, -1}};
+        for (auto [n, off] : at) e.emplace_back(n, off);
+        return Classic(e, trailer);
+    }
+    // A cross-reference stream object n with /W [1 4 2]; `dictExtra` adds keys (/Root, /Prev);
+    // `filter` is written as given (empty: data stored as they are).
+    std::int64_t XrefStream(int n, std::vector<XrefRow> rows, const std::string& dictExtra,
+                            const std::string& filter = "/FlateDecode", bool pngUp = false) {
+        std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.number < b.number; });
+        std::string data, index;
+        std::string prevRow(7, '\0');
+        for (std::size_t i = 0; i < rows.size();) {
+            std::size_t j = i + 1;
+            while (j < rows.size() && rows[j].number == rows[j - 1].number + 1) ++j;
+            index += std::to_string(rows[i].number) + " " + std::to_string(j - i) + " ";
+            i = j;
+        }
+        for (const auto& r : rows) {
+            std::string row(7, '\0');
+            row[0] = static_cast<char>(r.type);
+            for (int b = 0; b < 4; ++b) row[1 + b] = static_cast<char>(r.f2 >> (8 * (3 - b)));
+            row[5] = static_cast<char>(r.f3 >> 8);
+            row[6] = static_cast<char>(r.f3);
+            if (pngUp) {
+                std::string up(1, '\x02');
+                for (int b = 0; b < 7; ++b) up += static_cast<char>(row[b] - prevRow[b]);
+                data += up;
+            } else {
+                data += row;
+            }
+            prevRow = row;
+        }
+        std::string dict = "/Type /XRef /W [1 4 2] /Index [" + index + "] " + dictExtra;
+        if (pngUp) dict += " /DecodeParms << /Columns 7 /Predictor 12 >>";
+        if (!filter.empty()) {
+            dict += " /Filter " + filter;
+            data = Zlib(data);
+        }
+        return Stream(n, dict, data);
+    }
+    void StartXref(std::int64_t off) {
+        bytes += "startxref\n" + std::to_string(off) + "\n%%EOF\n";
+    }
+};
+
+// Catalogue 1, page tree 2 with `pages` pages (objects 3, 4, ...), each A4.
+inline void AddSimpleDocument(PdfBuilder& b, int pages) {
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(3 + i) + " 0 R ";
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    for (int i = 0; i < pages; ++i)
+        b.Obj(3 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+}
+
+}  // namespace readertest

@@ -1,0 +1,328 @@
+#include "records/record_files.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <functional>
+#include <string>
+
+#include "records/binary_record_file.h"
+#include "records_env.h"
+
+namespace {
+
+using records::RecordFiles;
+
+class RecordFilesTest : public RecordsEnv {
+  public:
+    void Select(int slot, const std::string& path, std::int16_t len = 0) {
+        files.FileNo = slot;
+        files.FilePath[slot] = path;
+        files.RecLen[slot] = len;
+    }
+    RecordFiles files;
+};
+
+struct FailureCase {
+    const char* name;
+    std::function<bool(RecordFilesTest&, RecordFiles&)> run;
+    const char* message;
+};
+
+TEST_F(RecordFilesTest, FailuresShowTheirMessageByteForByte) {
+    const FailureCase cases[] = {
+        {"sequential open in a missing folder",
+         [](RecordFilesTest& t, RecordFiles& f) {
+             t.Select(3, "C:\\nodir\\a.txt");
+             return f.OpenSequential();
+         },
+         "Errore tipo  53 nell'apertura del file sequenzialeC:\\nodir\\a.txt"},
+        {"sequential write to a closed slot, negative record number",
+         [](RecordFilesTest& t, RecordFiles& f) {
+             t.Select(3, "C:\\a.txt");
+             f.RecNo = -1;
+             return f.WriteSequential();
+         },
+         "Errore di scrittura tipo  52 nel file C:\\a.txt al record -1"},
+        {"binary open in a missing folder",
+         [](RecordFilesTest& t, RecordFiles& f) {
+             t.Select(6, "C:\\nodir\\b.tmp", 10);
+             return f.OpenBinary();
+         },
+         "Errore tipo  53 nell'apertura del  file binarioC:\\nodir\\b.tmp"},
+        {"creation in a missing folder",
+         [](RecordFilesTest& t, RecordFiles& f) {
+             t.Select(10, "C:\\nodir\\c.dat", 10);
+             return f.CreateEmptyFile();
+         },
+         "Errore tipo  53 nella creazione del file "},
+        {"binary read past the end, fractional record number",
+         [](RecordFilesTest& t, RecordFiles& f) {
+             t.WriteBytes(t.OnC("qorm/b.tmp"), "0123456789");
+             t.Select(6, "C:\\qorm\\b.tmp", 10);
+             f.OpenBinary();
+             f.BinRecNo = 2.5;
+             return f.ReadBinaryRecord();
+         },
+         "Errore di lettura tipo  62 nel file binario C:\\qorm\\b.tmp al record  2.5"},
+        {"binary read of record 0",
+         [](RecordFilesTest& t, RecordFiles& f) {
+             t.WriteBytes(t.OnC("qorm/b.tmp"), "0123456789");
+             t.Select(6, "C:\\qorm\\b.tmp", 10);
+             f.OpenBinary();
+             f.BinRecNo = 0;
+             return f.ReadBinaryRecord();
+         },
+         "Errore di lettura tipo  63 nel file binario C:\\qorm\\b.tmp al record  0"},
+        {"random read of record 0",
+         [](RecordFilesTest& t, RecordFiles& f) {
+             t.WriteBytes(t.OnC("qorm/r.dat"), "");
+             t.Select(1, "C:\\qorm\\r.dat", 10);
+             f.OpenRandom();
+             f.RecNo = 0;
+             return f.ReadRecord();
+         },
+         "Errore di lettura tipo  63 nel file C:\\qorm\\r.dat al record  0"},
+        {"random write of a text longer than the record",
+         [](RecordFilesTest& t, RecordFiles& f) {
+             t.WriteBytes(t.OnC("qorm/r.dat"), "");
+             t.Select(1, "C:\\qorm\\r.dat", 10);
+             f.OpenRandom();
+             f.RecNo = 12;
+             f.WriteBuffer[1] = "123456789";
+             return f.WriteRecord();
+         },
+         "Errore di scrittura tipo  59 nel file C:\\qorm\\r.dat al record  12"},
+        {"random read from a slot opened binary",
+         [](RecordFilesTest& t, RecordFiles& f) {
+             t.Select(1, "C:\\qorm\\b.tmp", 10);
+             f.OpenBinary();
+             f.RecNo = 1;
+             return f.ReadRecord();
+         },
+         "Errore di lettura tipo  54 nel file C:\\qorm\\b.tmp al record  1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.CloseAll();
+        messages_->shown.clear();
+        EXPECT_FALSE(c.run(*this, files));
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts()[0], c.message);
+        EXPECT_EQ(messages_->shown[0].style, platform::kOkOnly);
+        EXPECT_EQ(messages_->shown[0].title, "");
+    }
+}
+
+TEST_F(RecordFilesTest, RandomRecordLayoutOnDisk) {
+    MakeDir("qorm");
+    Select(1, "C:\\qorm\\r.dat", 10);
+    EXPECT_TRUE(files.CreateEmptyFile());
+    EXPECT_TRUE(files.OpenRandom());
+    files.RecNo = 2;
+    files.WriteBuffer[1] = "abc";
+    EXPECT_TRUE(files.WriteRecord());
+    files.Close(1);
+
+    const std::string bytes = ReadBytes(OnC("qorm/r.dat"));
+    ASSERT_EQ(bytes.size(), 20u);
+    EXPECT_EQ(bytes.substr(10), std::string("\x03\x00"
+                                            "abc\0\0\0\0\0",
+                                            10));
+    FILE* p = popen(("xxd -s 10 -l 7 " + OnC("qorm/r.dat")).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[128] = {};
+    ASSERT_NE(fgets(line, sizeof line, p), nullptr);
+    pclose(p);
+    EXPECT_NE(std::string(line).find("0300 6162 6300 00"), std::string::npos) << line;
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(RecordFilesTest, RandomRecordsReadBackAndPastTheEndAreEmpty) {
+    MakeDir("qorm");
+    Select(1, "C:\\qorm\\r.dat", 10);
+    files.CreateEmptyFile();
+    files.OpenRandom();
+    files.RecNo = 2;
+    files.WriteBuffer[1] = "abcdefgh";
+    files.WriteRecord();
+    // A shorter text over a longer one: the old tail must not come back.
+    files.WriteBuffer[1] = "xyz";
+    files.WriteRecord();
+    EXPECT_EQ(ReadBytes(OnC("qorm/r.dat")).substr(10), std::string("\x03\x00xyz\0\0\0\0\0", 10));
+
+    files.ReadBuffer[1] = "stale";
+    files.RecNo = 2;
+    EXPECT_TRUE(files.ReadRecord());
+    EXPECT_EQ(files.ReadBuffer[1], "xyz");
+    files.RecNo = 1;  // the gap before record 2
+    EXPECT_TRUE(files.ReadRecord());
+    EXPECT_EQ(files.ReadBuffer[1], "");
+    files.ReadBuffer[1] = "stale";
+    files.RecNo = 30;
+    EXPECT_TRUE(files.ReadRecord());
+    EXPECT_EQ(files.ReadBuffer[1], "");
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(RecordFilesTest, FailedReadKeepsTheEarlierText) {
+    MakeDir("qorm");
+    Select(1, "C:\\qorm\\r.dat", 10);
+    files.OpenRandom();
+    messages_->shown.clear();
+    files.RecNo = 1;
+    files.WriteBuffer[1] = "$one";
+    files.WriteRecord();
+    files.ReadRecord();
+    EXPECT_EQ(files.ReadBuffer[1], "$one");
+    files.RecNo = -3;
+    EXPECT_FALSE(files.ReadRecord());
+    EXPECT_EQ(files.ReadBuffer[1], "$one");
+    EXPECT_EQ(Texts(), std::vector<std::string>{
+                           "Errore di lettura tipo  63 nel file C:\\qorm\\r.dat al record -3"});
+}
+
+TEST_F(RecordFilesTest, DamagedRandomRecordsFailWithoutOverreading) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int recNo;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"length above the record", std::string("\xFF\x00xxxxxxxx", 10), 1,
+         "Errore di lettura tipo  59 nel file C:\\qorm\\d.dat al record  1"},
+        {"text cut by the end of the file",
+         std::string("\x05\x00"
+                     "ab",
+                     4),
+         1, "Errore di lettura tipo  62 nel file C:\\qorm\\d.dat al record  1"},
+        {"one byte of a record", std::string(10, '\0') + "\x01", 2,
+         "Errore di lettura tipo  62 nel file C:\\qorm\\d.dat al record  2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(OnC("qorm/d.dat"), c.bytes);
+        messages_->shown.clear();
+        Select(1, "C:\\qorm\\d.dat", 10);
+        files.OpenRandom();
+        files.ReadBuffer[1] = "before";
+        files.RecNo = static_cast<std::int16_t>(c.recNo);
+        EXPECT_FALSE(files.ReadRecord());
+        EXPECT_EQ(files.ReadBuffer[1], "before");
+        EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
+    }
+}
+
+TEST_F(RecordFilesTest, OpenRandomOnMissingFileReportsOnceAndCreatesIt) {
+    MakeDir("qorm");
+    Select(2, "C:\\qorm\\new.dat", 200);
+    EXPECT_FALSE(files.OpenRandom());
+    EXPECT_EQ(Texts(),
+              std::vector<std::string>{"Errore tipo  53 nell'apertura del file C:\\qorm\\new.dat"});
+    EXPECT_TRUE(files.IsOpen(2));
+    EXPECT_EQ(files.Length(2), 0);
+    files.RecNo = 4;
+    EXPECT_TRUE(files.ReadRecord());
+    EXPECT_EQ(files.ReadBuffer[2], "");
+    EXPECT_EQ(Texts().size(), 1u);
+}
+
+TEST_F(RecordFilesTest, OpenBinaryCreatesMissingFileSilently) {
+    MakeDir("qorm");
+    Select(6, "C:\\qorm\\none.tmp", 10);
+    EXPECT_TRUE(files.OpenBinary());
+    EXPECT_TRUE(std::filesystem::exists(OnC("qorm/none.tmp")));
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(RecordFilesTest, CreateEmptyFileCutsAndLeavesTheSlotClosed) {
+    WriteBytes(OnC("qorm/r.dat"), std::string(30, 'x'));
+    Select(1, "C:\\qorm\\r.dat", 10);
+    files.OpenRandom();
+    EXPECT_TRUE(files.CreateEmptyFile());
+    EXPECT_FALSE(files.IsOpen(1));
+    EXPECT_EQ(std::filesystem::file_size(OnC("qorm/r.dat")), 0u);
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(RecordFilesTest, SequentialLinesEndWithCrLfAndOpeningReplaces) {
+    WriteBytes(OnC("disco.ute"), "old content that must go");
+    Select(10, "c:\\disco.ute");
+    EXPECT_TRUE(files.OpenSequential());
+    files.WriteBuffer[10] = "C:";
+    EXPECT_TRUE(files.WriteSequential());
+    files.Close(10);
+    EXPECT_EQ(ReadBytes(OnC("disco.ute")), "\x43\x3A\x0D\x0A");
+}
+
+TEST_F(RecordFilesTest, BinaryRecordsArePlainRuns) {
+    std::string bytes;
+    for (int i = 0; i < 3200; ++i) bytes += static_cast<char>('A' + i % 23);
+    WriteBytes(OnC("qorm/lulf.tmp"), bytes);
+    Select(7, "C:\\qorm\\lulf.tmp", 1500);
+    files.OpenBinary();
+    files.BinRecNo = 2;
+    EXPECT_TRUE(files.ReadBinaryRecord());
+    EXPECT_EQ(files.ReadBuffer[7], bytes.substr(1500, 1500));
+    // The third record starts inside the file: the bytes that are there.
+    files.BinRecNo = 3;
+    EXPECT_TRUE(files.ReadBinaryRecord());
+    EXPECT_EQ(files.ReadBuffer[7], bytes.substr(3000));
+    // The fourth starts past the end: the message, and the buffer keeps record 3.
+    files.BinRecNo = 4;
+    EXPECT_FALSE(files.ReadBinaryRecord());
+    EXPECT_EQ(files.ReadBuffer[7], bytes.substr(3000));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Errore di lettura tipo  62 nel file binario "
+                                                "C:\\qorm\\lulf.tmp al record  4"});
+}
+
+TEST_F(RecordFilesTest, ReopeningASlotSwitchesFilesWithoutAMessage) {
+    WriteBytes(OnC("qorm/a.tmp"), "AAAA");
+    WriteBytes(OnC("qorm/b.tmp"), "BBBB");
+    Select(6, "C:\\qorm\\a.tmp", 4);
+    files.OpenBinary();
+    Select(6, "C:\\qorm\\b.tmp", 4);
+    EXPECT_TRUE(files.OpenBinary());
+    files.BinRecNo = 1;
+    files.ReadBinaryRecord();
+    EXPECT_EQ(files.ReadBuffer[6], "BBBB");
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(RecordFilesTest, PrinterReadsTheDriveFileAndItsRecords) {
+    // The shell writes the drive file as one 4-byte line; a printer reads a 10-byte record.
+    WriteBytes(OnC("disco.ute"), "D:\r\n");
+    {
+        records::BinaryRecordFile drive(files, 10, "c:\\disco.ute", 10);
+        EXPECT_TRUE(drive.opened());
+        auto rec = drive.Read(1);
+        ASSERT_TRUE(rec.has_value());
+        EXPECT_EQ(*rec, "D:\r\n");
+        EXPECT_EQ(files.ReadBuffer[10], "D:\r\n");
+    }
+    EXPECT_FALSE(files.IsOpen(10));
+
+    WriteBytes(OnC("qorm/dipm.tmp"), std::string(300, '1') + std::string(300, '2'));
+    records::BinaryRecordFile data(files, 6, "C:\\qorm\\dipm.tmp", 300);
+    files.FileNo = 10;  // another caller moved the current slot in between
+    auto second = data.Read(2);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, std::string(300, '2'));
+    EXPECT_EQ(files.BinRecNo, 2);
+    EXPECT_FALSE(data.Read(3).has_value());
+    EXPECT_EQ(files.ReadBuffer[6], std::string(300, '2'));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Errore di lettura tipo  62 nel file binario "
+                                                "C:\\qorm\\dipm.tmp al record  3"});
+}
+
+TEST(MessageNumber, LeadingBlankUnlessNegative) {
+    EXPECT_EQ(records::MessageNumber(53), " 53");
+    EXPECT_EQ(records::MessageNumber(0), " 0");
+    EXPECT_EQ(records::MessageNumber(-2), "-2");
+    EXPECT_EQ(records::MessageNumber(3.0), " 3");
+    EXPECT_EQ(records::MessageNumber(2.5), " 2.5");
+    EXPECT_EQ(records::MessageNumber(-1.5), "-1.5");
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+#include "records/users.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "records_env.h"
+
+namespace {
+
+using records::PasswordCase;
+using records::UserTable;
+
+class UsersTest : public RecordsEnv {
+  public:
+    void SetUp() override {
+        RecordsEnv::SetUp();
+        MakeDir("wqorm");
+    }
+
+    std::string UserFile() const { return OnC("wqorm/user.dat"); }
+
+    // A file as the earlier program wrote it: one record, passwords under the transform.
+    void WriteLegacyFile(const std::string& usersText, int factor = 2) {
+        auto encoded = records::EncodeUserText(usersText, factor);
+        ASSERT_TRUE(encoded.has_value());
+        std::string record(600, '\0');
+        record[0] = static_cast<char>(encoded->size() & 0xFF);
+        record[1] = static_cast<char>(encoded->size() >> 8);
+        record.replace(2, encoded->size(), *encoded);
+        WriteBytes(UserFile(), record);
+    }
+
+    static std::string LegacyText() {
+        std::string t = "$" + Pad("C:\\WQORM", 20) + Pad("Admin", 16) + Pad("Kx7z", 10);
+        t += Pad("Rossi", 16) + Pad("Pw1", 10) + "A";
+        t += Pad("Bianchi", 16) + Pad("mIxEd", 10) + "B";
+        for (int i = 3; i <= 9; ++i) t += std::string(27, ' ');
+        return t;
+    }
+
+    static std::string Pad(std::string s, std::size_t n) {
+        return s + std::string(n - s.size(), ' ');
+    }
+
+    UserTable SampleTable() {
+        UserTable u;
+        u.DataPath = "C:\\WQORM";
+        u.UserName[0] = "Admin";
+        u.NewPassword[0] = "Segreto1";
+        u.UserName[1] = "Rossi           ";
+        u.NewPassword[1] = "Pw1";
+        u.UserLevel[1] = "A";
+        u.UserName[2] = "Bianchi";
+        u.NewPassword[2] = "mIxEd";
+        u.UserLevel[2] = "C";
+        for (int i = 3; i <= 9; ++i) {
+            u.UserName[i] = "";
+            u.UserLevel[i] = "";
+        }
+        return u;
+    }
+
+    records::RecordFiles files;
+    int reply = 0;
+};
+
+TEST_F(UsersTest, SaveAndLoadRoundTrip) {
+    UserTable saved = SampleTable();
+    ASSERT_TRUE(records::SaveUsers(files, saved, reply));
+    EXPECT_EQ(reply, platform::kYes);
+    // The save pads the data path and the supervisor's name in place.
+    EXPECT_EQ(saved.DataPath, Pad("C:\\WQORM", 20));
+    EXPECT_EQ(saved.UserName[0], Pad("Admin", 16));
+
+    UserTable loaded;
+    records::LoadUsers(files, loaded);
+    EXPECT_EQ(loaded.DataPath, "C:\\WQORM");
+    EXPECT_EQ(loaded.DataDrive, "C:");
+    EXPECT_EQ(loaded.UserName[0], Pad("Admin", 16));
+    EXPECT_EQ(loaded.UserName[1], Pad("Rossi", 16));
+    EXPECT_EQ(loaded.UserName[2], Pad("Bianchi", 16));
+    EXPECT_EQ(loaded.UserName[9], Pad("", 16));
+    EXPECT_EQ(loaded.UserLevel[1], "A");
+    EXPECT_EQ(loaded.UserLevel[2], "C");
+    EXPECT_EQ(loaded.UserLevel[3], " ");
+    EXPECT_FALSE(loaded.legacyText.has_value());
+
+    struct Case {
+        int user;
+        const char* typed;
+        PasswordCase mode;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, "Segreto1", PasswordCase::kExact, true},
+        {0, "segreto1", PasswordCase::kExact, false},
+        {0, "SEGRETO1", PasswordCase::kIgnoreCase, true},
+        {1, "Pw1", PasswordCase::kExact, true},
+        {1, "Pw1 ", PasswordCase::kExact, false},
+        {2, "MIXED", PasswordCase::kExact, false},
+        {2, "MIXED", PasswordCase::kIgnoreCase, true},
+        {2, "mIxEd", PasswordCase::kExact, true},
+        {1, "", PasswordCase::kExact, false},
+        {3, "", PasswordCase::kExact, false},
+        {3, "x", PasswordCase::kIgnoreCase, false},
+        {10, "Pw1", PasswordCase::kExact, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.user) + " " + c.typed);
+        EXPECT_EQ(records::PasswordMatches(loaded, c.user, c.typed, c.mode), c.accepted);
+    }
+    EXPECT_TRUE(Texts().size() == 2u);  // the confirmation, and the probe of the first open
+}
+
+TEST_F(UsersTest, FileHoldsNoPasswordAndIsPrivate) {
+    UserTable u = SampleTable();
+    ASSERT_TRUE(records::SaveUsers(files, u, reply));
+    const std::string bytes = ReadBytes(UserFile());
+    EXPECT_EQ(bytes.size(), 600u * 11);
+    for (const std::string pw : {"Segreto1", "Pw1", "mIxEd", "SEGRETO1", "MIXED"}) {
+        SCOPED_TRACE(pw);
+        EXPECT_EQ(bytes.find(pw), std::string::npos);
+        EXPECT_EQ(bytes.find(*records::EncodeUserText(pw, 2)), std::string::npos);
+    }
+    // Record 1 keeps its layout with blank password fields.
+    const std::size_t len =
+        static_cast<unsigned char>(bytes[0]) + 256 * static_cast<unsigned char>(bytes[1]);
+    ASSERT_EQ(len, 290u);
+    const std::string text = records::DecodeUserText(bytes.substr(2, len), 2);
+    EXPECT_EQ(text.substr(0, 47), "$" + Pad("C:\\WQORM", 20) + Pad("Admin", 16) + Pad("", 10));
+    EXPECT_EQ(text.substr(47, 27), Pad("Rossi", 16) + Pad("", 10) + "A");
+    // Record 2, the supervisor's: "$" and Argon2id strings.
+    EXPECT_EQ(bytes.substr(602, 11), "$$argon2id$");
+    struct stat st {};
+    ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(UsersTest, LegacyFileIsReadAndMigratedAtTheFirstSuccessfulLogin) {
+    WriteLegacyFile(LegacyText());
+    chmod(UserFile().c_str(), 0644);
+    UserTable u;
+    records::LoadUsers(files, u);
+    ASSERT_TRUE(u.legacyText.has_value());
+    EXPECT_EQ(u.DataPath, "C:\\WQORM");
+    EXPECT_EQ(u.UserName[2], Pad("Bianchi", 16));
+    EXPECT_EQ(u.UserLevel[2], "B");
+
+    // A failed login leaves the file as it was.
+    const std::string before = ReadBytes(UserFile());
+    EXPECT_FALSE(records::Login(files, u, 1, "wrong", PasswordCase::kExact));
+    EXPECT_EQ(ReadBytes(UserFile()), before);
+    // The operators' edits not saved yet must not reach the file through the migration.
+    u.UserName[3] = Pad("Unsaved", 16);
+
+    EXPECT_TRUE(records::Login(files, u, 2, "MIXED", PasswordCase::kIgnoreCase));
+    EXPECT_FALSE(u.legacyText.has_value());
+    const std::string after = ReadBytes(UserFile());
+    EXPECT_EQ(after.find(*records::EncodeUserText("Kx7z", 2)), std::string::npos);
+    EXPECT_EQ(after.find(*records::EncodeUserText("mIxEd", 2)), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    UserTable again;
+    records::LoadUsers(files, again);
+    EXPECT_FALSE(again.legacyText.has_value());
+    EXPECT_EQ(again.UserName[1], Pad("Rossi", 16));
+    EXPECT_EQ(again.UserName[3], Pad("", 16));
+    EXPECT_EQ(again.UserLevel[1], "A");
+    EXPECT_TRUE(records::PasswordMatches(again, 0, "Kx7z", PasswordCase::kExact));
+    EXPECT_TRUE(records::PasswordMatches(again, 1, "Pw1", PasswordCase::kExact));
+    EXPECT_TRUE(records::PasswordMatches(again, 2, "mIxEd", PasswordCase::kExact));
+    EXPECT_FALSE(records::PasswordMatches(again, 2, "MIXED", PasswordCase::kExact));
+    EXPECT_FALSE(records::PasswordMatches(again, 3, "", PasswordCase::kExact));
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(UsersTest, LegacyValuesAreCutAsStored) {
+    // A supervisor password of 4 characters loads without its blanks, the name with them.
+    WriteLegacyFile(LegacyText());
+    UserTable u;
+    records::LoadUsers(files, u);
+    EXPECT_EQ(u.UserName[0], Pad("Admin", 16));
+    EXPECT_TRUE(records::PasswordMatches(u, 0, "Kx7z", PasswordCase::kExact));
+    EXPECT_FALSE(records::PasswordMatches(u, 0, "Kx7z  ", PasswordCase::kExact));
+    EXPECT_FALSE(records::PasswordMatches(u, 0, "kx7z", PasswordCase::kExact));
+    EXPECT_TRUE(records::PasswordMatches(u, 0, "KX7Z", PasswordCase::kIgnoreCase));
+}
+
+TEST_F(UsersTest, MissingOrEmptyFileEmptiesEveryValue) {
+    UserTable u = SampleTable();
+    u.DataDrive = "C:";
+    records::LoadUsers(files, u);
+    EXPECT_EQ(Texts(), std::vector<std::string>{
+                           "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat"});
+    EXPECT_EQ(std::filesystem::file_size(UserFile()), 0u);
+    struct stat st {};
+    ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(u.DataPath, "");
+    EXPECT_EQ(u.DataDrive, "");
+    EXPECT_EQ(u.UserName[0], "");
+    EXPECT_EQ(u.UserName[9], "");
+    EXPECT_EQ(u.UserLevel[1], "");
+    EXPECT_FALSE(records::HasPassword(u, 0));
+    EXPECT_FALSE(files.IsOpen(records::kUserSlot));
+
+    messages_->shown.clear();
+    records::LoadUsers(files, u);  // now an empty file: no message
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(u.DataDrive, "");
+}
+
+TEST_F(UsersTest, AnsweringNoWritesNothing) {
+    UserTable u = SampleTable();
+    messages_->answers.push_back(platform::kNo);
+    EXPECT_FALSE(records::SaveUsers(files, u, reply));
+    EXPECT_EQ(reply, platform::kNo);
+    EXPECT_FALSE(std::filesystem::exists(UserFile()));
+    EXPECT_EQ(u.DataPath, "C:\\WQORM");
+    EXPECT_EQ(u.UserName[0], "Admin");
+    EXPECT_EQ(u.NewPassword[0], "Segreto1");
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_EQ(messages_->shown[0].text, "Conferma ");
+    EXPECT_EQ(messages_->shown[0].title, "Modifica dei dati");
+    EXPECT_EQ(messages_->shown[0].style, platform::kYesNo | platform::kQuestion);
+}
+
+TEST_F(UsersTest, ConfirmDeleteStoresTheAnswer) {
+    messages_->answers = {platform::kYes, platform::kNo};
+    EXPECT_EQ(records::ConfirmDelete(reply), platform::kYes);
+    EXPECT_EQ(reply, 6);
+    EXPECT_EQ(records::ConfirmDelete(reply), platform::kNo);
+    EXPECT_EQ(reply, 7);
+    EXPECT_EQ(messages_->shown[0].text, "Conferma ");
+    EXPECT_EQ(messages_->shown[0].title, "Cancella dati");
+    EXPECT_EQ(messages_->shown[0].style, platform::kYesNo | platform::kQuestion);
+}
+
+TEST_F(UsersTest, ValuesTheLayoutCannotHoldAreRefusedAndNothingIsWritten) {
+    struct Case {
+        const char* name;
+        void (*edit)(UserTable&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"name wider than 16", [](UserTable& u) { u.UserName[4] = std::string(17, 'N'); },
+         "Errore tipo  5 nel file c:\\wqorm\\user.dat al record  1"},
+        {"data path wider than 20", [](UserTable& u) { u.DataPath = std::string(21, 'P'); },
+         "Errore tipo  5 nel file c:\\wqorm\\user.dat al record  1"},
+        {"character the transform cannot hold", [](UserTable& u) { u.UserName[1] = "Citt\xE0"; },
+         "Errore tipo  6 nel file c:\\wqorm\\user.dat al record  1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteLegacyFile(LegacyText());
+        const std::string before = ReadBytes(UserFile());
+        UserTable u = SampleTable();
+        c.edit(u);
+        messages_->shown.clear();
+        EXPECT_FALSE(records::SaveUsers(files, u, reply));
+        ASSERT_EQ(Texts().size(), 2u);
+        EXPECT_EQ(Texts()[1], c.message);
+        EXPECT_EQ(ReadBytes(UserFile()), before);
+    }
+}
+
+TEST_F(UsersTest, ClearingAPasswordRemovesIt) {
+    UserTable u = SampleTable();
+    ASSERT_TRUE(records::SaveUsers(files, u, reply));
+    // Deleting operator 1 leaves one blank in each of its values.
+    u.UserName[1] = " ";
+    u.NewPassword[1] = " ";
+    u.UserLevel[1] = " ";
+    ASSERT_TRUE(records::SaveUsers(files, u, reply));
+    UserTable loaded;
+    records::LoadUsers(files, loaded);
+    EXPECT_EQ(loaded.UserName[1], Pad("", 16));
+    EXPECT_FALSE(records::HasPassword(loaded, 1));
+    EXPECT_FALSE(records::PasswordMatches(loaded, 1, "Pw1", PasswordCase::kExact));
+    // The other passwords were kept without being set again.
+    EXPECT_TRUE(records::PasswordMatches(loaded, 0, "Segreto1", PasswordCase::kExact));
+    EXPECT_TRUE(records::PasswordMatches(loaded, 2, "mIxEd", PasswordCase::kExact));
+}
+
+TEST_F(UsersTest, SettingsGiveTheBuiltInValues) {
+    EXPECT_EQ(records::MasterPassword(), "QORMVELTX");
+    EXPECT_EQ(records::DefaultPassword(), "QORM");
+    EXPECT_EQ(records::UserTextFactor(), 2);
+    WriteSettings("master_password = Altra\ndefault_password = Prima\nuser_text_factor = 1\n");
+    EXPECT_EQ(records::MasterPassword(), "Altra");
+    EXPECT_EQ(records::DefaultPassword(), "Prima");
+    EXPECT_EQ(records::UserTextFactor(), 1);
+    for (const char* bad : {"0", "256", "x", "-2", ""}) {
+        WriteSettings(std::string("user_text_factor = ") + bad + "\n");
+        EXPECT_EQ(records::UserTextFactor(), 2) << bad;
+    }
+}
+
+TEST_F(UsersTest, FactorSettingReadsAFileWrittenWithIt) {
+    WriteSettings("user_text_factor = 1\n");
+    WriteLegacyFile(LegacyText(), 1);
+    UserTable u;
+    records::LoadUsers(files, u);
+    EXPECT_EQ(u.DataPath, "C:\\WQORM");
+    EXPECT_TRUE(records::PasswordMatches(u, 1, "Pw1", PasswordCase::kExact));
+}
+
+TEST(UserText, TransformRoundTripsAndRefusesOverflow) {
+    EXPECT_EQ(*records::EncodeUserText("Aa", 2), "\x82\xC2");
+    EXPECT_EQ(records::DecodeUserText("\x82\xC2", 2), "Aa");
+    EXPECT_FALSE(records::EncodeUserText("\x80", 2).has_value());
+    EXPECT_EQ(*records::EncodeUserText("\x80", 1), "\x80");
+}
+
+}  // namespace
