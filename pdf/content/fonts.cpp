@@ -100,7 +100,9 @@ std::string Docwright::UniqueFontResourceName(const std::string& name,
 
 std::int32_t Docwright::WriteFont(const std::string& fontName, std::string fontFile,
                                   std::int32_t fileLength, const std::string& descriptorEntries) {
-    const dw::FontEntry& e = fonts_.Fonts.at(static_cast<std::size_t>(fonts_.FontCount));
+    if (fonts_.FontCount < 1 || fonts_.FontCount > RegisteredFontCount())
+        throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
+    const dw::FontEntry& e = fonts_.Fonts[static_cast<std::size_t>(fonts_.FontCount)];
     const std::string resource = ResourcePrefix + dw::PdfName(fontName);
     const std::int32_t n = NewObj();
     res_.FontResources += "/" + resource + " " + std::to_string(n) + " 0 R ";

@@ -101,6 +101,34 @@ TEST_F(FontSelection, FontNameComesFromTheRegisteredEntryNotTheCallersSpelling) 
     EXPECT_EQ(ResourceNames(dw_.res_.FontResources)[0], dw_.Prefix() + "MyFace");
 }
 
+TEST_F(FontSelection, TrueTypeAliasIsFoundInAnyCaseUnderItsOwnName) {
+    dw_.SetFont("Arial");
+    // An entry as the TrueType registration leaves it: upper-case alias as key.
+    auto& f = dw_.fonts_;
+    f.FontCount = 2;
+    dw::FontEntry& e = f.Fonts[2];
+    e = dw::FontEntry{};
+    e.Key = "MYTT";
+    e.IsTrueType = dw::kFontFlagTrue;
+    e.Name = "Face";
+    e.Widths.fill(500);
+    e.Height = 1000;
+    f.FontResourceNames[2] = "MyTT";
+    const auto objects = dw_.out_.MaxObject;
+    dw_.SetFont("mytt", 10, 1);
+    EXPECT_EQ(f.FontIndex, 2);
+    EXPECT_EQ(f.FontName, "MyTT");
+    EXPECT_EQ(f.FontCount, 2);
+    EXPECT_EQ(dw_.out_.MaxObject, objects);
+    EXPECT_FLOAT_EQ(dw_.GetTextWidth("ab"), 10);
+    dw_.DrawText(0, 0, "ab");
+    EXPECT_NE(dw_.Content().find("/" + dw_.Prefix() + "MyTT 10 Tf "), std::string::npos);
+    // Under another charset it is not the same font.
+    dw_.SetFont("MyTT", 10, 0, 238);
+    EXPECT_EQ(f.FontIndex, 3);
+    EXPECT_EQ(f.FontName, "MyTT-238");
+}
+
 TEST_F(FontSelection, OneResourceNameStandsForOneFontObject) {
     // Families whose names carry no charset, selected under two charsets.
     const struct {
