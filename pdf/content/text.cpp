@@ -9,7 +9,8 @@ namespace {
 constexpr std::size_t kMaxMeasuredChars = 32767;
 
 void CheckMeasurable(std::string_view text) {
-    if (text.size() > kMaxMeasuredChars) throw platform::RunError(platform::kErrOverflow, "Overflow");
+    if (text.size() > kMaxMeasuredChars)
+        throw platform::RunError(platform::kErrOverflow, "Overflow");
 }
 
 }  // namespace
@@ -29,8 +30,8 @@ float Docwright::TextRunWidth(std::string_view text, std::int32_t fontIndex, flo
         if (code == 32) ++blanks;
     }
     const float n = static_cast<float>(text.size());
-    float w = static_cast<float>(sum) * size / 1000.0f + static_cast<float>(blanks) * text_.WordSpacing +
-              n * text_.CharSpacing;
+    float w = static_cast<float>(sum) * size / 1000.0f +
+              static_cast<float>(blanks) * text_.WordSpacing + n * text_.CharSpacing;
     return w * text_.HorizontalScaling / 100.0f / geo_.ScaleFactor;
 }
 
@@ -102,8 +103,12 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     float shift = 0;
     std::string prefix, suffix;
     switch (flags & 455) {
-        case 2: shift = width - w; break;
-        case 4: shift = (width - w) / 2; break;
+        case 2:
+            shift = width - w;
+            break;
+        case 4:
+            shift = (width - w) / 2;
+            break;
         case 64:
             if (blanks > 0) {
                 const float extra = width - w - static_cast<float>(blanks) * blankWidth;
@@ -124,7 +129,8 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
                 suffix = "  " + FormatNumber(savedScaling) + " Tz";
             }
             break;
-        default: break;
+        default:
+            break;
     }
     if (indent != 0) shift += indent;
 

@@ -10,8 +10,9 @@ using TextLine = ContentTest;
 TEST_F(TextLine, BoldCourierLineIsFramedByTheTextColour) {
     dw_.SetFont("CourierNew", 12, 1);
     dw_.DrawText(10, 20, "Hi");
-    EXPECT_EQ(dw_.Content(), "\r0 0 0 rg\rBT\r/" + dw_.Prefix() +
-                                 "CourierNew,Bold 12 Tf \r1 0 0 -1 10 20 Tm\r(Hi) Tj\rET\r1 1 1 rg");
+    EXPECT_EQ(dw_.Content(),
+              "\r0 0 0 rg\rBT\r/" + dw_.Prefix() +
+                  "CourierNew,Bold 12 Tf \r1 0 0 -1 10 20 Tm\r(Hi) Tj\rET\r1 1 1 rg");
 }
 
 TEST_F(TextLine, AlignmentUsesTheLowThreeBitsOnly) {
@@ -141,9 +142,9 @@ TEST_F(TextLine, DecorationsInOneSavedStateAfterTheText) {
     dw_.DrawText(10, 20, "ab");
     const auto items = Items(dw_.Content());
     const std::vector<std::string> tail(items.begin() + 6, items.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "q", "1 w ", "1 0 0 1 10 20 cm", "0 2 m 19.2 2 l S",
-                        "0 -12.8 m 19.2 -12.8 l S", "0 -4.8 m 19.2 -4.8 l S", "Q", "1 1 1 rg"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"q", "1 w ", "1 0 0 1 10 20 cm", "0 2 m 19.2 2 l S",
+                                              "0 -12.8 m 19.2 -12.8 l S", "0 -4.8 m 19.2 -4.8 l S",
+                                              "Q", "1 1 1 rg"}));
 
     dw_.SetColorLine("#FF0000");
     dw_.SetFont("Courier", 16, 16);
