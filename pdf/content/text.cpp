@@ -54,6 +54,7 @@ void Docwright::DrawTextLine(float x, float y, float width, std::string& text, f
     if (flags & 64) {
         if (!HasCurrentFont())
             throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
+        CheckMeasurable(text);
         // Justified lines have single blanks and no trailing blank.
         std::string out;
         out.reserve(text.size());

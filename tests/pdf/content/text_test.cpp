@@ -201,6 +201,9 @@ TEST_F(TextLine, FailuresReachTheCallerBeforeAnythingIsWritten) {
         EXPECT_EQ(e.number(), platform::kErrOverflow);
     }
     EXPECT_THROW(dw_.GetTextWidth(tooLong), DocwrightError);
+    std::string tooLongJustified = tooLong + "  ";
+    EXPECT_THROW(dw_.DrawTextLine(0, 0, 10, tooLongJustified, 0, 64, false), DocwrightError);
+    EXPECT_EQ(tooLongJustified.size(), 32770u);
     EXPECT_EQ(dw_.Content(), "");
 }
 
