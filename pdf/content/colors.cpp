@@ -83,8 +83,13 @@ void Docwright::WriteColorOperator(const std::string& color, const std::string& 
         none = true;
         return;
     }
-    AppendContent(ColorOperator(color, alternate, ResourcePrefix, stroke ? kStrokeOps : kFillOps));
+    AppendContent(ColorOperatorText(color, alternate, stroke));
     none = false;
+}
+
+std::string Docwright::ColorOperatorText(const std::string& color, const std::string& alternate,
+                                         bool stroke) const {
+    return ColorOperator(color, alternate, ResourcePrefix, stroke ? kStrokeOps : kFillOps);
 }
 
 void Docwright::SetPaintColor(const std::string& color, bool stroke) {

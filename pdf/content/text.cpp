@@ -142,21 +142,28 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
                baseUp + height * text_.LineSpacing * k);
 
     auto& g = gfx_;
-    const bool recolour = g.TextColor != g.FillColor || g.TextColorAlt != g.FillColorAlt;
-    const bool noFill = g.NoFill, noStroke = g.NoStroke;
-    if (recolour) FillColorOp(g.TextColor, g.TextColorAlt);
+    // The fill colour becomes the text colour around the line (nothing while colours are locked).
+    const bool recolour = !content_.ColorLocked && !g.TextColor.empty() &&
+                          (g.TextColor != g.FillColor || g.TextColorAlt != g.FillColorAlt);
 
     const float xp = (shift + x) * k;
     const std::string xText = FormatNumber(xp);
-    const std::string yText = FormatCoord(y);
+    if (text_.BaselineY != y || text_.BaselineScale != k || text_.BaselinePrecision != Precision) {
+        text_.BaselineText = FormatCoord(y);
+        text_.BaselineY = y;
+        text_.BaselineScale = k;
+        text_.BaselinePrecision = Precision;
+    }
+    const std::string& yText = text_.BaselineText;
     if (fonts_.SizeTextValue != size || fonts_.SizeTextPrecision != Precision) {
         fonts_.SizeText = FormatNumber(size);
         fonts_.SizeTextValue = size;
         fonts_.SizeTextPrecision = Precision;
     }
-    // The text object's items, each after a CR, appended in one piece.
+    // The colour operator and the text object's items, each after a CR, appended in one piece.
     std::string block;
-    block.reserve(fonts_.FontOperand.size() + text.size() + prefix.size() + suffix.size() + 64);
+    block.reserve(fonts_.FontOperand.size() + text.size() + prefix.size() + suffix.size() + 96);
+    if (recolour) block.append(ColorOperatorText(g.TextColor, g.TextColorAlt, false)).append("\r");
     block.append("BT\r").append(fonts_.FontOperand).append(" ").append(fonts_.SizeText);
     block.append(" Tf \r1 0 0 -1 ").append(xText).append(" ").append(yText).append(" Tm\r");
     block.append(prefix).append("(").append(dw::EscapeLiteral(text)).append(") Tj");
@@ -165,8 +172,10 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
 
     if (fonts_.FontStyle & (4 | 8 | 16)) {
         AppendContent("q");
-        if (g.LineColor != g.TextColor || g.LineColorAlt != g.TextColorAlt)
-            StrokeColorOp(g.TextColor, g.TextColorAlt);
+        // Inside q ... Q: the stroke colour and the stroke members need no restoring.
+        if (!content_.ColorLocked && !g.TextColor.empty() &&
+            (g.LineColor != g.TextColor || g.LineColorAlt != g.TextColorAlt))
+            AppendContent(ColorOperatorText(g.TextColor, g.TextColorAlt, true));
         AppendContent(FormatNumber(size / 16) + " w ");
         AppendContent("1 0 0 1 " + xText + " " + yText + " cm");
         const std::string lengthText = FormatCoord(lineWidth);
@@ -178,10 +187,9 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
         }
         AppendContent("Q");
     }
-    if (recolour) FillColorOp(g.FillColor, g.FillColorAlt);
-    // The operators above restore the content's colours; the members stay as they were.
-    g.NoFill = noFill;
-    g.NoStroke = noStroke;
+    // Restores the fill colour; an empty one has no operator.
+    if (recolour && !g.FillColor.empty())
+        AppendContent(ColorOperatorText(g.FillColor, g.FillColorAlt, false));
 
     if (newLine) {
         geo_.CurrentX = 0;

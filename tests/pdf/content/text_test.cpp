@@ -65,6 +65,12 @@ TEST_F(TextLine, NoColourOperatorsWhenTheTextColourIsTheFillColour) {
     EXPECT_EQ(items.front(), "0 0 1 rg");
     EXPECT_EQ(items.back(), "0 0 0 rg");
     EXPECT_EQ(dw_.gfx_.FillColor, "#0 0 0");
+    // An uncoloured pattern cell takes no colour from its text.
+    dw_.content_.ColorLocked = true;
+    const auto mark3 = dw_.Mark();
+    dw_.DrawText(0, 0, "x");
+    EXPECT_EQ(Items(dw_.Since(mark3)).front(), "BT");
+    EXPECT_EQ(Items(dw_.Since(mark3)).back(), "ET");
 }
 
 TEST_F(TextLine, DrawingKeepsTheColourMembers) {
