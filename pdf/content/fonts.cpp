@@ -60,11 +60,13 @@ void Docwright::SetFont(const std::string& fontFamily, float size, std::int32_t 
         // the same name; each font object gets a resource name of its own.
         const std::string resourceName = UniqueFontResourceName(name, encoding);
         f.FontResourceNames[static_cast<std::size_t>(index)] = resourceName;
+        const std::size_t listed = res_.FontResources.size();
         try {
             WriteFont(resourceName, {}, 0, {});
         } catch (...) {
-            // Without its object the entry must not be found again.
+            // Without its object the entry must be neither found again nor listed.
             --f.FontCount;
+            res_.FontResources.resize(listed);
             throw;
         }
     }
