@@ -28,7 +28,8 @@ const std::vector<Placed>& Texts() {
         for (int i = 0; i < kTextsPerPage; ++i) {
             char buf[32];
             std::snprintf(buf, sizeof buf, "V%03d %d,%02d", i, i * 37 % 1000, i % 100);
-            t.push_back({20.0f + static_cast<float>(i % 10) * 56, 40.0f + static_cast<float>(i / 10) * 26, buf});
+            t.push_back({20.0f + static_cast<float>(i % 10) * 56,
+                         40.0f + static_cast<float>(i / 10) * 26, buf});
         }
         return t;
     }();

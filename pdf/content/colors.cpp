@@ -20,14 +20,21 @@ std::string ColorOperator(const std::string& color, const std::string& alternate
                           const std::string& prefix, const ColorOps& ops) {
     const std::string_view rest = std::string_view(color).substr(1);
     switch (color[0]) {
-        case '#': return std::string(rest) + ops.rgb;
-        case '@': return std::string(rest) + ops.cmyk;
-        case '%': return std::string(rest) + ops.gray;
-        default: break;
+        case '#':
+            return std::string(rest) + ops.rgb;
+        case '@':
+            return std::string(rest) + ops.cmyk;
+        case '%':
+            return std::string(rest) + ops.gray;
+        default:
+            break;
     }
     if (alternate.empty()) return ops.patternSpace + prefix + color + ops.pattern;
-    const char* space = alternate[0] == '@' ? "/CS-CMYK" : alternate[0] == '%' ? "/CS-GRAY" : "/CS-RGB";
-    return space + std::string(ops.space) + alternate.substr(1) + " /" + prefix + color + ops.pattern;
+    const char* space = alternate[0] == '@'   ? "/CS-CMYK"
+                        : alternate[0] == '%' ? "/CS-GRAY"
+                                              : "/CS-RGB";
+    return space + std::string(ops.space) + alternate.substr(1) + " /" + prefix + color +
+           ops.pattern;
 }
 
 // The leading decimal number of a dash piece, blanks skipped; 0 when it starts with none.
@@ -76,8 +83,13 @@ void Docwright::WriteColorOperator(const std::string& color, const std::string& 
         none = true;
         return;
     }
-    AppendContent(ColorOperator(color, alternate, ResourcePrefix, stroke ? kStrokeOps : kFillOps));
+    AppendContent(ColorOperatorText(color, alternate, stroke));
     none = false;
+}
+
+std::string Docwright::ColorOperatorText(const std::string& color, const std::string& alternate,
+                                         bool stroke) const {
+    return ColorOperator(color, alternate, ResourcePrefix, stroke ? kStrokeOps : kFillOps);
 }
 
 void Docwright::SetPaintColor(const std::string& color, bool stroke) {
@@ -93,9 +105,13 @@ void Docwright::SetPaintColor(const std::string& color, bool stroke) {
     (stroke ? gfx_.LineColorAlt : gfx_.FillColorAlt) = alternate;
 }
 
-void Docwright::SetColorFill(const std::string& color) { SetPaintColor(color, false); }
+void Docwright::SetColorFill(const std::string& color) {
+    SetPaintColor(color, false);
+}
 
-void Docwright::SetColorLine(const std::string& color) { SetPaintColor(color, true); }
+void Docwright::SetColorLine(const std::string& color) {
+    SetPaintColor(color, true);
+}
 
 void Docwright::SetColorText(const std::string& color) {
     if (content_.ColorLocked) return;
@@ -112,7 +128,8 @@ void Docwright::SetColorText(const std::string& color) {
 void Docwright::SetDash(const std::string& pattern, float phase) {
     std::string p = pattern;
     const auto first = p.find_first_not_of(' ');
-    p = first == std::string::npos ? std::string() : p.substr(first, p.find_last_not_of(' ') - first + 1);
+    p = first == std::string::npos ? std::string()
+                                   : p.substr(first, p.find_last_not_of(' ') - first + 1);
     p = platform::UpperAscii(p);
 
     std::vector<float> dashes;

@@ -39,22 +39,34 @@ void Docwright::SetFont(const std::string& fontFamily, float size, std::int32_t 
                               choice.Metrics == dw::FontMetricsKind::kZapfDingbats;
         if (encoding != 0 && !symbolic) e.Differences = dw::CharsetDifferences(encoding);
         switch (choice.Metrics) {
-            case dw::FontMetricsKind::kTimesNewRoman: dw::LoadTimesNewRomanMetrics(e, style); break;
-            case dw::FontMetricsKind::kCourierNew: dw::LoadCourierNewMetrics(e, style); break;
-            case dw::FontMetricsKind::kSymbol: dw::LoadSymbolMetrics(e); break;
-            case dw::FontMetricsKind::kZapfDingbats: dw::LoadZapfDingbatsMetrics(e); break;
-            case dw::FontMetricsKind::kArial: dw::LoadArialMetrics(e, style); break;
+            case dw::FontMetricsKind::kTimesNewRoman:
+                dw::LoadTimesNewRomanMetrics(e, style);
+                break;
+            case dw::FontMetricsKind::kCourierNew:
+                dw::LoadCourierNewMetrics(e, style);
+                break;
+            case dw::FontMetricsKind::kSymbol:
+                dw::LoadSymbolMetrics(e);
+                break;
+            case dw::FontMetricsKind::kZapfDingbats:
+                dw::LoadZapfDingbatsMetrics(e);
+                break;
+            case dw::FontMetricsKind::kArial:
+                dw::LoadArialMetrics(e, style);
+                break;
         }
         e.Key = key;
         // Families whose names carry no style or charset can meet an earlier registration under
         // the same name; each font object gets a resource name of its own.
         const std::string resourceName = UniqueFontResourceName(name, encoding);
         f.FontResourceNames[static_cast<std::size_t>(index)] = resourceName;
+        const std::size_t listed = res_.FontResources.size();
         try {
             WriteFont(resourceName, {}, 0, {});
         } catch (...) {
-            // Without its object the entry must not be found again.
+            // Without its object the entry must be neither found again nor listed.
             --f.FontCount;
+            res_.FontResources.resize(listed);
             throw;
         }
     }
@@ -65,7 +77,9 @@ void Docwright::SetFont(const std::string& fontFamily, float size, std::int32_t 
     f.FontOperand = "/" + ResourcePrefix + dw::PdfName(f.FontName);
 }
 
-void Docwright::SetFontSize(float points) { fonts_.FontSize = points; }
+void Docwright::SetFontSize(float points) {
+    fonts_.FontSize = points;
+}
 
 std::int32_t Docwright::RegisteredFontCount() const {
     const auto room = static_cast<std::int32_t>(fonts_.Fonts.size()) - 1;
@@ -83,8 +97,7 @@ std::int32_t Docwright::AppendFontEntry() {
     return f.FontCount;
 }
 
-std::string Docwright::UniqueFontResourceName(const std::string& name,
-                                              std::int32_t charset) const {
+std::string Docwright::UniqueFontResourceName(const std::string& name, std::int32_t charset) const {
     const std::int32_t last = RegisteredFontCount() - 1;  // the entries before the newest
     auto taken = [&](const std::string& candidate) {
         for (std::int32_t i = 1; i <= last; ++i)
@@ -100,14 +113,16 @@ std::string Docwright::UniqueFontResourceName(const std::string& name,
 
 std::int32_t Docwright::WriteFont(const std::string& fontName, std::string fontFile,
                                   std::int32_t fileLength, const std::string& descriptorEntries) {
-    const dw::FontEntry& e = fonts_.Fonts.at(static_cast<std::size_t>(fonts_.FontCount));
+    if (fonts_.FontCount < 1 || fonts_.FontCount > RegisteredFontCount())
+        throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
+    const dw::FontEntry& e = fonts_.Fonts[static_cast<std::size_t>(fonts_.FontCount)];
     const std::string resource = ResourcePrefix + dw::PdfName(fontName);
     const std::int32_t n = NewObj();
     res_.FontResources += "/" + resource + " " + std::to_string(n) + " 0 R ";
     const std::string baseFont = dw::PdfName(e.Name);
     WriteLine(std::string("<< /Type /Font /Subtype /") +
-              (e.IsTrueType != dw::kFontFlagFalse ? "TrueType" : "Type1") + " /Name /" +
-              resource + " /BaseFont /" + baseFont + " /FirstChar 32 /LastChar 255");
+              (e.IsTrueType != dw::kFontFlagFalse ? "TrueType" : "Type1") + " /Name /" + resource +
+              " /BaseFont /" + baseFont + " /FirstChar 32 /LastChar 255");
     const std::string upper = platform::UpperAscii(e.Name);
     if (upper != "SYMBOL" && upper != "ZAPFDINGBATS") {
         const std::string d = e.Differences.empty() ? "" : "/Differences " + e.Differences;

@@ -9,7 +9,8 @@ namespace {
 constexpr std::size_t kMaxMeasuredChars = 32767;
 
 void CheckMeasurable(std::string_view text) {
-    if (text.size() > kMaxMeasuredChars) throw platform::RunError(platform::kErrOverflow, "Overflow");
+    if (text.size() > kMaxMeasuredChars)
+        throw platform::RunError(platform::kErrOverflow, "Overflow");
 }
 
 }  // namespace
@@ -29,8 +30,8 @@ float Docwright::TextRunWidth(std::string_view text, std::int32_t fontIndex, flo
         if (code == 32) ++blanks;
     }
     const float n = static_cast<float>(text.size());
-    float w = static_cast<float>(sum) * size / 1000.0f + static_cast<float>(blanks) * text_.WordSpacing +
-              n * text_.CharSpacing;
+    float w = static_cast<float>(sum) * size / 1000.0f +
+              static_cast<float>(blanks) * text_.WordSpacing + n * text_.CharSpacing;
     return w * text_.HorizontalScaling / 100.0f / geo_.ScaleFactor;
 }
 
@@ -53,6 +54,7 @@ void Docwright::DrawTextLine(float x, float y, float width, std::string& text, f
     if (flags & 64) {
         if (!HasCurrentFont())
             throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
+        CheckMeasurable(text);
         // Justified lines have single blanks and no trailing blank.
         std::string out;
         out.reserve(text.size());
@@ -102,8 +104,12 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     float shift = 0;
     std::string prefix, suffix;
     switch (flags & 455) {
-        case 2: shift = width - w; break;
-        case 4: shift = (width - w) / 2; break;
+        case 2:
+            shift = width - w;
+            break;
+        case 4:
+            shift = (width - w) / 2;
+            break;
         case 64:
             if (blanks > 0) {
                 const float extra = width - w - static_cast<float>(blanks) * blankWidth;
@@ -124,7 +130,8 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
                 suffix = "  " + FormatNumber(savedScaling) + " Tz";
             }
             break;
-        default: break;
+        default:
+            break;
     }
     if (indent != 0) shift += indent;
 
@@ -135,21 +142,28 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
                baseUp + height * text_.LineSpacing * k);
 
     auto& g = gfx_;
-    const bool recolour = g.TextColor != g.FillColor || g.TextColorAlt != g.FillColorAlt;
-    const bool noFill = g.NoFill, noStroke = g.NoStroke;
-    if (recolour) FillColorOp(g.TextColor, g.TextColorAlt);
+    // The fill colour becomes the text colour around the line (nothing while colours are locked).
+    const bool recolour = !content_.ColorLocked && !g.TextColor.empty() &&
+                          (g.TextColor != g.FillColor || g.TextColorAlt != g.FillColorAlt);
 
     const float xp = (shift + x) * k;
     const std::string xText = FormatNumber(xp);
-    const std::string yText = FormatCoord(y);
+    if (text_.BaselineY != y || text_.BaselineScale != k || text_.BaselinePrecision != Precision) {
+        text_.BaselineText = FormatCoord(y);
+        text_.BaselineY = y;
+        text_.BaselineScale = k;
+        text_.BaselinePrecision = Precision;
+    }
+    const std::string& yText = text_.BaselineText;
     if (fonts_.SizeTextValue != size || fonts_.SizeTextPrecision != Precision) {
         fonts_.SizeText = FormatNumber(size);
         fonts_.SizeTextValue = size;
         fonts_.SizeTextPrecision = Precision;
     }
-    // The text object's items, each after a CR, appended in one piece.
+    // The colour operator and the text object's items, each after a CR, appended in one piece.
     std::string block;
-    block.reserve(fonts_.FontOperand.size() + text.size() + prefix.size() + suffix.size() + 64);
+    block.reserve(fonts_.FontOperand.size() + text.size() + prefix.size() + suffix.size() + 96);
+    if (recolour) block.append(ColorOperatorText(g.TextColor, g.TextColorAlt, false)).append("\r");
     block.append("BT\r").append(fonts_.FontOperand).append(" ").append(fonts_.SizeText);
     block.append(" Tf \r1 0 0 -1 ").append(xText).append(" ").append(yText).append(" Tm\r");
     block.append(prefix).append("(").append(dw::EscapeLiteral(text)).append(") Tj");
@@ -158,8 +172,10 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
 
     if (fonts_.FontStyle & (4 | 8 | 16)) {
         AppendContent("q");
-        if (g.LineColor != g.TextColor || g.LineColorAlt != g.TextColorAlt)
-            StrokeColorOp(g.TextColor, g.TextColorAlt);
+        // Inside q ... Q: the stroke colour and the stroke members need no restoring.
+        if (!content_.ColorLocked && !g.TextColor.empty() &&
+            (g.LineColor != g.TextColor || g.LineColorAlt != g.TextColorAlt))
+            AppendContent(ColorOperatorText(g.TextColor, g.TextColorAlt, true));
         AppendContent(FormatNumber(size / 16) + " w ");
         AppendContent("1 0 0 1 " + xText + " " + yText + " cm");
         const std::string lengthText = FormatCoord(lineWidth);
@@ -171,10 +187,9 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
         }
         AppendContent("Q");
     }
-    if (recolour) FillColorOp(g.FillColor, g.FillColorAlt);
-    // The operators above restore the content's colours; the members stay as they were.
-    g.NoFill = noFill;
-    g.NoStroke = noStroke;
+    // Restores the fill colour; an empty one has no operator.
+    if (recolour && !g.FillColor.empty())
+        AppendContent(ColorOperatorText(g.FillColor, g.FillColorAlt, false));
 
     if (newLine) {
         geo_.CurrentX = 0;

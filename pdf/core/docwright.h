@@ -12,8 +12,8 @@
 #include "pdf/core/output_file.h"
 #include "pdf/core/rc4.h"
 #include "pdf/core/text_buffer.h"
-#include "pdf/reader/source_document.h"
 #include "pdf/metrics/font_entry.h"
+#include "pdf/reader/source_document.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 
@@ -341,6 +341,10 @@ protected:
     // Text state read by measuring: spacings in points, scaling in percent, a line factor.
     struct TextState {
         float CharSpacing = 0, WordSpacing = 0, HorizontalScaling = 100, LineSpacing = 1;
+        // The baseline text last written, with the value, scale and precision it was made from.
+        std::string BaselineText;
+        float BaselineY = 0, BaselineScale = 0;
+        std::int32_t BaselinePrecision = -1;
     } text_;
 
     // A bounding box in page points, y upwards from the bottom edge, margins not applied.
@@ -438,6 +442,9 @@ private:
     bool HasCurrentFont() const;
     // The fill (stroke false) or stroke colour operator, and the setter behind both.
     void WriteColorOperator(const std::string& color, const std::string& alternate, bool stroke);
+    // The operator text of a non-empty colour specification.
+    std::string ColorOperatorText(const std::string& color, const std::string& alternate,
+                                  bool stroke) const;
     void SetPaintColor(const std::string& color, bool stroke);
     void DrawTextRun(float x, float y, float width, std::string_view text, float indent,
                      std::int32_t flags, bool newLine);

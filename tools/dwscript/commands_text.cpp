@@ -39,7 +39,9 @@ DWSCRIPT_COMMANDS {
         d.EndSpace();
         return std::nullopt;
     };
-    c["GetTextHeight"] = [](ScriptDocwright& d, const Args&) -> R { return Str(d.GetTextHeight()); };
+    c["GetTextHeight"] = [](ScriptDocwright& d, const Args&) -> R {
+        return Str(d.GetTextHeight());
+    };
     c["GetTextWidth"] = [](ScriptDocwright& d, const Args& a) -> R {
         return Str(d.GetTextWidth(a.Text(0)));
     };

@@ -13,15 +13,16 @@
 namespace contenttest {
 
 class ContentDocwright : public Docwright {
-public:
+  public:
     using Docwright::AppendContent;
-    using Docwright::FormatNumber;
     using Docwright::content_;
     using Docwright::DrawTextLine;
     using Docwright::FillColorOp;
     using Docwright::fonts_;
+    using Docwright::FormatNumber;
     using Docwright::geo_;
     using Docwright::gfx_;
+    using Docwright::out_;
     using Docwright::PopState;
     using Docwright::PushState;
     using Docwright::res_;
@@ -29,7 +30,6 @@ public:
     using Docwright::text_;
     using Docwright::TextRunWidth;
     using Docwright::WriteFont;
-    using Docwright::out_;
     const std::string& Prefix() const { return ResourcePrefix; }
     // The page content written so far, and the part after a mark.
     const std::string& Content() const { return content_.PageContent.Content(); }
@@ -39,7 +39,7 @@ public:
 
 // A document open on a file in the test folder with one page begun.
 class ContentTest : public doctest::DocTest {
-protected:
+  protected:
     void SetUp() override {
         DocTest::SetUp();
         pdf_ = Path("t.pdf");
@@ -47,9 +47,7 @@ protected:
         dw_.BeginPage();
     }
     // Everything written to the output file so far.
-    std::string Output() {
-        return doctest::ReadFile(pdf_);
-    }
+    std::string Output() { return doctest::ReadFile(pdf_); }
 
     ContentDocwright dw_;
     std::string pdf_;

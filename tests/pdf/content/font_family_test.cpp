@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "pdf/content/font_family.h"
+
+#include <gtest/gtest.h>
 
 using dw::FontMetricsKind;
 

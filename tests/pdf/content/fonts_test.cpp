@@ -71,10 +71,10 @@ TEST_F(FontSelection, EachCharsetAndStyleOfAStyledFamilyIsItsOwnFont) {
     EXPECT_NE(central.Widths, western.Widths);  // the Central European table
     EXPECT_EQ(dw_.fonts_.Fonts[3].Name, "TimesNewRoman,BoldItalic");
     EXPECT_EQ(dw_.fonts_.FontName, "TimesNewRoman,BoldItalic-204");
-    EXPECT_EQ(ResourceNames(dw_.res_.FontResources),
-              (std::vector<std::string>{dw_.Prefix() + "Arial,Bold",
-                                        dw_.Prefix() + "Arial,Bold-238",
-                                        dw_.Prefix() + "TimesNewRoman,BoldItalic-204"}));
+    EXPECT_EQ(
+        ResourceNames(dw_.res_.FontResources),
+        (std::vector<std::string>{dw_.Prefix() + "Arial,Bold", dw_.Prefix() + "Arial,Bold-238",
+                                  dw_.Prefix() + "TimesNewRoman,BoldItalic-204"}));
 }
 
 TEST_F(FontSelection, SymbolicFontsTakeNoStyleAndNoDifferences) {
@@ -101,17 +101,51 @@ TEST_F(FontSelection, FontNameComesFromTheRegisteredEntryNotTheCallersSpelling) 
     EXPECT_EQ(ResourceNames(dw_.res_.FontResources)[0], dw_.Prefix() + "MyFace");
 }
 
+TEST_F(FontSelection, TrueTypeAliasIsFoundInAnyCaseUnderItsOwnName) {
+    dw_.SetFont("Arial");
+    // An entry as the TrueType registration leaves it: upper-case alias as key.
+    auto& f = dw_.fonts_;
+    f.FontCount = 2;
+    dw::FontEntry& e = f.Fonts[2];
+    e = dw::FontEntry{};
+    e.Key = "MYTT";
+    e.IsTrueType = dw::kFontFlagTrue;
+    e.Name = "Face";
+    e.Widths.fill(500);
+    e.Height = 1000;
+    f.FontResourceNames[2] = "MyTT";
+    const auto objects = dw_.out_.MaxObject;
+    dw_.SetFont("mytt", 10, 1);
+    EXPECT_EQ(f.FontIndex, 2);
+    EXPECT_EQ(f.FontName, "MyTT");
+    EXPECT_EQ(f.FontCount, 2);
+    EXPECT_EQ(dw_.out_.MaxObject, objects);
+    EXPECT_FLOAT_EQ(dw_.GetTextWidth("ab"), 10);
+    dw_.DrawText(0, 0, "ab");
+    EXPECT_NE(dw_.Content().find("/" + dw_.Prefix() + "MyTT 10 Tf "), std::string::npos);
+    // Under another charset it is not the same font.
+    dw_.SetFont("MyTT", 10, 0, 238);
+    EXPECT_EQ(f.FontIndex, 3);
+    EXPECT_EQ(f.FontName, "MyTT-238");
+}
+
 TEST_F(FontSelection, OneResourceNameStandsForOneFontObject) {
     // Families whose names carry no charset, selected under two charsets.
     const struct {
         const char* family;
         int style, encoding;
-    } requests[] = {
-        {"Symbol", 0, 0},   {"Symbol", 0, 204},      {"ZapfDingbats", 0, 0},
-        {"ZapfDingbats", 0, 204}, {"My Face", 0, 0}, {"My Face", 1, 238},
-        {"MyFace-238", 0, 0},  // a family that spells the name made for the request above
-        {"", 0, 0},         {"", 0, 161},
-    };
+    } requests[] =
+        {
+            {"Symbol", 0, 0},
+            {"Symbol", 0, 204},
+            {"ZapfDingbats", 0, 0},
+            {"ZapfDingbats", 0, 204},
+            {"My Face", 0, 0},
+            {"My Face", 1, 238},
+            {"MyFace-238", 0, 0},  // a family that spells the name made for the request above
+            {"", 0, 0},
+            {"", 0, 161},
+        };
     std::vector<std::pair<std::int32_t, std::string>> chosen;
     for (const auto& r : requests) {
         dw_.SetFont(r.family, 10, r.style, r.encoding);
@@ -236,7 +270,8 @@ TEST_P(FontFileDictionary, TrueTypeFontHasWidthsDescriptorAndOptionalFile) {
     dw::FontEntry& e = f.Fonts[1];
     e.IsTrueType = dw::kFontFlagTrue;
     e.Name = "Face,Bold";
-    for (int c = 0; c < 256; ++c) e.Widths[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(c * 2);
+    for (int c = 0; c < 256; ++c)
+        e.Widths[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(c * 2);
     const std::string file("\x00\x01\x00\x00TTFDATA", 11);
     const std::int32_t n = dw_.WriteFont("Face", file, embedded ? 11 : 0, "/Flags 32 /Ascent 905");
     dw_.EndDoc();
@@ -247,8 +282,9 @@ TEST_P(FontFileDictionary, TrueTypeFontHasWidthsDescriptorAndOptionalFile) {
         widths += std::to_string(c * 2) + " ";
         if ((c + 1) % 16 == 0) widths += "\r";
     }
-    const std::string dict = std::to_string(n) + " 0 obj\n<< /Type /Font /Subtype /TrueType /Name /" +
-                             dw_.Prefix() + "Face /BaseFont /Face,Bold /FirstChar 32 /LastChar 255\n" +
+    const std::string dict = std::to_string(n) +
+                             " 0 obj\n<< /Type /Font /Subtype /TrueType /Name /" + dw_.Prefix() +
+                             "Face /BaseFont /Face,Bold /FirstChar 32 /LastChar 255\n" +
                              "/Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding  >>\n" +
                              "/FontDescriptor " + std::to_string(n + 1) + " 0 R\r/Widths [" +
                              widths + "]\r>>\nendobj\n" + std::to_string(n + 1) +
@@ -257,10 +293,11 @@ TEST_P(FontFileDictionary, TrueTypeFontHasWidthsDescriptorAndOptionalFile) {
     EXPECT_NE(out.find(dict), std::string::npos);
     EXPECT_EQ(doctest::Count(widths, "\r"), 14u);
     if (embedded) {
-        EXPECT_NE(out.find(dict + "/FontFile2 " + std::to_string(n + 2) + " 0 R >>\nendobj\n" +
-                           std::to_string(n + 2) + " 0 obj\n<<\n/Length1 11\n/Length 11 >>\rstream\n" +
-                           file + "\nendstream\nendobj\n"),
-                  std::string::npos);
+        EXPECT_NE(
+            out.find(dict + "/FontFile2 " + std::to_string(n + 2) + " 0 R >>\nendobj\n" +
+                     std::to_string(n + 2) + " 0 obj\n<<\n/Length1 11\n/Length 11 >>\rstream\n" +
+                     file + "\nendstream\nendobj\n"),
+            std::string::npos);
     } else {
         EXPECT_NE(out.find(dict + " >>\nendobj\n"), std::string::npos);
         EXPECT_EQ(out.find("/FontFile2"), std::string::npos);

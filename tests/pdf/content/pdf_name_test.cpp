@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "pdf/core/pdf_name.h"
+
+#include <gtest/gtest.h>
 
 TEST(PdfName, EscapesDelimitersBlanksAndBytesOutsidePrintableAscii) {
     struct Case {

@@ -10,8 +10,9 @@ using TextLine = ContentTest;
 TEST_F(TextLine, BoldCourierLineIsFramedByTheTextColour) {
     dw_.SetFont("CourierNew", 12, 1);
     dw_.DrawText(10, 20, "Hi");
-    EXPECT_EQ(dw_.Content(), "\r0 0 0 rg\rBT\r/" + dw_.Prefix() +
-                                 "CourierNew,Bold 12 Tf \r1 0 0 -1 10 20 Tm\r(Hi) Tj\rET\r1 1 1 rg");
+    EXPECT_EQ(dw_.Content(),
+              "\r0 0 0 rg\rBT\r/" + dw_.Prefix() +
+                  "CourierNew,Bold 12 Tf \r1 0 0 -1 10 20 Tm\r(Hi) Tj\rET\r1 1 1 rg");
 }
 
 TEST_F(TextLine, AlignmentUsesTheLowThreeBitsOnly) {
@@ -64,6 +65,12 @@ TEST_F(TextLine, NoColourOperatorsWhenTheTextColourIsTheFillColour) {
     EXPECT_EQ(items.front(), "0 0 1 rg");
     EXPECT_EQ(items.back(), "0 0 0 rg");
     EXPECT_EQ(dw_.gfx_.FillColor, "#0 0 0");
+    // An uncoloured pattern cell takes no colour from its text.
+    dw_.content_.ColorLocked = true;
+    const auto mark3 = dw_.Mark();
+    dw_.DrawText(0, 0, "x");
+    EXPECT_EQ(Items(dw_.Since(mark3)).front(), "BT");
+    EXPECT_EQ(Items(dw_.Since(mark3)).back(), "ET");
 }
 
 TEST_F(TextLine, DrawingKeepsTheColourMembers) {
@@ -141,9 +148,9 @@ TEST_F(TextLine, DecorationsInOneSavedStateAfterTheText) {
     dw_.DrawText(10, 20, "ab");
     const auto items = Items(dw_.Content());
     const std::vector<std::string> tail(items.begin() + 6, items.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "q", "1 w ", "1 0 0 1 10 20 cm", "0 2 m 19.2 2 l S",
-                        "0 -12.8 m 19.2 -12.8 l S", "0 -4.8 m 19.2 -4.8 l S", "Q", "1 1 1 rg"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"q", "1 w ", "1 0 0 1 10 20 cm", "0 2 m 19.2 2 l S",
+                                              "0 -12.8 m 19.2 -12.8 l S", "0 -4.8 m 19.2 -4.8 l S",
+                                              "Q", "1 1 1 rg"}));
 
     dw_.SetColorLine("#FF0000");
     dw_.SetFont("Courier", 16, 16);
@@ -200,6 +207,9 @@ TEST_F(TextLine, FailuresReachTheCallerBeforeAnythingIsWritten) {
         EXPECT_EQ(e.number(), platform::kErrOverflow);
     }
     EXPECT_THROW(dw_.GetTextWidth(tooLong), DocwrightError);
+    std::string tooLongJustified = tooLong + "  ";
+    EXPECT_THROW(dw_.DrawTextLine(0, 0, 10, tooLongJustified, 0, 64, false), DocwrightError);
+    EXPECT_EQ(tooLongJustified.size(), 32770u);
     EXPECT_EQ(dw_.Content(), "");
 }
 

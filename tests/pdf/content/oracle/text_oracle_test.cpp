@@ -22,7 +22,8 @@ struct WordBox {
 std::map<std::string, WordBox> Words(const std::string& pdf) {
     std::map<std::string, WordBox> words;
     const std::string out = RunTool("pdftotext -bbox '" + pdf + "' - 2>&1");
-    std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::regex word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it) {
         const auto& m = *it;
         words[m[5]] = {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
@@ -113,14 +114,16 @@ TEST_F(TextOracle, TurnedMarginTextRunsUpTheLeftEdge) {
     EXPECT_TRUE(doctest::QpdfClean(pdf));
 
     int status = -1;
-    RunTool("pdftoppm -r 50 -gray -singlefile '" + pdf + "' '" + Path("margin") + "' 2>&1", &status);
+    RunTool("pdftoppm -r 50 -gray -singlefile '" + pdf + "' '" + Path("margin") + "' 2>&1",
+            &status);
     ASSERT_EQ(status, 0);
     const Gray g = ReadPgm(Path("margin.pgm"));
     ASSERT_GT(g.width, 0);
     int xMin = g.width, xMax = -1, yMin = g.height, yMax = -1;
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x)
-            if (static_cast<unsigned char>(g.pixels[static_cast<std::size_t>(y) * g.width + x]) < 128) {
+            if (static_cast<unsigned char>(g.pixels[static_cast<std::size_t>(y) * g.width + x]) <
+                128) {
                 xMin = std::min(xMin, x);
                 xMax = std::max(xMax, x);
                 yMin = std::min(yMin, y);
@@ -179,11 +182,20 @@ TEST_F(TextOracle, EachFontIsListedOnceAndToolsFindNoFault) {
         EXPECT_EQ(type1 + " " + type2, "Type 1") << line;
         EXPECT_NE(line.find(" no  "), std::string::npos) << line;  // not embedded
     }
-    const std::vector<std::string> expected = {
-        "Arial",       "Arial,Bold",       "Arial,BoldItalic",       "Arial,Italic",
-        "CourierNew",  "CourierNew,Bold",  "CourierNew,BoldItalic",  "CourierNew,Italic",
-        "Symbol",      "TimesNewRoman",    "TimesNewRoman,Bold",     "TimesNewRoman,BoldItalic",
-        "TimesNewRoman,Italic", "ZapfDingbats"};
+    const std::vector<std::string> expected = {"Arial",
+                                               "Arial,Bold",
+                                               "Arial,BoldItalic",
+                                               "Arial,Italic",
+                                               "CourierNew",
+                                               "CourierNew,Bold",
+                                               "CourierNew,BoldItalic",
+                                               "CourierNew,Italic",
+                                               "Symbol",
+                                               "TimesNewRoman",
+                                               "TimesNewRoman,Bold",
+                                               "TimesNewRoman,BoldItalic",
+                                               "TimesNewRoman,Italic",
+                                               "ZapfDingbats"};
     std::map<std::string, int> want;
     for (const auto& n : expected) want[n] = 1;
     want["Arial"] = 2;  // Western and Central European encodings of the same face
