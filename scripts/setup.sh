@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libsodium-dev qpdf poppler-utils mupdf-tools ghostscript libxml2-utils xxd python3
-  fonts-liberation fonts-urw-base35 clang libclang-rt-14-dev)
+  fonts-liberation fonts-urw-base35 clang libclang-rt-14-dev time)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
