@@ -1,45 +1,15 @@
 #include "printers/common/printer_run.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
 
-#include "platform/messages.h"
+#include "../printer_env.h"
 #include "platform/paths.h"
-#include "platform/settings.h"
 
 using namespace printers;
 
-namespace {
-
-class PrinterRunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qorm-run-XXXXXX";
-        root_ = mkdtemp(tmpl);
-        std::filesystem::create_directories(root_ + "/drives/c");
-        setenv("QORM_DRIVES", (root_ + "/drives").c_str(), 1);
-        setenv("QORM_SETTINGS", (root_ + "/settings.conf").c_str(), 1);
-        std::ofstream(root_ + "/settings.conf") << "program_dir = " << root_ << "/prog\n";
-        platform::Settings::Reload();
-        messages_ = std::make_shared<platform::ScriptedMessages>();
-        platform::SetMessageBackend(messages_);
-    }
-    void TearDown() override {
-        platform::SetMessageBackend(nullptr);
-        std::filesystem::remove_all(root_);
-        unsetenv("QORM_DRIVES");
-        unsetenv("QORM_SETTINGS");
-        platform::Settings::Reload();
-    }
-    std::string root_;
-    std::shared_ptr<platform::ScriptedMessages> messages_;
-};
-
-}  // namespace
+using PrinterRunTest = PrinterEnv;
 
 TEST_F(PrinterRunTest, TemplateDriveFromTheDataDriveFile) {
     struct Case {
@@ -51,7 +21,7 @@ TEST_F(PrinterRunTest, TemplateDriveFromTheDataDriveFile) {
     for (const auto& c : cases) {
         const std::string file = root_ + "/drives/c/disco.ute";
         std::filesystem::remove(file);
-        if (c.content) std::ofstream(file, std::ios::binary) << c.content;
+        if (c.content) Write(file, c.content);
         messages_->shown.clear();
         records::RecordFiles files;
         EXPECT_EQ(ReadTemplateDrive(files), c.drive) << (c.content ? c.content : "(missing)");
@@ -92,7 +62,7 @@ TEST_F(PrinterRunTest, OutputFolderIsMadeOnceAndAnExistingOneIsKept) {
     std::filesystem::create_directories(root_ + "/prog");
     MakeOutputFolder(OutputFolder::kCopiePdf);
     ASSERT_TRUE(std::filesystem::is_directory(root_ + "/prog/COPIEPDF"));
-    std::ofstream(root_ + "/prog/COPIEPDF/old.pdf") << "x";
+    Write(root_ + "/prog/COPIEPDF/old.pdf", "x");
     MakeOutputFolder(OutputFolder::kCopiePdf);
     EXPECT_TRUE(std::filesystem::exists(root_ + "/prog/COPIEPDF/old.pdf"));
     EXPECT_TRUE(messages_->shown.empty());

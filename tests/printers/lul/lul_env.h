@@ -1,71 +1,32 @@
-// A private office for each run of the payslip printer: drives root with the sample records and
-// template, the program's folder, a settings file and a viewer that only notes what it was given.
+// The sample office for each run of the payslip printer: the sample records and template on
+// drive C, and a viewer that only notes what it was given.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
 #include <thread>
-#include <vector>
 
-#include "platform/messages.h"
-#include "platform/settings.h"
+#include "../printer_env.h"
 
-class LulEnv : public ::testing::Test {
+class LulEnv : public PrinterEnv {
 public:
     void SetUp() override {
-        char tmpl[] = "/tmp/qorm-lul-XXXXXX";
-        root_ = mkdtemp(tmpl);
+        PrinterEnv::SetUp();
         namespace fs = std::filesystem;
-        fs::create_directories(root_ + "/drives/c/qorm/formbank");
-        fs::create_directories(root_ + "/prog");
         const std::string samples = std::string(QORM_SOURCE_DIR) + "/samples";
         fs::copy_file(samples + "/qorm/cedn.tmp", Qorm("cedn.tmp"));
         fs::copy_file(samples + "/qorm/lulf.tmp", Qorm("lulf.tmp"));
         fs::copy_file(samples + "/ced1.pdf", Qorm("formbank/ced1.pdf"));
         Write(root_ + "/drives/c/disco.ute", "C:\r\n");
-        // The viewer notes its argument in a file.
         Write(root_ + "/viewer.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + root_ + "/viewed\n");
-        std::filesystem::permissions(root_ + "/viewer.sh", fs::perms::owner_all);
-        setenv("QORM_DRIVES", (root_ + "/drives").c_str(), 1);
-        setenv("QORM_SETTINGS", (root_ + "/settings.conf").c_str(), 1);
-        unsetenv("QORM_VIEWER");
-        Write(root_ + "/settings.conf", "program_dir = " + root_ + "/prog\nviewer = " + root_ +
-                                            "/viewer.sh\ndecimal_separator = ,\n");
-        platform::Settings::Reload();
-        messages_ = std::make_shared<platform::ScriptedMessages>();
-        platform::SetMessageBackend(messages_);
+        fs::permissions(root_ + "/viewer.sh", fs::perms::owner_all);
+        WriteSettings("viewer = " + root_ + "/viewer.sh\ndecimal_separator = ,\n");
     }
 
-    void TearDown() override {
-        platform::SetMessageBackend(nullptr);
-        std::filesystem::remove_all(root_);
-        unsetenv("QORM_DRIVES");
-        unsetenv("QORM_SETTINGS");
-        platform::Settings::Reload();
-    }
-
-    std::string Qorm(const std::string& rel) const { return root_ + "/drives/c/qorm/" + rel; }
     // The sample company's document ("Lul Caffè Nazi .pdf", UTF-8 on disk).
     std::string Output() const { return root_ + "/prog/COPIEPDF/Lul Caff\xC3\xA8 Nazi .pdf"; }
-
-    static void Write(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
 
     // Standard output of a command.
     static std::string Capture(const std::string& command) {
@@ -103,18 +64,4 @@ public:
         }
         return Read(root_ + "/viewed");
     }
-
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> t;
-        for (const auto& box : messages_->shown) t.push_back(box.text);
-        return t;
-    }
-    int MessagesContaining(const std::string& what) const {
-        int n = 0;
-        for (const auto& box : messages_->shown) n += box.text.find(what) != std::string::npos;
-        return n;
-    }
-
-    std::string root_;
-    std::shared_ptr<platform::ScriptedMessages> messages_;
 };
