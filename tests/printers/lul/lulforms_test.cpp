@@ -112,3 +112,15 @@ TEST_F(LulEnv, ProgramRunsAloneAndReportsOnStandardError) {
     EXPECT_EQ(Occurrences(err, "\n"), 1) << err;
     EXPECT_NE(err.find("Errore di lettura tipo "), std::string::npos) << err;
 }
+
+TEST_F(LulEnv, MissingTemplateLeavesTheTextsAndSaysSoOnce) {
+    std::filesystem::remove(Qorm("formbank/ced1.pdf"));
+    const auto result = RunPayslips();
+    EXPECT_EQ(result.exitCode, 0);  // pre-printed paper: the document is what the office wants
+    EXPECT_TRUE(result.written);
+    EXPECT_TRUE(result.templateMissing);
+    EXPECT_EQ(Pages(Output()), 6);
+    EXPECT_EQ(MessagesContaining("Modello non disponibile"), 1)
+        << ::testing::PrintToString(Messages());
+    EXPECT_EQ(MessagesContaining("ced1.pdf"), 1);
+}
