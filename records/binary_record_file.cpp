@@ -11,7 +11,9 @@ BinaryRecordFile::BinaryRecordFile(RecordFiles& files, int slot, std::string pat
     opened_ = files_.OpenBinary();
 }
 
-BinaryRecordFile::~BinaryRecordFile() { files_.Close(slot_); }
+BinaryRecordFile::~BinaryRecordFile() {
+    files_.Close(slot_);
+}
 
 void BinaryRecordFile::Select() {
     files_.FileNo = slot_;

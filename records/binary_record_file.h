@@ -16,7 +16,7 @@
 namespace records {
 
 class BinaryRecordFile {
-public:
+  public:
     // Opens the path in the slot (OpenBinary; a missing file is created empty).
     BinaryRecordFile(RecordFiles& files, int slot, std::string path, std::int16_t recordLength);
     // Closes the slot.
@@ -31,7 +31,7 @@ public:
     // Empty after the read message: a record that could not be read.
     std::optional<std::string> Read(double recordNumber);
 
-private:
+  private:
     void Select();
 
     RecordFiles& files_;

@@ -12,8 +12,12 @@ namespace {
 constexpr int kComuniSlot = 10;
 constexpr int kComuniRecordLength = 200;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
 std::string Mid(const std::string& s, std::size_t pos, std::size_t width) {
     return pos - 1 < s.size() ? s.substr(pos - 1, width) : std::string();
@@ -23,7 +27,9 @@ bool IsMissingValue(const std::string& text, std::size_t width) {
     return text == "0" + std::string(width - 1, ' ');
 }
 
-int DigitValue(char c) { return static_cast<int>(NumericReading(std::string_view(&c, 1))); }
+int DigitValue(char c) {
+    return static_cast<int>(NumericReading(std::string_view(&c, 1)));
+}
 
 bool Fail(CheckValues& values, const std::string& message) {
     platform::MsgBox(message, platform::kOkOnly);
@@ -73,7 +79,8 @@ bool CheckPartitaIva(const std::string& text, CheckValues& values) {
     int check = 10 - (x + y) % 10;
     if (check == 10) check = 0;
     if (DigitValue(part[10]) == check) return true;
-    return Fail(values, "Codice errato: il cin e'   " + MessageNumber(static_cast<long long>(check)));
+    return Fail(values,
+                "Codice errato: il cin e'   " + MessageNumber(static_cast<long long>(check)));
 }
 
 bool CheckCodiceFiscale(const std::string& text, CheckValues& values) {
@@ -82,9 +89,9 @@ bool CheckCodiceFiscale(const std::string& text, CheckValues& values) {
     const std::string part = text.substr(0, 16);
     // Capitals and digits only: any other character could make the sum negative and the
     // expected check character a digit or a sign.
-    const bool complete =
-        part.size() == 16 &&
-        std::all_of(part.begin(), part.end(), [](char c) { return IsDigit(c) || IsUpper(c); });
+    const bool complete = part.size() == 16 && std::all_of(part.begin(), part.end(), [](char c) {
+                              return IsDigit(c) || IsUpper(c);
+                          });
     if (!complete) return Fail(values, "Codice FORMALMENTE errato");
     static constexpr char kOddLetters[] = "BAKPLCQDREVOSFTGUHMINJWZYX";
     static constexpr int kOddDigits[] = {1, 0, 5, 7, 9, 13, 15, 17, 19, 21};
@@ -129,9 +136,8 @@ bool DecodeCodiceFiscale(std::string& text, RecordFiles& files, std::string& dat
     files.OpenRandom();
     const std::int64_t length = files.Length(kComuniSlot);
     // Record numbers are 16-bit: records past 32767 cannot be addressed.
-    const int count =
-        static_cast<int>(std::min<std::int64_t>(length < 0 ? 0 : length / kComuniRecordLength,
-                                                32767));
+    const int count = static_cast<int>(
+        std::min<std::int64_t>(length < 0 ? 0 : length / kComuniRecordLength, 32767));
     const std::string code = Mid(text, 12, 4);
 
     bool found = false;

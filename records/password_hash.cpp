@@ -23,9 +23,13 @@ HashCost HashCost::Interactive() {
     return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 }
 
-HashCost HashCost::Minimal() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
+HashCost HashCost::Minimal() {
+    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+}
 
-void SetHashCost(const HashCost& cost) { Cost() = cost; }
+void SetHashCost(const HashCost& cost) {
+    Cost() = cost;
+}
 
 std::optional<std::string> HashPassword(std::string_view password) {
     InitSodium();

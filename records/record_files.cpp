@@ -17,11 +17,23 @@ namespace {
 
 using platform::RunError;
 
-[[noreturn]] void Raise(int number) { throw RunError(number, platform::ErrorDescription(number)); }
+[[noreturn]] void Raise(int number) {
+    throw RunError(number, platform::ErrorDescription(number));
+}
 
-[[noreturn]] void RaiseErrno() { throw platform::ErrorFromErrno(errno); }
+[[noreturn]] void RaiseErrno() {
+    throw platform::ErrorFromErrno(errno);
+}
 
-bool ValidSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
+bool ValidSlot(int slot) {
+    return slot >= 0 && slot < kSlotCount;
+}
+
+// "Errore di lettura tipo  62 nel file binario C:\x al record  3" and its kin.
+std::string RecordMessage(const char* failure, int n, const std::string& where,
+                          const std::string& record) {
+    return failure + MessageNumber(n) + where + " al record " + record;
+}
 
 int OpenPath(const std::string& windowsPath, int flags) {
     std::string local = platform::ResolvePath(windowsPath);
@@ -30,8 +42,21 @@ int OpenPath(const std::string& windowsPath, int flags) {
     return fd;
 }
 
-// Reads up to size bytes at offset; returns how many arrived (fewer only at the end of file).
-std::size_t ReadAt(int fd, char* buf, std::size_t size, std::int64_t offset) {
+// Opens for reading and writing, creating a missing file; a file we may only read is still
+// served for reading, as the printers and the table readers only read.
+int OpenReadWrite(const std::string& windowsPath) {
+    try {
+        return OpenPath(windowsPath, O_RDWR | O_CREAT);
+    } catch (const RunError& e) {
+        if (e.number() != platform::kErrPermissionDenied) throw;
+        return OpenPath(windowsPath, O_RDONLY);
+    }
+}
+
+// Up to size bytes at offset (fewer only at the end of the file).
+std::string ReadAt(int fd, std::size_t size, std::int64_t offset) {
+    std::string bytes(size, '\0');
+    char* buf = bytes.data();
     std::size_t got = 0;
     while (got < size) {
         ssize_t n = ::pread(fd, buf + got, size - got, static_cast<off_t>(offset + got));
@@ -42,7 +67,8 @@ std::size_t ReadAt(int fd, char* buf, std::size_t size, std::int64_t offset) {
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    return got;
+    bytes.resize(got);
+    return bytes;
 }
 
 void WriteAll(int fd, const std::string& bytes, std::int64_t offset, bool positioned) {
@@ -90,7 +116,9 @@ std::string MessageNumber(double n) {
     return text[0] == '-' ? text : " " + text;
 }
 
-RecordFiles::~RecordFiles() { CloseAll(); }
+RecordFiles::~RecordFiles() {
+    CloseAll();
+}
 
 void RecordFiles::Close(int slot) {
     if (!ValidSlot(slot)) return;
@@ -103,7 +131,9 @@ void RecordFiles::CloseAll() {
     for (int i = 0; i < kSlotCount; ++i) Close(i);
 }
 
-bool RecordFiles::IsOpen(int slot) const { return ValidSlot(slot) && slots_[slot].fd >= 0; }
+bool RecordFiles::IsOpen(int slot) const {
+    return ValidSlot(slot) && slots_[slot].fd >= 0;
+}
 
 std::int64_t RecordFiles::Length(int slot) const {
     if (!IsOpen(slot)) return -1;
@@ -116,9 +146,25 @@ bool RecordFiles::RestrictToOwner(int slot) {
     return IsOpen(slot) && ::fchmod(slots_[slot].fd, S_IRUSR | S_IWUSR) == 0;
 }
 
+std::string RecordFiles::PathOf(int slot) const {
+    return ValidSlot(slot) ? FilePath[slot] : std::string();
+}
+
+void RecordFiles::RequireMode(int slot, Mode mode) const {
+    if (!IsOpen(slot)) Raise(platform::kErrBadFileNumber);
+    if (slots_[slot].mode != mode) Raise(platform::kErrBadFileMode);
+}
+
+std::int64_t RecordFiles::RandomOffset(int slot, int recordNumber) const {
+    RequireMode(slot, Mode::kRandom);
+    if (RecLen[slot] < 2) Raise(platform::kErrBadRecordLength);
+    if (recordNumber < 1) Raise(platform::kErrBadRecordNumber);
+    return static_cast<std::int64_t>(recordNumber - 1) * RecLen[slot];
+}
+
 bool RecordFiles::OpenSequential() {
     const int slot = FileNo;
-    const std::string path = ValidSlot(slot) ? FilePath[slot] : std::string();
+    const std::string path = PathOf(slot);
     Close(slot);
     return RunStep(
         [&] {
@@ -126,42 +172,32 @@ bool RecordFiles::OpenSequential() {
             slots_[slot] = {OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC), Mode::kSequential};
         },
         [&](int n) {
-            return "Errore tipo " + MessageNumber(n) + " nell'apertura del file sequenziale" +
-                   path;
+            return "Errore tipo " + MessageNumber(n) + " nell'apertura del file sequenziale" + path;
         });
 }
 
 bool RecordFiles::WriteSequential() {
     const int slot = FileNo;
-    const std::string path = ValidSlot(slot) ? FilePath[slot] : std::string();
+    const std::string path = PathOf(slot);
     return RunStep(
         [&] {
-            if (!IsOpen(slot)) Raise(platform::kErrBadFileNumber);
-            if (slots_[slot].mode != Mode::kSequential) Raise(platform::kErrBadFileMode);
+            RequireMode(slot, Mode::kSequential);
             WriteAll(slots_[slot].fd, WriteBuffer[slot] + "\r\n", 0, false);
         },
         [&](int n) {
-            return "Errore di scrittura tipo " + MessageNumber(n) + " nel file " + path +
-                   " al record " + MessageNumber(static_cast<long long>(RecNo));
+            return RecordMessage("Errore di scrittura tipo ", n, " nel file " + path,
+                                 MessageNumber(RecNo));
         });
 }
 
 bool RecordFiles::OpenBinary() {
     const int slot = FileNo;
-    const std::string path = ValidSlot(slot) ? FilePath[slot] : std::string();
+    const std::string path = PathOf(slot);
     Close(slot);
     return RunStep(
         [&] {
             if (!ValidSlot(slot)) Raise(platform::kErrBadFileNumber);
-            int fd;
-            try {
-                fd = OpenPath(path, O_RDWR | O_CREAT);
-            } catch (const RunError& e) {
-                // A file we may only read is still served, as the printers only read.
-                if (e.number() != platform::kErrPermissionDenied) throw;
-                fd = OpenPath(path, O_RDONLY);
-            }
-            slots_[slot] = {fd, Mode::kBinary};
+            slots_[slot] = {OpenReadWrite(path), Mode::kBinary};
         },
         [&](int n) {
             return "Errore tipo " + MessageNumber(n) + " nell'apertura del  file binario" + path;
@@ -170,7 +206,7 @@ bool RecordFiles::OpenBinary() {
 
 bool RecordFiles::OpenRandom() {
     const int slot = FileNo;
-    const std::string path = ValidSlot(slot) ? FilePath[slot] : std::string();
+    const std::string path = PathOf(slot);
     auto message = [&](int n) {
         return "Errore tipo " + MessageNumber(n) + " nell'apertura del file " + path;
     };
@@ -186,14 +222,7 @@ bool RecordFiles::OpenRandom() {
     ok = RunStep(
              [&] {
                  if (RecLen[slot] < 2) Raise(platform::kErrBadRecordLength);
-                 int fd;
-                 try {
-                     fd = OpenPath(path, O_RDWR | O_CREAT);
-                 } catch (const RunError& e) {
-                     if (e.number() != platform::kErrPermissionDenied) throw;
-                     fd = OpenPath(path, O_RDONLY);
-                 }
-                 slots_[slot] = {fd, Mode::kRandom};
+                 slots_[slot] = {OpenReadWrite(path), Mode::kRandom};
              },
              message) &&
          ok;
@@ -202,7 +231,7 @@ bool RecordFiles::OpenRandom() {
 
 bool RecordFiles::CreateEmptyFile() {
     const int slot = FileNo;
-    const std::string path = ValidSlot(slot) ? FilePath[slot] : std::string();
+    const std::string path = PathOf(slot);
     Close(slot);
     return RunStep(
         [&] {
@@ -214,12 +243,11 @@ bool RecordFiles::CreateEmptyFile() {
 
 bool RecordFiles::ReadBinaryRecord() {
     const int slot = FileNo;
-    const std::string path = ValidSlot(slot) ? FilePath[slot] : std::string();
+    const std::string path = PathOf(slot);
     const double recordNumber = BinRecNo;
     return RunStep(
         [&] {
-            if (!IsOpen(slot)) Raise(platform::kErrBadFileNumber);
-            if (slots_[slot].mode != Mode::kBinary) Raise(platform::kErrBadFileMode);
+            RequireMode(slot, Mode::kBinary);
             const int len = RecLen[slot];
             if (len < 1) Raise(platform::kErrBadRecordLength);
             if (!(recordNumber >= 1)) Raise(platform::kErrBadRecordNumber);
@@ -227,61 +255,53 @@ bool RecordFiles::ReadBinaryRecord() {
             const double position = std::nearbyint(recordNumber * len - len + 1);
             if (!(position >= 1 && position < 9.0e18)) Raise(platform::kErrBadRecordNumber);
             const auto offset = static_cast<std::int64_t>(position) - 1;
-            std::string bytes(static_cast<std::size_t>(len), '\0');
-            std::size_t got = ReadAt(slots_[slot].fd, bytes.data(), bytes.size(), offset);
-            if (got == 0) Raise(platform::kErrInputPastEnd);
-            bytes.resize(got);
+            std::string bytes = ReadAt(slots_[slot].fd, static_cast<std::size_t>(len), offset);
+            if (bytes.empty()) Raise(platform::kErrInputPastEnd);
             ReadBuffer[slot] = std::move(bytes);
         },
         [&](int n) {
-            return "Errore di lettura tipo " + MessageNumber(n) + " nel file binario " + path +
-                   " al record " + MessageNumber(recordNumber);
+            return RecordMessage("Errore di lettura tipo ", n, " nel file binario " + path,
+                                 MessageNumber(recordNumber));
         });
 }
 
 bool RecordFiles::ReadRecord() {
     const int slot = FileNo;
-    const std::string path = ValidSlot(slot) ? FilePath[slot] : std::string();
+    const std::string path = PathOf(slot);
     const std::int16_t recordNumber = RecNo;
     return RunStep(
         [&] {
-            if (!IsOpen(slot)) Raise(platform::kErrBadFileNumber);
-            if (slots_[slot].mode != Mode::kRandom) Raise(platform::kErrBadFileMode);
+            const std::int64_t offset = RandomOffset(slot, recordNumber);
             const int len = RecLen[slot];
-            if (len < 2) Raise(platform::kErrBadRecordLength);
-            if (recordNumber < 1) Raise(platform::kErrBadRecordNumber);
-            const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * len;
-            std::string bytes(static_cast<std::size_t>(len), '\0');
-            std::size_t got = ReadAt(slots_[slot].fd, bytes.data(), bytes.size(), offset);
+            const std::string bytes =
+                ReadAt(slots_[slot].fd, static_cast<std::size_t>(len), offset);
+            const std::size_t got = bytes.size();
             if (got == 0) {
                 // Past the end: the table forms read whole ranges and count on empty records.
                 ReadBuffer[slot].clear();
                 return;
             }
             if (got < 2) Raise(platform::kErrInputPastEnd);
-            const std::size_t textLen = static_cast<unsigned char>(bytes[0]) +
-                                        256u * static_cast<unsigned char>(bytes[1]);
+            const std::size_t textLen =
+                static_cast<unsigned char>(bytes[0]) + 256u * static_cast<unsigned char>(bytes[1]);
             if (textLen > static_cast<std::size_t>(len - 2)) Raise(platform::kErrBadRecordLength);
             if (2 + textLen > got) Raise(platform::kErrInputPastEnd);
             ReadBuffer[slot] = bytes.substr(2, textLen);
         },
         [&](int n) {
-            return "Errore di lettura tipo " + MessageNumber(n) + " nel file " + path +
-                   " al record " + MessageNumber(static_cast<long long>(recordNumber));
+            return RecordMessage("Errore di lettura tipo ", n, " nel file " + path,
+                                 MessageNumber(recordNumber));
         });
 }
 
 bool RecordFiles::WriteRecord() {
     const int slot = FileNo;
-    const std::string path = ValidSlot(slot) ? FilePath[slot] : std::string();
+    const std::string path = PathOf(slot);
     const std::int16_t recordNumber = RecNo;
     return RunStep(
         [&] {
-            if (!IsOpen(slot)) Raise(platform::kErrBadFileNumber);
-            if (slots_[slot].mode != Mode::kRandom) Raise(platform::kErrBadFileMode);
+            const std::int64_t offset = RandomOffset(slot, recordNumber);
             const int len = RecLen[slot];
-            if (len < 2) Raise(platform::kErrBadRecordLength);
-            if (recordNumber < 1) Raise(platform::kErrBadRecordNumber);
             const std::string& text = WriteBuffer[slot];
             if (text.size() > static_cast<std::size_t>(len - 2))
                 Raise(platform::kErrBadRecordLength);
@@ -290,12 +310,11 @@ bool RecordFiles::WriteRecord() {
             record[0] = static_cast<char>(text.size() & 0xFF);
             record[1] = static_cast<char>(text.size() >> 8);
             record.replace(2, text.size(), text);
-            const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * len;
             WriteAll(slots_[slot].fd, record, offset, true);
         },
         [&](int n) {
-            return "Errore di scrittura tipo " + MessageNumber(n) + " nel file " + path +
-                   " al record " + MessageNumber(static_cast<long long>(recordNumber));
+            return RecordMessage("Errore di scrittura tipo ", n, " nel file " + path,
+                                 MessageNumber(recordNumber));
         });
 }
 

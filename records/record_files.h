@@ -22,7 +22,7 @@ constexpr int kSlotCount = 11;  // slots 0-10; the slot number is also the file 
 constexpr int kFieldCount = 151;
 
 class RecordFiles {
-public:
+  public:
     RecordFiles() = default;
     ~RecordFiles();
     RecordFiles(const RecordFiles&) = delete;
@@ -73,19 +73,27 @@ public:
     // Makes the file open in the slot readable and writable by its owner only.
     bool RestrictToOwner(int slot);
 
-private:
+  private:
     enum class Mode { kClosed, kSequential, kBinary, kRandom };
     struct Slot {
         int fd = -1;
         Mode mode = Mode::kClosed;
     };
+    std::string PathOf(int slot) const;
+    // Throw the failure of a slot that is not open in the mode.
+    void RequireMode(int slot, Mode mode) const;
+    // The byte offset of a random record, after checking the slot and the number.
+    std::int64_t RandomOffset(int slot, int recordNumber) const;
+
     std::array<Slot, kSlotCount> slots_{};
 };
 
 // A number as the messages show it: a leading blank when it is not negative; a whole double
 // without decimals.
 std::string MessageNumber(long long n);
-inline std::string MessageNumber(int n) { return MessageNumber(static_cast<long long>(n)); }
+inline std::string MessageNumber(int n) {
+    return MessageNumber(static_cast<long long>(n));
+}
 std::string MessageNumber(double n);
 
 }  // namespace records

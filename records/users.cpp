@@ -18,7 +18,9 @@ constexpr std::size_t kHashWidth = 128;
 constexpr int kOutOfMemory = 7;
 
 // The password fields of record 1 (1-based position, width 10).
-constexpr std::size_t PasswordPos(int user) { return user == 0 ? 38 : 27 * user + 37; }
+constexpr std::size_t PasswordPos(int user) {
+    return user == 0 ? 38 : 27 * user + 37;
+}
 
 std::string Mid(const std::string& s, std::size_t pos, std::size_t width) {
     return pos - 1 < s.size() ? s.substr(pos - 1, width) : std::string();
@@ -130,20 +132,21 @@ std::string DecodeUserText(std::string_view stored, int factor) {
 }
 
 int ConfirmDelete(int& confirmReply) {
-    confirmReply = platform::MsgBox("Conferma ", platform::kYesNo | platform::kQuestion,
-                                    "Cancella dati");
+    confirmReply =
+        platform::MsgBox("Conferma ", platform::kYesNo | platform::kQuestion, "Cancella dati");
     return confirmReply;
 }
 
 int ConfirmChange(int& confirmReply) {
-    confirmReply = platform::MsgBox("Conferma ", platform::kYesNo | platform::kQuestion,
-                                    "Modifica dei dati");
+    confirmReply =
+        platform::MsgBox("Conferma ", platform::kYesNo | platform::kQuestion, "Modifica dei dati");
     return confirmReply;
 }
 
 void LoadUsers(RecordFiles& files, UserTable& users) {
     SelectUserFile(files);
     files.OpenRandom();
+    files.RestrictToOwner(kUserSlot);  // the open creates a missing file
     files.RecNo = 1;
     // A failed read must not leave another file's text to be taken for the users.
     std::string stored;
@@ -234,10 +237,8 @@ bool HasPassword(const UserTable& users, int user) {
     return s.legacy ? !s.legacy->empty() : !s.hash.empty();
 }
 
-bool PasswordMatches(const UserTable& users, int user, std::string_view typed,
-                     PasswordCase mode) {
-    if (typed.empty() || user < 0 || user >= kUserCount || !HasPassword(users, user))
-        return false;
+bool PasswordMatches(const UserTable& users, int user, std::string_view typed, PasswordCase mode) {
+    if (typed.empty() || user < 0 || user >= kUserCount || !HasPassword(users, user)) return false;
     if (users.NewPassword[user]) return SameText(TrimRight(*users.NewPassword[user]), typed, mode);
     const auto& s = users.stored[user];
     if (s.legacy) return SameText(*s.legacy, typed, mode);
@@ -260,8 +261,9 @@ bool MigrateUserFile(RecordFiles& files, UserTable& users) {
     std::string text = *users.legacyText;
     for (int user = 0; user <= kOperators; ++user) {
         const std::size_t pos = PasswordPos(user) - 1;
-        if (pos < text.size()) text.replace(pos, std::min<std::size_t>(10, text.size() - pos),
-                                            std::min<std::size_t>(10, text.size() - pos), ' ');
+        if (pos < text.size())
+            text.replace(pos, std::min<std::size_t>(10, text.size() - pos),
+                         std::min<std::size_t>(10, text.size() - pos), ' ');
     }
     auto encoded = EncodeUserText(text, UserTextFactor());
     if (!encoded) {

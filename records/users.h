@@ -26,8 +26,8 @@ constexpr int kUserRecordLength = 600;
 inline constexpr const char* kUserFilePath = "c:\\wqorm\\user.dat";
 
 struct UserTable {
-    std::string DataPath;   // up to 20 characters
-    std::string DataDrive;  // the first two characters of DataPath
+    std::string DataPath;                           // up to 20 characters
+    std::string DataDrive;                          // the first two characters of DataPath
     std::array<std::string, kUserCount> UserName;   // 16 characters with their blanks
     std::array<std::string, kUserCount> UserLevel;  // "A", "B", "C" or a blank
     // A password set in this run and not saved yet, in clear. SaveUsers stores its hashes and
@@ -36,8 +36,8 @@ struct UserTable {
 
     // What the user file holds for each password (filled by LoadUsers, kept by SaveUsers).
     struct StoredPassword {
-        std::string hash;       // of the password as set
-        std::string upperHash;  // of its upper-case form
+        std::string hash;                   // of the password as set
+        std::string upperHash;              // of its upper-case form
         std::optional<std::string> legacy;  // the clear password of a legacy file
     };
     std::array<StoredPassword, kUserCount> stored;
@@ -64,8 +64,7 @@ bool HasPassword(const UserTable& users, int user);
 
 // Whether a typed password is the user's; an empty typed password never is. kIgnoreCase
 // compares the upper-case forms.
-bool PasswordMatches(const UserTable& users, int user, std::string_view typed,
-                     PasswordCase mode);
+bool PasswordMatches(const UserTable& users, int user, std::string_view typed, PasswordCase mode);
 
 // PasswordMatches, and on success migrates a legacy user file.
 bool Login(RecordFiles& files, UserTable& users, int user, std::string_view typed,

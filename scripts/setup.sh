@@ -4,8 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  libsodium-dev qpdf poppler-utils mupdf-tools ghostscript libxml2-utils xxd python3
-  fonts-liberation fonts-urw-base35 clang libclang-rt-14-dev time)
+  libsodium-dev qpdf libqpdf-dev poppler-utils mupdf-tools ghostscript libxml2-utils xxd python3
+  fonts-liberation fonts-urw-base35 clang libclang-rt-14-dev openssl libssl-dev locales libhpdf-dev
+  time)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -16,6 +17,13 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A locale with a decimal comma, for the tests that check numbers are written with ".".
+if ! locale -a 2>/dev/null | grep -qi '^it_IT\.utf-\?8$'; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO localedef -i it_IT -f UTF-8 it_IT.UTF-8 || true
 fi
 
 JOBS=$(nproc)

@@ -92,8 +92,7 @@ int HexDigit(char c) {
 
 std::string HexColorToRgb(std::string_view text, int precision) {
     std::string_view digits = text.size() > 1 ? text.substr(1, 6) : std::string_view{};
-    if (digits.empty())
-        throw platform::RunError(kErrTypeMismatch, "Type mismatch");
+    if (digits.empty()) throw platform::RunError(kErrTypeMismatch, "Type mismatch");
     unsigned v = 0;
     for (char c : digits) {
         int d = HexDigit(c);

@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string Ref(std::int32_t n) { return std::to_string(n) + " 0 R "; }
+std::string Ref(std::int32_t n) {
+    return std::to_string(n) + " 0 R ";
+}
 
 // Annotation references without the form-object placeholders ("##alias## ") that no EndObject
 // replaced: a placeholder names no object and must not reach the file.
@@ -108,10 +110,14 @@ void Docwright::EndDoc() {
                     page += TargetOffset(d.Target);
                 } else if (c == '#') {
                     const std::string word = platform::UpperAscii(d.Target.substr(1));
-                    if (word == "LAST") page = pg.PageCount;
-                    else if (word == "NEXT") page += 1;
-                    else if (word == "PREV") page -= 1;
-                    else if (word == "FIRST") page = 1;
+                    if (word == "LAST")
+                        page = pg.PageCount;
+                    else if (word == "NEXT")
+                        page += 1;
+                    else if (word == "PREV")
+                        page -= 1;
+                    else if (word == "FIRST")
+                        page = 1;
                 }
             }
             if (page >= pg.PageCount || page == -1) page = pg.PageCount;
@@ -129,13 +135,16 @@ void Docwright::EndDoc() {
         encryptObject = NewObj();
         WriteLine("<< /Filter /Standard \r/O (" + dw::EscapeLiteral(sec_.OwnerEntry) + ")\r/U (" +
                   dw::EscapeLiteral(sec_.UserEntry) + ")\r/P " + std::to_string(sec_.Permissions) +
-                  "\r" + (sec_.ObjectKeyLength == 10 ? "/V 1 /R 2 >>" : "/V 2 /R 3 /Length 128 >>"));
+                  "\r" +
+                  (sec_.ObjectKeyLength == 10 ? "/V 1 /R 2 >>" : "/V 2 /R 3 /Length 128 >>"));
         CloseObj();
     }
 
     // 5. Document scripts. With attached files as well, the catalogue holds one /Names
     // dictionary with both trees, so the separate names object is not needed.
-    auto script = [&](const std::string& text) { return text.empty() ? 0 : WriteStreamObject(text); };
+    auto script = [&](const std::string& text) {
+        return text.empty() ? 0 : WriteStreamObject(text);
+    };
     const std::int32_t jsDocOpen = script(inter_.JsDocOpen);
     const std::int32_t jsWillClose = script(inter_.JsWillClose);
     const std::int32_t jsWillSave = script(inter_.JsWillSave);
@@ -206,8 +215,9 @@ void Docwright::EndDoc() {
             for (const std::string& part : dw::SplitText(group.Layers, ",")) {
                 std::size_t b = part.find_first_not_of(' ');
                 std::size_t e = part.find_last_not_of(' ');
-                const std::string name =
-                    b == std::string::npos ? std::string() : platform::UpperAscii(part.substr(b, e - b + 1));
+                const std::string name = b == std::string::npos
+                                             ? std::string()
+                                             : platform::UpperAscii(part.substr(b, e - b + 1));
                 for (std::int32_t i = 1; i <= layerCount; ++i) {
                     const LayerEntry& layer = res_.Layers[static_cast<std::size_t>(i)];
                     if (platform::UpperAscii(layer.Name) == name) {
@@ -220,11 +230,20 @@ void Docwright::EndDoc() {
             WriteLine("<</Type /OCMD");
             WriteLine("/OCGs [" + refs + "]");
             switch (group.Visibility) {
-                case 0: WriteLine("/P /AnyOn"); break;
-                case 1: WriteLine("/P /AnyOff"); break;
-                case 2: WriteLine("/P /AllOn"); break;
-                case 3: WriteLine("/P /AllOff"); break;
-                default: break;
+                case 0:
+                    WriteLine("/P /AnyOn");
+                    break;
+                case 1:
+                    WriteLine("/P /AnyOff");
+                    break;
+                case 2:
+                    WriteLine("/P /AllOn");
+                    break;
+                case 3:
+                    WriteLine("/P /AllOff");
+                    break;
+                default:
+                    break;
             }
             WriteLine(">>");
             CloseObj();
@@ -273,8 +292,9 @@ void Docwright::EndDoc() {
     std::int32_t kidCount = 0;
     const std::int32_t pageCount = pg.PageCount;
     for (std::int32_t j = 1; j <= pageCount; ++j) {
-        const std::int32_t record =
-            static_cast<std::size_t>(j) < pg.PageOrder.size() ? pg.PageOrder[static_cast<std::size_t>(j)] : 0;
+        const std::int32_t record = static_cast<std::size_t>(j) < pg.PageOrder.size()
+                                        ? pg.PageOrder[static_cast<std::size_t>(j)]
+                                        : 0;
         if (record < 1 || static_cast<std::size_t>(record) >= pg.Pages.size()) continue;
         const PageEntry& e = pg.Pages[static_cast<std::size_t>(record)];
         std::int32_t number = e.ObjectNumber;
@@ -294,16 +314,18 @@ void Docwright::EndDoc() {
     // 13. The page tree.
     std::int32_t pageTreeObject = 1;
     NewObj(pageTreeObject);
-    WriteLine("<<\r/Type /Pages /Count " + std::to_string(kidCount) + "\r/Kids [" + kids + "] \r>>");
+    WriteLine("<<\r/Type /Pages /Count " + std::to_string(kidCount) + "\r/Kids [" + kids +
+              "] \r>>");
     CloseObj();
 
     // 14. PDF/A output intent and its profile.
     std::int32_t intentObject = 0;
     if (info_.PdfA) {
         intentObject = NewObj();
-        WriteLine("<<\r/Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (Custom) "
-                  "/Info (AdobeRGB1998) /DestOutputProfile " +
-                  std::to_string(intentObject + 1) + " 0 R\r>>");
+        WriteLine(
+            "<<\r/Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (Custom) "
+            "/Info (AdobeRGB1998) /DestOutputProfile " +
+            std::to_string(intentObject + 1) + " 0 R\r>>");
         CloseObj();
         std::int32_t profileObject = intentObject + 1;
         NewObj(profileObject);
@@ -336,11 +358,15 @@ void Docwright::EndDoc() {
         WriteLine("/OpenAction << /S /JavaScript /JS " + std::to_string(jsDocOpen) + " 0 R >> ");
     if (jsWillClose || jsWillSave || jsDidSave || jsWillPrint || jsDidPrint) {
         std::string aa = "\n/AA <<";
-        const std::pair<const char*, std::int32_t> actions[] = {
-            {" /WC", jsWillClose}, {" /WS", jsWillSave}, {" /DS", jsDidSave},
-            {" /WP", jsWillPrint}, {" /DP", jsDidPrint}};
+        const std::pair<const char*, std::int32_t> actions[] = {{" /WC", jsWillClose},
+                                                                {" /WS", jsWillSave},
+                                                                {" /DS", jsDidSave},
+                                                                {" /WP", jsWillPrint},
+                                                                {" /DP", jsDidPrint}};
         for (const auto& [key, n] : actions)
-            if (n) aa += std::string(key) + " << /Type /Action /S /JavaScript /JS " + std::to_string(n) + " 0 R >>\r";
+            if (n)
+                aa += std::string(key) + " << /Type /Action /S /JavaScript /JS " +
+                      std::to_string(n) + " 0 R >>\r";
         WriteLine(aa + ">> ");
     }
     if (layerCount > 0) {
@@ -355,17 +381,28 @@ void Docwright::EndDoc() {
     }
     const std::int32_t vp = info_.ViewerPreferences;
     switch (vp & -8192) {
-        case -32768: WriteLine("/PageLayout /TwoColumnLeft"); break;
-        case 16384: WriteLine("/PageLayout /OneColumn"); break;
-        case 65536: WriteLine("/PageLayout /TwoColumnRight"); break;
-        default: break;
+        case -32768:
+            WriteLine("/PageLayout /TwoColumnLeft");
+            break;
+        case 16384:
+            WriteLine("/PageLayout /OneColumn");
+            break;
+        case 65536:
+            WriteLine("/PageLayout /TwoColumnRight");
+            break;
+        default:
+            break;
     }
     switch (vp & 31) {
-        case 1: WriteLine("/PageMode /FullScreen"); break;
+        case 1:
+            WriteLine("/PageMode /FullScreen");
+            break;
         case 2:
             if (outline_.OutlineCount > 1) WriteLine("/PageMode /UseOutlines");
             break;
-        case 4: WriteLine("/PageMode /UseThumbs"); break;
+        case 4:
+            WriteLine("/PageMode /UseThumbs");
+            break;
         case 8:
             WriteLine("/PageMode /UseOC");
             RequireVersion(2);
@@ -374,7 +411,8 @@ void Docwright::EndDoc() {
             WriteLine("/PageMode /UseAttachments");
             RequireVersion(3);
             break;
-        default: break;
+        default:
+            break;
     }
     std::string prefs;
     if (vp & 32) prefs += "/HideMenubar true ";
@@ -402,7 +440,8 @@ void Docwright::EndDoc() {
     // 17. Cross-reference table. An object number that never received an object (none should)
     // is listed as free so that the table stays valid.
     const std::int64_t xrefOffset = out_.File.Position();
-    std::string table = "xref\n0 " + std::to_string(out_.MaxObject + 1) + "\n0000000000 65535 f\r\n";
+    std::string table =
+        "xref\n0 " + std::to_string(out_.MaxObject + 1) + "\n0000000000 65535 f\r\n";
     table.reserve(table.size() + static_cast<std::size_t>(out_.MaxObject) * 20);
     char entry[32];
     for (std::int32_t i = 1; i <= out_.MaxObject; ++i) {

@@ -40,9 +40,15 @@ std::string Docwright::AddBookmark(const std::string& caption, std::int16_t leve
 
     const float k = geo_.ScaleFactor, h = geo_.PageHeight;
     switch (typeOfBookmark) {
-        case 0: item.Destination = "/FitB"; break;
-        case 1: item.Destination = "/FitV " + FormatNumber(param1 * k); break;
-        case 2: item.Destination = "/FitH " + FormatNumber(h - param1 * k); break;
+        case 0:
+            item.Destination = "/FitB";
+            break;
+        case 1:
+            item.Destination = "/FitV " + FormatNumber(param1 * k);
+            break;
+        case 2:
+            item.Destination = "/FitH " + FormatNumber(h - param1 * k);
+            break;
         case 3: {
             const float x1 = param1 * k, y1 = h - param2 * k;
             const float x2 = x1 + param3 * k, y2 = y1 - param4 * k;
@@ -71,7 +77,8 @@ std::string Docwright::AddBookmark(const std::string& caption, std::int16_t leve
                 item.Destination = "/A << /S /JavaScript /JS " + std::to_string(n) + " 0 R >>";
             }
             break;
-        default: break;
+        default:
+            break;
     }
 
     if (!color.empty()) {
@@ -81,7 +88,8 @@ std::string Docwright::AddBookmark(const std::string& caption, std::int16_t leve
         RequireVersion(1);
     }
     if (fontStyle != 0) {
-        item.Flags = static_cast<std::int16_t>(((fontStyle & 2) ? 1 : 0) + ((fontStyle & 1) ? 2 : 0));
+        item.Flags =
+            static_cast<std::int16_t>(((fontStyle & 2) ? 1 : 0) + ((fontStyle & 1) ? 2 : 0));
         RequireVersion(1);
     }
     return "@" + std::to_string(ol.OutlineCount);
@@ -151,7 +159,8 @@ std::int32_t Docwright::WriteOutlines() {
             if (it.TypeOfBookmark == 5) {
                 b.Append(it.Destination + "\r");
             } else if (pageCount >= 1) {
-                // A position beyond the document (pages moved or never made) shows the nearest page.
+                // A position beyond the document (pages moved or never made) shows the nearest
+                // page.
                 std::int32_t pos = it.PageNumber < 1 ? 1 : std::min(it.PageNumber, pageCount);
                 b.Append("/Dest [" + std::to_string(PageObjectAt(pos)) + " 0 R " + it.Destination +
                          "]\r");

@@ -21,11 +21,10 @@ struct PaperSize {
 
 // Codes -8 to 17: A0 to A7, Letter, Tabloid, Legal, Statement, Executive; odd codes landscape.
 constexpr PaperSize kPaper[] = {
-    {2384, 3371}, {3371, 2384}, {1685, 2384}, {2384, 1685}, {1192, 1685}, {1685, 1192},
-    {842, 1192},  {1192, 842},  {596, 842},   {842, 596},   {421, 596},   {596, 421},
-    {298, 421},   {421, 298},   {210, 298},   {298, 210},   {612, 792},   {792, 612},
-    {792, 1224},  {1224, 792},  {612, 1008},  {1008, 612},  {396, 612},   {612, 396},
-    {522, 756},   {756, 522}};
+    {2384, 3371}, {3371, 2384}, {1685, 2384}, {2384, 1685}, {1192, 1685}, {1685, 1192}, {842, 1192},
+    {1192, 842},  {596, 842},   {842, 596},   {421, 596},   {596, 421},   {298, 421},   {421, 298},
+    {210, 298},   {298, 210},   {612, 792},   {792, 612},   {792, 1224},  {1224, 792},  {612, 1008},
+    {1008, 612},  {396, 612},   {612, 396},   {522, 756},   {756, 522}};
 
 }  // namespace
 
@@ -43,12 +42,23 @@ void Docwright::SetPaperSize(std::int32_t paperSize, float userWidth, float user
 
 void Docwright::SetScale(std::int32_t scaleMode, float userFactor) {
     switch (scaleMode) {
-        case 0: geo_.ScaleFactor = 1.0f; break;
-        case 1: geo_.ScaleFactor = 72.0f; break;
-        case 2: geo_.ScaleFactor = 2.8346455f; break;
-        case 3: geo_.ScaleFactor = 28.346457f; break;
-        case 255: geo_.ScaleFactor = userFactor; break;
-        default: break;
+        case 0:
+            geo_.ScaleFactor = 1.0f;
+            break;
+        case 1:
+            geo_.ScaleFactor = 72.0f;
+            break;
+        case 2:
+            geo_.ScaleFactor = 2.8346455f;
+            break;
+        case 3:
+            geo_.ScaleFactor = 28.346457f;
+            break;
+        case 255:
+            geo_.ScaleFactor = userFactor;
+            break;
+        default:
+            break;
     }
 }
 
@@ -72,13 +82,16 @@ void Docwright::SetXY(float x, float y) {
     geo_.CurrentY = y * geo_.ScaleFactor;
 }
 
-float Docwright::GetX() const { return DivideByScale(geo_.CurrentX, geo_.ScaleFactor); }
-float Docwright::GetY() const { return DivideByScale(geo_.CurrentY, geo_.ScaleFactor); }
+float Docwright::GetX() const {
+    return DivideByScale(geo_.CurrentX, geo_.ScaleFactor);
+}
+float Docwright::GetY() const {
+    return DivideByScale(geo_.CurrentY, geo_.ScaleFactor);
+}
 
 float Docwright::GetPageWidth(bool keepMargins) const {
     const float margins = geo_.MarginLeft + geo_.MarginRight;
-    return DivideByScale(keepMargins ? geo_.PageWidth - margins : geo_.PageWidth,
-                         geo_.ScaleFactor);
+    return DivideByScale(keepMargins ? geo_.PageWidth - margins : geo_.PageWidth, geo_.ScaleFactor);
 }
 
 float Docwright::GetPageHeight(bool keepMargins) const {
@@ -100,7 +113,8 @@ std::int32_t Docwright::BeginPage(std::int32_t& pageNumber) {
     dw::GrowTable(pg.PageOrder, pg.PageCount, out_.MemoryUsage);
     if (pageNumber < pg.PageCount) {
         for (std::int32_t i = pg.PageCount - 1; i >= pageNumber; --i)
-            pg.PageOrder[static_cast<std::size_t>(i) + 1] = pg.PageOrder[static_cast<std::size_t>(i)];
+            pg.PageOrder[static_cast<std::size_t>(i) + 1] =
+                pg.PageOrder[static_cast<std::size_t>(i)];
         pg.PageOrder[static_cast<std::size_t>(pageNumber)] = 0;
     }
     pg.CurrentPage = pageNumber;
@@ -112,6 +126,9 @@ std::int32_t Docwright::BeginPage(std::int32_t& pageNumber) {
     if (res_.FormObjectCount > 0) DrawOnPageObjects(false);
     geo_.PageRotation = geo_.DefaultRotation;
     geo_.CurrentX = geo_.CurrentY = 0;
+    text_.CharSpacing = text_.WordSpacing = 0;
+    text_.HorizontalScaling = 100;
+    text_.LineSpacing = 1;
     inter_.PageTransition = inter_.DefaultTransition;
     pg.PendingFieldCount = 0;
     inter_.PageDuration = inter_.DefaultDuration;
@@ -120,9 +137,8 @@ std::int32_t Docwright::BeginPage(std::int32_t& pageNumber) {
 
 void Docwright::DrawOnPageObjects(bool endPass) {
     const std::int32_t p = pages_.CurrentPage;
-    const std::int32_t count =
-        std::min<std::int32_t>(res_.FormObjectCount,
-                               static_cast<std::int32_t>(res_.FormObjects.size()) - 1);
+    const std::int32_t count = std::min<std::int32_t>(
+        res_.FormObjectCount, static_cast<std::int32_t>(res_.FormObjects.size()) - 1);
     for (std::int32_t i = 1; i <= count; ++i) {
         const FormObject& f = res_.FormObjects[static_cast<std::size_t>(i)];
         const std::int32_t o = f.Options;
@@ -166,13 +182,13 @@ void Docwright::EndPage() {
         for (std::int32_t i = 1; i <= count; ++i) {
             FieldWidget& f = pg.PendingFields[static_cast<std::size_t>(i)];
             const std::int32_t g = NewObj();
-            std::string add = " /DA " + TextString(f.DefaultAppearance) + " /T " +
-                              TextString(f.FieldName);
+            std::string add =
+                " /DA " + TextString(f.DefaultAppearance) + " /T " + TextString(f.FieldName);
             if (!f.Tooltip.empty()) add += " /TU " + TextString(f.Tooltip);
             switch (f.FieldType) {
                 case 0:
-                    add += " /MK <<" + f.Appearance + ">> \r /V " + TextString(f.Value) +
-                           " /DV " + TextString(f.Value) + " ";
+                    add += " /MK <<" + f.Appearance + ">> \r /V " + TextString(f.Value) + " /DV " +
+                           TextString(f.Value) + " ";
                     break;
                 case 1:
                 case 4:
@@ -186,13 +202,15 @@ void Docwright::EndPage() {
                     for (const auto& o : options) add += TextString(o);
                     add += " ] ";
                     // A default beyond the options names none: no default is written.
-                    if (f.OptionCount >= 1 && static_cast<std::size_t>(f.OptionCount) <= options.size()) {
+                    if (f.OptionCount >= 1 &&
+                        static_cast<std::size_t>(f.OptionCount) <= options.size()) {
                         const std::string& k = options[static_cast<std::size_t>(f.OptionCount) - 1];
                         add += " /DV " + TextString(k) + " /V " + TextString(k);
                     }
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
             if (!f.AdditionalActions.empty()) {
                 add += " /AA << " + f.AdditionalActions + " >> ";
@@ -220,10 +238,17 @@ void Docwright::EndPage() {
     const std::string w = FormatNumber(geo_.PageWidth), h = FormatNumber(geo_.PageHeight);
     std::string d = "/Parent 1 0 R \r";
     switch (geo_.PageRotation) {
-        case 1: d += "/Rotate 270\r"; break;
-        case 2: d += "/Rotate 180\r"; break;
-        case 3: d += "/Rotate 90\r"; break;
-        default: break;
+        case 1:
+            d += "/Rotate 270\r";
+            break;
+        case 2:
+            d += "/Rotate 180\r";
+            break;
+        case 3:
+            d += "/Rotate 90\r";
+            break;
+        default:
+            break;
     }
     for (const char* box : {"/MediaBox", "/CropBox", "/BleedBox"})
         d += std::string(box) + " [0 0 " + w + " " + h + "]\r";

@@ -28,8 +28,8 @@ void Docwright::WriteStream(std::string& data, std::int32_t objectNumber,
         std::string list = callerFilter;
         // "none" keeps the data exactly as given: no stage runs and no filter is named.
         if (callerFilter != "none")
-            list = dw::EncodeStages(data, filters, level, callerFilter, info_.PdfA,
-                                    comp_.DeflateWork);
+            list =
+                dw::EncodeStages(data, filters, level, callerFilter, info_.PdfA, comp_.DeflateWork);
         if (sec_.EncryptionOn)
             data = Rc4(ObjectKey(objectNumber != 0 ? objectNumber : out_.CurrentObject), data);
         if (!list.empty() && list != "none") {

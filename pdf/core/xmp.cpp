@@ -9,11 +9,21 @@ std::string XmlText(std::string_view ansi) {
     escaped.reserve(ansi.size());
     for (char c : ansi) {
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '\'': escaped += "&apos;"; break;
-            case '"': escaped += "&quot;"; break;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '\'':
+                escaped += "&apos;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
                     escaped += ' ';
@@ -45,10 +55,12 @@ std::string BuildXmpPacket(const XmpValues& v) {
         p += text;
     };
     line("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>");
-    line("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
-         "xmlns:iX='http://ns.adobe.com/iX/1.0/'>");
-    line("  <rdf:Description about='' xmlns='http://purl.org/dc/elements/1.1/' "
-         "xmlns:dc='http://purl.org/dc/elements/1.1/'>");
+    line(
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
+        "xmlns:iX='http://ns.adobe.com/iX/1.0/'>");
+    line(
+        "  <rdf:Description about='' xmlns='http://purl.org/dc/elements/1.1/' "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/'>");
     line("     <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(v.Title) +
          "</rdf:li></rdf:Alt></dc:title>");
     line("     <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlText(v.Subject) +
@@ -56,13 +68,15 @@ std::string BuildXmpPacket(const XmpValues& v) {
     line("     <dc:creator><rdf:Seq><rdf:li>" + XmlText(v.Author) +
          "</rdf:li></rdf:Seq></dc:creator>");
     line("  </rdf:Description>");
-    line("  <rdf:Description about='' xmlns='http://ns.adobe.com/pdf/1.3/' "
-         "xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>");
+    line(
+        "  <rdf:Description about='' xmlns='http://ns.adobe.com/pdf/1.3/' "
+        "xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>");
     line("     <pdf:Producer>" + XmlText(v.Producer) + "</pdf:Producer>");
     line("     <pdf:Keywords>" + XmlText(v.Keywords) + "</pdf:Keywords>");
     line("  </rdf:Description>");
-    line("  <rdf:Description about='' xmlns='http://ns.adobe.com/xap/1.0/' "
-         "xmlns:xap='http://ns.adobe.com/xap/1.0/'>");
+    line(
+        "  <rdf:Description about='' xmlns='http://ns.adobe.com/xap/1.0/' "
+        "xmlns:xap='http://ns.adobe.com/xap/1.0/'>");
     line("    <xap:MetadataDate>" + date + "</xap:MetadataDate>");
     line("    <xap:CreateDate>" + date + "</xap:CreateDate>");
     line("    <xap:CreatorTool>" + XmlText(v.Creator) + "</xap:CreatorTool>");

@@ -50,7 +50,7 @@ struct LoadedObject {
 };
 
 class SourceDocument {
-public:
+  public:
     static constexpr int kMaxPages = 32767;
 
     SourceDocument() = default;
@@ -78,8 +78,8 @@ public:
     void OpenBytes(std::string bytes);
 
     // ---- Reading steps, each may throw platform::RunError ----
-    void ReadHeader();                // HeaderStep from the eighth byte
-    std::int64_t FindStartXref();     // offset of the newest cross-reference section
+    void ReadHeader();             // HeaderStep from the eighth byte
+    std::int64_t FindStartXref();  // offset of the newest cross-reference section
     // Reads every section from `offset` down the /Prev chain; a newer section always wins.
     void ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info);
     void ReadInfo(std::int32_t info);
@@ -103,7 +103,7 @@ public:
     // Most entries a file of this size may declare.
     std::int64_t MaxEntries() const { return static_cast<std::int64_t>(bytes_.size()) + 1024; }
 
-private:
+  private:
     void CheckObjectNumber(std::int64_t n) const;
     void GrowTable(std::int64_t highest);
     std::int64_t ReadClassicSection(std::int64_t pos, std::int32_t& root, std::int32_t& info);
@@ -116,6 +116,25 @@ private:
     std::map<std::int32_t, ObjectStream> streams_;
     int nesting_ = 0;  // depth of nested object loads
     ParseCursor::ObjectTextFn resolver_ = [this](std::int32_t n) { return ObjectText(n); };
+};
+
+// Keeps a source's file open for one scope and its owner's open-file number set meanwhile.
+class OpenSourceFile {
+public:
+    OpenSourceFile(SourceDocument& d, std::int16_t& fileNumber) : d_(d), number_(fileNumber) {
+        d_.Open(d_.FileName);
+        number_ = 1;
+    }
+    ~OpenSourceFile() {
+        d_.Close();
+        number_ = 0;
+    }
+    OpenSourceFile(const OpenSourceFile&) = delete;
+    OpenSourceFile& operator=(const OpenSourceFile&) = delete;
+
+private:
+    SourceDocument& d_;
+    std::int16_t& number_;
 };
 
 }  // namespace dw

@@ -12,7 +12,7 @@ namespace {
 using records::CheckValues;
 
 class FieldChecksTest : public RecordsEnv {
-public:
+  public:
     // Runs a check and returns the message it showed ("" for none) and its verdict.
     template <typename Check>
     std::pair<std::string, int> Run(Check check, const std::string& text) {
@@ -98,14 +98,14 @@ TEST_F(FieldChecksTest, Dates) {
 
 TEST(NumericReading, LeadingNumberOrZero) {
     const std::pair<const char*, double> cases[] = {
-        {"12", 12}, {" 5", 5}, {"-3x", -3}, {"1.5", 1.5}, {"4.", 4}, {"A", 0},
+        {"12", 12}, {" 5", 5}, {"-3x", -3}, {"1.5", 1.5},   {"4.", 4}, {"A", 0},
         {"", 0},    {".", 0},  {"+", 0},    {"1.2.3", 1.2}, {"7 ", 7},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(records::NumericReading(text), value) << text;
 }
 
 class DecodeTest : public RecordsEnv {
-public:
+  public:
     static std::string Comune(const std::string& mark, const std::string& code,
                               const std::string& name, const std::string& prov,
                               const std::string& cap) {

@@ -14,7 +14,7 @@ namespace {
 using records::RecordFiles;
 
 class RecordFilesTest : public RecordsEnv {
-public:
+  public:
     void Select(int slot, const std::string& path, std::int16_t len = 0) {
         files.FileNo = slot;
         files.FilePath[slot] = path;
@@ -126,7 +126,9 @@ TEST_F(RecordFilesTest, RandomRecordLayoutOnDisk) {
 
     const std::string bytes = ReadBytes(OnC("qorm/r.dat"));
     ASSERT_EQ(bytes.size(), 20u);
-    EXPECT_EQ(bytes.substr(10), std::string("\x03\x00" "abc\0\0\0\0\0", 10));
+    EXPECT_EQ(bytes.substr(10), std::string("\x03\x00"
+                                            "abc\0\0\0\0\0",
+                                            10));
     FILE* p = popen(("xxd -s 10 -l 7 " + OnC("qorm/r.dat")).c_str(), "r");
     ASSERT_NE(p, nullptr);
     char line[128] = {};
@@ -190,8 +192,11 @@ TEST_F(RecordFilesTest, DamagedRandomRecordsFailWithoutOverreading) {
     const Case cases[] = {
         {"length above the record", std::string("\xFF\x00xxxxxxxx", 10), 1,
          "Errore di lettura tipo  59 nel file C:\\qorm\\d.dat al record  1"},
-        {"text cut by the end of the file", std::string("\x05\x00" "ab", 4), 1,
-         "Errore di lettura tipo  62 nel file C:\\qorm\\d.dat al record  1"},
+        {"text cut by the end of the file",
+         std::string("\x05\x00"
+                     "ab",
+                     4),
+         1, "Errore di lettura tipo  62 nel file C:\\qorm\\d.dat al record  1"},
         {"one byte of a record", std::string(10, '\0') + "\x01", 2,
          "Errore di lettura tipo  62 nel file C:\\qorm\\d.dat al record  2"},
     };

@@ -16,7 +16,7 @@
 #include "records/password_hash.h"
 
 class RecordsEnv : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         char tmpl[] = "/tmp/qorm-records-XXXXXX";
         root_ = mkdtemp(tmpl);

@@ -13,7 +13,7 @@ using records::PasswordCase;
 using records::UserTable;
 
 class UsersTest : public RecordsEnv {
-public:
+  public:
     void SetUp() override {
         RecordsEnv::SetUp();
         MakeDir("wqorm");
@@ -40,7 +40,9 @@ public:
         return t;
     }
 
-    static std::string Pad(std::string s, std::size_t n) { return s + std::string(n - s.size(), ' '); }
+    static std::string Pad(std::string s, std::size_t n) {
+        return s + std::string(n - s.size(), ' ');
+    }
 
     UserTable SampleTable() {
         UserTable u;
@@ -92,12 +94,18 @@ TEST_F(UsersTest, SaveAndLoadRoundTrip) {
         bool accepted;
     };
     const Case cases[] = {
-        {0, "Segreto1", PasswordCase::kExact, true},   {0, "segreto1", PasswordCase::kExact, false},
-        {0, "SEGRETO1", PasswordCase::kIgnoreCase, true}, {1, "Pw1", PasswordCase::kExact, true},
-        {1, "Pw1 ", PasswordCase::kExact, false},     {2, "MIXED", PasswordCase::kExact, false},
-        {2, "MIXED", PasswordCase::kIgnoreCase, true}, {2, "mIxEd", PasswordCase::kExact, true},
-        {1, "", PasswordCase::kExact, false},         {3, "", PasswordCase::kExact, false},
-        {3, "x", PasswordCase::kIgnoreCase, false},   {10, "Pw1", PasswordCase::kExact, false},
+        {0, "Segreto1", PasswordCase::kExact, true},
+        {0, "segreto1", PasswordCase::kExact, false},
+        {0, "SEGRETO1", PasswordCase::kIgnoreCase, true},
+        {1, "Pw1", PasswordCase::kExact, true},
+        {1, "Pw1 ", PasswordCase::kExact, false},
+        {2, "MIXED", PasswordCase::kExact, false},
+        {2, "MIXED", PasswordCase::kIgnoreCase, true},
+        {2, "mIxEd", PasswordCase::kExact, true},
+        {1, "", PasswordCase::kExact, false},
+        {3, "", PasswordCase::kExact, false},
+        {3, "x", PasswordCase::kIgnoreCase, false},
+        {10, "Pw1", PasswordCase::kExact, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.user) + " " + c.typed);
@@ -117,7 +125,8 @@ TEST_F(UsersTest, FileHoldsNoPasswordAndIsPrivate) {
         EXPECT_EQ(bytes.find(*records::EncodeUserText(pw, 2)), std::string::npos);
     }
     // Record 1 keeps its layout with blank password fields.
-    const std::size_t len = static_cast<unsigned char>(bytes[0]) + 256 * static_cast<unsigned char>(bytes[1]);
+    const std::size_t len =
+        static_cast<unsigned char>(bytes[0]) + 256 * static_cast<unsigned char>(bytes[1]);
     ASSERT_EQ(len, 290u);
     const std::string text = records::DecodeUserText(bytes.substr(2, len), 2);
     EXPECT_EQ(text.substr(0, 47), "$" + Pad("C:\\WQORM", 20) + Pad("Admin", 16) + Pad("", 10));
@@ -188,6 +197,9 @@ TEST_F(UsersTest, MissingOrEmptyFileEmptiesEveryValue) {
     EXPECT_EQ(Texts(), std::vector<std::string>{
                            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat"});
     EXPECT_EQ(std::filesystem::file_size(UserFile()), 0u);
+    struct stat st {};
+    ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(u.DataPath, "");
     EXPECT_EQ(u.DataDrive, "");
     EXPECT_EQ(u.UserName[0], "");
@@ -239,8 +251,7 @@ TEST_F(UsersTest, ValuesTheLayoutCannotHoldAreRefusedAndNothingIsWritten) {
          "Errore tipo  5 nel file c:\\wqorm\\user.dat al record  1"},
         {"data path wider than 20", [](UserTable& u) { u.DataPath = std::string(21, 'P'); },
          "Errore tipo  5 nel file c:\\wqorm\\user.dat al record  1"},
-        {"character the transform cannot hold",
-         [](UserTable& u) { u.UserName[1] = "Citt\xE0"; },
+        {"character the transform cannot hold", [](UserTable& u) { u.UserName[1] = "Citt\xE0"; },
          "Errore tipo  6 nel file c:\\wqorm\\user.dat al record  1"},
     };
     for (const auto& c : cases) {

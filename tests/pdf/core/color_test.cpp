@@ -1,6 +1,7 @@
+#include "pdf/core/color.h"
+
 #include <gtest/gtest.h>
 
-#include "pdf/core/color.h"
 #include "platform/error.h"
 
 namespace {

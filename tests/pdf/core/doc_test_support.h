@@ -17,34 +17,35 @@ namespace doctest {
 
 // Exposes the internals that the tests inspect.
 class TestDocwright : public Docwright {
-public:
+  public:
     using Docwright::AppendContent;
     using Docwright::BuildXmpMetadata;
+    using Docwright::CloseObj;
     using Docwright::comp_;
     using Docwright::content_;
+    using Docwright::FieldWidget;
+    using Docwright::FormObject;
     using Docwright::geo_;
     using Docwright::info_;
     using Docwright::inter_;
+    using Docwright::LayerEntry;
+    using Docwright::NamedDestination;
     using Docwright::NewObj;
-    using Docwright::CloseObj;
-    using Docwright::outline_;
     using Docwright::out_;
+    using Docwright::outline_;
     using Docwright::pages_;
     using Docwright::res_;
+    using Docwright::sec_;
     using Docwright::WriteLine;
+    using Docwright::WriteOutlines;
     using Docwright::WriteStream;
     using Docwright::WriteStreamObject;
-    using Docwright::WriteOutlines;
-    using Docwright::FormObject;
-    using Docwright::NamedDestination;
-    using Docwright::LayerEntry;
-    using Docwright::FieldWidget;
     const std::string& ResourcePrefixForTest() const { return ResourcePrefix; }
 };
 
 // A fresh folder per test, removed afterwards; the clock and the random seed fixed.
 class DocTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::FixClock(platform::LocalTime{2024, 8, 15, 9, 5, 3});
         platform::FixRandomSeed(42);
@@ -71,7 +72,8 @@ inline std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-// Runs a shell command line (oracles only), returns its standard output; *status gets the exit code.
+// Runs a shell command line (oracles only), returns its standard output; *status gets the exit
+// code.
 inline std::string RunTool(const std::string& command, int* status = nullptr) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");

@@ -53,8 +53,9 @@ TEST_F(EndDocTest, NewObjectGivesOneA4PageWithDefaultInformation) {
     // Every entry of the table is 20 bytes and /Size counts them.
     const std::string size = "/Size " + std::to_string(d.out_.MaxObject + 1) + " ";
     EXPECT_NE(pdf.find(size), std::string::npos);
-    EXPECT_NE(pdf.find("xref\n0 " + std::to_string(d.out_.MaxObject + 1) + "\n0000000000 65535 f\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        pdf.find("xref\n0 " + std::to_string(d.out_.MaxObject + 1) + "\n0000000000 65535 f\r\n"),
+        std::string::npos);
     // The identifier: two digits per character of the 23-character creation date, twice.
     std::smatch m;
     ASSERT_TRUE(std::regex_search(pdf, m, std::regex("/ID \\[<([0-9A-F]+)><([0-9A-F]+)>\\] ")));
@@ -85,8 +86,7 @@ TEST_F(EndDocTest, ViewerPreferencesRaiseTheVersion) {
         {16, false, "%PDF-1.6", "/PageMode /UseAttachments", ""},
         {256, false, "%PDF-1.4", "/ViewerPreferences << /DisplayDocTitle true  >>", ""},
         {2, false, "%PDF-1.3", "", "/PageMode"},
-        {1 + 32 + 64 + 128 + 512 + 4096, false, "%PDF-1.3",
-         "/PageMode /FullScreen", ""},
+        {1 + 32 + 64 + 128 + 512 + 4096, false, "%PDF-1.3", "/PageMode /FullScreen", ""},
         {-32768, false, "%PDF-1.3", "/PageLayout /TwoColumnLeft", ""},
         {32768, false, "%PDF-1.3", "", "/PageLayout"},
         {16384, false, "%PDF-1.3", "/PageLayout /OneColumn", ""},
@@ -128,7 +128,9 @@ TEST_F(EndDocTest, UseOutlinesNeedsABookmark) {
 TEST_F(EndDocTest, XmpPacketIsWellFormedUtf8) {
     TestDocwright d;
     const std::string path = Path("xmp.pdf");
-    d.SetDocProperty("Q&A <bozza> \xE0 'x' \"y\"", "", "Tevlin Orsk", "", "", "a\x01" "b");
+    d.SetDocProperty("Q&A <bozza> \xE0 'x' \"y\"", "", "Tevlin Orsk", "", "",
+                     "a\x01"
+                     "b");
     d.BeginDoc(path);
     d.EndDoc();
     ASSERT_TRUE(QpdfClean(path));
@@ -171,8 +173,9 @@ TEST_F(EndDocTest, PdfAWritesOutputIntentAndProfile) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(pdf, m, std::regex("/OutputIntents \\[(\\d+) 0 R\\]")));
     const int intent = std::stoi(m[1]);
-    EXPECT_NE(ObjectText(pdf, intent).find("/DestOutputProfile " + std::to_string(intent + 1) + " 0 R"),
-              std::string::npos);
+    EXPECT_NE(
+        ObjectText(pdf, intent).find("/DestOutputProfile " + std::to_string(intent + 1) + " 0 R"),
+        std::string::npos);
     const std::string profile = ObjectText(pdf, intent + 1);
     EXPECT_NE(profile.find("<</N 3 \n/Length 560 >>\rstream\n"), std::string::npos);
     // The profile's own header: size 560, "acsp" signature.
@@ -245,9 +248,11 @@ TEST_F(EndDocTest, DestinationsResolveTheirPages) {
     };
     // Four pages.
     const Case cases[] = {
-        {2, "#FIRST", 1}, {2, "#last", 4},  {4, "#NEXT", 4}, {1, "#PREV", 1},   {3, "+2", 4},
-        {3, "+1", 4},     {1, "+1", 2},     {2, "-3", 4},    {2, "-2", 1},      {2, "-9", 1},
-        {2, "#FOO", 2},   {9, "", 4},       {0, "", 1},      {2, "+x", 2},      {3, "-abc", 3},
+        {2, "#FIRST", 1}, {2, "#last", 4},        {4, "#NEXT", 4},
+        {1, "#PREV", 1},  {3, "+2", 4},           {3, "+1", 4},
+        {1, "+1", 2},     {2, "-3", 4},           {2, "-2", 1},
+        {2, "-9", 1},     {2, "#FOO", 2},         {9, "", 4},
+        {0, "", 1},       {2, "+x", 2},           {3, "-abc", 3},
         {2, "+", 2},      {2, "+99999999999", 2},
     };
     TestDocwright d;
@@ -286,9 +291,13 @@ TEST_F(EndDocTest, LayersAreOrderedAndRaiseTheVersion) {
         e.StartState = on;
         return e;
     };
-    d.res_.Layers = {{}, layer("A", "", true, true), layer("B", "", true, false),
-                     layer("C", "A", false, true), layer("SCREEN", "", true, false),
-                     layer("PRINTER", "", false, true), layer("X", "X", true, true)};
+    d.res_.Layers = {{},
+                     layer("A", "", true, true),
+                     layer("B", "", true, false),
+                     layer("C", "A", false, true),
+                     layer("SCREEN", "", true, false),
+                     layer("PRINTER", "", false, true),
+                     layer("X", "X", true, true)};
     d.res_.LayerCount = 6;
     d.res_.LayerGroups = {{}, {2, "a, b ,nobody"}, {0, ""}};
     d.res_.LayerGroupCount = 2;
@@ -296,7 +305,9 @@ TEST_F(EndDocTest, LayersAreOrderedAndRaiseTheVersion) {
     ASSERT_TRUE(QpdfClean(path));
     const std::string pdf = ReadFile(path);
     EXPECT_EQ(pdf.substr(0, 8), "%PDF-1.5");
-    auto num = [&](int i) { return std::to_string(d.res_.Layers[static_cast<std::size_t>(i)].ObjectNumber); };
+    auto num = [&](int i) {
+        return std::to_string(d.res_.Layers[static_cast<std::size_t>(i)].ObjectNumber);
+    };
     const std::string cat = Catalog(pdf);
     EXPECT_NE(cat.find("/Order [(\\(senza titolo\\)) " + num(1) + " 0 R [" + num(3) + " 0 R ] " +
                        num(2) + " 0 R " + num(4) + " 0 R ]>>  >>"),
@@ -307,10 +318,12 @@ TEST_F(EndDocTest, LayersAreOrderedAndRaiseTheVersion) {
               std::string::npos)
         << cat;
     EXPECT_NE(cat.find("/OFF [" + num(2) + " 0 R " + num(5) + " 0 R ] "), std::string::npos) << cat;
-    EXPECT_NE(cat.find("<</Event /Print /OCGs [" + num(5) + " 0 R " + num(4) + " 0 R ] /Category [/Print]>> "),
+    EXPECT_NE(cat.find("<</Event /Print /OCGs [" + num(5) + " 0 R " + num(4) +
+                       " 0 R ] /Category [/Print]>> "),
               std::string::npos)
         << cat;
-    EXPECT_NE(pdf.find("/OCGs [" + num(1) + " 0 R " + num(2) + " 0 R ]\n/P /AllOn\n"), std::string::npos);
+    EXPECT_NE(pdf.find("/OCGs [" + num(1) + " 0 R " + num(2) + " 0 R ]\n/P /AllOn\n"),
+              std::string::npos);
     EXPECT_EQ(Count(pdf, "/Type /OCMD"), 1u);
     EXPECT_NE(ObjectText(pdf, 3).find("/Properties <</"), std::string::npos);
     EXPECT_NE(ObjectText(pdf, 3).find("GRLAY_1 "), std::string::npos);
@@ -333,7 +346,30 @@ TEST_F(EndDocTest, ResourceListsReachBothDictionaries) {
     EXPECT_NE(o3.find("/ProcSet [/PDF /Text /ImageB /ImageC /ImageI]\r"), std::string::npos);
     EXPECT_NE(o3.find("/ExtGState << /GS_50 "), std::string::npos);
     EXPECT_EQ(o3.find("/Pattern"), std::string::npos);
-    EXPECT_NE(o2.find("/CS-GRAY [ /Pattern /DeviceGray ] >> \r/Pattern <<\r/P1 "), std::string::npos);
+    EXPECT_NE(o2.find("/CS-GRAY [ /Pattern /DeviceGray ] >> \r/Pattern <<\r/P1 "),
+              std::string::npos);
+}
+
+TEST_F(EndDocTest, EncryptionDictionaryAndTrailerEntry) {
+    for (std::uint8_t keyLength : {std::uint8_t{10}, std::uint8_t{16}}) {
+        TestDocwright d;
+        const std::string path = Path("enc.pdf");
+        d.BeginDoc(path);
+        d.sec_.EncryptionOn = true;
+        d.sec_.OwnerEntry = std::string("o(\\)\r", 5);
+        d.sec_.UserEntry = "u";
+        d.sec_.Permissions = -44;
+        d.sec_.ObjectKeyLength = keyLength;
+        d.EndDoc();
+        const std::string pdf = ReadFile(path);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(pdf, m, std::regex("/Encrypt (\\d+) 0 R \n>>\nstartxref")));
+        EXPECT_EQ(ObjectText(pdf, std::stoi(m[1])),
+                  std::to_string(std::stoi(m[1])) +
+                      " 0 obj\n<< /Filter /Standard \r/O (o\\(\\\\\\)\\r)\r/U (u)\r/P -44\r" +
+                      (keyLength == 10 ? "/V 1 /R 2 >>" : "/V 2 /R 3 /Length 128 >>") + "\n");
+        EXPECT_NE(pdf.find("/ID [<443A"), std::string::npos);
+    }
 }
 
 TEST_F(EndDocTest, FullDiskIsAnErrorNotATruncatedFile) {
@@ -368,6 +404,29 @@ TEST_F(EndDocTest, WithoutBeginDocTheFirstWriteFails) {
     const auto size = e.FileSize();
     EXPECT_THROW(e.EndDoc(), platform::RunError);
     EXPECT_EQ(ReadFile(Path("twice.pdf")).size(), static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+namespace {
+
+class SampleTest : public doctest::DocTest {};
+
+TEST_F(SampleTest, ReadmeSampleMakesAnOutlinedDocument) {
+    std::filesystem::create_directories(dir_ / "out");
+    int status = -1;
+    const std::string out =
+        doctest::RunTool("cd '" + dir_.string() + "' && '" + QORM_BIN_DIR + "/dwscript' '" +
+                             QORM_SOURCE_DIR + "/samples/sample.dws' 2>&1",
+                         &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string path = Path("out/sample.pdf");
+    ASSERT_TRUE(doctest::QpdfClean(path));
+    const std::string info = doctest::RunTool("pdfinfo '" + path + "'");
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+    EXPECT_NE(info.find("Title:           Cedolini di prova"), std::string::npos) << info;
+    const std::string outline = doctest::RunTool("mutool show '" + path + "' outline");
+    EXPECT_NE(outline.find("\"Marzo\"\t#page=3"), std::string::npos) << outline;
 }
 
 }  // namespace

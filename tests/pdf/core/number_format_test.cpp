@@ -1,3 +1,5 @@
+#include "pdf/core/number_format.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,16 +11,15 @@
 #include <string>
 
 #include "doc_test_support.h"
-#include "pdf/core/number_format.h"
 
 namespace {
 
 class NumberDocwright : public Docwright {
-public:
+  public:
     using Docwright::FormatCoord;
     using Docwright::FormatNumber;
-    using Docwright::RoundToPrecision;
     using Docwright::geo_;
+    using Docwright::RoundToPrecision;
 };
 
 struct NumberCase {
@@ -120,7 +121,9 @@ void RandomValues(int count) {
     }
 }
 
-TEST(NumberFormat, AMillionRandomValues) { RandomValues(1000000); }
+TEST(NumberFormat, AMillionRandomValues) {
+    RandomValues(1000000);
+}
 
 // A locale whose decimal separator is a comma, generated when the system lacks it.
 bool SetCommaLocale() {
@@ -130,7 +133,8 @@ bool SetCommaLocale() {
                 if (std::localeconv()->decimal_point[0] == ',') return true;
             }
         }
-        if (attempt == 0 && std::system("localedef -i it_IT -f UTF-8 it_IT.UTF-8 >/dev/null 2>&1") != 0)
+        if (attempt == 0 &&
+            std::system("localedef -i it_IT -f UTF-8 it_IT.UTF-8 >/dev/null 2>&1") != 0)
             break;
     }
     std::setlocale(LC_ALL, "C");

@@ -19,7 +19,9 @@ class PagesTest : public doctest::DocTest {};
 std::string PageContent(const std::string& pdf, const TestDocwright& d, std::int32_t page) {
     const auto& pg = d.pages_;
     const std::int32_t obj =
-        pg.Pages[static_cast<std::size_t>(pg.PageOrder[static_cast<std::size_t>(page)])].ObjectNumber + 1;
+        pg.Pages[static_cast<std::size_t>(pg.PageOrder[static_cast<std::size_t>(page)])]
+            .ObjectNumber +
+        1;
     const auto b = pdf.find("\n" + std::to_string(obj) + " 0 obj\n");
     const auto s = pdf.find("stream\n", b) + 7;
     const auto e = pdf.find("\nendstream", s);
@@ -53,10 +55,12 @@ TEST_F(PagesTest, PaperSizesRotationAndMarginsReachThePages) {
     for (const auto& c : cases) {
         const std::string n = std::to_string(page);
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(out, m, std::regex("Page +" + n + " MediaBox: +0.00 +0.00 +([0-9.]+) +([0-9.]+)")))
+        ASSERT_TRUE(std::regex_search(
+            out, m, std::regex("Page +" + n + " MediaBox: +0.00 +0.00 +([0-9.]+) +([0-9.]+)")))
             << out;
         EXPECT_EQ(m[1].str() + " " + m[2].str(), c.size) << c.code;
-        ASSERT_TRUE(std::regex_search(out, m, std::regex("Page +" + n + " BleedBox: +0.00 +0.00 +([0-9.]+) +([0-9.]+)")));
+        ASSERT_TRUE(std::regex_search(
+            out, m, std::regex("Page +" + n + " BleedBox: +0.00 +0.00 +([0-9.]+) +([0-9.]+)")));
         EXPECT_EQ(m[1].str() + " " + m[2].str(), c.size) << c.code;
         ASSERT_TRUE(std::regex_search(out, m, std::regex("Page +" + n + " rot: +(\\d+)")));
         EXPECT_EQ(m[1].str(), c.code == 2 ? "270" : "0") << c.code;
@@ -125,7 +129,8 @@ TEST_F(PagesTest, ContentPrefixMarginsAndClip) {
     EXPECT_EQ(PageContent(pdf, d, 1), "1 0 0 -1 0 842 cm \r");
     EXPECT_EQ(PageContent(pdf, d, 2), "1 0 0 -1 20 812 cm \r0 0 556 782 re W n\r\rq\rQ");
     EXPECT_EQ(PageContent(pdf, d, 3), "1 0 0 -1 20 812 cm \r");
-    EXPECT_NE(pdf.find("/Length 19 >>\rstream\n1 0 0 -1 0 842 cm \r\nendstream\n"), std::string::npos);
+    EXPECT_NE(pdf.find("/Length 19 >>\rstream\n1 0 0 -1 0 842 cm \r\nendstream\n"),
+              std::string::npos);
     EXPECT_EQ(pdf.find("/Rotate"), std::string::npos);
     EXPECT_EQ(d.geo_.DefaultRotation, 5);
 }
@@ -135,7 +140,8 @@ std::vector<std::string> Widths(const std::string& path, int pages) {
     const std::string out = RunTool("pdfinfo -f 1 -l " + std::to_string(pages) + " '" + path + "'");
     std::vector<std::string> w;
     std::regex re("Page +\\d+ size: +([0-9.]+) x");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator();
+         ++it)
         w.push_back((*it)[1].str());
     return w;
 }
@@ -170,7 +176,8 @@ TEST_F(PagesTest, InsertionAndClampedPositions) {
     EXPECT_EQ(d.GetPage(), 6);
     d.EndDoc();
     ASSERT_TRUE(QpdfClean(path));
-    EXPECT_EQ(Widths(path, 6), (std::vector<std::string>{"421", "210", "421", "298", "612", "396"}));
+    EXPECT_EQ(Widths(path, 6),
+              (std::vector<std::string>{"421", "210", "421", "298", "612", "396"}));
     EXPECT_NE(ReadFile(path).find("/Type /Pages /Count 6\r"), std::string::npos);
 }
 
@@ -244,14 +251,17 @@ TEST_F(PagesTest, FormObjectsArePaintedByTheirOptions) {
     d.EndDoc();
     const std::string done = ReadFile(Path("forms.pdf"));
     const std::string prefix = d.ResourcePrefixForTest();
-    const std::string expect[] = {"\rq /" + prefix + "A Do Q\rq /" + prefix + "C Do Q",
-                                  "\rq /" + prefix + "C Do Q",
-                                  "\rq /" + prefix + "A Do Q\rq /" + prefix + "B Do Q\rq /" + prefix + "C Do Q",
-                                  "\rq /" + prefix + "C Do Q"};
+    const std::string expect[] = {
+        "\rq /" + prefix + "A Do Q\rq /" + prefix + "C Do Q", "\rq /" + prefix + "C Do Q",
+        "\rq /" + prefix + "A Do Q\rq /" + prefix + "B Do Q\rq /" + prefix + "C Do Q",
+        "\rq /" + prefix + "C Do Q"};
     for (int p = 1; p <= 4; ++p) {
         EXPECT_EQ(PageContent(done, d, p), "1 0 0 -1 0 842 cm \r" + expect[p - 1]) << p;
-        EXPECT_EQ(d.pages_.Pages[static_cast<std::size_t>(d.pages_.PageOrder[static_cast<std::size_t>(p)])].Annots,
-                  "7 0 R ");
+        EXPECT_EQ(
+            d.pages_
+                .Pages[static_cast<std::size_t>(d.pages_.PageOrder[static_cast<std::size_t>(p)])]
+                .Annots,
+            "7 0 R ");
     }
 }
 
@@ -282,9 +292,11 @@ TEST_F(PagesTest, PageScriptsAndTransitionsInTheTail) {
     d.EndDoc();
     ASSERT_TRUE(QpdfClean(path));
     const std::string tail = d.pages_.Pages[1].Dictionary;
-    EXPECT_NE(tail.find("/Resources 2 0 R\r/Dur 2.5 /Trans << /Type /Trans /D 1 /S /Wipe >>\n/AA << /O << "
-                        "/Type /Action /S /JavaScript /JS 4 0 R >>\r>> >>"),
-              std::string::npos)
+    EXPECT_NE(
+        tail.find(
+            "/Resources 2 0 R\r/Dur 2.5 /Trans << /Type /Trans /D 1 /S /Wipe >>\n/AA << /O << "
+            "/Type /Action /S /JavaScript /JS 4 0 R >>\r>> >>"),
+        std::string::npos)
         << tail;
     EXPECT_EQ(tail.find("/C <<"), std::string::npos);
 }

@@ -1,0 +1,302 @@
+// Token-level rewriting of source object texts and the decoding of copied content streams.
+#include "pdf/reader/object_rewrite.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "pdf/core/text_utils.h"
+#include "pdf/reader/inflate.h"
+#include "platform/error.h"
+
+namespace dw {
+
+namespace {
+
+constexpr std::size_t kInflateCeiling = std::size_t{256} << 20;
+
+[[noreturn]] void Invalid(const std::string& what) {
+    throw platform::RunError(platform::kErrInvalidData,
+                             platform::ErrorDescription(platform::kErrInvalidData) + ": " + what);
+}
+
+bool IsWhite(char c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0';
+}
+bool IsDelimiter(char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+bool IsRegular(char c) {
+    return !IsWhite(c) && !IsDelimiter(c);
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool AllDigits(std::string_view t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return IsDigit(c); });
+}
+
+// Digits as a number; absurdly long ones saturate, so they name no object.
+std::int64_t DigitsValue(std::string_view t) {
+    std::int64_t v = 0;
+    for (char c : t) {
+        if (v > std::numeric_limits<std::int64_t>::max() / 20)
+            return std::numeric_limits<std::int64_t>::max();
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+std::size_t RegularEnd(std::string_view t, std::size_t i) {
+    while (i < t.size() && IsRegular(t[i])) ++i;
+    return i;
+}
+
+std::size_t SkipWhite(std::string_view t, std::size_t i) {
+    while (i < t.size() && IsWhite(t[i])) ++i;
+    return i;
+}
+
+// End of a literal string starting at `open` (its "("): the index of the closing ")", or the
+// text's size when it is never closed.
+std::size_t LiteralEnd(std::string_view t, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) return i;
+        }
+    }
+    return t.size();
+}
+
+std::vector<std::string> FilterNames(const std::string& filter) {
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    while (i < filter.size()) {
+        const char c = filter[i];
+        if (c == '/') {
+            const std::size_t e = RegularEnd(filter, i + 1);
+            names.emplace_back(filter.substr(i + 1, e - i - 1));
+            i = e;
+        } else if (IsWhite(c) || c == '[' || c == ']') {
+            ++i;
+        } else {
+            Invalid("filter is not a name: " + filter);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+std::string LiteralStringBytes(std::string_view body) {
+    std::string out;
+    out.reserve(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= body.size()) break;
+        const char e = body[i];
+        switch (e) {
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case '\r':
+                // A backslash before a line end continues the string on the next line.
+                if (i + 1 < body.size() && body[i + 1] == '\n') ++i;
+                break;
+            case '\n':
+                break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int v = 0, digits = 0;
+                    while (i < body.size() && digits < 3 && body[i] >= '0' && body[i] <= '7') {
+                        v = v * 8 + (body[i] - '0');
+                        ++i;
+                        ++digits;
+                    }
+                    --i;
+                    out += static_cast<char>(v & 0xFF);
+                } else {
+                    out += e;  // "\(", "\)", "\\" and unknown escapes: the character itself
+                }
+        }
+    }
+    return out;
+}
+
+std::string HexStringBytes(std::string_view body) {
+    std::string out;
+    int high = -1;
+    for (char c : body) {
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (IsWhite(c))
+            continue;
+        else
+            Invalid("bad character in hex string");
+        if (high < 0) {
+            high = v;
+        } else {
+            out += static_cast<char>(high * 16 + v);
+            high = -1;
+        }
+    }
+    if (high >= 0) out += static_cast<char>(high * 16);
+    return out;
+}
+
+std::string RewriteObjectText(std::string_view t, const RewriteHooks& hooks) {
+    std::string out;
+    out.reserve(t.size() + 16);
+    int dictDepth = 0, arrayDepth = 0;
+    bool lengthValue = false;  // the next value is that of the outer /Length
+    std::size_t i = 0;
+    auto putString = [&](std::size_t from, std::size_t to, std::string bytes) {
+        if (hooks.Strings)
+            out += "(" + EscapeLiteral(hooks.Strings(bytes)) + ")";
+        else
+            out.append(t.substr(from, to - from));
+    };
+    while (i < t.size()) {
+        const char c = t[i];
+        if (IsWhite(c)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const bool wantedLength = lengthValue;
+        lengthValue = false;
+        if (c == '(') {
+            const std::size_t e = LiteralEnd(t, i);
+            const std::size_t stop = std::min(e + 1, t.size());
+            putString(i, stop, LiteralStringBytes(t.substr(i + 1, e - i - 1)));
+            i = stop;
+        } else if (c == '<' && i + 1 < t.size() && t[i + 1] == '<') {
+            out += "<<";
+            ++dictDepth;
+            i += 2;
+        } else if (c == '>' && i + 1 < t.size() && t[i + 1] == '>') {
+            out += ">>";
+            --dictDepth;
+            i += 2;
+        } else if (c == '<') {
+            std::size_t e = t.find('>', i + 1);
+            if (e == std::string_view::npos) e = t.size();
+            const std::size_t stop = std::min(e + 1, t.size());
+            putString(i, stop, HexStringBytes(t.substr(i + 1, e - i - 1)));
+            i = stop;
+        } else if (c == '/') {
+            const std::size_t e = RegularEnd(t, i + 1);
+            const std::string_view name = t.substr(i, e - i);
+            out.append(name);
+            lengthValue =
+                hooks.Length >= 0 && dictDepth == 1 && arrayDepth == 0 && name == "/Length";
+            i = e;
+        } else if (IsRegular(c)) {
+            const std::size_t e = RegularEnd(t, i);
+            const std::string_view token = t.substr(i, e - i);
+            // "n g R": two unsigned integers and the R keyword, standing alone.
+            std::size_t after = 0;
+            std::int64_t generation = -1;
+            if (AllDigits(token)) {
+                const std::size_t g = SkipWhite(t, e);
+                const std::size_t ge = RegularEnd(t, g);
+                if (g > e && AllDigits(t.substr(g, ge - g))) {
+                    const std::size_t r = SkipWhite(t, ge);
+                    if (r > ge && r < t.size() && t[r] == 'R' && RegularEnd(t, r) == r + 1) {
+                        after = r + 1;
+                        generation = DigitsValue(t.substr(g, ge - g));
+                    }
+                }
+            }
+            if (wantedLength) {
+                out += std::to_string(hooks.Length);
+                i = after ? after : e;
+            } else if (after) {
+                const std::int32_t to = hooks.Reference(DigitsValue(token), generation);
+                out += to > 0 ? std::to_string(to) + " 0 R" : std::string("null");
+                i = after;
+            } else {
+                out.append(token);
+                i = e;
+            }
+        } else {
+            if (c == '[') ++arrayDepth;
+            if (c == ']') --arrayDepth;
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string DecodeFilters(const std::string& data, const std::string& filter,
+                          const std::string& decodeParms) {
+    const std::vector<std::string> names = FilterNames(filter);
+    if (names.empty()) return data;
+    // A predictor would need undoing after inflation; content streams do not use one.
+    const auto p = decodeParms.find("/Predictor");
+    if (p != std::string::npos && std::atof(decodeParms.c_str() + p + 10) > 1)
+        Invalid("predictor in content stream");
+    std::string out = data;
+    for (const std::string& name : names) {
+        if (name != "FlateDecode") Invalid("content stream filter /" + name + " is not supported");
+        const std::size_t cap = std::min(kInflateCeiling, out.size() * 1032 + 1024);
+        out = InflateZlibOrThrow(out, cap);
+    }
+    return out;
+}
+
+std::array<double, 4> RectangleNumbers(std::string_view text) {
+    std::vector<double> v;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (IsWhite(c) || c == '[' || c == ']') {
+            ++i;
+            continue;
+        }
+        const std::size_t e = RegularEnd(text, i);
+        const std::string token(text.substr(i, std::max<std::size_t>(e - i, 1)));
+        char* end = nullptr;
+        const double x = std::strtod(token.c_str(), &end);
+        if (e == i || *end != '\0' || token.find_first_of("xXnNiI") != std::string::npos ||
+            v.size() == 4)
+            throw platform::RunError(13, "Type mismatch");
+        v.push_back(x);
+        i = e;
+    }
+    if (v.size() != 4) throw platform::RunError(13, "Type mismatch");
+    return {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+}
+
+}  // namespace dw

@@ -1,0 +1,226 @@
+// ImportPage and CopyObjectTree: a source page becomes a form XObject, written once with the
+// objects its resources use, and is then placed wherever it is asked for.
+#include <cmath>
+#include <new>
+
+#include "pdf/core/docwright.h"
+#include "pdf/reader/object_rewrite.h"
+
+namespace {
+
+[[noreturn]] void Invalid(const std::string& what) {
+    throw platform::RunError(platform::kErrInvalidData,
+                             platform::ErrorDescription(platform::kErrInvalidData) + ": " + what);
+}
+
+std::string Trimmed(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\r' || s[a] == '\n' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\r' || s[b - 1] == '\n' || s[b - 1] == '\t'))
+        --b;
+    return s.substr(a, b - a);
+}
+
+// The value of a key in an object's own dictionary, as the cursor reads it; empty when absent.
+std::string OwnValue(const std::string& dictionary, std::string_view key) {
+    dw::ParseCursor cur(dictionary);
+    return cur.FindKey(key, 1) ? cur.ReadValue() : std::string();
+}
+
+}  // namespace
+
+void Docwright::CopyObjectTree(std::string& text, std::int32_t owner) {
+    dw::SourceDocument* src = CurrentSource();
+    if (!src)
+        throw platform::RunError(platform::kErrInvalidCall,
+                                 platform::ErrorDescription(platform::kErrInvalidCall));
+    // Each newly met source object gets its output number at once, so a cycle of references
+    // ends at the number already given; the objects are written afterwards, one at a time.
+    std::vector<std::int32_t> queued;
+    dw::RewriteHooks hooks;
+    hooks.Reference = [&](std::int64_t number, std::int64_t) -> std::int32_t {
+        if (number <= 0 || number >= static_cast<std::int64_t>(src->SourceXref.size())) return 0;
+        dw::SourceXrefEntry& e = src->SourceXref[static_cast<std::size_t>(number)];
+        if (e.EntryKind == 0) return 0;
+        if (e.CopiedAs == 0) {
+            if (out_.MaxObject == INT32_MAX)
+                throw platform::RunError(platform::kErrOverflow,
+                                         platform::ErrorDescription(platform::kErrOverflow));
+            e.CopiedAs = ++out_.MaxObject;
+            queued.push_back(static_cast<std::int32_t>(number));
+        }
+        return e.CopiedAs;
+    };
+    auto stringsFor = [&](std::int32_t object) {
+        hooks.Strings = nullptr;
+        if (sec_.EncryptionOn && object > 0)
+            hooks.Strings = [this, object](const std::string& bytes) {
+                return Rc4(ObjectKey(object), bytes);
+            };
+    };
+    try {
+        stringsFor(owner);
+        text = dw::RewriteObjectText(text, hooks);
+        for (std::size_t i = 0; i < queued.size(); ++i) {
+            const std::int32_t n = queued[i];
+            dw::LoadedObject o = src->LoadObject(n, true);
+            std::int32_t m = src->SourceXref[static_cast<std::size_t>(n)].CopiedAs;
+            stringsFor(m);
+            hooks.Length = o.HasStream ? static_cast<std::int64_t>(o.StreamData.size()) : -1;
+            const std::string d = dw::RewriteObjectText(o.Dictionary, hooks);
+            hooks.Length = -1;
+            NewObj(m);
+            WriteLine(d);
+            if (o.HasStream) {
+                std::string data = std::move(o.StreamData);
+                if (sec_.EncryptionOn) data = Rc4(ObjectKey(m), data);
+                out_.File.Write("stream\r\n");
+                out_.File.Write(data);
+                WriteLine("\rendstream");
+            }
+            CloseObj();
+        }
+    } catch (...) {
+        // Copies begun by this call are forgotten, so a later call copies them again; what was
+        // written stays in the file, unreferenced.
+        for (std::int32_t n : queued) src->SourceXref[static_cast<std::size_t>(n)].CopiedAs = 0;
+        throw;
+    }
+}
+
+void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber, float DestX,
+                           float DestY, float xDim, float YDim) {
+    try {
+        if (PageNumber < 1)
+            throw platform::RunError(platform::kErrSubscript,
+                                     platform::ErrorDescription(platform::kErrSubscript));
+        // GetInfo records why it failed; that failure is then this method's. A file it read
+        // without finding a page tree leaves no record of its own.
+        const ErrorState before = err_;
+        err_.LastErrNumber = 0;
+        GetInfo(Filename);
+        dw::SourceDocument* src = CurrentSource();
+        if (!src) {
+            if (err_.LastErrNumber == 0) Invalid("no page tree");
+            err_.LastErrSource = "Docwright.ImportPage";
+            return;
+        }
+        err_ = before;
+        if (PageNumber > src->SourcePageCount())
+            throw platform::RunError(platform::kErrSubscript,
+                                     platform::ErrorDescription(platform::kErrSubscript));
+        dw::SourcePage& page = src->SourcePages[static_cast<std::size_t>(PageNumber) - 1];
+        const std::string formName = ResourcePrefix + "PDF_" + std::to_string(reader_.SourceIndex) +
+                                     "." + std::to_string(PageNumber);
+        if (page.PageObject > 0) {
+            const dw::OpenSourceFile open(*src, reader_.SourceFileNumber);
+            const std::string pageText = src->ObjectText(page.PageObject);
+
+            std::string resources = Trimmed(src->InheritedValue(pageText, "Resources"));
+            if (resources.rfind("<<", 0) != 0) resources = "<< >>";
+            const auto box = dw::RectangleNumbers(src->InheritedValue(pageText, "MediaBox"));
+            const float x1 = static_cast<float>(box[0]), y1 = static_cast<float>(box[1]);
+            const float x2 = static_cast<float>(box[2]), y2 = static_cast<float>(box[3]);
+            const float width = x2 - x1, height = y2 - y1;
+            if (!(width > 0 && height > 0) || !std::isfinite(width) || !std::isfinite(height))
+                Invalid("empty MediaBox");
+            const double rotate = dw::LeadingNumber(src->InheritedValue(pageText, "Rotate"));
+
+            // Content references: one, an array in line, or an array object.
+            std::vector<std::int32_t> refs;
+            {
+                dw::ParseCursor cur(pageText);
+                if (cur.FindKey("Contents", 1)) {
+                    const std::int64_t at = cur.GetPos();
+                    const std::string value = Trimmed(cur.ReadValueDeref(src->Resolver()));
+                    if (value.rfind("[", 0) == 0) {
+                        dw::ReadReferenceArray(value, refs);
+                    } else {
+                        cur.SetPos(at);
+                        cur.ReadReferenceList(refs);
+                    }
+                    if (refs.empty()) Invalid("page names no content stream");
+                }
+            }
+            std::string data, filter, parms;
+            if (refs.size() == 1) {
+                // One stream is copied as stored, with what a reader needs to decode it.
+                dw::LoadedObject o = src->LoadObject(refs[0], true);
+                if (!o.HasStream) Invalid("content is not a stream");
+                data = std::move(o.StreamData);
+                filter = Trimmed(o.Filter);
+                if (!filter.empty()) parms = Trimmed(OwnValue(o.Dictionary, "DecodeParms"));
+            } else {
+                // Several streams are decoded and joined; a line end keeps the last operator
+                // of one from running into the first of the next.
+                for (std::size_t i = 0; i < refs.size(); ++i) {
+                    const dw::LoadedObject o = src->LoadObject(refs[i], true);
+                    if (!o.HasStream) Invalid("content is not a stream");
+                    if (i > 0) data += '\n';
+                    data += dw::DecodeFilters(o.StreamData, o.Filter,
+                                              OwnValue(o.Dictionary, "DecodeParms"));
+                }
+            }
+
+            // The form's number is taken now so that strings in its resources can be encrypted
+            // with its key; the copied objects are written before it.
+            if (out_.MaxObject == INT32_MAX)
+                throw platform::RunError(platform::kErrOverflow,
+                                         platform::ErrorDescription(platform::kErrOverflow));
+            std::int32_t form = ++out_.MaxObject;
+            CopyObjectTree(resources, form);
+            if (!filter.empty()) CopyObjectTree(filter, form);
+            if (!parms.empty()) CopyObjectTree(parms, form);
+
+            NewObj(form);
+            WriteLine("<< /Type /XObject /Subtype /Form /FormType 1");
+            WriteLine("   /BBox [" + FormatNumber(x1) + " " + FormatNumber(y1) + " " +
+                      FormatNumber(x2) + " " + FormatNumber(y2) + " ]");
+            // The page's lower-left corner becomes the form's origin.
+            if (x1 != 0 || y1 != 0)
+                WriteLine("   /Matrix [1 0 0 1 " + FormatNumber(-x1) + " " + FormatNumber(-y1) +
+                          "]");
+            WriteLine("   /Resources " + resources);
+            WriteLine("   /Length " + std::to_string(data.size()));
+            if (!filter.empty()) WriteLine("   /Filter " + filter);
+            if (!parms.empty()) WriteLine("   /DecodeParms " + parms);
+            WriteLine(">>");
+            if (sec_.EncryptionOn && !data.empty()) data = Rc4(ObjectKey(form), data);
+            out_.File.Write("stream\r\n");
+            out_.File.Write(data);
+            WriteLine("\rendstream");
+            CloseObj();
+
+            res_.XObjectResources += "/" + formName + " " + std::to_string(form) + " 0 R \r";
+            page.BoxWidth = width;
+            page.BoxHeight = height;
+            page.PageRotate = static_cast<std::int16_t>(std::fmod(std::nearbyint(rotate), 360.0));
+            page.PageObject = -page.PageObject;
+        }
+
+        // Placement.
+        const float k = geo_.ScaleFactor;
+        if (!(k > 0) || !std::isfinite(k)) throw platform::RunError(11, "Division by zero");
+        SetXY(DestX, DestY);
+        const float w = page.BoxWidth, h = page.BoxHeight;
+        if (xDim == 0 && YDim == 0) {
+            xDim = w / k;
+            YDim = h / k;
+        } else if (xDim == 0) {
+            xDim = YDim * w / h;
+        } else if (YDim == 0) {
+            YDim = xDim * h / w;
+        }
+        const float sx = xDim * k / w, sy = YDim * k / h;
+        AppendContent("q");
+        AppendContent(FormatNumber(sx) + " 0 0 " + FormatNumber(-sy) + " " + FormatCoord(DestX) +
+                      " " + FormatCoord(DestY + YDim) + " cm");
+        AppendContent("/" + formName + " Do");
+        AppendContent("Q");
+        RequireVersion(src->HeaderStep);
+    } catch (const platform::RunError& e) {
+        RecordError("ImportPage", Filename, e);
+    } catch (const std::bad_alloc&) {
+        RecordError("ImportPage", Filename, platform::RunError(7, "Out of memory"));
+    }
+}

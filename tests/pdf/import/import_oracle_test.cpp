@@ -1,0 +1,149 @@
+// Pages imported from sources made by other programs, checked with qpdf and by rendering.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "../core/doc_test_support.h"
+
+namespace {
+
+using doctest::QpdfClean;
+using doctest::ReadFile;
+using doctest::RunTool;
+
+namespace fs = std::filesystem;
+
+class ImportOracle : public doctest::DocTest {
+  protected:
+    static void SetUpTestSuite() {
+        sources_ = fs::temp_directory_path() / ("dwimport_sources_" + std::to_string(getpid()));
+        fs::remove_all(sources_);
+        const std::string cmd = std::string("sh '") + QORM_FIXTURES + "/import/make.sh' '" +
+                                sources_.string() + "' >/dev/null 2>&1";
+        made_ = std::system(cmd.c_str()) == 0;
+    }
+    static void TearDownTestSuite() { fs::remove_all(sources_); }
+    void SetUp() override {
+        DocTest::SetUp();
+        ASSERT_TRUE(made_) << "fixture script failed";
+    }
+    static std::string Source(const std::string& name) { return (sources_ / name).string(); }
+
+    static inline fs::path sources_;
+    static inline bool made_ = false;
+};
+
+// A gray image read from a binary PGM file.
+struct Gray {
+    int width = 0, height = 0;
+    std::string pixels;
+};
+
+Gray ReadPgm(const std::string& path) {
+    Gray g;
+    const std::string bytes = ReadFile(path);
+    std::istringstream in(bytes);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> g.width >> g.height >> maxval;
+    in.get();
+    if (magic != "P5" || maxval != 255) return {};
+    g.pixels = bytes.substr(static_cast<std::size_t>(in.tellg()));
+    if (g.pixels.size() != static_cast<std::size_t>(g.width) * g.height) return {};
+    return g;
+}
+
+Gray Render(const std::string& pdf, const std::string& prefix) {
+    RunTool("pdftoppm -r 72 -gray -f 1 -l 1 -singlefile '" + pdf + "' '" + prefix + "' 2>&1");
+    return ReadPgm(prefix + ".pgm");
+}
+
+struct Rect {
+    int left, top, right, bottom;  // pixels, top-down
+    bool Holds(int x, int y, int margin) const {
+        return x >= left - margin && x < right + margin && y >= top - margin && y < bottom + margin;
+    }
+};
+
+// Pixels outside `skip` whose gray levels differ clearly.
+int Differences(const Gray& a, const Gray& b, const Rect& skip) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (skip.Holds(x, y, 2)) continue;
+            const int d = static_cast<unsigned char>(a.pixels[y * a.width + x]) -
+                          static_cast<unsigned char>(b.pixels[y * b.width + x]);
+            if (d > 48 || d < -48) ++n;
+        }
+    return n;
+}
+
+TEST_F(ImportOracle, TemplateUnderDrawnContentRendersAsTheSource) {
+    const Rect box{300, 400, 420, 460};
+    for (const char* name : {"gs.pdf", "objstm.pdf", "linear.pdf", "mutool.pdf", "embedded.pdf",
+                             "multi.pdf", "offset.pdf"}) {
+        SCOPED_TRACE(name);
+        doctest::TestDocwright d;
+        const std::string out = Path(std::string("on-") + name);
+        d.BeginDoc(out);
+        float w = 0, h = 0;
+        ASSERT_TRUE(d.GetInfoPage(Source(name), 1, w, h));
+        d.SetPaperSize(255, w, h);
+        d.BeginPage();
+        d.ImportPage(Source(name), 1, 0, 0);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        d.AppendContent("0 g 300 400 120 60 re f");
+        d.EndPage();
+        d.EndDoc();
+        EXPECT_TRUE(QpdfClean(out));
+
+        const Gray source = Render(Source(name), Path("source"));
+        const Gray ours = Render(out, Path("ours"));
+        ASSERT_GT(source.width, 0);
+        ASSERT_EQ(ours.width, source.width);
+        ASSERT_EQ(ours.height, source.height);
+        EXPECT_LE(Differences(source, ours, box), 10);
+        // The drawn rectangle is there, over the template.
+        EXPECT_EQ(ours.pixels[430 * ours.width + 360], '\0');
+        // The template is not blank.
+        EXPECT_GT(std::count(ours.pixels.begin(), ours.pixels.end(), '\0'), 120 * 60 + 500);
+    }
+}
+
+// The form is written once however many pages place it; the header follows the source's
+// version upwards only.
+TEST_F(ImportOracle, ThousandPagesShareOneFormAndTheHeaderFollowsTheSource) {
+    struct Case {
+        const char* source;
+        int pages;
+        const char* header;
+    };
+    for (const Case c : {Case{"embedded.pdf", 1000, "%PDF-1.5"}, Case{"gs.pdf", 3, "%PDF-1.4"}}) {
+        SCOPED_TRACE(c.source);
+        doctest::TestDocwright d;
+        const std::string out = Path("many.pdf");
+        d.BeginDoc(out);
+        for (int i = 0; i < c.pages; ++i) {
+            d.BeginPage();
+            d.ImportPage(Source(c.source), 1, 0, 0);
+            d.AppendContent("0 g 10 10 20 20 re f");
+            d.EndPage();
+        }
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        d.EndDoc();
+        const std::string bytes = ReadFile(out);
+        EXPECT_EQ(bytes.substr(0, 8), c.header);
+        EXPECT_EQ(doctest::Count(bytes, "/Subtype /Form"), 1u);
+        EXPECT_EQ(doctest::Count(bytes, "/FontFile"), c.pages == 1000 ? 2u : 0u);
+        EXPECT_TRUE(QpdfClean(out));
+        const std::string info = RunTool("pdfinfo '" + out + "' 2>&1");
+        const auto at = info.find("Pages:");
+        ASSERT_NE(at, std::string::npos) << info;
+        EXPECT_EQ(std::atoi(info.c_str() + at + 6), c.pages) << info;
+    }
+}
+
+}  // namespace

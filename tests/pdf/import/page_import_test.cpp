@@ -1,0 +1,275 @@
+// ImportPage on hand-made sources: what the form holds, how it is placed, what is refused.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "../core/doc_test_support.h"
+#include "../reader/pdf_builder.h"
+
+namespace {
+
+using doctest::Count;
+using doctest::QpdfClean;
+using doctest::ReadFile;
+using readertest::PdfBuilder;
+
+// Catalogue 1, page tree 2, page 3 with the given extra entries; `more` adds objects.
+std::string OnePage(const std::string& pageEntries,
+                    const std::vector<std::pair<int, std::string>>& more = {},
+                    const std::string& trailerExtra = {}) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R " + pageEntries + " >>");
+    for (const auto& [n, body] : more) {
+        if (body.rfind("STREAM", 0) == 0) {
+            // "STREAM<dict>|<data>"
+            const auto bar = body.find('|');
+            b.Stream(n, body.substr(6, bar - 6), body.substr(bar + 1));
+        } else if (body == "BEYOND") {
+            b.at[n] = 1 << 20;  // listed at an offset past the end of the file
+        } else {
+            b.Obj(n, body);
+        }
+    }
+    int size = 4;
+    for (const auto& [n, body] : more) size = std::max(size, n + 1);
+    const auto x =
+        b.ClassicAll("<< /Size " + std::to_string(size) + " /Root 1 0 R " + trailerExtra + " >>");
+    b.StartXref(x);
+    return b.bytes;
+}
+
+class ImportPageTest : public doctest::DocTest {
+  protected:
+    std::string Source(const std::string& bytes, const std::string& name = "src.pdf") {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        return Path(name);
+    }
+    // A document of one page on which `place` runs; returns the output's bytes.
+    template <class F>
+    std::string Write(F place, const std::string& out = "out.pdf") {
+        d.BeginDoc(Path(out));
+        d.BeginPage();
+        place();
+        d.EndPage();
+        d.EndDoc();
+        return ReadFile(Path(out));
+    }
+    // The text of the form XObject object in `pdf`.
+    static std::string Form(const std::string& pdf) {
+        const auto at = pdf.find("/Subtype /Form /FormType 1");
+        if (at == std::string::npos) return {};
+        const auto start = pdf.rfind(" 0 obj", at);
+        return pdf.substr(start, pdf.find("endobj", at) - start);
+    }
+    static std::string StreamData(const std::string& form) {
+        const auto s = form.find("stream\r\n");
+        const auto e = form.rfind("\rendstream");
+        return s == std::string::npos || e == std::string::npos ? "?"
+                                                                : form.substr(s + 8, e - s - 8);
+    }
+
+    doctest::TestDocwright d;
+};
+
+TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
+    const std::string good =
+        OnePage("/MediaBox [0 0 200 100] /Contents 4 0 R", {{4, "STREAM|0 0 m 10 10 l S"}});
+    struct Case {
+        const char* what;
+        std::string bytes;  // empty: no file
+        int page;
+        int error;
+    };
+    const Case cases[] = {
+        {"missing file", "", 1, platform::kErrFileNotFound},
+        {"not a PDF", std::string(200, 'x'), 1, platform::kErrInvalidData},
+        {"encrypted",
+         OnePage("/MediaBox [0 0 200 100]", {{9, "<< /Filter /Standard >>"}}, "/Encrypt 9 0 R"), 1,
+         321},
+        {"page 0", good, 0, platform::kErrSubscript},
+        {"negative page", good, -1, platform::kErrSubscript},
+        {"page beyond the last", good, 2, platform::kErrSubscript},
+        {"zero-size MediaBox", OnePage("/MediaBox [0 0 0 100]"), 1, platform::kErrInvalidData},
+        {"MediaBox of three numbers", OnePage("/MediaBox [0 0 100]"), 1, 13},
+        {"empty /Contents array", OnePage("/MediaBox [0 0 200 100] /Contents []"), 1,
+         platform::kErrInvalidData},
+        {"contents not a stream",
+         OnePage("/MediaBox [0 0 200 100] /Contents 4 0 R", {{4, "<< /A 1 >>"}}), 1,
+         platform::kErrInvalidData},
+        {"undecodable stream among several",
+         OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R 5 0 R]",
+                 {{4, "STREAM|0 0 m"}, {5, "STREAM/Filter /FlateDecode|not deflate data"}}),
+         1, platform::kErrInvalidData},
+        {"unsupported filter among several",
+         OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R 5 0 R]",
+                 {{4, "STREAM|0 0 m"}, {5, "STREAM/Filter /LZWDecode|\x80\x0b\x60\x50\x22"}}),
+         1, platform::kErrInvalidData},
+        // A resource that cannot be loaded, after others were copied: the document stays whole.
+        {"resource beyond the file",
+         OnePage("/MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+                 "/F2 6 0 R >> >>",
+                 {{4, "STREAM|0 0 m"}, {5, "<< /Type /Font /Next 7 0 R >>"}, {6, "BEYOND"},
+                  {7, "<< /Back 5 0 R >>"}}),
+         1, platform::kErrBadRecordNumber},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A file name of its own: the source cache knows files by name.
+        const std::string name = "src" + std::to_string(++index) + ".pdf";
+        const std::string file = c.bytes.empty() ? Path("none.pdf") : Source(c.bytes, name);
+        // Twice: a repeated failure is recorded again, not taken for success.
+        const std::string pdf = Write([&] {
+            for (int i = 0; i < 2; ++i) {
+                d.ImportPage(file, c.page, 0, 0);
+                EXPECT_EQ(d.ErrSource(), "Docwright.ImportPage");
+                EXPECT_EQ(d.ErrNumber(), c.error) << d.ErrDescription();
+                d.Abort();
+                d.BeginDoc(Path("scratch.pdf"));
+                d.BeginPage();
+            }
+            d.Abort();
+            d.BeginDoc(Path("out.pdf"));
+            d.BeginPage();
+            d.ImportPage(file, c.page, 0, 0);
+        });
+        EXPECT_EQ(pdf.find(" Do\r"), std::string::npos);
+        EXPECT_EQ(pdf.find("/XObject"), std::string::npos);
+        EXPECT_TRUE(QpdfClean(Path("out.pdf")));
+    }
+}
+
+TEST_F(ImportPageTest, SeveralStreamsAreDecodedAndJoinedWithLineEnds) {
+    const std::string a = "0 0 m 50 50 l", b = "S 1 w", c = "0 0 1 rg";
+    const std::string src =
+        Source(OnePage("/MediaBox [0 0 200 100] /Contents 9 0 R",
+                       {{9, "[4 0 R 5 0 R 6 0 R]"},
+                        {4, "STREAM/Filter /FlateDecode|" + readertest::Zlib(a)},
+                        {5, "STREAM/Filter [/FlateDecode /FlateDecode] /DecodeParms [null null]|" +
+                                readertest::Zlib(readertest::Zlib(b))},
+                        {6, "STREAM|" + c}}));
+    const std::string pdf = Write([&] { d.ImportPage(src, 1, 0, 0); });
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    const std::string form = Form(pdf);
+    EXPECT_EQ(StreamData(form), a + "\n" + b + "\n" + c);
+    EXPECT_EQ(form.find("/Filter"), std::string::npos);
+    EXPECT_NE(form.find("/Length " + std::to_string(a.size() + b.size() + c.size() + 2)),
+              std::string::npos);
+    EXPECT_TRUE(QpdfClean(Path("out.pdf")));
+}
+
+TEST_F(ImportPageTest, OneStreamIsCopiedAsStoredWithItsDecodeParms) {
+    const std::string z = readertest::Zlib("0 0 m 50 50 l S");
+    const std::string src =
+        Source(OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R]",
+                       {{4, "STREAM/Filter /FlateDecode /DecodeParms << /Predictor 1 >>|" + z}}));
+    const std::string pdf = Write([&] { d.ImportPage(src, 1, 0, 0); });
+    const std::string form = Form(pdf);
+    EXPECT_EQ(StreamData(form), z);
+    EXPECT_NE(form.find("   /Filter /FlateDecode\n   /DecodeParms << /Predictor 1 >>\n"),
+              std::string::npos)
+        << form;
+    EXPECT_TRUE(QpdfClean(Path("out.pdf")));
+}
+
+TEST_F(ImportPageTest, PagesWithoutResourcesOrContents) {
+    // Neither the page nor its parent has /Resources; there is no /Contents at all.
+    const std::string src = Source(OnePage("/MediaBox [0 0 200 100]"));
+    const std::string pdf = Write([&] { d.ImportPage(src, 1, 0, 0); });
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    const std::string form = Form(pdf);
+    EXPECT_NE(form.find("   /Resources << >>\n   /Length 0\n>>\nstream\r\n\rendstream"),
+              std::string::npos)
+        << form;
+    EXPECT_TRUE(QpdfClean(Path("out.pdf")));
+}
+
+TEST_F(ImportPageTest, ResourcesAreCopiedOnceWithCyclesAndSharedObjects) {
+    const std::string font = "/Type /Font /Subtype /Type1 /BaseFont /Helvetica";
+    const std::string src = Source(
+        OnePage("/MediaBox [0 0 200 100] /Resources 10 0 R /Contents 4 0 R",
+                {{4, "STREAM|BT /F1 12 Tf 10 10 Td (Hi) Tj ET /Im1 Do"},
+                 // Resources by reference, in line in the form; a generation other than 0.
+                 {10, "<< /Font << /F1 11 0 R /F2 12 1 R >> /XObject << /Im1 13 0 R >> >>"},
+                 // Both fonts share object 14; 14 and 15 refer to each other.
+                 {11, "<< " + font + " /Shared 14 0 R >>"},
+                 {12, "<< " + font + " /Shared 14 0 R >>"},
+                 {14, "<< /Kind (stream 5 0 R) /Next 15 0 R >>"},
+                 {15, "<< /Back 14 0 R /Missing 77 0 R >>"},
+                 // An image whose /Length is an indirect reference.
+                 {13,
+                  "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                  "/BitsPerComponent 8 /Length 16 0 R >>\nstream\n\x80\nendstream"},
+                 {16, "1"}}));
+    const std::string pdf = Write([&] {
+        d.ImportPage(src, 1, 0, 0);
+        d.ImportPage(src, 1, 10, 10);
+    });
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    const std::string form = Form(pdf);
+    EXPECT_NE(form.find("/Resources << /Font << /F1 "), std::string::npos) << form;
+    EXPECT_EQ(Count(pdf, "/BaseFont /Helvetica"), 2u);
+    EXPECT_EQ(Count(pdf, "/Kind (stream 5 0 R)"), 1u);
+    EXPECT_EQ(Count(pdf, "/Back "), 1u);
+    EXPECT_NE(pdf.find("/Missing null"), std::string::npos);
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 1u);
+    EXPECT_EQ(Count(pdf, "PDF_1.1 Do\r"), 2u);
+    EXPECT_TRUE(QpdfClean(Path("out.pdf")));
+    // The copies are linked as the originals were.
+    std::smatch m;
+    const std::regex shared("/Shared (\\d+) 0 R");
+    std::vector<std::string> targets;
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), shared);
+         it != std::sregex_iterator(); ++it)
+        targets.push_back((*it)[1]);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0], targets[1]);
+    ASSERT_TRUE(std::regex_search(pdf, m, std::regex("\n(\\d+) 0 obj\n<< /Back (\\d+) 0 R")));
+    EXPECT_EQ(m[2].str(), targets[0]);
+    EXPECT_NE(pdf.find("\n" + targets[0] + " 0 obj\n<< /Kind (stream 5 0 R) /Next " + m[1].str() +
+                       " 0 R"),
+              std::string::npos);
+}
+
+TEST_F(ImportPageTest, PlacementMatrixAndEntries) {
+    const std::string src =
+        Source(OnePage("/MediaBox [0 0 595 842] /Contents 4 0 R", {{4, "STREAM|0 0 m"}}));
+    struct Case {
+        int scale;
+        float x, y, w, h;
+        const char* cm;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, "1 0 0 -1 0 842 cm"},
+        {0, 10, 20, 297.5f, 0, "0.5 0 0 -0.5 10 441 cm"},  // height follows the width
+        {0, 10, 20, 0, 421, "0.5 0 0 -0.5 10 441 cm"},     // width follows the height
+        {0, 0, 0, 595, 421, "1 0 0 -0.5 0 421 cm"},        // both given: distorted
+        {2, 10, 20, 0, 0, "1 0 0 -1 28.346 898.693 cm"},   // millimetres, natural size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cm);
+        d.Abort();
+        d.SetScale(c.scale);
+        const std::string pdf = Write([&] { d.ImportPage(src, 1, c.x, c.y, c.w, c.h); });
+        const std::string name = d.ResourcePrefixForTest() + "PDF_1.1";
+        EXPECT_NE(pdf.find("\rq\r" + std::string(c.cm) + "\r/" + name + " Do\rQ"),
+                  std::string::npos);
+        EXPECT_NE(pdf.find("/" + name + " 4 0 R \r"), std::string::npos);
+    }
+}
+
+TEST_F(ImportPageTest, MediaBoxAwayFromTheOriginIsMovedToIt) {
+    const std::string src =
+        Source(OnePage("/MediaBox [612 792 100 200] /Contents 4 0 R", {{4, "STREAM|0 0 m"}}));
+    const std::string pdf = Write([&] { d.ImportPage(src, 1, 0, 0); });
+    const std::string form = Form(pdf);
+    EXPECT_NE(form.find("   /BBox [100 200 612 792 ]\n   /Matrix [1 0 0 1 -100 -200]\n"),
+              std::string::npos)
+        << form;
+    EXPECT_NE(pdf.find("1 0 0 -1 0 592 cm"), std::string::npos);
+}
+
+}  // namespace
