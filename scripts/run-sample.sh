@@ -16,7 +16,7 @@ mkdir -p "$root/drives/c/qorm/formbank" "$root/lul"
 cp samples/qorm/cedn.tmp samples/qorm/lulf.tmp "$root/drives/c/qorm/"
 cp samples/ced1.pdf "$root/drives/c/qorm/formbank/"
 printf 'C:\r\n' > "$root/drives/c/disco.ute"
-printf 'program_dir = %s\n' "$root/lul" > "$root/lul-settings.conf"
+printf 'program_dir = %s\ndecimal_separator = ,\n' "$root/lul" > "$root/lul-settings.conf"
 
 QORM_DRIVES="$root/drives" QORM_SETTINGS="$root/lul-settings.conf" \
   QORM_VIEWER="${QORM_VIEWER:-none}" build/bin/lulforms
