@@ -12,12 +12,12 @@ namespace printers {
 // The document object of a printer run: a Docwright whose error properties the run can clear, so
 // that each template import can be told apart from the failures before it.
 class PrinterDocument : public Docwright {
-public:
+  public:
     void ClearErrors() { err_ = {}; }
 };
 
 class DocwrightCanvas : public FormCanvas {
-public:
+  public:
     explicit DocwrightCanvas(PrinterDocument& doc) : doc_(doc) {}
 
     void BeginPage() override;
@@ -41,7 +41,7 @@ public:
     // import worked.
     const std::string& missingTemplate() const { return missingTemplate_; }
 
-private:
+  private:
     template <typename F>
     void Trapped(F&& call, bool writes = false);
 

@@ -9,7 +9,7 @@
 namespace printers {
 
 class FormCanvas {
-public:
+  public:
     virtual ~FormCanvas() = default;
 
     // Appends a page and makes it the open page.

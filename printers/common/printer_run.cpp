@@ -71,8 +71,8 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
     doc.SetPageView(0);
     doc.BeginDoc(settings.outputPath);
     if (doc.ErrNumber() != 0) {
-        ReportFailure(settings.program, "Impossibile scrivere il documento " +
-                                            settings.outputPath + ": " + doc.ErrDescription());
+        ReportFailure(settings.program, "Impossibile scrivere il documento " + settings.outputPath +
+                                            ": " + doc.ErrDescription());
         return result;
     }
     DocwrightCanvas canvas(doc);
@@ -81,8 +81,9 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
     drawPages(canvas);
     if (!canvas.missingTemplate().empty()) {
         result.templateMissing = true;
-        ReportFailure(settings.program, "Modello non disponibile, le pagine portano solo i testi: " +
-                                            canvas.missingTemplate());
+        ReportFailure(
+            settings.program,
+            "Modello non disponibile, le pagine portano solo i testi: " + canvas.missingTemplate());
     }
     result.failedCalls = canvas.failures();
     std::string failure;
@@ -93,15 +94,15 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
     }
     if (failure.empty()) failure = canvas.writeFailure();
     if (!failure.empty()) {
-        ReportFailure(settings.program, "Impossibile scrivere il documento " +
-                                            settings.outputPath + ": " + failure);
+        ReportFailure(settings.program,
+                      "Impossibile scrivere il documento " + settings.outputPath + ": " + failure);
         return result;
     }
     result.written = true;
     if (canvas.failures() > 0)
-        ReportFailure(settings.program, std::to_string(canvas.failures()) +
-                                            " istruzioni di stampa non riuscite, la prima: " +
-                                            canvas.firstFailure());
+        ReportFailure(settings.program,
+                      std::to_string(canvas.failures()) +
+                          " istruzioni di stampa non riuscite, la prima: " + canvas.firstFailure());
     try {
         if (platform::ViewerCommand() != "none") {
             doc.OpenDoc();

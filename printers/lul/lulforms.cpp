@@ -74,8 +74,8 @@ RunResult RunPayslips() {
     try {
         Run(result);
     } catch (const platform::RunError& e) {
-        printers::ReportFailure(kProgram, "Errore " + std::to_string(e.number()) + ": " +
-                                              e.description());
+        printers::ReportFailure(kProgram,
+                                "Errore " + std::to_string(e.number()) + ": " + e.description());
         result.exitCode = 1;
     } catch (const std::exception& e) {
         printers::ReportFailure(kProgram, std::string("Errore: ") + e.what());

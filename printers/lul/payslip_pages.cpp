@@ -19,31 +19,31 @@ struct Placement {
     int size;
     From from;
     int field;
-    int first = 1;   // 1-based first character of the field
-    int count = 0;   // characters; 0 for the whole field
+    int first = 1;  // 1-based first character of the field
+    int count = 0;  // characters; 0 for the whole field
 };
 
 // The company block of both pages, after the turned margin texts.
 constexpr Placement kCompanyBlock[] = {
-    {2.9f, 1.2f, 9, From::kHeader, 1},    {14.0f, 1.2f, 9, From::kHeader, 5},
-    {9.6f, 1.2f, 9, From::kHeader, 3},    {2.9f, 1.8f, 9, From::kHeader, 14},
-    {8.4f, 1.8f, 9, From::kHeader, 15},   {14.0f, 1.8f, 9, From::kHeader, 4},
-    {16.7f, 3.5f, 9, From::kHeader, 7},   {16.7f, 3.9f, 9, From::kHeader, 6},
-    {16.7f, 4.3f, 9, From::kHeader, 8},   {2.5f, 5.3f, 9, From::kHeader, 19},
+    {2.9f, 1.2f, 9, From::kHeader, 1},  {14.0f, 1.2f, 9, From::kHeader, 5},
+    {9.6f, 1.2f, 9, From::kHeader, 3},  {2.9f, 1.8f, 9, From::kHeader, 14},
+    {8.4f, 1.8f, 9, From::kHeader, 15}, {14.0f, 1.8f, 9, From::kHeader, 4},
+    {16.7f, 3.5f, 9, From::kHeader, 7}, {16.7f, 3.9f, 9, From::kHeader, 6},
+    {16.7f, 4.3f, 9, From::kHeader, 8}, {2.5f, 5.3f, 9, From::kHeader, 19},
     {3.7f, 5.3f, 9, From::kHeader, 20},
 };
 // After the "Bordata " text.
 constexpr Placement kCompanyBlockEnd[] = {
-    {13.3f, 5.3f, 9, From::kHeader, 24},  {12.1f, 5.3f, 9, From::kEmployee, 10},
-    {2.8f, 5.8f, 9, From::kHeader, 13},   {4.0f, 5.8f, 9, From::kHeader, 25},
-    {7.8f, 5.8f, 9, From::kHeader, 26},   {12.7f, 5.5f, 7, From::kHeader, 22, 25, 9},
+    {13.3f, 5.3f, 9, From::kHeader, 24},         {12.1f, 5.3f, 9, From::kEmployee, 10},
+    {2.8f, 5.8f, 9, From::kHeader, 13},          {4.0f, 5.8f, 9, From::kHeader, 25},
+    {7.8f, 5.8f, 9, From::kHeader, 26},          {12.7f, 5.5f, 7, From::kHeader, 22, 25, 9},
     {11.3f, 5.8f, 7, From::kHeader, 22, 34, 20},
 };
 
 // The employee page's own fields, up to the contract number (field 12, drawn as a number).
 constexpr Placement kEmployeeTop[] = {
-    {15.2f, 5.8f, 9, From::kEmployee, 251},        {13.1f, 25.3f, 9, From::kEmployee, 13, 1, 8},
-    {16.8f, 25.3f, 9, From::kEmployee, 13, 9, 8},  {3.7f, 2.3f, 9, From::kEmployee, 2},
+    {15.2f, 5.8f, 9, From::kEmployee, 251},       {13.1f, 25.3f, 9, From::kEmployee, 13, 1, 8},
+    {16.8f, 25.3f, 9, From::kEmployee, 13, 9, 8}, {3.7f, 2.3f, 9, From::kEmployee, 2},
     {8.7f, 2.3f, 9, From::kEmployee, 1},
 };
 // After field 12.
@@ -70,8 +70,8 @@ constexpr Placement kEmployeeFoot[] = {
 };
 
 // Amount pairs: x of the label and of the amount.
-constexpr float kPairX[8][2] = {{1.9f, 2.4f},   {3.4f, 3.9f},   {5.0f, 5.6f},   {7.1f, 7.7f},
-                                {9.1f, 9.7f},   {11.0f, 11.6f}, {13.3f, 13.0f}, {15.3f, 15.0f}};
+constexpr float kPairX[8][2] = {{1.9f, 2.4f}, {3.4f, 3.9f},   {5.0f, 5.6f},   {7.1f, 7.7f},
+                                {9.1f, 9.7f}, {11.0f, 11.6f}, {13.3f, 13.0f}, {15.3f, 15.0f}};
 
 // Pay-row columns: code, description, third, fourth, deductions, earnings.
 constexpr float kRowX[6] = {1.9f, 2.9f, 7.3f, 10.8f, 12.9f, 16.3f};
@@ -116,11 +116,16 @@ struct SummaryLine {
     int slot;
 };
 constexpr SummaryLine kSummaryLines[] = {
-    {17.3f, "RIT.PREVIDENZIALI", 0, 7},    {17.6f, "IMPONIBILE FISCALE", 0, 8},
-    {17.9f, "IRPEF LORDA", 0, 9},          {18.2f, "DETRAZIONI", 0, 10},
-    {18.5f, "IRPEF NETTA", 0, 11},         {18.8f, nullptr, 0, 12},
-    {19.1f, "IMPONIB.TFR/TASS.SEP.", 0, 13}, {19.4f, "IRPEF TFR/TASS.SEP.", 0, 14},
-    {19.7f, nullptr, 252, 15},             {20.0f, nullptr, 254, 16},
+    {17.3f, "RIT.PREVIDENZIALI", 0, 7},
+    {17.6f, "IMPONIBILE FISCALE", 0, 8},
+    {17.9f, "IRPEF LORDA", 0, 9},
+    {18.2f, "DETRAZIONI", 0, 10},
+    {18.5f, "IRPEF NETTA", 0, 11},
+    {18.8f, nullptr, 0, 12},
+    {19.1f, "IMPONIB.TFR/TASS.SEP.", 0, 13},
+    {19.4f, "IRPEF TFR/TASS.SEP.", 0, 14},
+    {19.7f, nullptr, 252, 15},
+    {20.0f, nullptr, 254, 16},
     {20.3f, nullptr, 256, 17},
 };
 
@@ -128,8 +133,9 @@ const char* const kCreditLabel = "CONG.IRPEF A CREDITO";
 const char* const kDebitLabel = "CONG.IRPEF A DEBITO";
 
 std::string Pick(const Placement& p, const HeaderFields& header, const EmployeeFields& employee) {
-    const std::string& field = p.from == From::kHeader ? header[static_cast<std::size_t>(p.field)]
-                                                       : employee[static_cast<std::size_t>(p.field)];
+    const std::string& field = p.from == From::kHeader
+                                   ? header[static_cast<std::size_t>(p.field)]
+                                   : employee[static_cast<std::size_t>(p.field)];
     if (p.count == 0) return field;
     return printers::CutField(field, p.first, p.count);
 }
@@ -275,9 +281,12 @@ void PayslipPages::SummaryPage(const EmployeeFields& e, int issued) {
     Text(7.2f, 17.0f, 9, SignedNumberText(company_[6]) + ",00");
     for (const SummaryLine& l : kSummaryLines) {
         std::string label;
-        if (l.label) label = l.label;
-        else if (l.labelField) label = e[l.labelField];
-        else label = company_[12] > 0 ? kCreditLabel : kDebitLabel;
+        if (l.label)
+            label = l.label;
+        else if (l.labelField)
+            label = e[l.labelField];
+        else
+            label = company_[12] > 0 ? kCreditLabel : kDebitLabel;
         Text(2.9f, l.y, 9, label);
         Text(7.4f, l.y, 9, Number(company_[l.slot]));
     }

@@ -27,7 +27,7 @@ std::string PayTotalText(double total);
 using CompanyTotals = std::array<double, 21>;
 
 class PayslipPages {
-public:
+  public:
     PayslipPages(printers::FormCanvas& canvas, std::string templatePath, char decimalSeparator,
                  const HeaderFields& header);
 
@@ -40,7 +40,7 @@ public:
 
     const CompanyTotals& totals() const { return company_; }
 
-private:
+  private:
     void Text(float x, float y, int size, const std::string& text);
     void Turned(float x, float y, const std::string& text);
     void CompanyBlock(bool employeePage, const EmployeeFields& employee);

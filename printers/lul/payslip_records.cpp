@@ -17,19 +17,19 @@ struct FieldSpot {
 };
 
 constexpr FieldSpot kHeader[] = {
-    {1, 2, 34},    {2, 36, 16},   {3, 52, 16},   {4, 68, 11},   {5, 79, 10},   {6, 89, 13},
-    {7, 102, 13},  {8, 115, 12},  {9, 127, 8},   {10, 135, 8},  {11, 143, 6},  {12, 149, 4},
-    {13, 153, 2},  {14, 155, 24}, {15, 179, 16}, {16, 195, 1},  {17, 196, 1},  {18, 197, 1},
-    {19, 198, 4},  {20, 202, 15}, {21, 217, 2},  {22, 219, 54}, {23, 273, 6},  {24, 279, 14},
-    {25, 293, 8},  {26, 301, 8},  {27, 309, 6},  {28, 315, 6},  {29, 321, 6},
+    {1, 2, 34},   {2, 36, 16},   {3, 52, 16},   {4, 68, 11},   {5, 79, 10},  {6, 89, 13},
+    {7, 102, 13}, {8, 115, 12},  {9, 127, 8},   {10, 135, 8},  {11, 143, 6}, {12, 149, 4},
+    {13, 153, 2}, {14, 155, 24}, {15, 179, 16}, {16, 195, 1},  {17, 196, 1}, {18, 197, 1},
+    {19, 198, 4}, {20, 202, 15}, {21, 217, 2},  {22, 219, 54}, {23, 273, 6}, {24, 279, 14},
+    {25, 293, 8}, {26, 301, 8},  {27, 309, 6},  {28, 315, 6},  {29, 321, 6},
 };
 
 // The single fields, in the order they are cut (22, 23 and 251 lie inside the span of 13).
 constexpr FieldSpot kEmployeeSingle[] = {
-    {1, 2, 24},    {2, 26, 16},   {3, 42, 24},   {4, 66, 24},   {5, 90, 5},    {6, 95, 2},
-    {7, 97, 15},   {8, 112, 3},   {9, 115, 6},   {10, 121, 6},  {11, 127, 6},  {12, 133, 5},
-    {13, 138, 70}, {22, 154, 3},  {23, 157, 3},  {251, 160, 3}, {14, 208, 3},  {15, 211, 1},
-    {16, 212, 8},  {17, 220, 8},  {18, 228, 8},  {19, 236, 8},  {20, 244, 3},  {21, 247, 3},
+    {1, 2, 24},    {2, 26, 16},  {3, 42, 24},  {4, 66, 24},   {5, 90, 5},   {6, 95, 2},
+    {7, 97, 15},   {8, 112, 3},  {9, 115, 6},  {10, 121, 6},  {11, 127, 6}, {12, 133, 5},
+    {13, 138, 70}, {22, 154, 3}, {23, 157, 3}, {251, 160, 3}, {14, 208, 3}, {15, 211, 1},
+    {16, 212, 8},  {17, 220, 8}, {18, 228, 8}, {19, 236, 8},  {20, 244, 3}, {21, 247, 3},
 };
 
 // Columns of a pay row: offset in the 51-character row and length.
@@ -47,7 +47,8 @@ constexpr int kClosingLength(int field) {
 
 HeaderFields CutHeader(std::string_view record) {
     HeaderFields f;
-    for (const FieldSpot& s : kHeader) f[s.field] = printers::CutField(record, s.position, s.length);
+    for (const FieldSpot& s : kHeader)
+        f[s.field] = printers::CutField(record, s.position, s.length);
     return f;
 }
 
@@ -57,7 +58,8 @@ EmployeeFields CutEmployee(std::string_view record) {
         f[s.field] = printers::CutField(record, s.position, s.length);
     for (int i = 1; i <= 30; ++i)
         for (int c = 0; c < 6; ++c)
-            f[18 + 6 * i + c] = printers::CutField(record, 203 + 51 * i + kRowOffset[c], kRowLength[c]);
+            f[18 + 6 * i + c] =
+                printers::CutField(record, 203 + 51 * i + kRowOffset[c], kRowLength[c]);
     for (int k = 1; k <= 8; ++k) {
         f[202 + 2 * k] = printers::CutField(record, 1762 + 22 * k, 9);
         f[203 + 2 * k] = printers::CutField(record, 1771 + 22 * k, 13);

@@ -16,7 +16,7 @@
 #include "platform/settings.h"
 
 class PrinterEnv : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         char tmpl[] = "/tmp/qorm-printer-XXXXXX";
         root_ = mkdtemp(tmpl);

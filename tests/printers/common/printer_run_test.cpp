@@ -16,8 +16,11 @@ TEST_F(PrinterRunTest, TemplateDriveFromTheDataDriveFile) {
         const char* content;  // nullptr: no file
         const char* drive;
         std::size_t messages;
-    } cases[] = {{"C:\r\n", "C:\\", 0}, {"D:\r\n", "D:\\", 0}, {"E", "E:\\", 0},
-                 {"", ":\\", 1},        {nullptr, ":\\", 1}};
+    } cases[] = {{"C:\r\n", "C:\\", 0},
+                 {"D:\r\n", "D:\\", 0},
+                 {"E", "E:\\", 0},
+                 {"", ":\\", 1},
+                 {nullptr, ":\\", 1}};
     for (const auto& c : cases) {
         const std::string file = root_ + "/drives/c/disco.ute";
         std::filesystem::remove(file);
@@ -46,7 +49,8 @@ TEST_F(PrinterRunTest, OutputNameFromTenCleanedCharacters) {
         std::string name;
     } cases[] = {
         {"Caff\xE8 Nazionale di B\xE0rberi", "Lul Caff\xE8 Nazi .pdf"},
-        {"ABCDEFGHI " + std::string(24, ' '), "Lul ABCDEFGHI  .pdf"},  // two blanks before the point
+        {"ABCDEFGHI " + std::string(24, ' '),
+         "Lul ABCDEFGHI  .pdf"},  // two blanks before the point
         {"Bar", "Lul Bar .pdf"},
         {"A/B\\C:D*E?F", "Lul A_B_C_D_E_ .pdf"},
         {"..\\..\\etc", "Lul .._.._etc .pdf"},

@@ -11,7 +11,7 @@
 #include "../printer_env.h"
 
 class LulEnv : public PrinterEnv {
-public:
+  public:
     void SetUp() override {
         PrinterEnv::SetUp();
         namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 namespace {
 
 class LulPdf : public LulEnv {
-public:
+  public:
     void SetUp() override {
         LulEnv::SetUp();
         const auto result = lul::RunPayslips();
@@ -59,8 +59,9 @@ constexpr double kCm = 28.346457;
 TEST_F(LulPdf, EveryEmployeeOnceLabelsAndCompanyTotals) {
     EXPECT_EQ(std::system(("qpdf --check " + Quoted(Output()) + " >/dev/null 2>&1").c_str()), 0);
     const std::string text = Text(Output());
-    for (const char* name : {"B\xC3\xA0rberi Niccol\xC3\xB2", "Per\xC3\xA8 Mari\xC3\xB9",
-                             "Cort\xC3\xA0zar In\xC3\xA8s", "Gall\xC3\xAC Agnese", "Rossi Fabrizio"})
+    for (const char* name :
+         {"B\xC3\xA0rberi Niccol\xC3\xB2", "Per\xC3\xA8 Mari\xC3\xB9",
+          "Cort\xC3\xA0zar In\xC3\xA8s", "Gall\xC3\xAC Agnese", "Rossi Fabrizio"})
         EXPECT_EQ(Occurrences(text, name), 1) << name;
     for (const char* label : {"Totale paga", "IMPONIBILE IPSEMA", "IRPEF TFR/TASS.SEP.",
                               "CONG.IRPEF A DEBITO", "CEDOLINO RIEPILOGATIVO"})
@@ -81,10 +82,10 @@ TEST_F(LulPdf, TextsStandAtTheirPositions) {
         const char* word;
         double x, y;  // start and base line, cm from the top-left corner
     } cases[] = {
-        {1, "Caff\xC3\xA8", 2.9, 1.2},   {1, "Niccol\xC3\xB2", 8.7 + 8 * 0.6 * 9 / kCm, 2.3},
-        {1, "Totale", 17.5, 6.2},        {1, "IMPONIBILE", 2.9, 17.9},
-        {2, "Per\xC3\xA8", 8.7, 2.3},    {6, "CEDOLINO", 5.0, 22.8},
-        {6, "CEDOLINI", 5.0, 23.2},      {6, "691,51", 7.4, 17.3},
+        {1, "Caff\xC3\xA8", 2.9, 1.2}, {1, "Niccol\xC3\xB2", 8.7 + 8 * 0.6 * 9 / kCm, 2.3},
+        {1, "Totale", 17.5, 6.2},      {1, "IMPONIBILE", 2.9, 17.9},
+        {2, "Per\xC3\xA8", 8.7, 2.3},  {6, "CEDOLINO", 5.0, 22.8},
+        {6, "CEDOLINI", 5.0, 23.2},    {6, "691,51", 7.4, 17.3},
     };
     for (const auto& c : cases) {
         const Word* w = Find(words, c.page, c.word);
@@ -111,7 +112,9 @@ TEST_F(LulPdf, OperatorsOfTheFirstPage) {
         std::string pattern;
     } cases[] = {
         {"company name at 2.9, 1.2 in 9 points",
-         "BT\r" + id + "9 Tf \r1 0 0 -1 82\\.205 34\\.016 Tm\r\\(Caff\xE8 Nazionale di B\xE0rberi S\\.n\\.c\\. \\) Tj\rET"},
+         "BT\r" + id +
+             "9 Tf \r1 0 0 -1 82\\.205 34\\.016 Tm\r\\(Caff\xE8 Nazionale di B\xE0rberi "
+             "S\\.n\\.c\\. \\) Tj\rET"},
         {"net pay at 15.4, 23.7 in 12 points",
          "BT\r" + id + "12 Tf \r1 0 0 -1 436\\.535 671\\.811 Tm\r\\(  1302\\.13\\) Tj\rET"},
         {"last pay row at 1.9, 16.5", "1 0 0 -1 53\\.858 467\\.717 Tm\r\\(   \\) Tj"},
@@ -122,7 +125,8 @@ TEST_F(LulPdf, OperatorsOfTheFirstPage) {
          "q\r1 0 0 1 42\\.52 623\\.622 cm\r0 -1 1 0 0 0 cm\r0 0 0 rg\rBT\r" + id +
              "8 Tf \r1 0 0 -1 0 0 Tm\r\\(Data e firma di ricevuta e quietanza_{49}\\) Tj\rET\r"},
         {"summary heading at 5, 22.8 in 10 points",
-         "BT\r" + id + "10 Tf \r1 0 0 -1 141\\.732 646\\.299 Tm\r\\(CEDOLINO RIEPILOGATIVO\\) Tj\rET"},
+         "BT\r" + id +
+             "10 Tf \r1 0 0 -1 141\\.732 646\\.299 Tm\r\\(CEDOLINO RIEPILOGATIVO\\) Tj\rET"},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(std::regex_search(pdf_, std::regex(c.pattern))) << c.what;

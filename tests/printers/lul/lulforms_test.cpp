@@ -113,14 +113,33 @@ TEST_F(LulEnv, ProgramRunsAloneAndReportsOnStandardError) {
     EXPECT_NE(err.find("Errore di lettura tipo "), std::string::npos) << err;
 }
 
-TEST_F(LulEnv, MissingTemplateLeavesTheTextsAndSaysSoOnce) {
-    std::filesystem::remove(Qorm("formbank/ced1.pdf"));
+TEST_F(LulEnv, MissingOrUnreadableTemplateLeavesTheTextsAndSaysSoOnce) {
+    for (const char* what : {"missing", "not a PDF"}) {
+        SCOPED_TRACE(what);
+        messages_->shown.clear();
+        std::filesystem::remove(Qorm("formbank/ced1.pdf"));
+        if (std::string(what) != "missing") Write(Qorm("formbank/ced1.pdf"), "%PDF-1.4\ngarbage");
+        const auto result = RunPayslips();
+        EXPECT_EQ(result.exitCode, 0);  // pre-printed paper: the document is what the office wants
+        EXPECT_TRUE(result.written);
+        EXPECT_TRUE(result.templateMissing);
+        EXPECT_EQ(Pages(Output()), 6);
+        EXPECT_EQ(Occurrences(Text(Output()), "Totale paga"), 5);
+        EXPECT_EQ(MessagesContaining("Modello non disponibile"), 1)
+            << ::testing::PrintToString(Messages());
+        EXPECT_EQ(MessagesContaining("ced1.pdf"), 1);
+    }
+}
+
+TEST_F(LulEnv, CompanyNameIsCleanedForTheFileName) {
+    std::string header = Read(Qorm("cedn.tmp"));
+    header.replace(1, 10, "..\\A/B:C*?");
+    Write(Qorm("cedn.tmp"), header);
     const auto result = RunPayslips();
-    EXPECT_EQ(result.exitCode, 0);  // pre-printed paper: the document is what the office wants
-    EXPECT_TRUE(result.written);
-    EXPECT_TRUE(result.templateMissing);
-    EXPECT_EQ(Pages(Output()), 6);
-    EXPECT_EQ(MessagesContaining("Modello non disponibile"), 1)
-        << ::testing::PrintToString(Messages());
-    EXPECT_EQ(MessagesContaining("ced1.pdf"), 1);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(root_ + "/prog/COPIEPDF/Lul .._A_B_C__ .pdf"));
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ + "/prog/COPIEPDF"))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u);
 }

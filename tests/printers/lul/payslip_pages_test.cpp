@@ -32,13 +32,13 @@ EmployeeFields Employee(const std::string& name, double adjustment) {
     e[12] = "  168";
     e[22] = "026";
     e[23] = "168";
-    e[24] = "001", e[25] = "Paga base", e[28] = "  1650.00";    // row 1: earnings
-    e[30] = "010", e[34] = "    82.50";                         // row 2: earnings
-    e[198] = "050", e[203] = "    22.40";                       // row 30: deductions
-    e[204] = "  1650.00", e[205] = "Paga base";                 // pair 1
-    e[206] = "    82.50", e[207] = "Straord.";                  // pair 2
-    e[218] = "     0.004", e[219] = "Ultima";                   // pair 8
-    e[250] = " 7.50";                                           // day 31
+    e[24] = "001", e[25] = "Paga base", e[28] = "  1650.00";  // row 1: earnings
+    e[30] = "010", e[34] = "    82.50";                       // row 2: earnings
+    e[198] = "050", e[203] = "    22.40";                     // row 30: deductions
+    e[204] = "  1650.00", e[205] = "Paga base";               // pair 1
+    e[206] = "    82.50", e[207] = "Straord.";                // pair 2
+    e[218] = "     0.004", e[219] = "Ultima";                 // pair 8
+    e[250] = " 7.50";                                         // day 31
     e[252] = "Addiz. regionale", e[253] = "    18.30";
     e[262] = "  1732.50", e[263] = "    11.00", e[266] = "   159.22", e[267] = "  1573.28";
     e[268] = "   361.85", e[269] = "   150.00", e[270] = "   211.85", e[274] = "     5.00";
@@ -49,15 +49,17 @@ EmployeeFields Employee(const std::string& name, double adjustment) {
     return e;
 }
 
-float Row(int i) { return static_cast<float>(7.5 + 0.3 * i); }
+float Row(int i) {
+    return static_cast<float>(7.5 + 0.3 * i);
+}
 
 }  // namespace
 
 TEST(PayslipFigures, RoundToCents) {
     struct Case {
         double in, out;
-    } cases[] = {{12.345, 12.34}, {12.346, 12.35}, {0.005, 0}, {-1.005, -1.01}, {300.504, 300.5},
-                 {7, 7}};
+    } cases[] = {{12.345, 12.34}, {12.346, 12.35},  {0.005, 0},
+                 {-1.005, -1.01}, {300.504, 300.5}, {7, 7}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(RoundToCents(c.in), c.out) << c.in;
 }
 
@@ -115,7 +117,9 @@ TEST(PayslipPage, BeginsWithTemplateColourAndTurnedMarginTexts) {
     EXPECT_EQ(turned[1].text.size(), 85u);
     EXPECT_EQ(c.back().op, "end");
     for (const Call& call : c)
-        if (call.op == "text") EXPECT_EQ(call.align, 1) << call.text;
+        if (call.op == "text") {
+            EXPECT_EQ(call.align, 1) << call.text;
+        }
 }
 
 TEST(PayslipPage, TextsStandAtTheirPlaces) {

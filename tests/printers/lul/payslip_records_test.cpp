@@ -53,23 +53,23 @@ TEST(PayslipRecords, EmployeeFieldsAtTheirPositions) {
     r.Put(2, "B\xE0rberi Niccol\xF2")
         .Put(127, "    41")
         .Put(138, "0105202631052026")
-        .Put(154, "026168FT ")   // fields 22, 23 and 251 inside field 13
+        .Put(154, "026168FT ")  // fields 22, 23 and 251 inside field 13
         .Put(211, "1")
         .Put(212, "30062027")
         .Put(254, std::string("001") + "Paga base         " + "168   " + "9,82  " + "  1650.00" +
-                       "         ")  // row 1
-        .Put(1733, "999Ultima riga")                                    // row 30
-        .Put(1775, "    22.40")                                         // row 30 deductions
-        .Put(1784, "  1650.00Paga base    ")                            // pair 1
-        .Put(1938, "     1.00Ultima       ")                            // pair 8
-        .Put(1960, " 8.00")                                             // day 1
-        .Put(2110, " 7.50")                                             // day 31
-        .Put(2117, "Addiz. regionale  ")                                // 252
-        .Put(2135, "    18.30")                                         // 253
-        .Put(2315, "   -12.50")                                         // 271
-        .Put(2486, "11101000000")                                       // 290, 291
-        .Put(2506, "05  2026     ")                                     // 293, 294
-        .Put(2517, "LAST12345");                                        // 295
+                      "         ")            // row 1
+        .Put(1733, "999Ultima riga")          // row 30
+        .Put(1775, "    22.40")               // row 30 deductions
+        .Put(1784, "  1650.00Paga base    ")  // pair 1
+        .Put(1938, "     1.00Ultima       ")  // pair 8
+        .Put(1960, " 8.00")                   // day 1
+        .Put(2110, " 7.50")                   // day 31
+        .Put(2117, "Addiz. regionale  ")      // 252
+        .Put(2135, "    18.30")               // 253
+        .Put(2315, "   -12.50")               // 271
+        .Put(2486, "11101000000")             // 290, 291
+        .Put(2506, "05  2026     ")           // 293, 294
+        .Put(2517, "LAST12345");              // 295
     const EmployeeFields e = CutEmployee(r.text);
     EXPECT_EQ(e[1], "B\xE0rberi Niccol\xF2" + std::string(24 - 15, ' '));
     EXPECT_EQ(e[11], "    41");
@@ -120,7 +120,8 @@ TEST(PayslipRecords, EmployeeCountRoundsHalvesToEven) {
     struct Case {
         const char* field29;
         int count;
-    } cases[] = {{"     3", 3}, {"2.5", 2}, {"3.5", 4}, {"", 0}, {"  abc", 0}, {"-4", -4}, {"32767", 32767}};
+    } cases[] = {{"     3", 3}, {"2.5", 2}, {"3.5", 4},      {"", 0},
+                 {"  abc", 0},  {"-4", -4}, {"32767", 32767}};
     for (const auto& c : cases) {
         HeaderFields h;
         h[29] = c.field29;

@@ -19,22 +19,24 @@ struct Call {
 };
 
 class RecordingCanvas : public printers::FormCanvas {
-public:
+  public:
     bool templatePlaced = true;
     std::vector<Call> calls;
 
-    void BeginPage() override { calls.push_back({"page"}); }
-    void EndPage() override { calls.push_back({"end"}); }
+    void BeginPage() override { calls.push_back(Op("page")); }
+    void EndPage() override { calls.push_back(Op("end")); }
     bool ImportPage(const std::string& fileName, std::int32_t page, float x, float y) override {
         calls.push_back({"import", x, y, fileName, static_cast<float>(page)});
         return templatePlaced;
     }
-    void SetColorText(const std::string& color) override { calls.push_back({"color", 0, 0, color}); }
+    void SetColorText(const std::string& color) override {
+        calls.push_back({"color", 0, 0, color});
+    }
     void SetFont(const std::string& family, float size, std::int32_t style,
                  std::int32_t encoding) override {
         size_ = size;
-        calls.push_back({"font", 0, 0, family + "/" + std::to_string(style) + "/" +
-                                           std::to_string(encoding),
+        calls.push_back({"font", 0, 0,
+                         family + "/" + std::to_string(style) + "/" + std::to_string(encoding),
                          size});
     }
     void DrawText(float x, float y, const std::string& text, std::int32_t align) override {
@@ -51,7 +53,7 @@ public:
     }
     void EndSpace() override {
         --spaces_;
-        calls.push_back({"endspace"});
+        calls.push_back(Op("endspace"));
     }
 
     // The texts drawn at a position (exact float comparison: the layout passes the same literals).
@@ -71,7 +73,13 @@ public:
         return n;
     }
 
-private:
+  private:
+    static Call Op(const char* op) {
+        Call c;
+        c.op = op;
+        return c;
+    }
+
     float size_ = 0;
     int spaces_ = 0;
 };
