@@ -130,9 +130,14 @@ TEST_F(LulPdf, OperatorsOfTheFirstPage) {
     };
     for (const auto& c : cases)
         EXPECT_TRUE(std::regex_search(pdf_, std::regex(c.pattern))) << c.what;
-    // The template is placed on every page before the texts: one form, six placements.
-    const std::regex placed("q /[A-Z0-9+]*PDF_[0-9]+\\.1 Do Q|Do");
-    EXPECT_GE(Occurrences(pdf_, " Do"), 6);
+    // The template is one form object, placed first on each of the six pages, under the texts.
+    const std::regex placed(
+        "stream\n1 0 0 -1 0 842 cm \r+q\r1 0 0 -1 0 842 cm\r/[A-Z0-9+]*PDF_1\\.1 Do\rQ\rq\r1 0 0 1 "
+        "42\\.52");
+    EXPECT_EQ(std::distance(std::sregex_iterator(pdf_.begin(), pdf_.end(), placed),
+                            std::sregex_iterator()),
+              6);
+    EXPECT_EQ(Occurrences(pdf_, "/Subtype /Form"), 1);
 }
 
 TEST_F(LulEnv, TemplateFromTheDriveInTheDataDriveFile) {
