@@ -1,0 +1,74 @@
+// The run that every form printer shares: the template drive from c:\disco.ute, the data files in
+// C:\qorm\, the output path, and the document from BeginDoc to the viewer.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "printers/common/form_canvas.h"
+#include "records/record_files.h"
+
+namespace printers {
+
+// Slots of the record-file table that the printers use.
+constexpr int kDataDriveSlot = 10;
+constexpr int kDataSlot = 6;
+
+// The drive of the templates: the first character of c:\disco.ute followed by ":\" ("C:\").
+// A file that cannot be read leaves ":\" (after the read message), so no template is found.
+std::string ReadTemplateDrive(records::RecordFiles& files);
+
+// drive + "\qorm\formbank\" + fileName. The drive ends with a backslash, so two stand after the
+// colon; the path mapping reads them as one.
+std::string TemplatePath(std::string_view drive, std::string_view fileName);
+
+// "C:\qorm\" + fileName: the data files are always on drive C, whatever the template drive.
+std::string DataFilePath(std::string_view fileName);
+
+enum class OutputFolder { kProgramFolder, kCopiePdf };
+
+struct OutputName {
+    OutputFolder folder = OutputFolder::kProgramFolder;
+    std::string prefix;  // "Lul "
+    std::string ending;  // " .pdf"
+};
+
+// The local path (ANSI code page) of the output file: the program's folder, "COPIEPDF" when asked,
+// the prefix, the first ten characters of the naming field made safe for a file name (blanks
+// kept), and the ending.
+std::string OutputPath(const OutputName& name, std::string_view namingField);
+
+// Creates the output folder when it is COPIEPDF; a failure (it exists, say) is ignored here and
+// shows when the document cannot be written.
+void MakeOutputFolder(OutputFolder folder);
+
+// One line on standard error through the message backend, titled with the program's name.
+void ReportFailure(const std::string& program, const std::string& ansiText);
+
+struct DocumentSettings {
+    std::string program;     // the program's name, the title of its own messages
+    std::string outputPath;  // ANSI, as OutputPath gives it
+    float firstFontSize = 8;
+};
+
+struct DocumentResult {
+    bool written = false;        // EndDoc finished the file
+    bool viewerStarted = false;  // the viewer was started on it
+    bool templateMissing = false;
+    int failedCalls = 0;  // drawing calls that failed and were skipped
+};
+
+// Creates the document (SetPageView 0, BeginDoc, SetFont "CourierNew" at the first size, bold,
+// SetScale 3), lets drawPages draw every page, ends the document and opens it in the viewer.
+// When the file cannot be written (BeginDoc, a page or EndDoc fails) the failure is reported in
+// one line and the viewer is not started: an older file of the same name is never shown as the
+// new one.
+DocumentResult PrintDocument(const DocumentSettings& settings,
+                             const std::function<void(FormCanvas&)>& drawPages);
+
+// Begins a page the way every printer does: BeginPage, the template's page 1 at 0, 0, natural
+// size, and the text colour "Black". Returns whether the template was placed.
+bool BeginFormPage(FormCanvas& canvas, const std::string& templatePath);
+
+}  // namespace printers

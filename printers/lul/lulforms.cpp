@@ -1,0 +1,87 @@
+#include "printers/lul/lulforms.h"
+
+#include <exception>
+
+#include "platform/error.h"
+#include "printers/common/conversions.h"
+#include "printers/common/printer_run.h"
+#include "printers/lul/payslip_pages.h"
+#include "printers/lul/payslip_records.h"
+#include "records/binary_record_file.h"
+
+namespace lul {
+namespace {
+
+constexpr const char* kProgram = "lulforms";
+constexpr int kEmployeeSlot = 7;
+
+void Run(RunResult& result) {
+    records::RecordFiles files;
+    const std::string drive = printers::ReadTemplateDrive(files);
+    if (drive == ":\\") ++result.unreadableRecords;
+
+    HeaderFields header;
+    {
+        records::BinaryRecordFile data(files, printers::kDataSlot,
+                                       printers::DataFilePath("cedn.tmp"), kHeaderLength);
+        const auto record = data.Read(1);
+        if (!record) {
+            // Without the company there is nothing to print; the read message has said why.
+            ++result.unreadableRecords;
+            return;
+        }
+        header = CutHeader(*record);
+    }
+    const int count = EmployeeCount(header);
+
+    const printers::OutputName name{printers::OutputFolder::kCopiePdf, "Lul ", " .pdf"};
+    printers::MakeOutputFolder(name.folder);
+    result.outputPath = printers::OutputPath(name, header[1]);
+
+    const printers::DocumentSettings settings{kProgram, result.outputPath, 8};
+    const auto document = printers::PrintDocument(settings, [&](printers::FormCanvas& canvas) {
+        PayslipPages pages(canvas, printers::TemplatePath(drive, "ced1.pdf"),
+                           printers::RegionalDecimalSeparator(), header);
+        EmployeeFields last;
+        records::BinaryRecordFile employees(files, kEmployeeSlot,
+                                            printers::DataFilePath("lulf.tmp"), kEmployeeLength);
+        for (int index = 1; index <= count; ++index) {
+            // A record that cannot be read is left out: never printed in place of another
+            // employee's, never counted twice.
+            const auto record = employees.Read(index);
+            if (!record) {
+                ++result.unreadableRecords;
+                continue;
+            }
+            last = CutEmployee(*record);
+            pages.EmployeePage(last);
+            ++result.employeesPrinted;
+        }
+        pages.SummaryPage(last, result.employeesPrinted);
+    });
+    result.written = document.written;
+    result.viewerStarted = document.viewerStarted;
+    result.templateMissing = document.templateMissing;
+    if (document.written && document.failedCalls == 0 && result.unreadableRecords == 0)
+        result.exitCode = 0;
+}
+
+}  // namespace
+
+RunResult RunPayslips() {
+    RunResult result;
+    result.exitCode = 1;
+    try {
+        Run(result);
+    } catch (const platform::RunError& e) {
+        printers::ReportFailure(kProgram,
+                                "Errore " + std::to_string(e.number()) + ": " + e.description());
+        result.exitCode = 1;
+    } catch (const std::exception& e) {
+        printers::ReportFailure(kProgram, std::string("Errore: ") + e.what());
+        result.exitCode = 1;
+    }
+    return result;
+}
+
+}  // namespace lul

@@ -1,0 +1,58 @@
+// The payslip pages: one page per employee on the template ced1.pdf, then one summary page with
+// the company's totals. Positions are in centimetres from the page's top-left corner, y the base
+// line; every text is CourierNew bold, starting at x.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "printers/common/form_canvas.h"
+#include "printers/lul/payslip_records.h"
+
+namespace lul {
+
+// Rounds to cents: the thousandths truncated, then the hundredths rounded with 0.499 as the
+// threshold (12.345 -> 12.34, 12.346 -> 12.35, -1.005 -> -1.01).
+double RoundToCents(double value);
+
+// A text filled on the left with blanks to width characters; a longer text stays whole.
+std::string PadLeft(const std::string& text, std::size_t width);
+
+// The pay total as printed: rounded to cents, signed number text, ".00" after a whole number,
+// filled to nine characters ("  1500.00", "    300.5").
+std::string PayTotalText(double total);
+
+// Totals collected over the employee pages, slots 1-17 (slot 1 deductions, 2 earnings, 3-17 the
+// figures of the tax block and the foot).
+using CompanyTotals = std::array<double, 21>;
+
+class PayslipPages {
+  public:
+    PayslipPages(printers::FormCanvas& canvas, std::string templatePath, char decimalSeparator,
+                 const HeaderFields& header);
+
+    // Draws one employee's page and adds its figures to the company totals.
+    void EmployeePage(const EmployeeFields& employee);
+
+    // Draws the summary page. lastEmployee is the last employee printed (blank when none was);
+    // issued is the number of payslips printed.
+    void SummaryPage(const EmployeeFields& lastEmployee, int issued);
+
+    const CompanyTotals& totals() const { return company_; }
+
+  private:
+    void Text(float x, float y, int size, const std::string& text);
+    void Turned(float x, float y, const std::string& text);
+    void CompanyBlock(bool employeePage, const EmployeeFields& employee);
+    std::string Number(double value) const;
+
+    printers::FormCanvas& canvas_;
+    std::string templatePath_;
+    char separator_;
+    const HeaderFields& header_;
+    CompanyTotals company_{};
+    double pageNumberValue_ = 0;
+    int size_ = 0;  // the font size last set on the canvas
+};
+
+}  // namespace lul

@@ -1,0 +1,73 @@
+#include "printers/common/printer_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../printer_env.h"
+#include "platform/paths.h"
+
+using namespace printers;
+
+using PrinterRunTest = PrinterEnv;
+
+TEST_F(PrinterRunTest, TemplateDriveFromTheDataDriveFile) {
+    struct Case {
+        const char* content;  // nullptr: no file
+        const char* drive;
+        std::size_t messages;
+    } cases[] = {{"C:\r\n", "C:\\", 0},
+                 {"D:\r\n", "D:\\", 0},
+                 {"E", "E:\\", 0},
+                 {"", ":\\", 1},
+                 {nullptr, ":\\", 1}};
+    for (const auto& c : cases) {
+        const std::string file = root_ + "/drives/c/disco.ute";
+        std::filesystem::remove(file);
+        if (c.content) Write(file, c.content);
+        messages_->shown.clear();
+        records::RecordFiles files;
+        EXPECT_EQ(ReadTemplateDrive(files), c.drive) << (c.content ? c.content : "(missing)");
+        EXPECT_EQ(messages_->shown.size(), c.messages);
+        EXPECT_FALSE(files.IsOpen(kDataDriveSlot));
+    }
+}
+
+TEST_F(PrinterRunTest, TemplateAndDataPaths) {
+    EXPECT_EQ(TemplatePath("D:\\", "ced1.pdf"), "D:\\\\qorm\\formbank\\ced1.pdf");
+    // The doubled backslash reads as one.
+    EXPECT_EQ(platform::ResolvePath(TemplatePath("D:\\", "ced1.pdf")),
+              root_ + "/drives/d/qorm/formbank/ced1.pdf");
+    EXPECT_EQ(DataFilePath("cedn.tmp"), "C:\\qorm\\cedn.tmp");
+}
+
+TEST_F(PrinterRunTest, OutputNameFromTenCleanedCharacters) {
+    const OutputName lul{OutputFolder::kCopiePdf, "Lul ", " .pdf"};
+    const std::string dir = root_ + "/prog/COPIEPDF/";
+    struct Case {
+        std::string field;
+        std::string name;
+    } cases[] = {
+        {"Caff\xE8 Nazionale di B\xE0rberi", "Lul Caff\xE8 Nazi .pdf"},
+        {"ABCDEFGHI " + std::string(24, ' '),
+         "Lul ABCDEFGHI  .pdf"},  // two blanks before the point
+        {"Bar", "Lul Bar .pdf"},
+        {"A/B\\C:D*E?F", "Lul A_B_C_D_E_ .pdf"},
+        {"..\\..\\etc", "Lul .._.._etc .pdf"},
+        {std::string("x\t\"<>|\x01y"), "Lul x______y .pdf"},
+        {"", "Lul  .pdf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OutputPath(lul, c.field), dir + c.name) << c.field;
+    EXPECT_EQ(OutputPath({OutputFolder::kProgramFolder, "DM10 ", ".pdf"}, "Ditta"),
+              root_ + "/prog/DM10 Ditta.pdf");
+}
+
+TEST_F(PrinterRunTest, OutputFolderIsMadeOnceAndAnExistingOneIsKept) {
+    std::filesystem::create_directories(root_ + "/prog");
+    MakeOutputFolder(OutputFolder::kCopiePdf);
+    ASSERT_TRUE(std::filesystem::is_directory(root_ + "/prog/COPIEPDF"));
+    Write(root_ + "/prog/COPIEPDF/old.pdf", "x");
+    MakeOutputFolder(OutputFolder::kCopiePdf);
+    EXPECT_TRUE(std::filesystem::exists(root_ + "/prog/COPIEPDF/old.pdf"));
+    EXPECT_TRUE(messages_->shown.empty());
+}

@@ -1,0 +1,67 @@
+// The sample office for each run of the payslip printer: the sample records and template on
+// drive C, and a viewer that only notes what it was given.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "../printer_env.h"
+
+class LulEnv : public PrinterEnv {
+  public:
+    void SetUp() override {
+        PrinterEnv::SetUp();
+        namespace fs = std::filesystem;
+        const std::string samples = std::string(QORM_SOURCE_DIR) + "/samples";
+        fs::copy_file(samples + "/qorm/cedn.tmp", Qorm("cedn.tmp"));
+        fs::copy_file(samples + "/qorm/lulf.tmp", Qorm("lulf.tmp"));
+        fs::copy_file(samples + "/ced1.pdf", Qorm("formbank/ced1.pdf"));
+        Write(root_ + "/drives/c/disco.ute", "C:\r\n");
+        Write(root_ + "/viewer.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + root_ + "/viewed\n");
+        fs::permissions(root_ + "/viewer.sh", fs::perms::owner_all);
+        WriteSettings("viewer = " + root_ + "/viewer.sh\ndecimal_separator = ,\n");
+    }
+
+    // The sample company's document ("Lul Caffè Nazi .pdf", UTF-8 on disk).
+    std::string Output() const { return root_ + "/prog/COPIEPDF/Lul Caff\xC3\xA8 Nazi .pdf"; }
+
+    // Standard output of a command.
+    static std::string Capture(const std::string& command) {
+        std::string out;
+        FILE* p = popen(command.c_str(), "r");
+        if (!p) return out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+        return out;
+    }
+    static std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+    int Pages(const std::string& pdf) const {
+        const std::string info = Capture("pdfinfo " + Quoted(pdf) + " 2>/dev/null");
+        const auto at = info.find("Pages:");
+        return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+    }
+    std::string Text(const std::string& pdf) const {
+        return Capture("pdftotext -layout " + Quoted(pdf) + " - 2>/dev/null");
+    }
+    static int Occurrences(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+
+    // What the viewer was given; waits a little for it, since it runs detached.
+    std::string Viewed(bool expectSomething) const {
+        for (int i = 0; i < (expectSomething ? 100 : 5); ++i) {
+            const std::string v = Read(root_ + "/viewed");
+            if (!v.empty()) return v;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return Read(root_ + "/viewed");
+    }
+};

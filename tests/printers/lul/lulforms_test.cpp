@@ -1,0 +1,145 @@
+#include "printers/lul/lulforms.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "lul_env.h"
+
+using lul::RunPayslips;
+
+TEST_F(LulEnv, SampleOfficePrintsOnePagePerEmployeeAndTheSummary) {
+    const auto result = RunPayslips();
+    EXPECT_EQ(result.exitCode, 0) << ::testing::PrintToString(Messages());
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.employeesPrinted, 5);
+    EXPECT_EQ(result.unreadableRecords, 0);
+    ASSERT_TRUE(std::filesystem::exists(Output()));
+    EXPECT_EQ(Pages(Output()), 6);
+    EXPECT_EQ(std::system(("qpdf --check " + Quoted(Output()) + " >/dev/null 2>&1").c_str()), 0);
+    EXPECT_TRUE(result.viewerStarted);
+    EXPECT_EQ(Viewed(true), Output() + "\n");
+}
+
+TEST_F(LulEnv, SecondRunReplacesTheDocument) {
+    ASSERT_EQ(RunPayslips().exitCode, 0);
+    Write(Output(), "stale");
+    ASSERT_EQ(RunPayslips().exitCode, 0);
+    EXPECT_EQ(Pages(Output()), 6);
+}
+
+TEST_F(LulEnv, MissingEmployeeRecordsAreLeftOutNotRepeated) {
+    // The header announces five employees; the file holds three.
+    std::filesystem::resize_file(Qorm("lulf.tmp"), 3 * 3000);
+    const auto result = RunPayslips();
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.employeesPrinted, 3);
+    EXPECT_EQ(result.unreadableRecords, 2);
+    EXPECT_EQ(Pages(Output()), 4);
+    // One read message per missing record, naming it.
+    EXPECT_EQ(MessagesContaining("Errore di lettura tipo "), 2);
+    EXPECT_EQ(MessagesContaining("C:\\qorm\\lulf.tmp al record  4"), 1);
+    EXPECT_EQ(MessagesContaining("C:\\qorm\\lulf.tmp al record  5"), 1);
+}
+
+TEST_F(LulEnv, UnwritableOutputStartsNoViewer) {
+    struct Case {
+        const char* what;
+        void (*spoil)(LulEnv&);
+    } cases[] = {
+        {"output folder is a file",
+         [](LulEnv& t) { Write(t.root_ + "/prog/COPIEPDF", "not a folder"); }},
+        {"disk full",
+         [](LulEnv& t) {
+             std::filesystem::create_directories(t.root_ + "/prog/COPIEPDF");
+             std::filesystem::create_symlink("/dev/full", t.Output());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root_ + "/prog/COPIEPDF");
+        std::filesystem::remove(root_ + "/viewed");
+        messages_->shown.clear();
+        c.spoil(*this);
+        const auto result = RunPayslips();
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_FALSE(result.written);
+        EXPECT_FALSE(result.viewerStarted);
+        EXPECT_EQ(MessagesContaining("Impossibile scrivere il documento "), 1)
+            << ::testing::PrintToString(Messages());
+        EXPECT_EQ(Viewed(false), "");
+    }
+}
+
+TEST_F(LulEnv, UnreadableOrImpossibleHeaderWritesNothing) {
+    struct Case {
+        const char* what;
+        std::string header;  // replaces cedn.tmp
+        const char* message;
+    } cases[] = {
+        {"empty header file", "", "Errore di lettura tipo "},
+        {"employee count beyond 16 bits",
+         std::string(320, ' ') + " 40000" + std::string(1500 - 326, ' '), "Errore 6: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_->shown.clear();
+        Write(Qorm("cedn.tmp"), c.header);
+        const auto result = RunPayslips();
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_FALSE(result.written);
+        EXPECT_FALSE(std::filesystem::exists(root_ + "/prog/COPIEPDF/Lul  .pdf"));
+        EXPECT_EQ(MessagesContaining(c.message), 1) << ::testing::PrintToString(Messages());
+        EXPECT_EQ(Viewed(false), "");
+    }
+}
+
+TEST_F(LulEnv, ProgramRunsAloneAndReportsOnStandardError) {
+    const std::string bin = std::string(QORM_BIN_DIR) + "/lulforms";
+    const std::string env = "QORM_DRIVES=" + Quoted(root_ + "/drives") +
+                            " QORM_SETTINGS=" + Quoted(root_ + "/settings.conf") +
+                            " QORM_VIEWER=none ";
+    int status = std::system((env + bin + " </dev/null 2>" + Quoted(root_ + "/err")).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Read(root_ + "/err");
+    EXPECT_EQ(Pages(Output()), 6);
+
+    Write(Qorm("cedn.tmp"), "");
+    status = std::system((env + bin + " </dev/null 2>" + Quoted(root_ + "/err")).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    const std::string err = Read(root_ + "/err");
+    EXPECT_EQ(Occurrences(err, "\n"), 1) << err;
+    EXPECT_NE(err.find("Errore di lettura tipo "), std::string::npos) << err;
+}
+
+TEST_F(LulEnv, MissingOrUnreadableTemplateLeavesTheTextsAndSaysSoOnce) {
+    for (const char* what : {"missing", "not a PDF"}) {
+        SCOPED_TRACE(what);
+        messages_->shown.clear();
+        std::filesystem::remove(Qorm("formbank/ced1.pdf"));
+        if (std::string(what) != "missing") Write(Qorm("formbank/ced1.pdf"), "%PDF-1.4\ngarbage");
+        const auto result = RunPayslips();
+        EXPECT_EQ(result.exitCode, 0);  // pre-printed paper: the document is what the office wants
+        EXPECT_TRUE(result.written);
+        EXPECT_TRUE(result.templateMissing);
+        EXPECT_EQ(Pages(Output()), 6);
+        EXPECT_EQ(Occurrences(Text(Output()), "Totale paga"), 5);
+        EXPECT_EQ(MessagesContaining("Modello non disponibile"), 1)
+            << ::testing::PrintToString(Messages());
+        EXPECT_EQ(MessagesContaining("ced1.pdf"), 1);
+    }
+}
+
+TEST_F(LulEnv, CompanyNameIsCleanedForTheFileName) {
+    std::string header = Read(Qorm("cedn.tmp"));
+    header.replace(1, 10, "..\\A/B:C*?");
+    Write(Qorm("cedn.tmp"), header);
+    const auto result = RunPayslips();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(root_ + "/prog/COPIEPDF/Lul .._A_B_C__ .pdf"));
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ + "/prog/COPIEPDF"))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u);
+}

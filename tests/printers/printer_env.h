@@ -1,0 +1,72 @@
+// A private office for each printer test: a drives root, the program's folder, a settings file
+// and scripted message boxes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/messages.h"
+#include "platform/settings.h"
+
+class PrinterEnv : public ::testing::Test {
+  public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qorm-printer-XXXXXX";
+        root_ = mkdtemp(tmpl);
+        std::filesystem::create_directories(root_ + "/drives/c/qorm/formbank");
+        std::filesystem::create_directories(root_ + "/prog");
+        setenv("QORM_DRIVES", (root_ + "/drives").c_str(), 1);
+        setenv("QORM_SETTINGS", (root_ + "/settings.conf").c_str(), 1);
+        unsetenv("QORM_VIEWER");
+        WriteSettings("");
+        messages_ = std::make_shared<platform::ScriptedMessages>();
+        platform::SetMessageBackend(messages_);
+    }
+
+    void TearDown() override {
+        platform::SetMessageBackend(nullptr);
+        std::filesystem::remove_all(root_);
+        unsetenv("QORM_DRIVES");
+        unsetenv("QORM_SETTINGS");
+        platform::Settings::Reload();
+    }
+
+    // Settings beyond the program's folder.
+    void WriteSettings(const std::string& more) {
+        Write(root_ + "/settings.conf", "program_dir = " + root_ + "/prog\n" + more);
+        platform::Settings::Reload();
+    }
+
+    std::string Qorm(const std::string& rel) const { return root_ + "/drives/c/qorm/" + rel; }
+
+    static void Write(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> t;
+        for (const auto& box : messages_->shown) t.push_back(box.text);
+        return t;
+    }
+    int MessagesContaining(const std::string& what) const {
+        int n = 0;
+        for (const auto& box : messages_->shown) n += box.text.find(what) != std::string::npos;
+        return n;
+    }
+
+    std::string root_;
+    std::shared_ptr<platform::ScriptedMessages> messages_;
+};
