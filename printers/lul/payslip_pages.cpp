@@ -278,7 +278,9 @@ void PayslipPages::SummaryPage(const EmployeeFields& e, int issued) {
     Text(5.0f, 23.2f, 10, "CEDOLINI EMESSI N." + SignedNumberText(issued));
     Text(18.3f, 5.1f, 9, Number(pageNumberValue_ + 1));
     Text(2.9f, 17.0f, 9, "IMPONIBILE PREVID.");
-    Text(7.2f, 17.0f, 9, SignedNumberText(company_[6]) + ",00");
+    // ",00" completes only a whole total: after cents it would read as a second fraction.
+    const double previd = company_[6];
+    Text(7.2f, 17.0f, 9, SignedNumberText(previd) + (previd == std::floor(previd) ? ",00" : ""));
     for (const SummaryLine& l : kSummaryLines) {
         std::string label;
         if (l.label)

@@ -272,6 +272,18 @@ TEST(PayslipSummary, TotalsOverTheEmployeesPrinted) {
     EXPECT_EQ(canvas.calls.back().op, "end");
 }
 
+TEST(PayslipSummary, PrevidentialTotalWithCentsGetsNoSecondFraction) {
+    RecordingCanvas canvas;
+    PayslipPages pages(canvas, kTemplate, ',', Header());
+    EmployeeFields first = Employee("Primo", 0), second = Employee("Secondo", 0);
+    second[262] = "  1732.57";
+    pages.EmployeePage(first);
+    pages.EmployeePage(second);
+    canvas.calls.clear();
+    pages.SummaryPage(second, 2);
+    EXPECT_EQ(canvas.TextAt(7.2f, 17.0f), " 3465.07");
+}
+
 TEST(PayslipSummary, WithoutEmployeesShowsZeros) {
     RecordingCanvas canvas;
     const HeaderFields h = Header();
