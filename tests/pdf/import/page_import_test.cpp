@@ -51,6 +51,7 @@ class ImportPageTest : public doctest::DocTest {
     template <class F>
     std::string Write(F place, const std::string& out = "out.pdf") {
         d.BeginDoc(Path(out));
+        if (protect_) d.SetProtection(4096 + 4, "proprietario", "utente");
         d.BeginPage();
         place();
         d.EndPage();
@@ -72,6 +73,7 @@ class ImportPageTest : public doctest::DocTest {
     }
 
     doctest::TestDocwright d;
+    bool protect_ = false;
 };
 
 TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
@@ -111,7 +113,9 @@ TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
         {"resource beyond the file",
          OnePage("/MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
                  "/F2 6 0 R >> >>",
-                 {{4, "STREAM|0 0 m"}, {5, "<< /Type /Font /Next 7 0 R >>"}, {6, "BEYOND"},
+                 {{4, "STREAM|0 0 m"},
+                  {5, "<< /Type /Font /Next 7 0 R >>"},
+                  {6, "BEYOND"},
                   {7, "<< /Back 5 0 R >>"}}),
          1, platform::kErrBadRecordNumber},
     };
@@ -232,6 +236,30 @@ TEST_F(ImportPageTest, ResourcesAreCopiedOnceWithCyclesAndSharedObjects) {
     EXPECT_NE(pdf.find("\n" + targets[0] + " 0 obj\n<< /Kind (stream 5 0 R) /Next " + m[1].str() +
                        " 0 R"),
               std::string::npos);
+}
+
+// Strings in copied objects and in the form's own resources are encrypted with the key of the
+// object that holds them: a reader decrypting each object with its own key gets them back.
+TEST_F(ImportPageTest, StringsUnderProtectionUseTheirObjectsKeys) {
+    const std::string src = Source(OnePage(
+        "/MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Properties << /P1 << /Title "
+        "(Riservato) /Code <414243> >> >> /ExtGState << /G1 5 0 R >> >>",
+        {{4, "STREAM|/P1 BDC EMC /G1 gs"},
+         {5, "<< /Type /ExtGState /CA 1 /Note (Stato \\(civile\\)) /Next 6 0 R >>"},
+         {6, "<< /Label (Foglio) >>"}}));
+    protect_ = true;
+    const std::string pdf = Write([&] { d.ImportPage(src, 1, 0, 0); });
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    for (const char* clear : {"Riservato", "Stato", "Foglio", "ABC"})
+        EXPECT_EQ(pdf.find(clear), std::string::npos) << clear;
+    int status = 0;
+    const std::string plain = doctest::RunTool(
+        "qpdf --password=utente --decrypt --qdf '" + Path("out.pdf") + "' - 2>&1", &status);
+    EXPECT_EQ(status, 0) << plain;
+    for (const char* text :
+         {"/Title (Riservato)", "/Code (ABC)", "/Note (Stato \\(civile\\))", "/Label (Foglio)"})
+        EXPECT_NE(plain.find(text), std::string::npos) << text << "\n" << plain;
+    EXPECT_NE(plain.find("/P1 BDC EMC /G1 gs"), std::string::npos);
 }
 
 TEST_F(ImportPageTest, PlacementMatrixAndEntries) {
