@@ -262,6 +262,25 @@ TEST_F(ImportPageTest, StringsUnderProtectionUseTheirObjectsKeys) {
     EXPECT_NE(plain.find("/P1 BDC EMC /G1 gs"), std::string::npos);
 }
 
+// The output declares at least the source's version, never less than it would without it.
+TEST_F(ImportPageTest, HeaderVersionFollowsTheSourceUpwards) {
+    struct Case {
+        const char* source;
+        const char* output;
+    };
+    int index = 0;
+    for (const Case c : {Case{"%PDF-1.2", "%PDF-1.3"}, Case{"%PDF-1.3", "%PDF-1.3"},
+                         Case{"%PDF-1.5", "%PDF-1.5"}, Case{"%PDF-1.7", "%PDF-1.7"}}) {
+        SCOPED_TRACE(c.source);
+        std::string bytes = OnePage("/MediaBox [0 0 200 100]");
+        bytes.replace(0, 8, c.source);
+        const std::string src = Source(bytes, "v" + std::to_string(++index) + ".pdf");
+        d.Abort();
+        EXPECT_EQ(Write([&] { d.ImportPage(src, 1, 0, 0); }).substr(0, 8), c.output);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    }
+}
+
 TEST_F(ImportPageTest, PlacementMatrixAndEntries) {
     const std::string src =
         Source(OnePage("/MediaBox [0 0 595 842] /Contents 4 0 R", {{4, "STREAM|0 0 m"}}));
