@@ -13,6 +13,7 @@
 #include "pdf/core/rc4.h"
 #include "pdf/core/text_buffer.h"
 #include "pdf/reader/source_document.h"
+#include "pdf/metrics/font_entry.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 
@@ -27,16 +28,28 @@ public:
                             std::int32_t TypeOfBookmark = 0, float Param1 = 0, float Param2 = 0,
                             float Param3 = 0, float Param4 = 0, const std::string& LinkParam = {},
                             const std::string& Color = {}, std::int32_t FontStyle = 0);
+    // Transformations of the coordinate system; angles in degrees, translations in user units.
+    void AxisRotation(float Angle);
+    void AxisScaling(float ScaleX, float ScaleY);
+    void AxisSkewing(float AngleX, float AngleY);
+    void AxisTranslation(float TranslateX, float TranslateY);
     std::string BeginDoc(const std::string& strFileName = {});
     // PageNumber 0 appends and receives the new position; 1 to the page count inserts there.
     std::int32_t BeginPage(std::int32_t& PageNumber);
     std::int32_t BeginPage(std::int32_t&& PageNumber) { return BeginPage(PageNumber); }
     std::int32_t BeginPage() { return BeginPage(0); }
+    // Saves the drawing state and opens a local space at (NewX, NewY), scaled, then turned.
+    void BeginSpace(float NewX = 0, float NewY = 0, float ScaleX = 1, float ScaleY = 1,
+                    float Angle = 0);
+    // One line of text in the current font with its baseline at Y; Align 2 ends it at X, 4
+    // centres it on X. Throws DocwrightError (subscript) while no font is selected.
+    void DrawText(float X, float Y, const std::string& Text, std::int32_t Align = 1);
     // Writes the rest of the document and closes the file. It traps nothing: a failed write or
     // close (a full disk) reaches the caller as DocwrightError and leaves the document unfinished,
     // never reported as written: FinalFileSize stays 0, and Abort closes what is left of the file.
     void EndDoc();
     void EndPage();
+    void EndSpace();
     std::string ErrDescription() const { return err_.LastErrDescription; }
     std::int32_t ErrNumber() const { return err_.LastErrNumber; }
     std::string ErrSource() const { return err_.LastErrSource; }
@@ -62,6 +75,8 @@ public:
     float GetPageHeight(bool KeepMargins = false) const;
     float GetPageWidth(bool KeepMargins = false) const;
     std::int32_t GetPages() const { return pages_.PageCount; }
+    float GetTextHeight() const;
+    float GetTextWidth(const std::string& Phrase) const;
     float GetX() const;
     float GetY() const;
     // Draws page PageNumber of a PDF file with its top-left corner at DestX, DestY; sizes 0
@@ -70,11 +85,20 @@ public:
     void ImportPage(const std::string& Filename, std::int32_t PageNumber, float DestX,
                     float DestY, float xDim = 0, float YDim = 0);
     void OpenDoc();
+    void SetColorFill(const std::string& Color = {});
+    void SetColorLine(const std::string& Color = {});
+    void SetColorText(const std::string& Color = {});
     void SetCompression(std::int32_t ForText = 0, std::int32_t ForImage = 0,
                         std::int32_t ForEmbeddedFile = 0);
+    void SetDash(const std::string& Pattern = {}, float Phase = 0);
     void SetDocProperty(const std::string& DocTitle = {}, const std::string& DocSubject = {},
                         const std::string& DocAuthor = {}, const std::string& DocCreator = {},
                         const std::string& DocProducer = {}, const std::string& DocKeywords = {});
+    void SetFont(const std::string& FontFamily, float Size = 0, std::int32_t Style = 0,
+                 std::int32_t Encoding = 0);
+    void SetFontSize(float Points);
+    void SetLineStyle(std::int32_t Style, float MiterLimit = 0);
+    void SetLineWidth(float Width);
     void SetMargins(float Left = 0, float Right = 0, float Top = 0, float Bottom = 0,
                     bool ClipPage = true);
     void SetMemoryUsage(std::int16_t Value);
@@ -103,6 +127,10 @@ protected:
     // ---- Private procedures, in their fixed order (protected so tests can reach them) ----
     void AppendContent(std::string_view text);
     std::string BuildXmpMetadata() const;
+    // One text line at baseline y; flags select alignment, justification or fitting. A justified
+    // text is normalised in place.
+    void DrawTextLine(float x, float y, float width, std::string& text, float indent,
+                      std::int32_t flags, bool newLine);
     void RecordError(const std::string& methodName, const std::string& detail,
                      const platform::RunError& failure);
     std::string TextString(std::string_view text);
@@ -125,6 +153,10 @@ protected:
     // strings of `text` are encrypted with the key of output object `owner`.
     void CopyObjectTree(std::string& text, std::int32_t owner = 0);
     std::int32_t WriteOutlines();
+    // Writes the font objects of the newest font entry under fontName; fontFile is embedded
+    // when fileLength is not 0. Returns the number of the font dictionary.
+    std::int32_t WriteFont(const std::string& fontName, std::string fontFile,
+                           std::int32_t fileLength, const std::string& descriptorEntries);
     std::int32_t WriteStreamObject(std::string_view text);
     // Encodes data in place by the kind's filters (0 text, 1 image, 2 file; other values count
     // as 0), encrypts it under protection, and writes the /Filter, /Length1 and /Length entries,
@@ -133,7 +165,14 @@ protected:
     void WriteStream(std::string& data, std::int32_t objectNumber, const std::string& callerFilter,
                      std::int32_t length1, int kind);
     float RoundToPrecision(float value) const;
+    void FillColorOp(const std::string& color, const std::string& alternate);
+    void StrokeColorOp(const std::string& color, const std::string& alternate);
+    void SetLastBox(float x1, float y1, float x2, float y2);
     void RequireVersion(std::int32_t step);
+    void PopState();
+    void PushState();
+    // Width in user units of text in the given font and size, with the current text state.
+    float TextRunWidth(std::string_view text, std::int32_t fontIndex, float size) const;
     // RC4 of data under key, always from the keystream's start; the last key schedule is kept.
     std::string Rc4(const std::string& key, std::string_view data);
     void WriteLine(std::string_view text);
@@ -279,6 +318,61 @@ protected:
         dw::TextBuffer PageContent, ObjectContent, TilingContent;
     } content_;
 
+    // Registered fonts and the current font. Fonts and FontResourceNames run in parallel from
+    // index 1; FontResourceNames holds each entry's name inside its resource name, as written.
+    struct FontState {
+        std::vector<dw::FontEntry> Fonts;
+        std::vector<std::string> FontResourceNames;
+        std::int32_t FontCount = 0;
+        std::string FontFamily;
+        std::int32_t FontStyle = 0;
+        std::int32_t FontEncoding = 0;
+        float FontSize = 0;
+        std::string FontName;
+        std::int32_t FontIndex = 0;
+        // "/" + prefix + escaped FontName: the font operand of the current font.
+        std::string FontOperand;
+        // The size text last written with the precision it was written at.
+        std::string SizeText;
+        float SizeTextValue = -1;
+        std::int32_t SizeTextPrecision = -1;
+    } fonts_;
+
+    // Text state read by measuring: spacings in points, scaling in percent, a line factor.
+    struct TextState {
+        float CharSpacing = 0, WordSpacing = 0, HorizontalScaling = 100, LineSpacing = 1;
+    } text_;
+
+    // A bounding box in page points, y upwards from the bottom edge, margins not applied.
+    struct Box {
+        float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    };
+
+    // One saved drawing state of the state stack.
+    struct GraphicState {
+        float ScaleFactor = 1, CurrentX = 0, CurrentY = 0;
+        std::string FillColor, FillColorAlt, LineColor, LineColorAlt, TextColor, TextColorAlt;
+        bool NoFill = false, NoStroke = false, NoTextColor = false;
+        std::string FontFamily;
+        std::int32_t FontStyle = 0;
+        float FontSize = 0;
+        std::int32_t FontEncoding = 0;
+        float LineWidth = 0;
+    };
+
+    // Colours (internal colour specifications), line width in points, the state stack
+    // (entries 1..StateDepth) and the box of the element drawn last.
+    struct DrawingState {
+        std::string FillColor = "#1 1 1", FillColorAlt;
+        std::string LineColor = "#0 0 0", LineColorAlt;
+        std::string TextColor = "#0 0 0", TextColorAlt;
+        bool NoFill = false, NoStroke = false, NoTextColor = false;
+        float LineWidth = 0;
+        std::vector<GraphicState> StateStack;
+        std::int32_t StateDepth = 0;
+        Box LastBox;
+    } gfx_;
+
     // Number formatting.
     std::int32_t Precision = 3;
 
@@ -334,6 +428,19 @@ protected:
 
 private:
     void ResetCoreState();
+    void ResetContentState();
+    // Fonts entries in use, never beyond the table.
+    std::int32_t RegisteredFontCount() const;
+    // Appends an empty entry to the font tables and returns its index (the new FontCount).
+    std::int32_t AppendFontEntry();
+    // name, or name with "-" and the charset (and a counter) when an earlier entry holds it.
+    std::string UniqueFontResourceName(const std::string& name, std::int32_t charset) const;
+    bool HasCurrentFont() const;
+    // The fill (stroke false) or stroke colour operator, and the setter behind both.
+    void WriteColorOperator(const std::string& color, const std::string& alternate, bool stroke);
+    void SetPaintColor(const std::string& color, bool stroke);
+    void DrawTextRun(float x, float y, float width, std::string_view text, float indent,
+                     std::int32_t flags, bool newLine);
     // The page object number at a page position, 0 when no page is there.
     std::int32_t PageObjectAt(std::int32_t position) const;
     std::string RandomHex6();

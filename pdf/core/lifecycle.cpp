@@ -107,7 +107,24 @@ void Docwright::Abort() {
 }
 
 // Subsystems reset their own state here, in the order of their members.
-void Docwright::ResetCoreState() {}
+void Docwright::ResetCoreState() { ResetContentState(); }
+
+// Colours, text state, the current font's family, size and charset, the font table and the state
+// stack; the font index, name and style, the line width and the last box are kept.
+void Docwright::ResetContentState() {
+    gfx_.TextColor = "#0 0 0";
+    gfx_.FillColor = "#1 1 1";
+    gfx_.LineColor = "#0 0 0";
+    gfx_.NoFill = gfx_.NoTextColor = gfx_.NoStroke = false;
+    gfx_.StateDepth = 0;
+    fonts_.FontCount = 0;
+    fonts_.FontFamily.clear();
+    fonts_.FontSize = 0;
+    fonts_.FontEncoding = 0;
+    text_.CharSpacing = text_.WordSpacing = 0;
+    text_.HorizontalScaling = 100;
+    text_.LineSpacing = 1;
+}
 
 std::string Docwright::BeginDoc(const std::string& strFileName) {
     random_.Reseed();

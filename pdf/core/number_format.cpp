@@ -18,33 +18,48 @@ float RoundToPrecision(float x, int precision) {
 
 std::string NumberText(float value) {
     if (value == 0.0f || !std::isfinite(value)) return "0";
-    // Seven significant digits in scientific form, then laid out in plain notation.
+    // Seven significant digits in scientific form, then laid out in plain notation. Built in
+    // fixed buffers: this runs for every coordinate written into a content stream.
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
-                             std::chars_format::scientific, 6);
-    std::string s(buf, res.ptr);
-    bool neg = s[0] == '-';
-    if (neg) s.erase(0, 1);
-    auto e = s.find('e');
-    int exp = std::atoi(s.c_str() + e + 1);
-    std::string digits;
-    for (std::size_t i = 0; i < e; ++i)
-        if (s[i] != '.') digits += s[i];
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    if (digits == "0") return "0";
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
+                                   std::chars_format::scientific, 6);
+    const char* p = buf;
+    const char* const end = res.ptr;
+    const bool neg = *p == '-';
+    if (neg) ++p;
+    char digits[16];
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.' && count < 16) digits[count++] = *p;
+    int exp = 0;
+    bool expNeg = false;
+    if (p < end) ++p;  // 'e'
+    if (p < end && (*p == '+' || *p == '-')) expNeg = *p++ == '-';
+    for (; p < end; ++p) exp = exp * 10 + (*p - '0');
+    if (expNeg) exp = -exp;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    if (count == 1 && digits[0] == '0') return "0";
 
-    std::string out;
+    char out[80];
+    int n = 0;
+    if (neg) out[n++] = '-';
     if (exp >= 0) {
-        const std::size_t intLen = static_cast<std::size_t>(exp) + 1;
-        if (digits.size() <= intLen) {
-            out = digits + std::string(intLen - digits.size(), '0');
+        const int intLen = exp + 1;
+        if (count <= intLen) {
+            for (int i = 0; i < count; ++i) out[n++] = digits[i];
+            for (int i = count; i < intLen; ++i) out[n++] = '0';
         } else {
-            out = digits.substr(0, intLen) + "." + digits.substr(intLen);
+            for (int i = 0; i < intLen; ++i) out[n++] = digits[i];
+            out[n++] = '.';
+            for (int i = intLen; i < count; ++i) out[n++] = digits[i];
         }
     } else {
-        out = "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+        out[n++] = '0';
+        out[n++] = '.';
+        for (int i = 1; i < -exp; ++i) out[n++] = '0';
+        for (int i = 0; i < count; ++i) out[n++] = digits[i];
     }
-    return neg ? "-" + out : out;
+    return std::string(out, static_cast<std::size_t>(n));
 }
 
 }  // namespace dw

@@ -126,6 +126,9 @@ std::int32_t Docwright::BeginPage(std::int32_t& pageNumber) {
     if (res_.FormObjectCount > 0) DrawOnPageObjects(false);
     geo_.PageRotation = geo_.DefaultRotation;
     geo_.CurrentX = geo_.CurrentY = 0;
+    text_.CharSpacing = text_.WordSpacing = 0;
+    text_.HorizontalScaling = 100;
+    text_.LineSpacing = 1;
     inter_.PageTransition = inter_.DefaultTransition;
     pg.PendingFieldCount = 0;
     inter_.PageDuration = inter_.DefaultDuration;

@@ -1,10 +1,11 @@
-// Inflate: table-driven Huffman decoding with a 64-bit bit buffer. Codes up to kPrimaryBits long
-// are resolved by one table look-up; longer ones fall back to canonical decoding over the counts.
+// Inflate: table-driven Huffman decoding with a 64-bit bit buffer; every code is resolved by one
+// look-up in a direct table as wide as the block's longest code.
 #include "pdf/reader/inflate.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -13,34 +14,31 @@ namespace dw {
 namespace {
 
 constexpr int kMaxBits = 15;
-constexpr int kPrimaryBits = 10;
-constexpr std::uint16_t kLongCode = 0xFFFF;  // primary entry: the code is longer than the table
 
-constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
-                                           15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
+constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                           15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                            67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,
-                                         17,   25,   33,   49,   65,   97,    129,   193,
-                                         257,  385,  513,  769,  1025, 1537,  2049,  3073,
-                                         4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::uint16_t kDistBase[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-// One canonical Huffman code. Primary entries hold symbol | length << 9; 0 means no code.
+// One canonical Huffman code as a direct table of 2^bits entries indexed by the next input
+// bits (least significant first); an entry holds symbol | length << 9, 0 where no code fits.
 struct Huffman {
-    std::array<std::uint16_t, 1 << kPrimaryBits> primary{};
-    std::array<std::uint16_t, kMaxBits + 1> count{};
-    std::array<std::uint16_t, 320> sorted{};  // symbols ordered by code
-    bool hasLong = false;
+    std::vector<std::uint16_t> table;
+    unsigned bits = 0;
+    std::uint64_t mask = 0;
 
     // Returns false for an over-subscribed code, or an incomplete one other than the single
-    // one-bit code that RFC 1951 allows.
-    bool Build(const std::uint8_t* lengths, int n) {
-        count.fill(0);
+    // one-bit code that RFC 1951 allows for literals and distances.
+    bool Build(const std::uint8_t* lengths, int n, bool allowSingle = true) {
+        std::array<std::uint16_t, kMaxBits + 1> count{};
         for (int i = 0; i < n; ++i) ++count[lengths[i]];
         count[0] = 0;
         int maxLen = 0;
@@ -51,63 +49,66 @@ struct Huffman {
             left = 2 * left - count[len];
             if (left < 0) return false;
         }
-        if (left > 0 && maxLen > 1) return false;
-        std::array<std::uint16_t, kMaxBits + 2> offs{};
-        for (int len = 1; len <= kMaxBits; ++len) offs[len + 1] = offs[len] + count[len];
-        for (int i = 0; i < n; ++i)
-            if (lengths[i]) sorted[offs[lengths[i]]++] = static_cast<std::uint16_t>(i);
-        primary.fill(0);
-        hasLong = false;
-        // Assign canonical codes and fill the primary table with bit-reversed codes.
+        if (left > 0 && maxLen > 0 && (maxLen > 1 || !allowSingle)) return false;
+        bits = static_cast<unsigned>(std::max(maxLen, 1));
+        mask = (std::uint64_t{1} << bits) - 1;
+        table.assign(std::size_t{1} << bits, 0);
         std::array<std::uint32_t, kMaxBits + 2> next{};
         std::uint32_t code = 0;
         for (int len = 1; len <= kMaxBits; ++len) {
-            code = (code + (len > 1 ? count[len - 1] : 0)) << 1;
+            code = (code + count[len - 1]) << 1;
             next[len] = code;
         }
+        const std::uint32_t size = 1u << bits;
         for (int i = 0; i < n; ++i) {
             const int len = lengths[i];
             if (!len) continue;
-            std::uint32_t c = next[len]++;
+            const std::uint32_t c = next[len]++;
             std::uint32_t rev = 0;
             for (int b = 0; b < len; ++b) rev |= ((c >> b) & 1u) << (len - 1 - b);
-            if (len <= kPrimaryBits) {
-                const auto entry = static_cast<std::uint16_t>(i | (len << 9));
-                for (std::uint32_t k = rev; k < (1u << kPrimaryBits); k += 1u << len)
-                    primary[k] = entry;
-            } else {
-                primary[rev & ((1u << kPrimaryBits) - 1)] = kLongCode;
-                hasLong = true;
-            }
+            const auto entry = static_cast<std::uint16_t>(i | (len << 9));
+            for (std::uint32_t k = rev; k < size; k += 1u << len) table[k] = entry;
         }
         return true;
     }
 };
 
 class Decoder {
-public:
+  public:
     Decoder(std::string_view in, std::string& out, std::size_t cap)
-        : p_(reinterpret_cast<const std::uint8_t*>(in.data())), end_(p_ + in.size()),
-          out_(out), cap_(cap) {}
+        : p_(reinterpret_cast<const std::uint8_t*>(in.data())),
+          end_(p_ + in.size()),
+          out_(out),
+          cap_(cap) {}
 
     InflateStatus Run() {
-        out_.clear();
+        // Deflate data usually expand three to five times: start there to spare regrowth.
+        out_.resize(
+            std::min(cap_, std::max<std::size_t>(4096, 4 * static_cast<std::size_t>(end_ - p_))));
         InflateStatus st = InflateStatus::Ok;
         bool final = false;
         while (!final && st == InflateStatus::Ok) {
             if (!Need(3)) return Finish(InflateStatus::Truncated);
             final = Take(1);
             switch (Take(2)) {
-                case 0: st = Stored(); break;
-                case 1: st = Fixed(); break;
-                case 2: st = Dynamic(); break;
-                default: st = InflateStatus::ReservedBlockType; break;
+                case 0:
+                    st = Stored();
+                    break;
+                case 1:
+                    st = Fixed();
+                    break;
+                case 2:
+                    st = Dynamic();
+                    break;
+                default:
+                    st = InflateStatus::ReservedBlockType;
+                    break;
             }
         }
         return Finish(st);
     }
 
-private:
+  private:
     InflateStatus Finish(InflateStatus st) {
         out_.resize(op_);
         return st;
@@ -140,32 +141,14 @@ private:
 
     // Decodes one symbol; -1 for a code that is not in the table, -2 for truncated input.
     int Decode(const Huffman& h) {
-        if (count_ < kMaxBits) Refill();
-        const std::uint16_t e = h.primary[bits_ & ((1u << kPrimaryBits) - 1)];
-        if (e != kLongCode) {
-            const unsigned len = e >> 9;
-            if (len == 0) return count_ >= kPrimaryBits ? -1 : -2;
-            if (len > count_) return -2;
-            bits_ >>= len;
-            count_ -= len;
-            return e & 511;
-        }
-        // Canonical decoding, one bit at a time.
-        int code = 0, first = 0, index = 0;
-        for (unsigned len = 1; len <= kMaxBits; ++len) {
-            if (len > count_) return -2;
-            code |= static_cast<int>((bits_ >> (len - 1)) & 1u);
-            const int n = h.count[len];
-            if (code - first < n) {
-                bits_ >>= len;
-                count_ -= len;
-                return h.sorted[index + code - first];
-            }
-            index += n;
-            first = (first + n) << 1;
-            code <<= 1;
-        }
-        return -1;
+        if (count_ < h.bits) Refill();
+        const std::uint16_t e = h.table[bits_ & h.mask];
+        const unsigned len = e >> 9;
+        if (len == 0) return count_ >= h.bits ? -1 : -2;
+        if (len > count_) return -2;
+        bits_ >>= len;
+        count_ -= len;
+        return e & 511;
     }
 
     bool Reserve(std::size_t n) {
@@ -238,8 +221,8 @@ private:
             if (!Need(3)) return InflateStatus::Truncated;
             lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(Take(3));
         }
-        Huffman clen;
-        if (!clen.Build(lengths, 19)) return InflateStatus::InvalidCode;
+        Huffman& clen = clen_;
+        if (!clen.Build(lengths, 19, false)) return InflateStatus::InvalidCode;
         std::memset(lengths, 0, sizeof lengths);
         unsigned n = 0;
         while (n < nlit + ndist) {
@@ -266,17 +249,72 @@ private:
             n += repeat;
         }
         if (lengths[256] == 0) return InflateStatus::InvalidCode;  // no end-of-block code
-        Huffman lit, dist;
-        if (!lit.Build(lengths, static_cast<int>(nlit))) return InflateStatus::InvalidCode;
-        if (!dist.Build(lengths + nlit, static_cast<int>(ndist))) return InflateStatus::InvalidCode;
-        return Codes(lit, dist);
+        if (!lit_.Build(lengths, static_cast<int>(nlit))) return InflateStatus::InvalidCode;
+        if (!dist_.Build(lengths + nlit, static_cast<int>(ndist)))
+            return InflateStatus::InvalidCode;
+        return Codes(lit_, dist_);
+    }
+
+    // Copies a match of `len` bytes from `distance` back; the output has room for it.
+    void Copy(std::size_t len, std::size_t distance) {
+        char* o = out_.data() + op_;
+        const char* s = o - distance;
+        if (distance >= 8 && out_.size() - op_ >= len + 8) {
+            // Eight bytes at a time; each chunk reads only bytes already written.
+            for (std::size_t i = 0; i < len; i += 8) std::memcpy(o + i, s + i, 8);
+        } else if (distance >= len) {
+            std::memcpy(o, s, len);
+        } else if (distance == 1) {
+            std::memset(o, *s, len);
+        } else {
+            for (std::size_t i = 0; i < len; ++i) o[i] = s[i];
+        }
+        op_ += len;
     }
 
     InflateStatus Codes(const Huffman& lit, const Huffman& dist) {
         for (;;) {
+            // Fast path: with eight input bytes and room for the longest match, one refill
+            // gives the 48 bits that a length and distance pair can take at most.
+            if (end_ - p_ >= 8 && out_.size() - op_ >= 258 + 8) {
+                Refill();
+                std::uint16_t e = lit.table[bits_ & lit.mask];
+                unsigned n = e >> 9;
+                if (n == 0) return InflateStatus::InvalidCode;
+                bits_ >>= n;
+                count_ -= n;
+                unsigned sym = e & 511;
+                if (sym < 256) {
+                    out_[op_++] = static_cast<char>(sym);
+                    e = lit.table[bits_ & lit.mask];
+                    n = e >> 9;
+                    if (n != 0 && (e & 511) < 256) {  // a second literal from the same bits
+                        bits_ >>= n;
+                        count_ -= n;
+                        out_[op_++] = static_cast<char>(e & 511);
+                    }
+                    continue;
+                }
+                if (sym == 256) return InflateStatus::Ok;
+                sym -= 257;
+                if (sym >= 29) return InflateStatus::InvalidCode;
+                const std::size_t len = kLengthBase[sym] + Take(kLengthExtra[sym]);
+                e = dist.table[bits_ & dist.mask];
+                n = e >> 9;
+                if (n == 0) return InflateStatus::InvalidCode;
+                bits_ >>= n;
+                count_ -= n;
+                const unsigned d = e & 511;
+                if (d >= 30) return InflateStatus::InvalidCode;
+                const std::size_t distance = kDistBase[d] + Take(kDistExtra[d]);
+                if (distance > op_) return InflateStatus::BadDistance;
+                Copy(len, distance);
+                continue;
+            }
             int sym = Decode(lit);
             if (sym < 256) {
-                if (sym < 0) return sym == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
+                if (sym < 0)
+                    return sym == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
                 if (op_ >= out_.size() && !Reserve(1)) return InflateStatus::OutputLimit;
                 out_[op_++] = static_cast<char>(sym);
                 continue;
@@ -293,14 +331,7 @@ private:
             const std::size_t distance = kDistBase[d] + Take(kDistExtra[d]);
             if (distance > op_) return InflateStatus::BadDistance;
             if (!Reserve(len)) return InflateStatus::OutputLimit;
-            char* o = out_.data() + op_;
-            const char* s = o - distance;
-            if (distance >= len) {
-                std::memcpy(o, s, len);
-            } else {
-                for (std::size_t i = 0; i < len; ++i) o[i] = s[i];
-            }
-            op_ += len;
+            Copy(len, distance);
         }
     }
 
@@ -311,19 +342,27 @@ private:
     std::string& out_;
     std::size_t op_ = 0;
     std::size_t cap_;
+    Huffman lit_, dist_, clen_;  // tables of the current dynamic block, reused between blocks
 };
 
 }  // namespace
 
 const char* InflateStatusText(InflateStatus status) {
     switch (status) {
-        case InflateStatus::Ok: return "no fault";
-        case InflateStatus::ReservedBlockType: return "reserved block type";
-        case InflateStatus::BadStoredLength: return "stored block length check failed";
-        case InflateStatus::Truncated: return "compressed data end early";
-        case InflateStatus::InvalidCode: return "invalid Huffman code";
-        case InflateStatus::BadDistance: return "copy distance too far back";
-        case InflateStatus::OutputLimit: return "decoded data exceed the size limit";
+        case InflateStatus::Ok:
+            return "no fault";
+        case InflateStatus::ReservedBlockType:
+            return "reserved block type";
+        case InflateStatus::BadStoredLength:
+            return "stored block length check failed";
+        case InflateStatus::Truncated:
+            return "compressed data end early";
+        case InflateStatus::InvalidCode:
+            return "invalid Huffman code";
+        case InflateStatus::BadDistance:
+            return "copy distance too far back";
+        case InflateStatus::OutputLimit:
+            return "decoded data exceed the size limit";
     }
     return "unknown fault";
 }

@@ -13,8 +13,12 @@ namespace {
 constexpr int kErrTypeMismatch = 13;
 constexpr std::int64_t kMaxValueLength = 32767;
 
-bool IsWhite(char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWhite(char c) {
+    return c == '\r' || c == '\n' || c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -100,8 +104,7 @@ float ParseCursor::ReadNumber() {
     }
     SkipSpace();
     if (collected.empty()) return 0;
-    if (!WellFormedNumber(collected))
-        throw platform::RunError(kErrTypeMismatch, "Type mismatch");
+    if (!WellFormedNumber(collected)) throw platform::RunError(kErrTypeMismatch, "Type mismatch");
     const float v = std::strtof(collected.c_str(), nullptr);
     if (std::isinf(v))
         throw platform::RunError(platform::kErrOverflow,
@@ -116,8 +119,8 @@ std::string ParseCursor::ReadValue(const ObjectTextFn* deref) {
     if (c == '/') {
         ++pos_;
         for (char d = At(pos_); !AtEnd(pos_); d = At(pos_)) {
-            if (d == ' ' || d == '[' || d == '/' || d == '(' || d == '<' || d == '>' ||
-                d == '\r' || d == '\n')
+            if (d == ' ' || d == '[' || d == '/' || d == '(' || d == '<' || d == '>' || d == '\r' ||
+                d == '\n')
                 break;
             ++pos_;
         }

@@ -12,7 +12,7 @@
 namespace dw {
 
 class ParseCursor {
-public:
+  public:
     // Gives the text of object n, for following indirect references.
     using ObjectTextFn = std::function<std::string(std::int32_t)>;
 
@@ -30,7 +30,8 @@ public:
     void Advance(std::int64_t count) { pos_ += count; }
     // Up to `length` characters from `start` (0: the current position); 16-bit length.
     std::string Peek(std::int16_t length, std::int64_t start = 0) const;
-    // 1-based index of the first occurrence at or after `start` (0: the current position); 0 if none.
+    // 1-based index of the first occurrence at or after `start` (0: the current position); 0 if
+    // none.
     std::int64_t Find(std::string_view find, std::int64_t start = 0) const;
 
     void SkipSpace();
@@ -47,7 +48,7 @@ public:
     // A single reference or an array of references; `list` is replaced only when one is read.
     void ReadReferenceList(std::vector<std::int32_t>& list);
 
-private:
+  private:
     char At(std::int64_t position) const {
         return position >= 1 && position <= Length() ? text_[position - 1] : '\0';
     }

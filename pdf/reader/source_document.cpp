@@ -1,11 +1,12 @@
 // Cross-reference reader, object loader and page tree of a source PDF.
 #include "pdf/reader/source_document.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <sys/stat.h>
+#include <set>
 
 #include "pdf/reader/inflate.h"
 #include "platform/error.h"
@@ -29,8 +30,12 @@ constexpr std::size_t kInflateCeiling = std::size_t{256} << 20;
                              platform::ErrorDescription(platform::kErrSubscript));
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsWhite(char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsWhite(char c) {
+    return c == '\r' || c == '\n' || c == ' ' || c == '\t';
+}
 
 // Line ends become blanks, NULs go, then each pair of blanks becomes one in a single
 // left-to-right pass (three blanks leave two).
@@ -110,12 +115,24 @@ std::string UnpredictPng(const std::string& data, std::size_t columns) {
             const int a = i ? row[i - 1] : 0, b = above[i], c = i ? above[i - 1] : 0;
             int v;
             switch (type) {
-                case 0: v = x; break;
-                case 1: v = x + a; break;
-                case 2: v = x + b; break;
-                case 3: v = x + (a + b) / 2; break;
-                case 4: v = x + Paeth(a, b, c); break;
-                default: v = 0; break;
+                case 0:
+                    v = x;
+                    break;
+                case 1:
+                    v = x + a;
+                    break;
+                case 2:
+                    v = x + b;
+                    break;
+                case 3:
+                    v = x + (a + b) / 2;
+                    break;
+                case 4:
+                    v = x + Paeth(a, b, c);
+                    break;
+                default:
+                    v = 0;
+                    break;
             }
             row[i] = static_cast<std::uint8_t>(v);
         }
@@ -210,11 +227,9 @@ void SourceDocument::GrowTable(std::int64_t highest) {
 }
 
 void SourceDocument::ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info) {
-    std::vector<std::int64_t> visited;
+    std::set<std::int64_t> visited;
     while (offset >= 0) {
-        if (std::find(visited.begin(), visited.end(), offset) != visited.end())
-            Invalid("cross-reference sections form a loop");
-        visited.push_back(offset);
+        if (!visited.insert(offset).second) Invalid("cross-reference sections form a loop");
         if (offset >= static_cast<std::int64_t>(bytes_.size()))
             Invalid("cross-reference offset beyond the end of the file");
         std::int64_t pos = offset;
@@ -267,8 +282,8 @@ std::int64_t SourceDocument::ReadClassicSection(std::int64_t pos, std::int32_t& 
             e.Listed = true;
             if (bytes_[pos + 17] == 'f') continue;  // free: the object does not exist
             e.EntryKind = 1;
-            e.ByteOffset = static_cast<std::int64_t>(
-                LeadingNumber(std::string_view(bytes_).substr(pos, 10)));
+            e.ByteOffset =
+                static_cast<std::int64_t>(LeadingNumber(std::string_view(bytes_).substr(pos, 10)));
         }
         skip();
         if (IsDigit(at(pos))) continue;
@@ -308,7 +323,8 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
     if (cur.FindKey("DecodeParms", 1)) {
         const std::int64_t after = cur.GetPos();
         if (cur.FindKey("Columns", after)) columns = RoundToLong(LeadingNumber(cur.ReadValue()));
-        if (cur.FindKey("Predictor", after)) predictor = RoundToLong(LeadingNumber(cur.ReadValue()));
+        if (cur.FindKey("Predictor", after))
+            predictor = RoundToLong(LeadingNumber(cur.ReadValue()));
     }
     std::string data = DecodeStream(obj.StreamData, obj.Filter);
     if (predictor >= 10) {
@@ -412,12 +428,14 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
         // The header "n g obj" lies in the first 4096 bytes.
         const std::string_view head = file.substr(start, 4096);
         const auto objAt = head.find("obj");
-        if (objAt == std::string_view::npos) Invalid("no object at offset " + std::to_string(start));
+        if (objAt == std::string_view::npos)
+            Invalid("no object at offset " + std::to_string(start));
         obj.HeaderNumber = RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
         // End and stream marks are searched in the whole rest of the file, so a keyword that
         // would straddle a read chunk is still found.
+        const auto bodyFrom = static_cast<std::size_t>(start) + objAt + 3;
         std::int64_t end = -1;
-        for (auto p = file.find("endobj", start); p != std::string_view::npos;
+        for (auto p = file.find("endobj", bodyFrom); p != std::string_view::npos;
              p = file.find("endobj", p + 1)) {
             const char after = p + 6 < file.size() ? file[p + 6] : '\0';
             if (after == '\n' || after == '\r' || after == ' ' || p + 6 == file.size()) {
@@ -427,7 +445,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
         }
         std::int64_t mark = -1;
         const std::size_t limit = end >= 0 ? static_cast<std::size_t>(end) : file.size();
-        for (auto p = file.find("stream", start); p != std::string_view::npos && p < limit;
+        for (auto p = file.find("stream", bodyFrom); p != std::string_view::npos && p < limit;
              p = file.find("stream", p + 1)) {
             std::size_t q = p + 6;
             while (q < file.size() && file[q] == ' ') ++q;
@@ -444,12 +462,16 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             wantStream = false;
         }
         std::string text = DropBlanksBeforeLineEnds(file.substr(start, cut - start));
-        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+            text.resize(text.size() - 2);
         if (!text.empty() && text.back() == '\r') text.pop_back();
         const auto o = text.find("obj");
+        if (o == std::string::npos) Invalid("no object at offset " + std::to_string(start));
         std::size_t body = o + 3;
-        if (body + 1 < text.size() && text[body] == '\r' && text[body + 1] == '\n') body += 2;
-        else if (body < text.size() && (text[body] == '\r' || text[body] == '\n')) body += 1;
+        if (body + 1 < text.size() && text[body] == '\r' && text[body + 1] == '\n')
+            body += 2;
+        else if (body < text.size() && (text[body] == '\r' || text[body] == '\n'))
+            body += 1;
         raw = body <= text.size() ? text.substr(body) : std::string();
     }
     obj.Dictionary = NormaliseObject(raw);
@@ -471,7 +493,8 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
     if (dataStart < file.size() && file[dataStart] == '\r') ++dataStart;
     if (dataStart < file.size() && file[dataStart] == '\n') ++dataStart;
     if (length > 0 && dataStart < file.size()) {
-        const auto want = static_cast<std::size_t>(std::min<double>(length, file.size() - dataStart));
+        const auto want =
+            static_cast<std::size_t>(std::min<double>(length, file.size() - dataStart));
         obj.StreamData = std::string(file.substr(dataStart, want));
     }
     return obj;
@@ -517,11 +540,13 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
                 i = j == std::string::npos ? header.size() : j;
             }
         }
-        if (parts.size() < static_cast<std::size_t>(2 * count)) Invalid("short object stream header");
+        if (parts.size() < static_cast<std::size_t>(2 * count))
+            Invalid("short object stream header");
         s.ObjectNumbers.resize(static_cast<std::size_t>(count) + 1);
         s.ObjectOffsets.resize(static_cast<std::size_t>(count) + 1);
         for (std::int64_t i = 0; i < count; ++i) {
-            s.ObjectNumbers[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(parts[2 * i], 0, INT32_MAX));
+            s.ObjectNumbers[i] =
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(parts[2 * i], 0, INT32_MAX));
             s.ObjectOffsets[i] = parts[2 * i + 1];
         }
         s.ObjectOffsets[count] = static_cast<std::int64_t>(s.Text.size());
@@ -545,7 +570,8 @@ std::string SourceDocument::InheritedValue(const std::string& objectText, std::s
             // A signed number (a /Rotate of -90) is read as its text.
             if (c == "-" || c == "+" || c == ".") {
                 std::string num;
-                for (std::string d = cur.Peek(1); !d.empty() && (IsDigit(d[0]) || d == "-" || d == "+" || d == ".");
+                for (std::string d = cur.Peek(1);
+                     !d.empty() && (IsDigit(d[0]) || d == "-" || d == "+" || d == ".");
                      d = cur.Peek(1)) {
                     num += d;
                     cur.Advance(1);

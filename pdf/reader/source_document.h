@@ -50,7 +50,7 @@ struct LoadedObject {
 };
 
 class SourceDocument {
-public:
+  public:
     static constexpr int kMaxPages = 32767;
 
     SourceDocument() = default;
@@ -78,8 +78,8 @@ public:
     void OpenBytes(std::string bytes);
 
     // ---- Reading steps, each may throw platform::RunError ----
-    void ReadHeader();                // HeaderStep from the eighth byte
-    std::int64_t FindStartXref();     // offset of the newest cross-reference section
+    void ReadHeader();             // HeaderStep from the eighth byte
+    std::int64_t FindStartXref();  // offset of the newest cross-reference section
     // Reads every section from `offset` down the /Prev chain; a newer section always wins.
     void ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info);
     void ReadInfo(std::int32_t info);
@@ -103,7 +103,7 @@ public:
     // Most entries a file of this size may declare.
     std::int64_t MaxEntries() const { return static_cast<std::int64_t>(bytes_.size()) + 1024; }
 
-private:
+  private:
     void CheckObjectNumber(std::int64_t n) const;
     void GrowTable(std::int64_t highest);
     std::int64_t ReadClassicSection(std::int64_t pos, std::int32_t& root, std::int32_t& info);

@@ -1,8 +1,9 @@
 // GetInfo and GetInfoPage: the cache of source documents and the questions answered from it.
+#include <sys/stat.h>
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "pdf/core/docwright.h"
 #include "platform/paths.h"
@@ -70,8 +71,8 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
 }
 
 std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTitle,
-                                std::string& PDFSubject, std::string& PDFAuthor,
-                                bool& PDFEncrypted, bool& PDFa) {
+                                std::string& PDFSubject, std::string& PDFAuthor, bool& PDFEncrypted,
+                                bool& PDFa) {
     auto record = [&](const platform::RunError& e) { RecordError("GetInfo", Filename, e); };
     std::string path;
     try {
@@ -152,6 +153,12 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
         }
         d.Close();
         reader_.SourceFileNumber = 0;
+        // A source without a catalogue (its cross-reference data broken) has failed too, and
+        // says so in the error properties besides the message box.
+        if (!failed && root == 0)
+            record(platform::RunError(
+                platform::kErrInvalidData,
+                platform::ErrorDescription(platform::kErrInvalidData) + ": no document catalogue"));
         if (failed || root == 0) {
             reader_.Sources.pop_back();
             --reader_.SourceCount;

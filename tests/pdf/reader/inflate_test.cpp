@@ -146,14 +146,24 @@ TEST(Inflate, HandMadeStreams) {
         w.Fixed(256);
         cases.push_back({"empty fixed block", w.bytes, InflateStatus::Ok, ""});
     }
-    cases.push_back({"stored LEN 0", std::string("\x01\x00\x00\xFF\xFF", 5), InflateStatus::Ok, ""});
-    cases.push_back({"stored block", std::string("\x01\x03\x00\xFC\xFF" "abc", 8), InflateStatus::Ok,
-                     "abc"});
-    cases.push_back({"stored NLEN equal to LEN", std::string("\x01\x03\x00\x03\x00" "abc", 8),
+    cases.push_back(
+        {"stored LEN 0", std::string("\x01\x00\x00\xFF\xFF", 5), InflateStatus::Ok, ""});
+    cases.push_back({"stored block",
+                     std::string("\x01\x03\x00\xFC\xFF"
+                                 "abc",
+                                 8),
+                     InflateStatus::Ok, "abc"});
+    cases.push_back({"stored NLEN equal to LEN",
+                     std::string("\x01\x03\x00\x03\x00"
+                                 "abc",
+                                 8),
                      InflateStatus::BadStoredLength, ""});
-    cases.push_back({"reserved block type", std::string("\x07\x00", 2),
-                     InflateStatus::ReservedBlockType, ""});
-    cases.push_back({"stored block cut short", std::string("\x01\x05\x00\xFA\xFF" "ab", 7),
+    cases.push_back(
+        {"reserved block type", std::string("\x07\x00", 2), InflateStatus::ReservedBlockType, ""});
+    cases.push_back({"stored block cut short",
+                     std::string("\x01\x05\x00\xFA\xFF"
+                                 "ab",
+                                 7),
                      InflateStatus::Truncated, ""});
     cases.push_back({"no data at all", "", InflateStatus::Truncated, ""});
     {
@@ -161,8 +171,8 @@ TEST(Inflate, HandMadeStreams) {
         w.Field(1, 1);
         w.Field(1, 2);
         w.Fixed('a');
-        w.Fixed(257);   // length 3
-        w.Code(1, 5);   // distance 2
+        w.Fixed(257);  // length 3
+        w.Code(1, 5);  // distance 2
         w.Fixed(256);
         cases.push_back({"distance before the output", w.bytes, InflateStatus::BadDistance, ""});
     }
@@ -176,7 +186,8 @@ TEST(Inflate, HandMadeStreams) {
             w.Code(0, 5);
         }
         w.Fixed(256);
-        cases.push_back({"distance 1 length 258", w.bytes, InflateStatus::Ok, std::string(517, 'a')});
+        cases.push_back(
+            {"distance 1 length 258", w.bytes, InflateStatus::Ok, std::string(517, 'a')});
     }
     for (unsigned sym : {286u, 287u}) {
         BitWriter w;
@@ -214,9 +225,9 @@ TEST(Inflate, HandMadeStreams) {
         w.Field(2, 2);
         w.Field(0, 5);
         w.Field(0, 5);
-        w.Field(0, 4);            // four code-length codes: 16, 17, 18, 0
+        w.Field(0, 4);                              // four code-length codes: 16, 17, 18, 0
         for (int i = 0; i < 4; ++i) w.Field(2, 3);  // all length 2: a complete code
-        w.Code(1, 2);             // symbol 16 (0 has code 00, 16 has 01)
+        w.Code(1, 2);                               // symbol 16 (0 has code 00, 16 has 01)
         w.Field(0, 2);
         cases.push_back({"repeat with nothing before", w.bytes + std::string(4, '\0'),
                          InflateStatus::InvalidCode, ""});
@@ -249,7 +260,7 @@ TEST(Inflate, BombStopsAtTheCap) {
 }
 
 TEST(Inflate, ZlibFormFailuresAreErrors) {
-    for (const std::string& bad : {std::string("\x78\x9c\x07\x00", 4),       // reserved type
+    for (const std::string& bad : {std::string("\x78\x9c\x07\x00", 4),              // reserved type
                                    std::string("\x78\x9c\x01\x01\x00\x01\x00", 7),  // bad NLEN
                                    std::string("\x78", 1)}) {
         try {

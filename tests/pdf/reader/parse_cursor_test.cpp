@@ -32,7 +32,9 @@ TEST(ParseCursor, FindKeyThenReadValue) {
         {"<< /T (a\\(b\\)c) >>", "T", true, "a(b)c"},
         {"<< /T (a(b)c) >>", "T", true, "a(b"},
         {"<< /T (\\101\\102) >>", "T", true, "AB"},
-        {"<< /T (\\1A) >>", "T", true, "\x01" "A"},
+        {"<< /T (\\1A) >>", "T", true,
+         "\x01"
+         "A"},
         {"<< /T (x\\ny) >>", "T", true, "xy"},
         {"<< /T (\\376\\377\\000T) >>", "T", true, "T"},
         {"<< /T <48656C6C6F> >>", "T", true, "Hello"},
@@ -67,8 +69,8 @@ TEST(ParseCursor, FollowedReferencesGiveTheObjectText) {
     ParseCursor::ObjectTextFn objects = [](std::int32_t n) {
         return n == 12 ? std::string("<< /X\r\n1 >>") : std::string("?");
     };
-    for (auto [text, want] : {std::pair{"12 0 R", "<< /X 1 >>"}, {"12 /X", "12"},
-                              {"12 0 obj", ""}}) {
+    for (auto [text, want] :
+         {std::pair{"12 0 R", "<< /X 1 >>"}, {"12 /X", "12"}, {"12 0 obj", ""}}) {
         ParseCursor cur(text);
         EXPECT_EQ(cur.ReadValue(&objects), want) << text;
     }
@@ -106,7 +108,8 @@ TEST(ParseCursor, ReferenceLists) {
         {"[]", before},
         {"[/Foo]", before},
         {"5 0 R", {5}},
-        {"[1 0 R null /X 2 0 R 3 0 R]", {1, 2, 3}},  // tokens that are no reference are stepped over
+        {"[1 0 R null /X 2 0 R 3 0 R]",
+         {1, 2, 3}},  // tokens that are no reference are stepped over
     };
     for (const auto& c : cases) {
         std::vector<std::int32_t> list = before;

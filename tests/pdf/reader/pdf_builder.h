@@ -24,9 +24,9 @@ inline std::string Zlib(const std::string& data) {
 
 struct XrefRow {
     int number;
-    int type;          // 0 free, 1 in file, 2 in object stream
-    std::int64_t f2;   // offset or container (-1 with type 1: the offset of that object)
-    std::int64_t f3;   // index in container
+    int type;         // 0 free, 1 in file, 2 in object stream
+    std::int64_t f2;  // offset or container (-1 with type 1: the offset of that object)
+    std::int64_t f3;  // index in container
 };
 
 struct PdfBuilder {
@@ -113,9 +113,7 @@ struct PdfBuilder {
         }
         return Stream(n, dict, data);
     }
-    void StartXref(std::int64_t off) {
-        bytes += "startxref\n" + std::to_string(off) + "\n%%EOF\n";
-    }
+    void StartXref(std::int64_t off) { bytes += "startxref\n" + std::to_string(off) + "\n%%EOF\n"; }
 };
 
 // Catalogue 1, page tree 2 with `pages` pages (objects 3, 4, ...), each A4.

@@ -70,9 +70,9 @@ TEST(SourceXref, NewerSectionAlwaysWins) {
                 x2 = b.XrefStream(8, {{5, 1, newInfo, 0}, {6, 0, 0, 1}},
                                   "/Size 9 /Root 1 0 R /Info 5 0 R /Prev " + std::to_string(x1));
             } else {
-                x2 = b.Classic({{5, newInfo}, {6, -1}},
-                               "<< /Size 8 /Root 1 0 R /Info 5 0 R /Prev " +
-                                   std::to_string(x1) + " >>");
+                x2 =
+                    b.Classic({{5, newInfo}, {6, -1}}, "<< /Size 8 /Root 1 0 R /Info 5 0 R /Prev " +
+                                                           std::to_string(x1) + " >>");
             }
             b.StartXref(x2);
             Read r = ReadAll(b.bytes);
@@ -177,7 +177,8 @@ TEST(SourceXref, HostileFilesEndWithAnError) {
         readertest::AddSimpleDocument(b, 3);
         const auto x = b.ClassicAll("<< /Size 6 /Root 1 0 R >>");
         b.StartXref(x);
-        cases.push_back({"table cut short", b.bytes.substr(0, x + 40) + b.bytes.substr(b.bytes.size() - 70)});
+        cases.push_back(
+            {"table cut short", b.bytes.substr(0, x + 40) + b.bytes.substr(b.bytes.size() - 70)});
     }
     for (const auto& c : cases) {
         Read r;
@@ -212,15 +213,18 @@ TEST(SourceObjects, LoadObjectFromTheFile) {
     };
     const std::string big(5000, 'x');
     const Case cases[] = {
-        {"stream with CR LF", "12 0 obj\r\n<< /Length 5 >>\r\nstream\r\nHELLO\r\nendstream\r\nendobj\r\n",
+        {"stream with CR LF",
+         "12 0 obj\r\n<< /Length 5 >>\r\nstream\r\nHELLO\r\nendstream\r\nendobj\r\n",
          "<< /Length 5 >>", true, "HELLO"},
         {"array", "7 0 obj\n[0 0 595 842]\nendobj\n", "[0 0 595 842] ", false, ""},
-        {"/Length1 before /Length", "8 0 obj\n<< /Length1 200 /Length 3 >>\nstream\nabc\nendstream\nendobj\n",
+        {"/Length1 before /Length",
+         "8 0 obj\n<< /Length1 200 /Length 3 >>\nstream\nabc\nendstream\nendobj\n",
          "<< /Length1 200 /Length 3 >> ", true, "abc"},
         {"/Length at a line end", "8 0 obj\n<< /Length\n3 >>\nstream\nabc\nendstream\nendobj\n",
          "<< /Length 3 >> ", false, ""},
         {"endobj and a blank", "9 0 obj\n(a)endobj 10 0 obj\n(b)\nendobj\n", "(a)", false, ""},
-        {"long dictionary", "11 0 obj\n<< /P (" + big + ") /Length 2 >>\nstream\nzz\nendstream\nendobj\n",
+        {"long dictionary",
+         "11 0 obj\n<< /P (" + big + ") /Length 2 >>\nstream\nzz\nendstream\nendobj\n",
          "<< /P (" + big + ") /Length 2 >> ", true, "zz"},
     };
     for (const auto& c : cases) {
@@ -242,7 +246,8 @@ TEST(SourceObjects, KeywordsAcrossA4096ByteBoundaryAreFound) {
         dw::SourceDocument d;
         d.OpenBytes(obj);
         EXPECT_EQ(d.LoadObject(0, false, 0).Dictionary, "(" + filler + ") ") << shift;
-        std::string s = "5 0 obj\n<< /Length 2 /P (" + filler + ") >>\nstream\nzz\nendstream\nendobj\n";
+        std::string s =
+            "5 0 obj\n<< /Length 2 /P (" + filler + ") >>\nstream\nzz\nendstream\nendobj\n";
         d.OpenBytes(s);
         const auto o = d.LoadObject(0, true, 0);
         EXPECT_EQ(o.StreamData, "zz") << shift;
@@ -266,8 +271,9 @@ TEST(SourceObjects, ObjectStreamsAreDecodedAsTheirFilterSays) {
             data = readertest::Zlib(data);
         }
         b.Stream(4, dict, data);
-        const auto x = b.XrefStream(
-            5, {{1, 2, 4, 0}, {2, 2, 4, 1}, {3, 2, 4, 2}, {4, 1, b.at[4], 0}}, "/Size 6 /Root 1 0 R");
+        const auto x =
+            b.XrefStream(5, {{1, 2, 4, 0}, {2, 2, 4, 1}, {3, 2, 4, 2}, {4, 1, b.at[4], 0}},
+                         "/Size 6 /Root 1 0 R");
         b.StartXref(x);
         Read r = ReadAll(b.bytes);
         EXPECT_EQ(r.doc->ObjectText(2), "<< /Type /Pages /Kids [3 0 R] >> ") << filter;
@@ -279,7 +285,8 @@ TEST(SourceObjects, ObjectStreamsAreDecodedAsTheirFilterSays) {
     PdfBuilder b;
     b.Stream(4, "/Type /ObjStm /N 1 /First 4", "1 0 << /Type /Catalog >>");
     b.Stream(6, "/Type /ObjStm /N 1 /First 4 /Filter /LZWDecode", "junk");
-    b.StartXref(b.XrefStream(5, {{1, 2, 4, 2}, {4, 1, b.at[4], 0}, {3, 2, 6, 0}, {6, 1, b.at[6], 0}},
+    b.StartXref(b.XrefStream(5,
+                             {{1, 2, 4, 2}, {4, 1, b.at[4], 0}, {3, 2, 6, 0}, {6, 1, b.at[6], 0}},
                              "/Size 7 /Root 1 0 R"));
     Read r = ReadAll(b.bytes);
     EXPECT_EQ(r.doc->ObjectText(1), "<< /Type /Catalog >>");

@@ -1,0 +1,153 @@
+// Fill, stroke and text colours, dash patterns, line styles and the line width.
+#include <cmath>
+#include <string>
+
+#include "pdf/core/docwright.h"
+#include "pdf/core/text_utils.h"
+#include "platform/text.h"
+
+namespace {
+
+// The operator text of a colour specification; ops are the device operators for RGB, CMYK and
+// grey, then the colour-space and pattern-colour operators.
+struct ColorOps {
+    const char *rgb, *cmyk, *gray, *space, *pattern, *patternSpace;
+};
+constexpr ColorOps kFillOps{" rg", " k", " g", " cs ", " scn", "/Pattern cs /"};
+constexpr ColorOps kStrokeOps{" RG", " K", " G", " CS ", " SCN", "/Pattern CS /"};
+
+std::string ColorOperator(const std::string& color, const std::string& alternate,
+                          const std::string& prefix, const ColorOps& ops) {
+    const std::string_view rest = std::string_view(color).substr(1);
+    switch (color[0]) {
+        case '#': return std::string(rest) + ops.rgb;
+        case '@': return std::string(rest) + ops.cmyk;
+        case '%': return std::string(rest) + ops.gray;
+        default: break;
+    }
+    if (alternate.empty()) return ops.patternSpace + prefix + color + ops.pattern;
+    const char* space = alternate[0] == '@' ? "/CS-CMYK" : alternate[0] == '%' ? "/CS-GRAY" : "/CS-RGB";
+    return space + std::string(ops.space) + alternate.substr(1) + " /" + prefix + color + ops.pattern;
+}
+
+// The leading decimal number of a dash piece, blanks skipped; 0 when it starts with none.
+float DashValue(std::string_view piece) {
+    std::string s;
+    for (char c : piece)
+        if (c != ' ' && c != '\t') s += c;
+    std::size_t i = 0;
+    double sign = 1;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) sign = s[i++] == '-' ? -1 : 1;
+    double value = 0, scale = 1;
+    bool fraction = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (fraction) {
+                scale /= 10;
+                value += (c - '0') * scale;
+            } else {
+                value = value * 10 + (c - '0');
+            }
+        } else if (c == '.' && !fraction) {
+            fraction = true;
+        } else {
+            break;
+        }
+    }
+    return static_cast<float>(sign * value);
+}
+
+}  // namespace
+
+void Docwright::FillColorOp(const std::string& color, const std::string& alternate) {
+    WriteColorOperator(color, alternate, false);
+}
+
+void Docwright::StrokeColorOp(const std::string& color, const std::string& alternate) {
+    WriteColorOperator(color, alternate, true);
+}
+
+void Docwright::WriteColorOperator(const std::string& color, const std::string& alternate,
+                                   bool stroke) {
+    if (content_.ColorLocked) return;
+    bool& none = stroke ? gfx_.NoStroke : gfx_.NoFill;
+    if (color.empty()) {
+        none = true;
+        return;
+    }
+    AppendContent(ColorOperator(color, alternate, ResourcePrefix, stroke ? kStrokeOps : kFillOps));
+    none = false;
+}
+
+void Docwright::SetPaintColor(const std::string& color, bool stroke) {
+    if (content_.ColorLocked) return;
+    if (color.empty()) {
+        (stroke ? gfx_.NoStroke : gfx_.NoFill) = true;
+        return;
+    }
+    std::string spec = color, alternate;
+    ParseColor(spec, alternate);
+    WriteColorOperator(spec, alternate, stroke);
+    (stroke ? gfx_.LineColor : gfx_.FillColor) = spec;
+    (stroke ? gfx_.LineColorAlt : gfx_.FillColorAlt) = alternate;
+}
+
+void Docwright::SetColorFill(const std::string& color) { SetPaintColor(color, false); }
+
+void Docwright::SetColorLine(const std::string& color) { SetPaintColor(color, true); }
+
+void Docwright::SetColorText(const std::string& color) {
+    if (content_.ColorLocked) return;
+    if (color.empty()) {
+        gfx_.NoTextColor = true;
+        return;
+    }
+    std::string spec = color;
+    ParseColor(spec, gfx_.TextColorAlt);
+    gfx_.TextColor = spec;
+    gfx_.NoTextColor = false;
+}
+
+void Docwright::SetDash(const std::string& pattern, float phase) {
+    std::string p = pattern;
+    const auto first = p.find_first_not_of(' ');
+    p = first == std::string::npos ? std::string() : p.substr(first, p.find_last_not_of(' ') - first + 1);
+    p = platform::UpperAscii(p);
+
+    std::vector<float> dashes;
+    if (p.empty() || p == "SOLID") {
+        phase = 0;
+    } else if (p == "DASH") {
+        dashes = {0.1f};
+    } else if (p == "DOT") {
+        dashes = {0.05f};
+    } else if (p == "DASHDOT") {
+        dashes = {0.1f, 0.05f, 0.05f, 0.05f};
+    } else if (p == "DASHDOTDOT") {
+        dashes = {0.1f, 0.05f, 0.05f, 0.05f, 0.05f, 0.05f};
+    } else {
+        for (const auto& piece : dw::SplitText(p, ";")) dashes.push_back(DashValue(piece));
+    }
+    std::string op = "[";
+    for (std::size_t i = 0; i < dashes.size(); ++i) {
+        if (i) op += ' ';
+        op += FormatCoord(dashes[i]);
+    }
+    op += " ] " + FormatCoord(phase) + " d";
+    AppendContent(op);
+}
+
+void Docwright::SetLineStyle(std::int32_t style, float miterLimit) {
+    const auto cap = static_cast<std::int32_t>(std::nearbyint((style & 112) / 32.0));
+    const auto join = static_cast<std::int32_t>(std::nearbyint((style & 7) / 2.0));
+    AppendContent(std::to_string(cap) + " J");
+    AppendContent(std::to_string(join) + " j");
+    if (miterLimit >= 1) AppendContent(FormatNumber(miterLimit) + " M");
+}
+
+void Docwright::SetLineWidth(float width) {
+    if (width < 0) return;
+    gfx_.LineWidth = width * geo_.ScaleFactor;
+    AppendContent(FormatNumber(gfx_.LineWidth) + " w");
+}

@@ -1,0 +1,93 @@
+// Entry points shared by the libFuzzer harnesses and the regression test that replays every
+// input that once failed. Each returns normally for any input; a fault aborts.
+#pragma once
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "pdf/core/docwright.h"
+#include "pdf/reader/inflate.h"
+#include "platform/messages.h"
+
+namespace fuzzentry {
+
+constexpr std::size_t kInflateCap = std::size_t{1} << 20;
+
+// zlib's raw inflate, for comparison; false when zlib rejects the data or exceeds the cap.
+inline bool ZlibInflateRaw(const std::uint8_t* data, std::size_t size, std::string& out) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    out.assign(1 << 16, '\0');
+    int rc = Z_OK;
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(out.data()) + z.total_out;
+        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+        rc = inflate(&z, Z_FINISH);
+        if (rc == Z_STREAM_END) break;
+        if ((rc != Z_BUF_ERROR && rc != Z_OK) || (z.avail_in == 0 && z.avail_out != 0)) break;
+        if (out.size() >= kInflateCap) break;
+        out.resize(std::min(out.size() * 2, kInflateCap));
+    }
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
+// Our decoder and zlib must agree on every input: both succeed with the same bytes, or both fail.
+inline void Inflate(const std::uint8_t* data, std::size_t size) {
+    std::string ours;
+    const auto st =
+        dw::Inflate(std::string_view(reinterpret_cast<const char*>(data), size), ours, kInflateCap);
+    if (ours.size() > kInflateCap) std::abort();
+    std::string theirs;
+    const bool zlibOk = ZlibInflateRaw(data, size, theirs);
+    if (zlibOk && theirs.size() < kInflateCap) {
+        if (st != dw::InflateStatus::Ok || ours != theirs) std::abort();
+    }
+    if (st == dw::InflateStatus::Ok && !zlibOk && theirs.size() < kInflateCap) std::abort();
+}
+
+// Answers every box with its default button and keeps nothing, however long the run.
+class SilentMessages : public platform::MessageBackend {
+  public:
+    int Show(const platform::MessageBox& box) override {
+        return platform::DefaultAnswer(box.style);
+    }
+};
+
+// GetInfo and every GetInfoPage of the bytes as a file; errors are recorded or raised, never
+// undefined behaviour.
+inline void GetInfo(const std::uint8_t* data, std::size_t size) {
+    platform::SetMessageBackend(std::make_shared<SilentMessages>());
+    static const std::string path = [] {
+        return (std::filesystem::temp_directory_path() /
+                ("dw-fuzz-" + std::to_string(::getpid()) + ".pdf"))
+            .string();
+    }();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    Docwright d;
+    const std::int32_t pages = d.GetInfo(path);
+    for (std::int32_t p = 1; p <= pages && p <= 64; ++p) {
+        float w = 0, h = 0;
+        std::int16_t r = 0;
+        try {
+            d.GetInfoPage(path, p, w, h, r);
+        } catch (const platform::RunError&) {
+        }
+    }
+}
+
+}  // namespace fuzzentry

@@ -1,0 +1,225 @@
+// GetInfo and GetInfoPage: the source cache, its errors and the page questions.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pdf/core/docwright.h"
+#include "pdf_builder.h"
+#include "platform/messages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using readertest::PdfBuilder;
+
+class ReaderDocwright : public Docwright {
+  public:
+    void SetScale(float s) { geo_.ScaleFactor = s; }
+    std::int32_t Index() const { return reader_.SourceIndex; }
+    std::int16_t Count() const { return reader_.SourceCount; }
+    dw::SourceDocument* Current() { return CurrentSource(); }
+};
+
+class GetInfoTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("dw-getinfo-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        platform::SetMessageBackend(messages_);
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    fs::path dir_;
+    std::shared_ptr<platform::ScriptedMessages> messages_ =
+        std::make_shared<platform::ScriptedMessages>();
+};
+
+std::string SimplePdf(int pages, const std::string& info = "") {
+    PdfBuilder b;
+    readertest::AddSimpleDocument(b, pages);
+    std::string trailer = "<< /Size " + std::to_string(3 + pages + 1) + " /Root 1 0 R";
+    if (!info.empty()) {
+        b.Obj(3 + pages, info);
+        trailer += " /Info " + std::to_string(3 + pages) + " 0 R";
+    }
+    b.StartXref(b.ClassicAll(trailer + " >>"));
+    return b.bytes;
+}
+
+TEST_F(GetInfoTest, ReportsInformationAndCachesByUpperCaseName) {
+    const std::string lower =
+        Write("a.pdf", SimplePdf(2, "<< /Title (Busta) /Author <4D61726961> /Subject 9 0 R >>"));
+    const std::string upper = Write("A.PDF", SimplePdf(5));
+    ReaderDocwright d;
+    std::string title = "x", subject = "x", author = "x";
+    bool enc = true, pdfa = true;
+    EXPECT_EQ(d.GetInfo(lower, title, subject, author, enc, pdfa), 2);
+    EXPECT_EQ(title, "Busta");
+    EXPECT_EQ(author, "Maria");
+    EXPECT_EQ(subject, "9 0 R");  // an indirect string comes back as the reference
+    EXPECT_FALSE(enc);
+    EXPECT_FALSE(pdfa);
+    EXPECT_EQ(d.Index(), 1);
+    // The same name in other letters is the cached entry, though it names another file here.
+    EXPECT_EQ(d.GetInfo(upper), 2);
+    EXPECT_EQ(d.Count(), 1);
+    // A file deleted after it was cached is missing again.
+    fs::remove(lower);
+    title = "kept";
+    EXPECT_EQ(d.GetInfo(lower, title), 0);
+    EXPECT_EQ(title, "kept");
+    EXPECT_EQ(d.ErrNumber(), 53);
+    EXPECT_EQ(d.ErrSource(), "Docwright.GetInfo");
+    EXPECT_EQ(d.ErrDescription(), "File not found - " + lower);
+    EXPECT_EQ(d.Index(), 0);
+    float w = -1;
+    EXPECT_FALSE(d.GetInfoPage(lower, 1, w));
+    EXPECT_EQ(w, -1);
+    // Abort empties the cache: the other file is read afresh.
+    d.Abort();
+    EXPECT_EQ(d.Count(), 0);
+    EXPECT_EQ(d.GetInfo(upper), 5);
+}
+
+TEST_F(GetInfoTest, EncryptedSourcesAreRefusedEveryTime) {
+    PdfBuilder b;
+    readertest::AddSimpleDocument(b, 1);
+    b.Obj(4, "<< /Filter /Standard /V 1 /R 2 >>");
+    b.StartXref(b.ClassicAll("<< /Size 5 /Root 1 0 R /Encrypt 4 0 R >>"));
+    const std::string path = Write("enc.pdf", b.bytes);
+    ReaderDocwright d;
+    for (int round = 0; round < 2; ++round) {
+        bool enc = false;
+        std::string t = "keep", s, a;
+        EXPECT_EQ(d.GetInfo(path, t, s, a, enc), 0);
+        EXPECT_EQ(t, "keep");
+        EXPECT_FALSE(enc);
+        EXPECT_EQ(d.ErrNumber(), 321);
+        EXPECT_EQ(d.ErrDescription(), "Invalid file format - " + path);
+        EXPECT_EQ(d.Count(), 0);
+    }
+}
+
+TEST_F(GetInfoTest, ASourceThatFailedIsReadAgainNextTime) {
+    const std::string good = SimplePdf(3);
+    const std::string path =
+        Write("late.pdf", good.substr(0, good.size() / 2) + good.substr(good.size() - 60));
+    ReaderDocwright d;
+    EXPECT_EQ(d.GetInfo(path), 0);
+    EXPECT_NE(d.ErrNumber(), 0);
+    EXPECT_EQ(d.Count(), 0);
+    Write("late.pdf", good);
+    EXPECT_EQ(d.GetInfo(path), 3);
+    // A broken first section shows its message and keeps nothing.
+    std::string broken = good;
+    broken.insert(broken.find("\nxref") + 1, "%");
+    const std::string bad = Write("bad.pdf", broken);
+    EXPECT_EQ(d.GetInfo(bad), 0);
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_EQ(messages_->shown[0].text, "Parsing XRef error");
+    EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+    EXPECT_EQ(d.Count(), 1);
+}
+
+TEST_F(GetInfoTest, PageSizesAreInheritedRoundedDownAndInUserUnits) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /MediaBox [0 0 595 842] /Rotate 90 >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    b.Obj(5, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 7 0 R] /MediaBox 8 0 R >>");
+    b.Obj(6, "<< /Type /Page /Parent 5 0 R /Rotate -90 >>");
+    b.Obj(7, "<< /Type /Page /Parent 5 0 R /MediaBox [ 10  20 \n 430.5 617.25 ] /Rotate 0 >>");
+    b.Obj(8, "[0 0 612 792]");
+    b.StartXref(b.ClassicAll("<< /Size 9 /Root 1 0 R >>"));
+    const std::string path = Write("tree.pdf", b.bytes);
+    ReaderDocwright d;
+    ASSERT_EQ(d.GetInfo(path), 3);
+    struct Want {
+        float w, h;
+        std::int16_t rot;
+    };
+    const Want pts[] = {{595, 842, 90}, {612, 792, -90}, {420.5f, 597.2f, 0}};
+    for (int p = 1; p <= 3; ++p) {
+        float w = 0, h = 0;
+        std::int16_t r = 7;
+        ASSERT_TRUE(d.GetInfoPage(path, p, w, h, r)) << p;
+        EXPECT_FLOAT_EQ(w, pts[p - 1].w) << p;
+        EXPECT_FLOAT_EQ(h, pts[p - 1].h) << p;
+        EXPECT_EQ(r, pts[p - 1].rot) << p;
+    }
+    d.SetScale(2.8346455f);  // millimetres
+    float w = 0, h = 0;
+    ASSERT_TRUE(d.GetInfoPage(path, 1, w, h));
+    EXPECT_FLOAT_EQ(w, 209.9f);
+    EXPECT_FLOAT_EQ(h, 297.0f);
+    for (int bad : {0, -1, 4}) {
+        float keep = 5;
+        EXPECT_FALSE(d.GetInfoPage(path, bad, keep)) << bad;
+        EXPECT_EQ(keep, 5) << bad;
+    }
+}
+
+TEST_F(GetInfoTest, PdfAMarkFromMetadataAndOutputIntents) {
+    struct Case {
+        const char* name;
+        std::string catalogueExtra;
+        bool pdfa;
+    };
+    const Case cases[] = {
+        {"metadata only", "/Metadata 4 0 R", true},
+        {"intent in line", "/Metadata 4 0 R /OutputIntents [<< /S /GTS_PDFA1 >>]", true},
+        {"other intent in line", "/Metadata 4 0 R /OutputIntents [<< /S /GTS_PDFX >>]", false},
+        {"intent by reference", "/OutputIntents [5 0 R]", true},
+        {"nothing", "", false},
+    };
+    for (const auto& c : cases) {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R " + c.catalogueExtra + " >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R] >>");
+        b.Obj(3, "<< /Type /Page /MediaBox [0 0 1 1] >>");
+        b.Stream(4, "/Type /Metadata /Subtype /XML",
+                 "<rdf:Description xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"/>");
+        b.Obj(5, "<< /Type /OutputIntent /S /GTS_PDFA1 >>");
+        b.StartXref(b.ClassicAll("<< /Size 6 /Root 1 0 R >>"));
+        const std::string path = Write(std::string(c.name) + ".pdf", b.bytes);
+        ReaderDocwright d;
+        std::string t, s, a;
+        bool enc = false, pdfa = !c.pdfa;
+        EXPECT_EQ(d.GetInfo(path, t, s, a, enc, pdfa), 1) << c.name;
+        EXPECT_EQ(pdfa, c.pdfa) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GetInfoTest, HostileSourcesEndWithARecordedError) {
+    const char* const files[] = {"cyclic-prev.pdf",
+                                 "huge-size.pdf",
+                                 "cyclic-kids-parent.pdf",
+                                 "truncated.pdf",
+                                 "xref-stream-bad-w-bomb.pdf",
+                                 "xref-stream-bomb-rows.pdf"};
+    for (const char* name : files) {
+        const fs::path src = fs::path(QORM_SOURCE_DIR) / "tests/fuzz/regressions/getinfo" / name;
+        ReaderDocwright d;
+        EXPECT_EQ(d.GetInfo(src.string()), 0) << name;
+        EXPECT_NE(d.ErrNumber(), 0) << name;
+        EXPECT_EQ(d.ErrSource(), "Docwright.GetInfo") << name;
+        EXPECT_EQ(d.Count(), 0) << name;
+    }
+}
+
+}  // namespace

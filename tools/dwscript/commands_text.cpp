@@ -1,0 +1,78 @@
+// Fonts, text lines, colours, line styles, the state stack and local spaces.
+#include "script.h"
+
+using dwscript::Args;
+using dwscript::ScriptDocwright;
+using dwscript::Str;
+
+namespace {
+using R = std::optional<std::string>;
+}
+
+DWSCRIPT_COMMANDS {
+    auto& c = dwscript::Commands();
+    c["AxisRotation"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.AxisRotation(a.Float(0));
+        return std::nullopt;
+    };
+    c["AxisScaling"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.AxisScaling(a.Float(0), a.Float(1));
+        return std::nullopt;
+    };
+    c["AxisSkewing"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.AxisSkewing(a.Float(0), a.Float(1));
+        return std::nullopt;
+    };
+    c["AxisTranslation"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.AxisTranslation(a.Float(0), a.Float(1));
+        return std::nullopt;
+    };
+    c["BeginSpace"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.BeginSpace(a.Float(0), a.Float(1), a.Float(2, 1), a.Float(3, 1), a.Float(4));
+        return std::nullopt;
+    };
+    c["DrawText"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.DrawText(a.Float(0), a.Float(1), a.Text(2), a.Int(3, 1));
+        return std::nullopt;
+    };
+    c["EndSpace"] = [](ScriptDocwright& d, const Args&) -> R {
+        d.EndSpace();
+        return std::nullopt;
+    };
+    c["GetTextHeight"] = [](ScriptDocwright& d, const Args&) -> R { return Str(d.GetTextHeight()); };
+    c["GetTextWidth"] = [](ScriptDocwright& d, const Args& a) -> R {
+        return Str(d.GetTextWidth(a.Text(0)));
+    };
+    c["SetColorFill"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetColorFill(a.Text(0));
+        return std::nullopt;
+    };
+    c["SetColorLine"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetColorLine(a.Text(0));
+        return std::nullopt;
+    };
+    c["SetColorText"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetColorText(a.Text(0));
+        return std::nullopt;
+    };
+    c["SetDash"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetDash(a.Text(0), a.Float(1));
+        return std::nullopt;
+    };
+    c["SetFont"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetFont(a.Text(0), a.Float(1), a.Int(2), a.Int(3));
+        return std::nullopt;
+    };
+    c["SetFontSize"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetFontSize(a.Float(0));
+        return std::nullopt;
+    };
+    c["SetLineStyle"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetLineStyle(a.Int(0), a.Float(1));
+        return std::nullopt;
+    };
+    c["SetLineWidth"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetLineWidth(a.Float(0));
+        return std::nullopt;
+    };
+}
