@@ -72,7 +72,10 @@ class ImportPageTest : public doctest::DocTest {
                                                                 : form.substr(s + 8, e - s - 8);
     }
 
-    doctest::TestDocwright d;
+    // The test document, with the drawing state in view too.
+    struct ImportDocwright : doctest::TestDocwright {
+        using Docwright::gfx_;
+    } d;
     bool protect_ = false;
 };
 
@@ -305,6 +308,14 @@ TEST_F(ImportPageTest, PlacementMatrixAndEntries) {
         EXPECT_NE(pdf.find("\rq\r" + std::string(c.cm) + "\r/" + name + " Do\rQ"),
                   std::string::npos);
         EXPECT_NE(pdf.find("/" + name + " 4 0 R \r"), std::string::npos);
+        // The last box is the placed rectangle in points, y upwards from the page's bottom.
+        const float k = d.geo_.ScaleFactor, h = d.geo_.PageHeight;
+        const float w = c.w ? c.w : c.h ? c.h * 595 / 842 : 595 / k;
+        const float ht = c.h ? c.h : c.w ? c.w * 842 / 595 : 842 / k;
+        EXPECT_FLOAT_EQ(d.gfx_.LastBox.X1, c.x * k);
+        EXPECT_FLOAT_EQ(d.gfx_.LastBox.Y1, h - c.y * k);
+        EXPECT_FLOAT_EQ(d.gfx_.LastBox.X2, (c.x + w) * k);
+        EXPECT_FLOAT_EQ(d.gfx_.LastBox.Y2, h - (c.y + ht) * k);
     }
 }
 
