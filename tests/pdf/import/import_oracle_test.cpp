@@ -83,7 +83,8 @@ int Differences(const Gray& a, const Gray& b, const Rect& skip) {
 }
 
 TEST_F(ImportOracle, TemplateUnderDrawnContentRendersAsTheSource) {
-    const Rect box{300, 400, 420, 460};
+    // The drawn content: a filled rectangle and a line of text below it.
+    const Rect box{300, 400, 420, 500};
     for (const char* name : {"gs.pdf", "objstm.pdf", "linear.pdf", "mutool.pdf", "embedded.pdf",
                              "multi.pdf", "offset.pdf"}) {
         SCOPED_TRACE(name);
@@ -97,6 +98,8 @@ TEST_F(ImportOracle, TemplateUnderDrawnContentRendersAsTheSource) {
         d.ImportPage(Source(name), 1, 0, 0);
         EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
         d.AppendContent("0 g 300 400 120 60 re f");
+        d.SetFont("Arial", 14);
+        d.DrawText(305, 490, "ROSSI MARIO");
         d.EndPage();
         d.EndDoc();
         EXPECT_TRUE(QpdfClean(out));
@@ -107,8 +110,13 @@ TEST_F(ImportOracle, TemplateUnderDrawnContentRendersAsTheSource) {
         ASSERT_EQ(ours.width, source.width);
         ASSERT_EQ(ours.height, source.height);
         EXPECT_LE(Differences(source, ours, box), 10);
-        // The drawn rectangle is there, over the template.
+        // The drawn rectangle and text are there, over the template.
         EXPECT_EQ(ours.pixels[430 * ours.width + 360], '\0');
+        int ink = 0;
+        for (int y = 475; y < 495; ++y)
+            for (int x = 300; x < 420; ++x)
+                ink += static_cast<unsigned char>(ours.pixels[y * ours.width + x]) < 128;
+        EXPECT_GT(ink, 60);
         // The template is not blank.
         EXPECT_GT(std::count(ours.pixels.begin(), ours.pixels.end(), '\0'), 120 * 60 + 500);
     }
