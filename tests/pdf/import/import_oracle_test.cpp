@@ -122,6 +122,19 @@ TEST_F(ImportOracle, TemplateUnderDrawnContentRendersAsTheSource) {
     }
 }
 
+// An encrypted template is refused as the method's own failure, and nothing is drawn.
+TEST_F(ImportOracle, EncryptedSourceIsRefused) {
+    doctest::TestDocwright d;
+    d.BeginDoc(Path("out.pdf"));
+    d.BeginPage();
+    d.ImportPage(Source("encrypted.pdf"), 1, 0, 0);
+    EXPECT_EQ(d.ErrSource(), "Docwright.ImportPage");
+    EXPECT_EQ(d.ErrNumber(), 321);
+    d.EndPage();
+    d.EndDoc();
+    EXPECT_EQ(doctest::Count(ReadFile(Path("out.pdf")), "/Subtype /Form"), 0u);
+}
+
 // Under protection the copied streams (content, fonts) are encrypted with their new objects'
 // keys: the file opens with the password and looks as the unprotected one.
 TEST_F(ImportOracle, ProtectedDocumentRendersAsTheUnprotectedOne) {
