@@ -51,10 +51,10 @@ std::size_t HeapInUse() {
 }
 
 // The peer's 60 texts of one page, as our DrawText places them: a font, a position, a string.
-std::string Texts(int page) {
+std::string Texts(int page, int count) {
     std::string s;
     char line[128];
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < count; ++i) {
         const int x = 40 + (i % 3) * 180, y = 842 - (120 + (i / 3) * 34);
         std::snprintf(line, sizeof line,
                       "\rBT /F1 9 Tf %d %d Td (Voce %02d pagina %d: 1.234,56) Tj ET", x, y, i,
@@ -66,6 +66,7 @@ std::string Texts(int page) {
 
 void BM_ImportPageOurs(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
+    const int texts = static_cast<int>(state.range(1));
     const std::string source = Template();
     const std::string out = (WorkDir() / "ours.pdf").string();
     std::size_t heapAfterFirst = 0, heapAfterLast = 0;
@@ -78,7 +79,7 @@ void BM_ImportPageOurs(benchmark::State& state) {
             d.BeginPage();
             d.ImportPage(source, 1, 0, 0);
             d.SetFont("Arial", 9);
-            for (int i = 0; i < 60; ++i) {
+            for (int i = 0; i < texts; ++i) {
                 std::snprintf(text, sizeof text, "Voce %02d pagina %d: 1.234,56", i, p);
                 d.DrawText(static_cast<float>(40 + (i % 3) * 180),
                            static_cast<float>(120 + (i / 3) * 34), text);
@@ -97,6 +98,7 @@ void BM_ImportPageOurs(benchmark::State& state) {
 
 void BM_ImportPageQpdf(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
+    const int texts = static_cast<int>(state.range(1));
     const std::string source = Template();
     const std::string out = (WorkDir() / "peer.pdf").string();
     std::size_t heapAfterFirst = 0, heapAfterLast = 0;
@@ -121,7 +123,7 @@ void BM_ImportPageQpdf(benchmark::State& state) {
                 QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
             page.replaceKey("/Resources", resources);
             page.replaceKey("/Contents", QPDFObjectHandle::newStream(
-                                             &doc, "q 1 0 0 1 0 0 cm /Fx1 Do Q" + Texts(p)));
+                                             &doc, "q 1 0 0 1 0 0 cm /Fx1 Do Q" + Texts(p, texts)));
             helper.addPage(QPDFPageObjectHelper(doc.makeIndirectObject(page)), false);
             if (p == 100) heapAfterFirst = HeapInUse();
         }
@@ -137,7 +139,16 @@ void BM_ImportPageQpdf(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ImportPageOurs)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportPageQpdf)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+// Arguments: pages, texts per page (0 shows the import and placement alone).
+BENCHMARK(BM_ImportPageOurs)
+    ->Args({1000, 60})
+    ->Args({4000, 60})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPageQpdf)
+    ->Args({1000, 60})
+    ->Args({4000, 60})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
