@@ -1,5 +1,5 @@
-// A template page imported on every page of a long document with 60 texts over it, against the
-// same document made with qpdf's library (the page as a form XObject placed on each page).
+// A template page imported on every page of a long document with 60 texts drawn over it, against
+// the same document made with qpdf's library (the page as a form XObject placed on each page).
 // Counters: heap in use after the pages, to show that it stays flat as the page count grows.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -21,17 +21,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& WorkDir() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("dw_import_bench_" + std::to_string(getpid()));
-        fs::create_directories(d);
+// A folder of sources made by the fixture script, removed when the program ends.
+struct Sources {
+    fs::path dir = fs::temp_directory_path() / ("dw_import_bench_" + std::to_string(getpid()));
+    Sources() {
+        fs::create_directories(dir);
         const std::string cmd = std::string("sh '") + QORM_SOURCE_DIR +
-                                "/tests/fixtures/import/make.sh' '" + d.string() +
+                                "/tests/fixtures/import/make.sh' '" + dir.string() +
                                 "' >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "fixture script failed\n");
-        return d;
-    }();
-    return dir;
+    }
+    ~Sources() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+const fs::path& WorkDir() {
+    static const Sources sources;
+    return sources.dir;
 }
 
 std::string Template() {
@@ -42,47 +50,40 @@ std::size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
-// The 60 texts of one page, as the payslip printer writes them: a font, a position, a string.
-std::string Texts(int page, bool topDown) {
+// The peer's 60 texts of one page, as our DrawText places them: a font, a position, a string.
+std::string Texts(int page, int count) {
     std::string s;
     char line[128];
-    for (int i = 0; i < 60; ++i) {
-        const int x = 40 + (i % 3) * 180, y = 120 + (i / 3) * 34;
+    for (int i = 0; i < count; ++i) {
+        const int x = 40 + (i % 3) * 180, y = 842 - (120 + (i / 3) * 34);
         std::snprintf(line, sizeof line,
-                      "\rBT /F1 9 Tf 1 0 0 %d %d %d Tm (Voce %02d pagina %d: 1.234,56) Tj ET",
-                      topDown ? -1 : 1, x, topDown ? y : 842 - y, i, page);
+                      "\rBT /F1 9 Tf %d %d Td (Voce %02d pagina %d: 1.234,56) Tj ET", x, y, i,
+                      page);
         s += line;
     }
     return s;
 }
 
-class BenchDocwright : public Docwright {
-  public:
-    using Docwright::AppendContent;
-    // A Helvetica font listed among the shared resources, for the texts.
-    void AddTextFont() {
-        const std::int32_t n = NewObj();
-        WriteLine(
-            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-        CloseObj();
-        res_.FontResources += "/F1 " + std::to_string(n) + " 0 R ";
-    }
-};
-
 void BM_ImportPageOurs(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
+    const int texts = static_cast<int>(state.range(1));
     const std::string source = Template();
     const std::string out = (WorkDir() / "ours.pdf").string();
     std::size_t heapAfterFirst = 0, heapAfterLast = 0;
     for (auto _ : state) {
-        BenchDocwright d;
+        Docwright d;
         d.BeginDoc(out);
         d.SetPaperSize(255, 595, 842);
-        d.AddTextFont();
+        char text[64];
         for (int p = 1; p <= pages; ++p) {
             d.BeginPage();
             d.ImportPage(source, 1, 0, 0);
-            d.AppendContent(Texts(p, true));
+            d.SetFont("Arial", 9);
+            for (int i = 0; i < texts; ++i) {
+                std::snprintf(text, sizeof text, "Voce %02d pagina %d: 1.234,56", i, p);
+                d.DrawText(static_cast<float>(40 + (i % 3) * 180),
+                           static_cast<float>(120 + (i / 3) * 34), text);
+            }
             d.EndPage();
             if (p == 100) heapAfterFirst = HeapInUse();
         }
@@ -97,6 +98,7 @@ void BM_ImportPageOurs(benchmark::State& state) {
 
 void BM_ImportPageQpdf(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
+    const int texts = static_cast<int>(state.range(1));
     const std::string source = Template();
     const std::string out = (WorkDir() / "peer.pdf").string();
     std::size_t heapAfterFirst = 0, heapAfterLast = 0;
@@ -121,7 +123,7 @@ void BM_ImportPageQpdf(benchmark::State& state) {
                 QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
             page.replaceKey("/Resources", resources);
             page.replaceKey("/Contents", QPDFObjectHandle::newStream(
-                                             &doc, "q 1 0 0 1 0 0 cm /Fx1 Do Q" + Texts(p, false)));
+                                             &doc, "q 1 0 0 1 0 0 cm /Fx1 Do Q" + Texts(p, texts)));
             helper.addPage(QPDFPageObjectHelper(doc.makeIndirectObject(page)), false);
             if (p == 100) heapAfterFirst = HeapInUse();
         }
@@ -137,7 +139,16 @@ void BM_ImportPageQpdf(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ImportPageOurs)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportPageQpdf)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+// Arguments: pages, texts per page (0 shows the import and placement alone).
+BENCHMARK(BM_ImportPageOurs)
+    ->Args({1000, 60})
+    ->Args({4000, 60})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPageQpdf)
+    ->Args({1000, 60})
+    ->Args({4000, 60})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -180,9 +180,14 @@ std::string RewriteObjectText(std::string_view t, const RewriteHooks& hooks) {
     int dictDepth = 0, arrayDepth = 0;
     bool lengthValue = false;  // the next value is that of the outer /Length
     std::size_t i = 0;
-    auto putString = [&](std::size_t from, std::size_t to, std::string bytes) {
+    // A string (opening at `from`, its body ending at `bodyEnd`, the whole at `to`) is decoded
+    // only to pass through the hook; otherwise its text stays exactly as it is.
+    auto putString = [&](std::size_t from, std::size_t to, std::size_t bodyEnd,
+                         std::string (*decode)(std::string_view)) {
         if (hooks.Strings)
-            out += "(" + EscapeLiteral(hooks.Strings(bytes)) + ")";
+            out += "(" +
+                   EscapeLiteral(hooks.Strings(decode(t.substr(from + 1, bodyEnd - from - 1)))) +
+                   ")";
         else
             out.append(t.substr(from, to - from));
     };
@@ -198,7 +203,7 @@ std::string RewriteObjectText(std::string_view t, const RewriteHooks& hooks) {
         if (c == '(') {
             const std::size_t e = LiteralEnd(t, i);
             const std::size_t stop = std::min(e + 1, t.size());
-            putString(i, stop, LiteralStringBytes(t.substr(i + 1, e - i - 1)));
+            putString(i, stop, e, LiteralStringBytes);
             i = stop;
         } else if (c == '<' && i + 1 < t.size() && t[i + 1] == '<') {
             out += "<<";
@@ -212,7 +217,7 @@ std::string RewriteObjectText(std::string_view t, const RewriteHooks& hooks) {
             std::size_t e = t.find('>', i + 1);
             if (e == std::string_view::npos) e = t.size();
             const std::size_t stop = std::min(e + 1, t.size());
-            putString(i, stop, HexStringBytes(t.substr(i + 1, e - i - 1)));
+            putString(i, stop, e, HexStringBytes);
             i = stop;
         } else if (c == '/') {
             const std::size_t e = RegularEnd(t, i + 1);

@@ -217,6 +217,9 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                       " " + FormatCoord(DestY + YDim) + " cm");
         AppendContent("/" + formName + " Do");
         AppendContent("Q");
+        // The placed rectangle in points, y counted upwards from the bottom of the page.
+        const float top = geo_.PageHeight - geo_.CurrentY;
+        SetLastBox(geo_.CurrentX, top, geo_.CurrentX + xDim * k, top - YDim * k);
         RequireVersion(src->HeaderStep);
     } catch (const platform::RunError& e) {
         RecordError("ImportPage", Filename, e);

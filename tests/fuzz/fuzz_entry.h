@@ -90,4 +90,30 @@ inline void GetInfo(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// ImportPage of the first two pages of the bytes as a file, twice each, into a protected
+// document: copying, decoding and encrypting must fail cleanly or succeed.
+inline void ImportPage(const std::uint8_t* data, std::size_t size) {
+    platform::SetMessageBackend(std::make_shared<SilentMessages>());
+    static const std::string base = [] {
+        return (std::filesystem::temp_directory_path() /
+                ("dw-fuzz-import-" + std::to_string(::getpid())))
+            .string();
+    }();
+    {
+        std::ofstream out(base + ".pdf", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    Docwright d;
+    d.BeginDoc(base + "-out.pdf");
+    d.SetProtection(4096 + 4, "owner", "user");
+    d.BeginPage();
+    for (int round = 0; round < 2; ++round)
+        for (std::int32_t p = 1; p <= 2; ++p) d.ImportPage(base + ".pdf", p, 10, 10, 0, 100);
+    d.EndPage();
+    try {
+        d.EndDoc();
+    } catch (const platform::RunError&) {
+    }
+}
+
 }  // namespace fuzzentry

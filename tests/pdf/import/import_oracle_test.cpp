@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "../core/doc_test_support.h"
@@ -82,7 +83,8 @@ int Differences(const Gray& a, const Gray& b, const Rect& skip) {
 }
 
 TEST_F(ImportOracle, TemplateUnderDrawnContentRendersAsTheSource) {
-    const Rect box{300, 400, 420, 460};
+    // The drawn content: a filled rectangle and a line of text below it.
+    const Rect box{300, 400, 420, 500};
     for (const char* name : {"gs.pdf", "objstm.pdf", "linear.pdf", "mutool.pdf", "embedded.pdf",
                              "multi.pdf", "offset.pdf"}) {
         SCOPED_TRACE(name);
@@ -96,6 +98,8 @@ TEST_F(ImportOracle, TemplateUnderDrawnContentRendersAsTheSource) {
         d.ImportPage(Source(name), 1, 0, 0);
         EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
         d.AppendContent("0 g 300 400 120 60 re f");
+        d.SetFont("Arial", 14);
+        d.DrawText(305, 490, "ROSSI MARIO");
         d.EndPage();
         d.EndDoc();
         EXPECT_TRUE(QpdfClean(out));
@@ -106,10 +110,78 @@ TEST_F(ImportOracle, TemplateUnderDrawnContentRendersAsTheSource) {
         ASSERT_EQ(ours.width, source.width);
         ASSERT_EQ(ours.height, source.height);
         EXPECT_LE(Differences(source, ours, box), 10);
-        // The drawn rectangle is there, over the template.
+        // The drawn rectangle and text are there, over the template.
         EXPECT_EQ(ours.pixels[430 * ours.width + 360], '\0');
+        int ink = 0;
+        for (int y = 475; y < 495; ++y)
+            for (int x = 300; x < 420; ++x)
+                ink += static_cast<unsigned char>(ours.pixels[y * ours.width + x]) < 128;
+        EXPECT_GT(ink, 60);
         // The template is not blank.
         EXPECT_GT(std::count(ours.pixels.begin(), ours.pixels.end(), '\0'), 120 * 60 + 500);
+    }
+}
+
+// An encrypted template is refused as the method's own failure, and nothing is drawn.
+TEST_F(ImportOracle, EncryptedSourceIsRefused) {
+    doctest::TestDocwright d;
+    d.BeginDoc(Path("out.pdf"));
+    d.BeginPage();
+    d.ImportPage(Source("encrypted.pdf"), 1, 0, 0);
+    EXPECT_EQ(d.ErrSource(), "Docwright.ImportPage");
+    EXPECT_EQ(d.ErrNumber(), 321);
+    d.EndPage();
+    d.EndDoc();
+    EXPECT_EQ(doctest::Count(ReadFile(Path("out.pdf")), "/Subtype /Form"), 0u);
+}
+
+// Under protection the copied streams (content, fonts) are encrypted with their new objects'
+// keys: the file opens with the password and looks as the unprotected one.
+TEST_F(ImportOracle, ProtectedDocumentRendersAsTheUnprotectedOne) {
+    for (const char* name : {"embedded.pdf", "multi.pdf", "objstm.pdf"}) {
+        SCOPED_TRACE(name);
+        Gray pictures[2];
+        for (const bool protect : {false, true}) {
+            doctest::TestDocwright d;
+            const std::string out = Path(protect ? "protected.pdf" : "plain.pdf");
+            d.BeginDoc(out);
+            if (protect) d.SetProtection(4096 + 4, "proprietario", "utente");
+            d.SetPaperSize(255, 595, 842);
+            d.BeginPage();
+            d.ImportPage(Source(name), 1, 0, 0);
+            EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+            d.AppendContent("0 g 300 400 120 60 re f");
+            d.EndPage();
+            d.EndDoc();
+            int status = 0;
+            const std::string check =
+                RunTool("qpdf --password=utente --check '" + out + "' 2>&1", &status);
+            EXPECT_EQ(status, 0) << check;
+            EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+            if (protect) {
+                EXPECT_NE(check.find("R = 3"), std::string::npos) << check;
+                // The copied font programs decrypt with their objects' keys and inflate.
+                const std::string bytes = ReadFile(out);
+                const std::regex fontFile("/FontFile[23]? (\\d+) 0 R");
+                int fonts = 0;
+                for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), fontFile);
+                     it != std::sregex_iterator(); ++it, ++fonts) {
+                    const std::string data =
+                        RunTool("qpdf --password=utente --show-object=" + (*it)[1].str() +
+                                    " --filtered-stream-data '" + out + "' 2>/dev/null",
+                                &status);
+                    EXPECT_EQ(status, 0);
+                    EXPECT_GT(data.size(), 100u);
+                }
+                EXPECT_EQ(fonts, std::string(name) == "embedded.pdf" ? 2 : 0);
+            }
+            RunTool("pdftoppm -r 72 -gray -upw utente -singlefile '" + out + "' '" +
+                    Path(protect ? "p" : "u") + "' 2>&1");
+            pictures[protect] = ReadPgm(Path(protect ? "p.pgm" : "u.pgm"));
+        }
+        ASSERT_GT(pictures[0].width, 0);
+        ASSERT_EQ(pictures[1].width, pictures[0].width);
+        EXPECT_EQ(pictures[1].pixels, pictures[0].pixels);
     }
 }
 

@@ -89,6 +89,8 @@ TEST(RewriteObjectText, StringsPassThroughTheHookAsLiterals) {
               "<< /T ([a\\(b\\)A\\n\\(c\\)]) /H ([AB@]) /R 50 0 R >>");
     // Without the hook strings keep their text exactly.
     EXPECT_EQ(dw::RewriteObjectText("(a\\101) <4142>", r.Hooks()), "(a\\101) <4142>");
+    // ... even when they would not decode: only the hook needs their bytes.
+    EXPECT_EQ(dw::RewriteObjectText("<< /H <4G> >>", r.Hooks()), "<< /H <4G> >>");
     // A string that never ends is taken to the end of the text, nothing more.
     EXPECT_EQ(dw::RewriteObjectText("<< /T (open 5 0 R", r.Hooks()), "<< /T (open 5 0 R");
 }

@@ -51,6 +51,7 @@ class ImportPageTest : public doctest::DocTest {
     template <class F>
     std::string Write(F place, const std::string& out = "out.pdf") {
         d.BeginDoc(Path(out));
+        if (protect_) d.SetProtection(4096 + 4, "proprietario", "utente");
         d.BeginPage();
         place();
         d.EndPage();
@@ -71,7 +72,11 @@ class ImportPageTest : public doctest::DocTest {
                                                                 : form.substr(s + 8, e - s - 8);
     }
 
-    doctest::TestDocwright d;
+    // The test document, with the drawing state in view too.
+    struct ImportDocwright : doctest::TestDocwright {
+        using Docwright::gfx_;
+    } d;
+    bool protect_ = false;
 };
 
 TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
@@ -111,7 +116,9 @@ TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
         {"resource beyond the file",
          OnePage("/MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
                  "/F2 6 0 R >> >>",
-                 {{4, "STREAM|0 0 m"}, {5, "<< /Type /Font /Next 7 0 R >>"}, {6, "BEYOND"},
+                 {{4, "STREAM|0 0 m"},
+                  {5, "<< /Type /Font /Next 7 0 R >>"},
+                  {6, "BEYOND"},
                   {7, "<< /Back 5 0 R >>"}}),
          1, platform::kErrBadRecordNumber},
     };
@@ -234,6 +241,49 @@ TEST_F(ImportPageTest, ResourcesAreCopiedOnceWithCyclesAndSharedObjects) {
               std::string::npos);
 }
 
+// Strings in copied objects and in the form's own resources are encrypted with the key of the
+// object that holds them: a reader decrypting each object with its own key gets them back.
+TEST_F(ImportPageTest, StringsUnderProtectionUseTheirObjectsKeys) {
+    const std::string src = Source(OnePage(
+        "/MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Properties << /P1 << /Title "
+        "(Riservato) /Code <414243> >> >> /ExtGState << /G1 5 0 R >> >>",
+        {{4, "STREAM|/P1 BDC EMC /G1 gs"},
+         {5, "<< /Type /ExtGState /CA 1 /Note (Stato \\(civile\\)) /Next 6 0 R >>"},
+         {6, "<< /Label (Foglio) >>"}}));
+    protect_ = true;
+    const std::string pdf = Write([&] { d.ImportPage(src, 1, 0, 0); });
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    for (const char* clear : {"Riservato", "Stato", "Foglio", "ABC"})
+        EXPECT_EQ(pdf.find(clear), std::string::npos) << clear;
+    int status = 0;
+    const std::string plain = doctest::RunTool(
+        "qpdf --password=utente --decrypt --qdf '" + Path("out.pdf") + "' - 2>&1", &status);
+    EXPECT_EQ(status, 0) << plain;
+    for (const char* text :
+         {"/Title (Riservato)", "/Code (ABC)", "/Note (Stato \\(civile\\))", "/Label (Foglio)"})
+        EXPECT_NE(plain.find(text), std::string::npos) << text << "\n" << plain;
+    EXPECT_NE(plain.find("/P1 BDC EMC /G1 gs"), std::string::npos);
+}
+
+// The output declares at least the source's version, never less than it would without it.
+TEST_F(ImportPageTest, HeaderVersionFollowsTheSourceUpwards) {
+    struct Case {
+        const char* source;
+        const char* output;
+    };
+    int index = 0;
+    for (const Case c : {Case{"%PDF-1.2", "%PDF-1.3"}, Case{"%PDF-1.3", "%PDF-1.3"},
+                         Case{"%PDF-1.5", "%PDF-1.5"}, Case{"%PDF-1.7", "%PDF-1.7"}}) {
+        SCOPED_TRACE(c.source);
+        std::string bytes = OnePage("/MediaBox [0 0 200 100]");
+        bytes.replace(0, 8, c.source);
+        const std::string src = Source(bytes, "v" + std::to_string(++index) + ".pdf");
+        d.Abort();
+        EXPECT_EQ(Write([&] { d.ImportPage(src, 1, 0, 0); }).substr(0, 8), c.output);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    }
+}
+
 TEST_F(ImportPageTest, PlacementMatrixAndEntries) {
     const std::string src =
         Source(OnePage("/MediaBox [0 0 595 842] /Contents 4 0 R", {{4, "STREAM|0 0 m"}}));
@@ -258,6 +308,14 @@ TEST_F(ImportPageTest, PlacementMatrixAndEntries) {
         EXPECT_NE(pdf.find("\rq\r" + std::string(c.cm) + "\r/" + name + " Do\rQ"),
                   std::string::npos);
         EXPECT_NE(pdf.find("/" + name + " 4 0 R \r"), std::string::npos);
+        // The last box is the placed rectangle in points, y upwards from the page's bottom.
+        const float k = d.geo_.ScaleFactor, h = d.geo_.PageHeight;
+        const float w = c.w ? c.w : c.h ? c.h * 595 / 842 : 595 / k;
+        const float ht = c.h ? c.h : c.w ? c.w * 842 / 595 : 842 / k;
+        EXPECT_FLOAT_EQ(d.gfx_.LastBox.X1, c.x * k);
+        EXPECT_FLOAT_EQ(d.gfx_.LastBox.Y1, h - c.y * k);
+        EXPECT_FLOAT_EQ(d.gfx_.LastBox.X2, (c.x + w) * k);
+        EXPECT_FLOAT_EQ(d.gfx_.LastBox.Y2, h - (c.y + ht) * k);
     }
 }
 

@@ -30,4 +30,9 @@ TEST(FuzzRegressions, GetInfo) {
     platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
 }
 
+TEST(FuzzRegressions, ImportPage) {
+    Replay("import", &fuzzentry::ImportPage);
+    platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
+}
+
 }  // namespace
