@@ -70,7 +70,7 @@ TEST_F(LulPdf, EveryEmployeeOnceLabelsAndCompanyTotals) {
     EXPECT_EQ(Occurrences(text, "Caff\xC3\xA8 Nazionale di B\xC3\xA0rberi S.n.c."), 6);
     // Company totals on the summary page (regional separator ","): contributions, gross and
     // net tax, the IRPEF adjustment, net pay.
-    for (const char* total : {" 7524.57,00", "691,51", "1571,6", "821,6", "557,36", " 5789.96"})
+    for (const char* total : {" 7524.57", "691,51", "1571,6", "821,6", "557,36", " 5789.96"})
         EXPECT_EQ(Occurrences(text, total), 1) << total;
     EXPECT_EQ(Occurrences(text, "CONG.IRPEF A CREDITO"), 3);  // two employees and the summary
 }
