@@ -115,7 +115,7 @@ public:
 
     // ---- Construction and destruction ----
     Docwright();
-    // Does not finish or close an open output file: an unfinished document stays unfinished.
+    // Does not finish an open document: its file is closed as it stands, unfinished.
     ~Docwright() = default;
     Docwright(const Docwright&) = delete;
     Docwright& operator=(const Docwright&) = delete;
