@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 mkdir -p out
-build/bin/dwscript samples/sample.dws
+build/bin/dwscript samples/sample.dws >/dev/null
 echo "Sample document: $(pwd)/out/sample.pdf"
 
 # The office as the printers see it: drive C under out/drives, the record files in C:\qorm\, the
