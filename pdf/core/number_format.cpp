@@ -69,8 +69,8 @@ void NumberTextCache::Append(std::string& out, float x, int precision) {
     std::uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     const std::uint64_t key = bits | (static_cast<std::uint64_t>(precision) << 32);
-    Entry& e = entries_[(bits ^ (bits >> 11) ^ (bits >> 23) ^ static_cast<std::uint32_t>(precision)) %
-                        kSlots];
+    // Round values leave the low bits of a float zero: a multiplicative hash spreads them.
+    Entry& e = entries_[(key * 0x9E3779B97F4A7C15ull) >> 57];
     if (e.key == key) {
         out.append(e.text, e.length);
         return;

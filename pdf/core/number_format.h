@@ -29,7 +29,7 @@ public:
     void Clear();
 
 private:
-    static constexpr std::size_t kSlots = 128;
+    static constexpr std::size_t kSlots = 128;  // indexed by the top 7 bits of a hash
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
     struct Entry {
         std::uint64_t key = kEmpty;
