@@ -148,7 +148,9 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
 
     const float xp = (shift + x) * k;
     if (text_.BaselineY != y || text_.BaselineScale != k || text_.BaselinePrecision != Precision) {
-        text_.BaselineText = FormatCoord(y);
+        // The text of FormatCoord(y), through the cache: rows of lines come back page after page.
+        text_.BaselineText.clear();
+        text_.Numbers.Append(text_.BaselineText, y * k, Precision);
         text_.BaselineY = y;
         text_.BaselineScale = k;
         text_.BaselinePrecision = Precision;
