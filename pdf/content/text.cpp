@@ -164,7 +164,8 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     // The same colours come back line after line: their operators are made once.
     auto colorOp = [this](TextState::ColorOpCache& c, const std::string& color,
                           const std::string& alternate) -> const std::string& {
-        if (!c.Valid || c.Color != color || c.Alternate != alternate || c.Prefix != ResourcePrefix) {
+        if (!c.Valid || c.Color != color || c.Alternate != alternate ||
+            c.Prefix != ResourcePrefix) {
             c.Text = ColorOperatorText(color, alternate, false);
             c.Color = color;
             c.Alternate = alternate;

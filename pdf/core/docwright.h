@@ -320,7 +320,7 @@ protected:
         // The buffer content goes to: the form object, the tiling pattern or the page; none
         // outside them.
         dw::TextBuffer* Target() {
-            return InObject ? &ObjectContent
+            return InObject   ? &ObjectContent
                    : InTiling ? &TilingContent
                    : PageOpen ? &PageContent
                               : nullptr;

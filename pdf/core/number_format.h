@@ -23,12 +23,12 @@ inline std::string FormatNumber(float x, int precision) {
 // and formatting is the costliest step of writing an operator. The key is the value's bits and
 // the precision, so an entry can never be stale.
 class NumberTextCache {
-public:
+  public:
     // Appends FormatNumber(x, precision) to out.
     void Append(std::string& out, float x, int precision);
     void Clear();
 
-private:
+  private:
     static constexpr std::size_t kSlots = 128;  // indexed by the top 7 bits of a hash
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
     struct Entry {
