@@ -162,8 +162,8 @@ TEST(NumberTextCache, AgreesWithTheFormatterThroughCollisionsAndPrecisionChanges
                                  std::numeric_limits<float>::quiet_NaN(), 100.0f, 99.99995f};
     for (int i = 0; i < 600; ++i) values.push_back(static_cast<float>(i) * 7.3f - 900.0f);
     for (int round = 0; round < 3; ++round) {
-        for (int precision : {2, 0, 6, -1, 9, 3}) {
-            for (float v : values) {
+        for (float v : values) {
+            for (int precision : {2, 0, 6, -1, 9, 3}) {
                 std::string out = "x";
                 cache.Append(out, v, precision);
                 ASSERT_EQ(out, "x" + dw::FormatNumber(v, precision)) << v << " @" << precision;
