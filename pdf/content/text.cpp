@@ -147,9 +147,10 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
                           (g.TextColor != g.FillColor || g.TextColorAlt != g.FillColorAlt);
 
     const float xp = (shift + x) * k;
-    const std::string xText = FormatNumber(xp);
     if (text_.BaselineY != y || text_.BaselineScale != k || text_.BaselinePrecision != Precision) {
-        text_.BaselineText = FormatCoord(y);
+        // The text of FormatCoord(y), through the cache: rows of lines come back page after page.
+        text_.BaselineText.clear();
+        text_.Numbers.Append(text_.BaselineText, y * k, Precision);
         text_.BaselineY = y;
         text_.BaselineScale = k;
         text_.BaselinePrecision = Precision;
@@ -160,17 +161,35 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
         fonts_.SizeTextValue = size;
         fonts_.SizeTextPrecision = Precision;
     }
-    // The colour operator and the text object's items, each after a CR, appended in one piece.
-    std::string block;
-    block.reserve(fonts_.FontOperand.size() + text.size() + prefix.size() + suffix.size() + 96);
-    if (recolour) block.append(ColorOperatorText(g.TextColor, g.TextColorAlt, false)).append("\r");
-    block.append("BT\r").append(fonts_.FontOperand).append(" ").append(fonts_.SizeText);
-    block.append(" Tf \r1 0 0 -1 ").append(xText).append(" ").append(yText).append(" Tm\r");
-    block.append(prefix).append("(").append(dw::EscapeLiteral(text)).append(") Tj");
-    block.append(suffix).append("\rET");
-    AppendContent(block);
+    // The same colours come back line after line: their operators are made once.
+    auto colorOp = [this](TextState::ColorOpCache& c, const std::string& color,
+                          const std::string& alternate) -> const std::string& {
+        if (!c.Valid || c.Color != color || c.Alternate != alternate ||
+            c.Prefix != ResourcePrefix) {
+            c.Text = ColorOperatorText(color, alternate, false);
+            c.Color = color;
+            c.Alternate = alternate;
+            c.Prefix = ResourcePrefix;
+            c.Valid = true;
+        }
+        return c.Text;
+    };
+    // The colour operator and the text object's items, each after a CR, written straight into
+    // the content buffer.
+    if (dw::TextBuffer* target = content_.Target()) {
+        std::string& out = target->Text;
+        out += '\r';
+        if (recolour) out.append(colorOp(text_.TextColorOp, g.TextColor, g.TextColorAlt)) += '\r';
+        out.append("BT\r").append(fonts_.FontOperand) += ' ';
+        out.append(fonts_.SizeText).append(" Tf \r1 0 0 -1 ");
+        text_.Numbers.Append(out, xp, Precision);
+        out.append(" ", 1).append(yText).append(" Tm\r").append(prefix) += '(';
+        dw::AppendEscapedLiteral(out, text);
+        out.append(") Tj").append(suffix).append("\rET");
+    }
 
     if (fonts_.FontStyle & (4 | 8 | 16)) {
+        const std::string xText = FormatNumber(xp);
         AppendContent("q");
         // Inside q ... Q: the stroke colour and the stroke members need no restoring.
         if (!content_.ColorLocked && !g.TextColor.empty() &&
@@ -189,7 +208,7 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     }
     // Restores the fill colour; an empty one has no operator.
     if (recolour && !g.FillColor.empty())
-        AppendContent(ColorOperatorText(g.FillColor, g.FillColorAlt, false));
+        AppendContent(colorOp(text_.FillColorOp, g.FillColor, g.FillColorAlt));
 
     if (newLine) {
         geo_.CurrentX = 0;

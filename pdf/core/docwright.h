@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/core/deflate.h"
+#include "pdf/core/number_format.h"
 #include "pdf/core/output_file.h"
 #include "pdf/core/rc4.h"
 #include "pdf/core/text_buffer.h"
@@ -316,6 +317,14 @@ protected:
     struct ContentState {
         bool ColorLocked = false, InTiling = false, InObject = false, PageOpen = false;
         dw::TextBuffer PageContent, ObjectContent, TilingContent;
+        // The buffer content goes to: the form object, the tiling pattern or the page; none
+        // outside them.
+        dw::TextBuffer* Target() {
+            return InObject   ? &ObjectContent
+                   : InTiling ? &TilingContent
+                   : PageOpen ? &PageContent
+                              : nullptr;
+        }
     } content_;
 
     // Registered fonts and the current font. Fonts and FontResourceNames run in parallel from
@@ -345,6 +354,13 @@ protected:
         std::string BaselineText;
         float BaselineY = 0, BaselineScale = 0;
         std::int32_t BaselinePrecision = -1;
+        // The colour operators around a line, each with the colour and prefix it was made from.
+        struct ColorOpCache {
+            std::string Color, Alternate, Prefix, Text;
+            bool Valid = false;
+        } TextColorOp, FillColorOp;
+        // The texts of recent coordinates.
+        dw::NumberTextCache Numbers;
     } text_;
 
     // A bounding box in page points, y upwards from the bottom edge, margins not applied.

@@ -124,6 +124,10 @@ void Docwright::ResetContentState() {
     text_.CharSpacing = text_.WordSpacing = 0;
     text_.HorizontalScaling = 100;
     text_.LineSpacing = 1;
+    // Operator texts remembered for text lines go with the document they were made for.
+    text_.BaselinePrecision = fonts_.SizeTextPrecision = -1;
+    text_.TextColorOp.Valid = text_.FillColorOp.Valid = false;
+    text_.Numbers.Clear();
 }
 
 std::string Docwright::BeginDoc(const std::string& strFileName) {

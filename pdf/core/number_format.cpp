@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace dw {
 
@@ -60,6 +61,31 @@ std::string NumberText(float value) {
         for (int i = 0; i < count; ++i) out[n++] = digits[i];
     }
     return std::string(out, static_cast<std::size_t>(n));
+}
+
+void NumberTextCache::Append(std::string& out, float x, int precision) {
+    if (precision < 0) precision = 0;
+    if (precision > 6) precision = 6;
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const std::uint64_t key = bits | (static_cast<std::uint64_t>(precision) << 32);
+    // Round values leave the low bits of a float zero: a multiplicative hash spreads them.
+    Entry& e = entries_[(key * 0x9E3779B97F4A7C15ull) >> 57];
+    if (e.key == key) {
+        out.append(e.text, e.length);
+        return;
+    }
+    const std::string text = NumberText(RoundToPrecision(x, precision));
+    out += text;
+    if (text.size() <= sizeof e.text) {
+        std::memcpy(e.text, text.data(), text.size());
+        e.length = static_cast<std::uint8_t>(text.size());
+        e.key = key;
+    }
+}
+
+void NumberTextCache::Clear() {
+    for (Entry& e : entries_) e.key = kEmpty;
 }
 
 }  // namespace dw

@@ -3,6 +3,8 @@
 // zero and negative zero.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace dw {
@@ -16,5 +18,25 @@ std::string NumberText(float rounded);
 inline std::string FormatNumber(float x, int precision) {
     return NumberText(RoundToPrecision(x, precision));
 }
+
+// Remembers the texts of recently formatted values: the same coordinates recur line after line,
+// and formatting is the costliest step of writing an operator. The key is the value's bits and
+// the precision, so an entry can never be stale.
+class NumberTextCache {
+  public:
+    // Appends FormatNumber(x, precision) to out.
+    void Append(std::string& out, float x, int precision);
+    void Clear();
+
+  private:
+    static constexpr std::size_t kSlots = 128;  // indexed by the top 7 bits of a hash
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    struct Entry {
+        std::uint64_t key = kEmpty;
+        std::uint8_t length = 0;
+        char text[23];
+    };
+    std::array<Entry, kSlots> entries_{};
+};
 
 }  // namespace dw

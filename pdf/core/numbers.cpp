@@ -18,10 +18,7 @@ void Docwright::SetPrecision(std::int32_t w) {
 }
 
 void Docwright::AppendContent(std::string_view text) {
-    dw::TextBuffer* b = content_.InObject   ? &content_.ObjectContent
-                        : content_.InTiling ? &content_.TilingContent
-                        : content_.PageOpen ? &content_.PageContent
-                                            : nullptr;
+    dw::TextBuffer* b = content_.Target();
     if (!b) return;
     b->Append("\r");
     b->Append(text);

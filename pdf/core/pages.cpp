@@ -2,6 +2,7 @@
 // form objects.
 #include <algorithm>
 
+#include "pdf/core/codecs.h"
 #include "pdf/core/docwright.h"
 #include "pdf/core/table_growth.h"
 #include "pdf/core/text_utils.h"
@@ -162,14 +163,12 @@ void Docwright::EndPage() {
     if (res_.FormObjectCount > 0) DrawOnPageObjects(true);
     content_.PageOpen = false;
 
-    std::string content = "1 0 0 -1 " + FormatNumber(geo_.MarginLeft) + " " +
-                          FormatNumber(geo_.PageHeight - geo_.MarginTop) + " cm \r";
+    std::string head = "1 0 0 -1 " + FormatNumber(geo_.MarginLeft) + " " +
+                       FormatNumber(geo_.PageHeight - geo_.MarginTop) + " cm \r";
     if (geo_.ClipToMargins) {
-        content += "0 0 " + FormatNumber(geo_.PageWidth - geo_.MarginRight - geo_.MarginLeft) +
-                   " " + FormatNumber(geo_.PageHeight - geo_.MarginBottom - geo_.MarginTop) +
-                   " re W n\r";
+        head += "0 0 " + FormatNumber(geo_.PageWidth - geo_.MarginRight - geo_.MarginLeft) + " " +
+                FormatNumber(geo_.PageHeight - geo_.MarginBottom - geo_.MarginTop) + " re W n\r";
     }
-    content += content_.PageContent.Content();
 
     std::int32_t openScript = 0, closeScript = 0;
     if (!inter_.JsPageOpen.empty()) openScript = WriteStreamObject(inter_.JsPageOpen);
@@ -232,7 +231,19 @@ void Docwright::EndPage() {
     entry.ObjectNumber = streamNumber - 1;
     pg.PageOrder[static_cast<std::size_t>(pg.CurrentPage)] = pg.PageCount;
     WriteLine("<<");
-    WriteStream(content, 0, {}, 0, 0);
+    const std::string& body = content_.PageContent.Content();
+    const int stages = dw::kRunLength | dw::kFlate | dw::kLzw | dw::kAscii85 | dw::kAsciiHex;
+    if (!(comp_.TextFilters & stages) && !sec_.EncryptionOn) {
+        // Nothing to encode: the head and the page's buffer are written as they are, without
+        // joining them into a copy of the whole content first.
+        WriteLine("/Length " + std::to_string(head.size() + body.size()) + " >>\rstream");
+        out_.File.Write(head);
+        WriteLine(body);
+        WriteLine("endstream");
+    } else {
+        std::string content = head + body;
+        WriteStream(content, 0, {}, 0, 0);
+    }
     CloseObj();
 
     const std::string w = FormatNumber(geo_.PageWidth), h = FormatNumber(geo_.PageHeight);

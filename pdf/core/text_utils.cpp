@@ -99,17 +99,28 @@ std::vector<std::uint8_t> HexToBytes(std::string_view hex) {
 std::string EscapeLiteral(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
-    for (char c : text) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '(': out += "\\("; break;
-            case ')': out += "\\)"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            default: out += c;
-        }
-    }
+    AppendEscapedLiteral(out, text);
     return out;
+}
+
+void AppendEscapedLiteral(std::string& out, std::string_view text) {
+    // Runs without special characters are copied whole: most texts have none at all.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char* escape;
+        switch (text[i]) {
+            case '\\': escape = "\\\\"; break;
+            case '(': escape = "\\("; break;
+            case ')': escape = "\\)"; break;
+            case '\r': escape = "\\r"; break;
+            case '\n': escape = "\\n"; break;
+            default: continue;
+        }
+        out.append(text.data() + start, i - start);
+        out.append(escape, 2);
+        start = i + 1;
+    }
+    out.append(text.data() + start, text.size() - start);
 }
 
 }  // namespace dw

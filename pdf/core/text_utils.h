@@ -30,6 +30,8 @@ std::vector<std::uint8_t> HexToBytes(std::string_view hex);
 
 // The escapes of a PDF literal string: backslash, both parentheses, CR as \r and LF as \n.
 std::string EscapeLiteral(std::string_view text);
+// Appends EscapeLiteral(text) to out.
+void AppendEscapedLiteral(std::string& out, std::string_view text);
 
 inline const char* BoolText(bool b) { return b ? "true" : "false"; }
 

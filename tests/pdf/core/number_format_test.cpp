@@ -7,8 +7,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "doc_test_support.h"
 
@@ -150,3 +152,23 @@ TEST(NumberFormat, CommaLocaleStillWritesPoint) {
 }
 
 }  // namespace
+
+// The cache must give exactly the formatter's text: the same value at other precisions, values
+// that share a slot, negative zero, non-finite and very long texts (too long to keep) included.
+TEST(NumberTextCache, AgreesWithTheFormatterThroughCollisionsAndPrecisionChanges) {
+    dw::NumberTextCache cache;
+    std::vector<float> values = {0.0f, -0.0f, 1.5f, -1.5f, 12.345678f, 595.2756f, 1e-7f,
+                                 -3.4e38f, 3.4e38f, std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(), 100.0f, 99.99995f};
+    for (int i = 0; i < 600; ++i) values.push_back(static_cast<float>(i) * 7.3f - 900.0f);
+    for (int round = 0; round < 3; ++round) {
+        for (float v : values) {
+            for (int precision : {2, 0, 6, -1, 9, 3}) {
+                std::string out = "x";
+                cache.Append(out, v, precision);
+                ASSERT_EQ(out, "x" + dw::FormatNumber(v, precision)) << v << " @" << precision;
+            }
+        }
+        if (round == 1) cache.Clear();
+    }
+}

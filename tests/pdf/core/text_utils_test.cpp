@@ -77,3 +77,22 @@ TEST(HexToBytes, MixedCase) {
     EXPECT_EQ(dw::HexToBytes("00FFa0"), (std::vector<std::uint8_t>{0, 255, 160}));
     EXPECT_TRUE(dw::HexToBytes("").empty());
 }
+
+TEST(EscapeLiteral, EscapesAndAppends) {
+    const struct {
+        std::string text, escaped;
+    } cases[] = {{"", ""},
+                 {"plain text", "plain text"},
+                 {"a(b)c", "a\\(b\\)c"},
+                 {"\\", "\\\\"},
+                 {"((", "\\(\\("},
+                 {"end)", "end\\)"},
+                 {"cr\rlf\n", "cr\\rlf\\n"},
+                 {std::string("nul\0\x80\xff", 6), std::string("nul\0\x80\xff", 6)}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(dw::EscapeLiteral(c.text), c.escaped) << c.text;
+        std::string out = "(";
+        dw::AppendEscapedLiteral(out, c.text);
+        EXPECT_EQ(out, "(" + c.escaped) << c.text;
+    }
+}
