@@ -152,13 +152,16 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                 if (!filter.empty()) parms = Trimmed(OwnValue(o.Dictionary, "DecodeParms"));
             } else {
                 // Several streams are decoded and joined; a line end keeps the last operator
-                // of one from running into the first of the next.
+                // of one from running into the first of the next. The ceiling holds for the
+                // whole: one small bomb named many times must not multiply.
                 for (std::size_t i = 0; i < refs.size(); ++i) {
                     const dw::LoadedObject o = src->LoadObject(refs[i], true);
                     if (!o.HasStream) Invalid("content is not a stream");
                     if (i > 0) data += '\n';
+                    if (data.size() >= dw::kDecodeCeiling) Invalid("content streams too large");
                     data += dw::DecodeFilters(o.StreamData, o.Filter,
-                                              OwnValue(o.Dictionary, "DecodeParms"));
+                                              OwnValue(o.Dictionary, "DecodeParms"),
+                                              dw::kDecodeCeiling - data.size());
                 }
             }
 

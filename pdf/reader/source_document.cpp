@@ -390,6 +390,11 @@ std::string SourceDocument::DecodeStream(const std::string& data, const std::str
 
 // ---------------------------------------------------------------- objects
 
+void SourceDocument::Charge(std::int64_t textLength) {
+    if (textBudget_ >= 0 && (textBudget_ -= textLength) < 0)
+        Invalid("objects overlap or repeat too often");
+}
+
 LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::int64_t start) {
     NestingGuard guard(nesting_);
     LoadedObject obj;
@@ -408,6 +413,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
                 const std::int64_t b = s->ObjectOffsets[me.StreamIndex + 1];
                 const auto len = static_cast<std::int64_t>(s->Text.size());
                 if (a < 0 || b < a || a + 1 > len) Invalid("bad offset in object stream");
+                Charge(std::min(b - a, len - a - 1));
                 raw = s->Text.substr(static_cast<std::size_t>(a + 1),
                                      static_cast<std::size_t>(std::min(b - a, len - a - 1)));
             }
@@ -461,6 +467,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             cut = end >= 0 ? end : size;
             wantStream = false;
         }
+        Charge(cut - start);
         std::string text = DropBlanksBeforeLineEnds(file.substr(start, cut - start));
         if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
             text.resize(text.size() - 2);
@@ -608,6 +615,13 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
 
 void SourceDocument::CollectPages(std::int32_t node) {
     std::vector<bool> seen(SourceXref.size(), false);
+    // A sound tree reads each object about once, so its texts add up to a small multiple of the
+    // file (object streams decoded).
+    struct Budget {
+        explicit Budget(std::int64_t& b, std::int64_t size) : b_(b) { b_ = 8 * size + (16 << 20); }
+        ~Budget() { b_ = -1; }
+        std::int64_t& b_;
+    } budget(textBudget_, static_cast<std::int64_t>(bytes_.size()));
     CollectPagesFrom(node, 0, seen);
 }
 

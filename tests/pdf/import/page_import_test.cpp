@@ -112,6 +112,14 @@ TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
          OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R 5 0 R]",
                  {{4, "STREAM|0 0 m"}, {5, "STREAM/Filter /LZWDecode|\x80\x0b\x60\x50\x22"}}),
          1, platform::kErrInvalidData},
+        // A few hundred bytes that inflate twice to 64 MB, named nine times: the joined contents
+        // stop at their ceiling instead of growing with every reference.
+        {"one bomb named many times",
+         OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R 4 0 R 4 0 R 4 0 R 4 0 R 4 0 R 4 0 R "
+                 "4 0 R 4 0 R]",
+                 {{4, "STREAM/Filter [/FlateDecode /FlateDecode]|" +
+                          readertest::Zlib(readertest::Zlib(std::string(64 << 20, '\0')))}}),
+         1, platform::kErrInvalidData},
         // A resource that cannot be loaded, after others were copied: the document stays whole.
         {"resource beyond the file",
          OnePage("/MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "

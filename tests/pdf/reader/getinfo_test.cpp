@@ -211,7 +211,8 @@ TEST_F(GetInfoTest, HostileSourcesEndWithARecordedError) {
                                  "cyclic-kids-parent.pdf",
                                  "truncated.pdf",
                                  "xref-stream-bad-w-bomb.pdf",
-                                 "xref-stream-bomb-rows.pdf"};
+                                 "xref-stream-bomb-rows.pdf",
+                                 "repeated-large-kid.pdf"};
     for (const char* name : files) {
         const fs::path src = fs::path(QORM_SOURCE_DIR) / "tests/fuzz/regressions/getinfo" / name;
         ReaderDocwright d;
@@ -219,6 +220,34 @@ TEST_F(GetInfoTest, HostileSourcesEndWithARecordedError) {
         EXPECT_NE(d.ErrNumber(), 0) << name;
         EXPECT_EQ(d.ErrSource(), "Docwright.GetInfo") << name;
         EXPECT_EQ(d.Count(), 0) << name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Repeated kids are accepted, but a page tree that makes the reader go over the same large text
+// again and again is refused: its cost would grow with the square of the file's size.
+TEST_F(GetInfoTest, PageTreesThatReadTheSameTextOverAndOverAreRefused) {
+    struct Case {
+        const char* name;
+        std::size_t padding;  // bytes of comment inside the page object
+        std::int32_t pages;
+    };
+    for (const Case& c : {Case{"small page named 300 times", 0, 300},
+                          Case{"one-megabyte page named 300 times", 1 << 20, 0}}) {
+        PdfBuilder b;
+        std::string kids;
+        for (int i = 0; i < 300; ++i) kids += "3 0 R ";
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count 300 >>");
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>\n%" +
+                     std::string(c.padding, 'x'));
+        b.StartXref(b.ClassicAll("<< /Size 4 /Root 1 0 R >>"));
+        ReaderDocwright d;
+        EXPECT_EQ(d.GetInfo(Write(std::to_string(c.padding) + ".pdf", b.bytes)), c.pages) << c.name;
+        EXPECT_EQ(d.ErrNumber(), c.pages ? 0 : platform::kErrInvalidData) << c.name;
     }
 }
 
