@@ -155,7 +155,8 @@ inline void Draw(const std::uint8_t* data, std::size_t size) {
     std::string text;
     Docwright d;
     d.BeginDoc(path);
-    if (in.Next(c, text) && (c & 1)) d.SetProtection(c & 0x7FFE ? 4 + (c & 0x3C) : 4, text, {});
+    // Odd first byte: protected, with permission bits and, from bit 6, the longer key.
+    if (in.Next(c, text) && (c & 1)) d.SetProtection((c & 0x3C) + (c & 0x40 ? 4096 : 0), text, {});
     d.BeginPage();
     int calls = 0;
     while (in.Next(c, text) && ++calls <= 64) {
