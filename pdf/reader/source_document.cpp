@@ -147,6 +147,18 @@ std::uint64_t BigEndian(const std::uint8_t* p, int width) {
     return v;
 }
 
+// Sets the text budget of a reading step that should read each object about once: a small
+// multiple of the file (object streams decoded), and lifts it afterwards.
+struct TextBudget {
+    TextBudget(std::int64_t& budget, std::size_t fileSize) : b_(budget) {
+        b_ = 8 * static_cast<std::int64_t>(fileSize) + (16 << 20);
+    }
+    ~TextBudget() { b_ = -1; }
+    TextBudget(const TextBudget&) = delete;
+    TextBudget& operator=(const TextBudget&) = delete;
+    std::int64_t& b_;
+};
+
 struct NestingGuard {
     explicit NestingGuard(int& n) : n_(n) {
         if (++n_ > kMaxNesting) {
@@ -228,6 +240,8 @@ void SourceDocument::GrowTable(std::int64_t highest) {
 
 void SourceDocument::ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info) {
     std::set<std::int64_t> visited;
+    // Sections sharing one distant stream mark would each read up to it.
+    const TextBudget budget(textBudget_, bytes_.size());
     while (offset >= 0) {
         if (!visited.insert(offset).second) Invalid("cross-reference sections form a loop");
         if (offset >= static_cast<std::int64_t>(bytes_.size()))
@@ -615,13 +629,8 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
 
 void SourceDocument::CollectPages(std::int32_t node) {
     std::vector<bool> seen(SourceXref.size(), false);
-    // A sound tree reads each object about once, so its texts add up to a small multiple of the
-    // file (object streams decoded).
-    struct Budget {
-        explicit Budget(std::int64_t& b, std::int64_t size) : b_(b) { b_ = 8 * size + (16 << 20); }
-        ~Budget() { b_ = -1; }
-        std::int64_t& b_;
-    } budget(textBudget_, static_cast<std::int64_t>(bytes_.size()));
+    // A sound tree reads each object about once.
+    const TextBudget budget(textBudget_, bytes_.size());
     CollectPagesFrom(node, 0, seen);
 }
 

@@ -117,8 +117,9 @@ class SourceDocument {
     bool open_ = false;
     std::map<std::int32_t, ObjectStream> streams_;
     int nesting_ = 0;  // depth of nested object loads
-    // Bytes of object text LoadObject may still read while a page tree is collected; negative
-    // means no limit. Overlapping or repeated objects must not make the walk quadratic.
+    // Bytes of object text LoadObject may still read while the cross-reference sections are
+    // read or a page tree is collected; negative means no limit. Overlapping or repeated objects
+    // must not make these walks quadratic.
     std::int64_t textBudget_ = -1;
     ParseCursor::ObjectTextFn resolver_ = [this](std::int32_t n) { return ObjectText(n); };
 };
