@@ -452,24 +452,25 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             Invalid("no object at offset " + std::to_string(start));
         obj.HeaderNumber = RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
         // End and stream marks are searched in the whole rest of the file, so a keyword that
-        // would straddle a read chunk is still found.
+        // would straddle a read chunk is still found; whichever valid one comes first ends the
+        // search, so that objects without an end do not each scan the rest of the file.
         const auto bodyFrom = static_cast<std::size_t>(start) + objAt + 3;
-        std::int64_t end = -1;
-        for (auto p = file.find("endobj", bodyFrom); p != std::string_view::npos;
-             p = file.find("endobj", p + 1)) {
+        auto validEnd = [&](std::size_t p) {
             const char after = p + 6 < file.size() ? file[p + 6] : '\0';
-            if (after == '\n' || after == '\r' || after == ' ' || p + 6 == file.size()) {
+            return after == '\n' || after == '\r' || after == ' ' || p + 6 == file.size();
+        };
+        auto validMark = [&](std::size_t p) {
+            std::size_t q = p + 6;
+            while (q < file.size() && file[q] == ' ') ++q;
+            return q < file.size() && (file[q] == '\n' || file[q] == '\r');
+        };
+        std::int64_t end = -1, mark = -1;
+        for (std::size_t p = bodyFrom; p + 6 <= file.size(); ++p) {
+            if (file[p] == 'e' && file.compare(p, 6, "endobj") == 0 && validEnd(p)) {
                 end = static_cast<std::int64_t>(p);
                 break;
             }
-        }
-        std::int64_t mark = -1;
-        const std::size_t limit = end >= 0 ? static_cast<std::size_t>(end) : file.size();
-        for (auto p = file.find("stream", bodyFrom); p != std::string_view::npos && p < limit;
-             p = file.find("stream", p + 1)) {
-            std::size_t q = p + 6;
-            while (q < file.size() && file[q] == ' ') ++q;
-            if (q < file.size() && (file[q] == '\n' || file[q] == '\r')) {
+            if (file[p] == 's' && file.compare(p, 6, "stream") == 0 && validMark(p)) {
                 mark = static_cast<std::int64_t>(p);
                 break;
             }
