@@ -26,7 +26,10 @@ for h in "${harnesses[@]}"; do
   if compgen -G "tests/fuzz/regressions/$h/*" >/dev/null; then
     "build-fuzz/bin/${h}_fuzz" -runs=0 tests/fuzz/regressions/$h/* || status=1
   fi
-  "build-fuzz/bin/${h}_fuzz" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
+  # The PDF readers find their way through files faster with the format's tokens.
+  dict=()
+  case $h in getinfo | import) dict=(-dict=tests/fuzz/pdf.dict) ;; esac
+  "build-fuzz/bin/${h}_fuzz" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 "${dict[@]}" \
     -artifact_prefix="$art/" "$work" "tests/fuzz/corpus/$h" "tests/fuzz/regressions/$h" || status=1
 done
 exit $status

@@ -14,8 +14,6 @@ namespace dw {
 
 namespace {
 
-constexpr std::size_t kInflateCeiling = std::size_t{256} << 20;
-
 [[noreturn]] void Invalid(const std::string& what) {
     throw platform::RunError(platform::kErrInvalidData,
                              platform::ErrorDescription(platform::kErrInvalidData) + ": " + what);
@@ -265,7 +263,7 @@ std::string RewriteObjectText(std::string_view t, const RewriteHooks& hooks) {
 }
 
 std::string DecodeFilters(const std::string& data, const std::string& filter,
-                          const std::string& decodeParms) {
+                          const std::string& decodeParms, std::size_t maxOutput) {
     const std::vector<std::string> names = FilterNames(filter);
     if (names.empty()) return data;
     // A predictor would need undoing after inflation; content streams do not use one.
@@ -275,7 +273,7 @@ std::string DecodeFilters(const std::string& data, const std::string& filter,
     std::string out = data;
     for (const std::string& name : names) {
         if (name != "FlateDecode") Invalid("content stream filter /" + name + " is not supported");
-        const std::size_t cap = std::min(kInflateCeiling, out.size() * 1032 + 1024);
+        const std::size_t cap = std::min(maxOutput, out.size() * 1032 + 1024);
         out = InflateZlibOrThrow(out, cap);
     }
     return out;

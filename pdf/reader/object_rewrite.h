@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,9 +33,11 @@ std::string HexStringBytes(std::string_view body);
 
 // Decodes stream data by a /Filter value (a name, an array of names, or empty) and its
 // /DecodeParms value. Only FlateDecode without a predictor is known; anything else is invalid
-// data, so undecodable content is never passed on as if it were plain.
+// data, so undecodable content is never passed on as if it were plain. No stage's output may
+// exceed `maxOutput` bytes (invalid data).
+inline constexpr std::size_t kDecodeCeiling = std::size_t{256} << 20;
 std::string DecodeFilters(const std::string& data, const std::string& filter,
-                          const std::string& decodeParms);
+                          const std::string& decodeParms, std::size_t maxOutput = kDecodeCeiling);
 
 // The four numbers of a rectangle "[x1 y1 x2 y2]", ordered so that the first corner is the
 // lower left one. Anything but four numbers is a type mismatch.

@@ -58,12 +58,17 @@ void Docwright::CopyObjectTree(std::string& text, std::int32_t owner) {
                 return Rc4(ObjectKey(object), bytes);
             };
     };
+    // Each object is copied once, so a sound source gives less than itself (object streams
+    // decoded); many numbers listed at one large object's offset would multiply it instead.
+    auto budget = 8 * static_cast<std::int64_t>(src->FileSize()) + (16 << 20);
     try {
         stringsFor(owner);
         text = dw::RewriteObjectText(text, hooks);
         for (std::size_t i = 0; i < queued.size(); ++i) {
             const std::int32_t n = queued[i];
             dw::LoadedObject o = src->LoadObject(n, true);
+            budget -= static_cast<std::int64_t>(o.Dictionary.size() + o.StreamData.size());
+            if (budget < 0) Invalid("objects overlap or repeat too often");
             std::int32_t m = src->SourceXref[static_cast<std::size_t>(n)].CopiedAs;
             stringsFor(m);
             hooks.Length = o.HasStream ? static_cast<std::int64_t>(o.StreamData.size()) : -1;
@@ -152,13 +157,16 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                 if (!filter.empty()) parms = Trimmed(OwnValue(o.Dictionary, "DecodeParms"));
             } else {
                 // Several streams are decoded and joined; a line end keeps the last operator
-                // of one from running into the first of the next.
+                // of one from running into the first of the next. The ceiling holds for the
+                // whole: one small bomb named many times must not multiply.
                 for (std::size_t i = 0; i < refs.size(); ++i) {
                     const dw::LoadedObject o = src->LoadObject(refs[i], true);
                     if (!o.HasStream) Invalid("content is not a stream");
                     if (i > 0) data += '\n';
+                    if (data.size() >= dw::kDecodeCeiling) Invalid("content streams too large");
                     data += dw::DecodeFilters(o.StreamData, o.Filter,
-                                              OwnValue(o.Dictionary, "DecodeParms"));
+                                              OwnValue(o.Dictionary, "DecodeParms"),
+                                              dw::kDecodeCeiling - data.size());
                 }
             }
 

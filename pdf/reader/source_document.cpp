@@ -147,6 +147,18 @@ std::uint64_t BigEndian(const std::uint8_t* p, int width) {
     return v;
 }
 
+// Sets the text budget of a reading step that should read each object about once: a small
+// multiple of the file (object streams decoded), and lifts it afterwards.
+struct TextBudget {
+    TextBudget(std::int64_t& budget, std::size_t fileSize) : b_(budget) {
+        b_ = 8 * static_cast<std::int64_t>(fileSize) + (16 << 20);
+    }
+    ~TextBudget() { b_ = -1; }
+    TextBudget(const TextBudget&) = delete;
+    TextBudget& operator=(const TextBudget&) = delete;
+    std::int64_t& b_;
+};
+
 struct NestingGuard {
     explicit NestingGuard(int& n) : n_(n) {
         if (++n_ > kMaxNesting) {
@@ -228,6 +240,8 @@ void SourceDocument::GrowTable(std::int64_t highest) {
 
 void SourceDocument::ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info) {
     std::set<std::int64_t> visited;
+    // Sections sharing one distant stream mark would each read up to it.
+    const TextBudget budget(textBudget_, bytes_.size());
     while (offset >= 0) {
         if (!visited.insert(offset).second) Invalid("cross-reference sections form a loop");
         if (offset >= static_cast<std::int64_t>(bytes_.size()))
@@ -390,6 +404,11 @@ std::string SourceDocument::DecodeStream(const std::string& data, const std::str
 
 // ---------------------------------------------------------------- objects
 
+void SourceDocument::Charge(std::int64_t textLength) {
+    if (textBudget_ >= 0 && (textBudget_ -= textLength) < 0)
+        Invalid("objects overlap or repeat too often");
+}
+
 LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::int64_t start) {
     NestingGuard guard(nesting_);
     LoadedObject obj;
@@ -408,6 +427,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
                 const std::int64_t b = s->ObjectOffsets[me.StreamIndex + 1];
                 const auto len = static_cast<std::int64_t>(s->Text.size());
                 if (a < 0 || b < a || a + 1 > len) Invalid("bad offset in object stream");
+                Charge(std::min(b - a, len - a - 1));
                 raw = s->Text.substr(static_cast<std::size_t>(a + 1),
                                      static_cast<std::size_t>(std::min(b - a, len - a - 1)));
             }
@@ -432,24 +452,25 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             Invalid("no object at offset " + std::to_string(start));
         obj.HeaderNumber = RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
         // End and stream marks are searched in the whole rest of the file, so a keyword that
-        // would straddle a read chunk is still found.
+        // would straddle a read chunk is still found; whichever valid one comes first ends the
+        // search, so that objects without an end do not each scan the rest of the file.
         const auto bodyFrom = static_cast<std::size_t>(start) + objAt + 3;
-        std::int64_t end = -1;
-        for (auto p = file.find("endobj", bodyFrom); p != std::string_view::npos;
-             p = file.find("endobj", p + 1)) {
+        auto validEnd = [&](std::size_t p) {
             const char after = p + 6 < file.size() ? file[p + 6] : '\0';
-            if (after == '\n' || after == '\r' || after == ' ' || p + 6 == file.size()) {
+            return after == '\n' || after == '\r' || after == ' ' || p + 6 == file.size();
+        };
+        auto validMark = [&](std::size_t p) {
+            std::size_t q = p + 6;
+            while (q < file.size() && file[q] == ' ') ++q;
+            return q < file.size() && (file[q] == '\n' || file[q] == '\r');
+        };
+        std::int64_t end = -1, mark = -1;
+        for (std::size_t p = bodyFrom; p + 6 <= file.size(); ++p) {
+            if (file[p] == 'e' && file.compare(p, 6, "endobj") == 0 && validEnd(p)) {
                 end = static_cast<std::int64_t>(p);
                 break;
             }
-        }
-        std::int64_t mark = -1;
-        const std::size_t limit = end >= 0 ? static_cast<std::size_t>(end) : file.size();
-        for (auto p = file.find("stream", bodyFrom); p != std::string_view::npos && p < limit;
-             p = file.find("stream", p + 1)) {
-            std::size_t q = p + 6;
-            while (q < file.size() && file[q] == ' ') ++q;
-            if (q < file.size() && (file[q] == '\n' || file[q] == '\r')) {
+            if (file[p] == 's' && file.compare(p, 6, "stream") == 0 && validMark(p)) {
                 mark = static_cast<std::int64_t>(p);
                 break;
             }
@@ -461,6 +482,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             cut = end >= 0 ? end : size;
             wantStream = false;
         }
+        Charge(cut - start);
         std::string text = DropBlanksBeforeLineEnds(file.substr(start, cut - start));
         if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
             text.resize(text.size() - 2);
@@ -608,6 +630,8 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
 
 void SourceDocument::CollectPages(std::int32_t node) {
     std::vector<bool> seen(SourceXref.size(), false);
+    // A sound tree reads each object about once.
+    const TextBudget budget(textBudget_, bytes_.size());
     CollectPagesFrom(node, 0, seen);
 }
 

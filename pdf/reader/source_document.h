@@ -105,6 +105,8 @@ class SourceDocument {
 
   private:
     void CheckObjectNumber(std::int64_t n) const;
+    // Takes an object's text length from the budget below; invalid data once it is spent.
+    void Charge(std::int64_t textLength);
     void GrowTable(std::int64_t highest);
     std::int64_t ReadClassicSection(std::int64_t pos, std::int32_t& root, std::int32_t& info);
     std::int64_t ReadXrefStream(std::int64_t offset, std::int32_t& root, std::int32_t& info);
@@ -115,6 +117,10 @@ class SourceDocument {
     bool open_ = false;
     std::map<std::int32_t, ObjectStream> streams_;
     int nesting_ = 0;  // depth of nested object loads
+    // Bytes of object text LoadObject may still read while the cross-reference sections are
+    // read or a page tree is collected; negative means no limit. Overlapping or repeated objects
+    // must not make these walks quadratic.
+    std::int64_t textBudget_ = -1;
     ParseCursor::ObjectTextFn resolver_ = [this](std::int32_t n) { return ObjectText(n); };
 };
 

@@ -116,4 +116,101 @@ inline void ImportPage(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// Splits harness input into caller texts: each text ends at a NUL byte; its first byte (when
+// present) selects the call and its parameters, the rest is the text handed to the engine.
+class Pieces {
+  public:
+    Pieces(const std::uint8_t* data, std::size_t size)
+        : p_(reinterpret_cast<const char*>(data)), end_(p_ + size) {}
+    bool Next(std::uint8_t& control, std::string& text) {
+        if (p_ >= end_) return false;
+        const char* stop = p_;
+        while (stop < end_ && *stop != '\0') ++stop;
+        control = static_cast<std::uint8_t>(*p_);
+        text.assign(p_ + 1 > stop ? stop : p_ + 1, stop);
+        p_ = stop < end_ ? stop + 1 : stop;
+        return true;
+    }
+
+  private:
+    const char* p_;
+    const char* end_;
+};
+
+// A document drawn from caller texts: fonts and charsets, DrawText of arbitrary bytes, colours
+// and dash patterns parsed from arbitrary strings, bookmarks, optionally under protection; EndDoc
+// must finish the file or raise, never undefined behaviour.
+inline void Draw(const std::uint8_t* data, std::size_t size) {
+    platform::SetMessageBackend(std::make_shared<SilentMessages>());
+    static const std::string path = [] {
+        return (std::filesystem::temp_directory_path() /
+                ("dw-fuzz-draw-" + std::to_string(::getpid()) + ".pdf"))
+            .string();
+    }();
+    static constexpr std::int32_t kCharsets[] = {0, 2, 161, 162, 186, 204, 238, 1, 77, 255};
+    static const char* const kFamilies[] = {"Arial", "Times New Roman", "Courier New", "Symbol",
+                                            "ZapfDingbats"};
+    Pieces in(data, size);
+    std::uint8_t c = 0;
+    std::string text;
+    Docwright d;
+    d.BeginDoc(path);
+    // Odd first byte: protected, with permission bits and, from bit 6, the longer key.
+    if (in.Next(c, text) && (c & 1)) d.SetProtection((c & 0x3C) + (c & 0x40 ? 4096 : 0), text, {});
+    d.BeginPage();
+    int calls = 0;
+    while (in.Next(c, text) && ++calls <= 64) {
+        const float a = static_cast<float>(static_cast<std::int8_t>(c)) * 7.5f;
+        try {
+            switch (c % 12) {
+                case 0:
+                    d.SetFont(text, static_cast<float>(c >> 4), (c >> 4) & 7,
+                              kCharsets[(c >> 4) % 10]);
+                    break;
+                case 1:
+                    d.SetFont(kFamilies[(c >> 4) % 5], 0, (c >> 4) & 7, kCharsets[(c >> 5) % 10]);
+                    break;
+                case 2:
+                    d.DrawText(a, 300 - a, text, 1 + ((c >> 4) % 5));
+                    break;
+                case 3:
+                    d.SetColorFill(text);
+                    break;
+                case 4:
+                    d.SetColorLine(text);
+                    break;
+                case 5:
+                    d.SetColorText(text);
+                    break;
+                case 6:
+                    d.SetDash(text, a);
+                    break;
+                case 7:
+                    d.SetDocProperty(text, text, text);
+                    break;
+                case 8:
+                    d.EndPage();
+                    d.BeginPage();
+                    break;
+                case 9:
+                    d.SetFontSize(a);
+                    break;
+                case 10:
+                    d.SetPrecision((c >> 4) - 4);
+                    break;
+                case 11:
+                    d.AddBookmark(text, static_cast<std::int16_t>(c >> 5), 0, 0, 0, 0, 0, {}, text,
+                                  (c >> 4) & 3);
+                    break;
+            }
+        } catch (const platform::RunError&) {
+        }
+    }
+    try {
+        d.EndPage();
+        d.EndDoc();
+    } catch (const platform::RunError&) {
+    }
+}
+
 }  // namespace fuzzentry

@@ -125,6 +125,23 @@ TEST(DecodeFilters, NamesArraysAndRefusals) {
     }
 }
 
+// The caller's budget bounds every stage, so joined streams can share one ceiling.
+TEST(DecodeFilters, OutputBeyondTheBudgetIsInvalid) {
+    const std::string plain(4000, 'x');
+    const std::string z = readertest::Zlib(plain);
+    EXPECT_EQ(dw::DecodeFilters(z, "/FlateDecode", "", 4000), plain);
+    const std::pair<std::string, std::string> cases[] = {
+        {z, "/FlateDecode"}, {readertest::Zlib(z), "[/FlateDecode /FlateDecode]"}};
+    for (const auto& [data, filter] : cases) {
+        try {
+            dw::DecodeFilters(data, filter, "", 3999);
+            ADD_FAILURE() << filter;
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.number(), platform::kErrInvalidData) << filter;
+        }
+    }
+}
+
 TEST(RectangleNumbers, OrderedCornersAndRefusals) {
     using A = std::array<double, 4>;
     EXPECT_EQ(dw::RectangleNumbers("[0 0 595 842]"), (A{0, 0, 595, 842}));

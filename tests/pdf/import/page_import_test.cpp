@@ -29,6 +29,8 @@ std::string OnePage(const std::string& pageEntries,
             b.Stream(n, body.substr(6, bar - 6), body.substr(bar + 1));
         } else if (body == "BEYOND") {
             b.at[n] = 1 << 20;  // listed at an offset past the end of the file
+        } else if (body.rfind("AT|", 0) == 0) {
+            b.at[n] = b.at.at(std::stoi(body.substr(3)));  // listed at that object's offset
         } else {
             b.Obj(n, body);
         }
@@ -82,6 +84,14 @@ class ImportPageTest : public doctest::DocTest {
 TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
     const std::string good =
         OnePage("/MediaBox [0 0 200 100] /Contents 4 0 R", {{4, "STREAM|0 0 m 10 10 l S"}});
+    // Forty numbers listed at the offset of one object of a megabyte, all named as resources.
+    std::string properties;
+    std::vector<std::pair<int, std::string>> shared = {
+        {4, "STREAM|0 0 m"}, {10, "<< /Pad true >>\n%" + std::string(1 << 20, 'x')}};
+    for (int n = 10; n < 50; ++n) {
+        properties += "/P" + std::to_string(n) + " " + std::to_string(n) + " 0 R ";
+        if (n > 10) shared.emplace_back(n, "AT|10");
+    }
     struct Case {
         const char* what;
         std::string bytes;  // empty: no file
@@ -111,6 +121,20 @@ TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
         {"unsupported filter among several",
          OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R 5 0 R]",
                  {{4, "STREAM|0 0 m"}, {5, "STREAM/Filter /LZWDecode|\x80\x0b\x60\x50\x22"}}),
+         1, platform::kErrInvalidData},
+        // A few hundred bytes that inflate twice to 64 MB, named nine times: the joined contents
+        // stop at their ceiling instead of growing with every reference.
+        {"one bomb named many times",
+         OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R 4 0 R 4 0 R 4 0 R 4 0 R 4 0 R 4 0 R "
+                 "4 0 R 4 0 R]",
+                 {{4, "STREAM/Filter [/FlateDecode /FlateDecode]|" +
+                          readertest::Zlib(readertest::Zlib(std::string(64 << 20, '\0')))}}),
+         1, platform::kErrInvalidData},
+        // Copying would write each number's copy of the large object: the copy stops early.
+        {"many numbers listed at one large object",
+         OnePage("/MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Properties << " +
+                     properties + ">> >>",
+                 shared),
          1, platform::kErrInvalidData},
         // A resource that cannot be loaded, after others were copied: the document stays whole.
         {"resource beyond the file",

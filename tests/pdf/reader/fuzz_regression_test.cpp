@@ -35,4 +35,9 @@ TEST(FuzzRegressions, ImportPage) {
     platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
 }
 
+TEST(FuzzRegressions, Draw) {
+    Replay("draw", &fuzzentry::Draw);
+    platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
+}
+
 }  // namespace

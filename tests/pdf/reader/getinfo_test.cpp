@@ -211,7 +211,8 @@ TEST_F(GetInfoTest, HostileSourcesEndWithARecordedError) {
                                  "cyclic-kids-parent.pdf",
                                  "truncated.pdf",
                                  "xref-stream-bad-w-bomb.pdf",
-                                 "xref-stream-bomb-rows.pdf"};
+                                 "xref-stream-bomb-rows.pdf",
+                                 "repeated-large-kid.pdf"};
     for (const char* name : files) {
         const fs::path src = fs::path(QORM_SOURCE_DIR) / "tests/fuzz/regressions/getinfo" / name;
         ReaderDocwright d;
@@ -219,6 +220,77 @@ TEST_F(GetInfoTest, HostileSourcesEndWithARecordedError) {
         EXPECT_NE(d.ErrNumber(), 0) << name;
         EXPECT_EQ(d.ErrSource(), "Docwright.GetInfo") << name;
         EXPECT_EQ(d.Count(), 0) << name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Repeated kids are accepted, but a page tree that makes the reader go over the same large text
+// again and again is refused: its cost would grow with the square of the file's size.
+TEST_F(GetInfoTest, PageTreesThatReadTheSameTextOverAndOverAreRefused) {
+    struct Case {
+        const char* name;
+        std::size_t padding;  // bytes of comment inside the page object
+        std::int32_t pages;
+    };
+    for (const Case& c : {Case{"small page named 300 times", 0, 300},
+                          Case{"one-megabyte page named 300 times", 1 << 20, 0}}) {
+        PdfBuilder b;
+        std::string kids;
+        for (int i = 0; i < 300; ++i) kids += "3 0 R ";
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count 300 >>");
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>\n%" +
+                     std::string(c.padding, 'x'));
+        b.StartXref(b.ClassicAll("<< /Size 4 /Root 1 0 R >>"));
+        ReaderDocwright d;
+        EXPECT_EQ(d.GetInfo(Write(std::to_string(c.padding) + ".pdf", b.bytes)), c.pages) << c.name;
+        EXPECT_EQ(d.ErrNumber(), c.pages ? 0 : platform::kErrInvalidData) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A chain of cross-reference stream sections whose dictionaries all run up to one shared stream
+// mark: each section would read the text of every later one. Short chains stay readable.
+TEST_F(GetInfoTest, SectionsSharingOneStreamMarkAreReadOnlyWhileCheap) {
+    for (const int sections : {3, 1500}) {
+        std::string pdf = "%PDF-1.5\n";
+        std::vector<std::int64_t> at;
+        for (const std::string body :
+             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"}) {
+            at.push_back(static_cast<std::int64_t>(pdf.size()));
+            pdf += std::to_string(at.size()) + " 0 obj\n" + body + "\nendobj\n";
+        }
+        std::string rows = {0, 0, 0, 0, 0, '\xff'};
+        for (const std::int64_t off : at)
+            rows += {1, 0, 0, static_cast<char>(off >> 8), static_cast<char>(off & 0xFF), 0};
+        const std::string data = readertest::Zlib(rows);
+        // Fixed-width numbers give every section the same length.
+        const auto section = [&](int i, std::int64_t prev) {
+            char p[16];
+            std::snprintf(p, sizeof p, "%010lld", static_cast<long long>(prev));
+            return std::to_string(1000 + i) +
+                   " 0 obj << /Type /XRef /Size 4 /W [1 4 1] /Root 1 0 R " +
+                   "/Filter /FlateDecode /Length " + std::to_string(data.size()) +
+                   (prev ? " /Prev " : " /Xxxx ") + p + " >>\n";
+        };
+        const auto first = static_cast<std::int64_t>(pdf.size());
+        const auto length = static_cast<std::int64_t>(section(0, 0).size());
+        for (int i = 0; i < sections; ++i)
+            pdf += section(i, i + 1 < sections ? first + (i + 1) * length : 0);
+        pdf += "stream\n" + data + "\nendstream\nendobj\nstartxref\n" + std::to_string(first) +
+               "\n%%EOF\n";
+        ReaderDocwright d;
+        const int expected = sections < 10 ? 1 : 0;
+        EXPECT_EQ(d.GetInfo(Write(std::to_string(sections) + ".pdf", pdf)), expected) << sections;
+        EXPECT_EQ(d.ErrNumber(), expected ? 0 : platform::kErrInvalidData)
+            << sections << " " << d.ErrDescription();
     }
 }
 
