@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pdf/core/docwright.h"
+#include "pdf/core/pdf_name.h"
 #include "pdf/core/text_utils.h"
 #include "platform/text.h"
 
@@ -29,11 +30,13 @@ std::string ColorOperator(const std::string& color, const std::string& alternate
         default:
             break;
     }
-    if (alternate.empty()) return ops.patternSpace + prefix + color + ops.pattern;
+    // A pattern alias is caller text: escaped, it stays one name whatever it holds.
+    const std::string name = dw::PdfName(color);
+    if (alternate.empty()) return ops.patternSpace + prefix + name + ops.pattern;
     const char* space = alternate[0] == '@'   ? "/CS-CMYK"
                         : alternate[0] == '%' ? "/CS-GRAY"
                                               : "/CS-RGB";
-    return space + std::string(ops.space) + alternate.substr(1) + " /" + prefix + color +
+    return space + std::string(ops.space) + alternate.substr(1) + " /" + prefix + name +
            ops.pattern;
 }
 

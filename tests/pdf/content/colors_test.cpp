@@ -24,6 +24,9 @@ TEST_F(Colours, OperatorsOfEachSpecification) {
         {"STRIPES", "%0.2", "/CS-GRAY cs 0.2 /" + p + "STRIPES scn",
          "/CS-GRAY CS 0.2 /" + p + "STRIPES SCN"},
         {"STRIPES", "", "/Pattern cs /" + p + "STRIPES scn", "/Pattern CS /" + p + "STRIPES SCN"},
+        // A pattern alias with delimiters and blanks stays one name.
+        {"MY (STRIPES)/X", "", "/Pattern cs /" + p + "MY#20#28STRIPES#29#2FX scn",
+         "/Pattern CS /" + p + "MY#20#28STRIPES#29#2FX SCN"},
     };
     for (const auto& c : cases) {
         auto mark = dw_.Mark();
