@@ -7,23 +7,14 @@
 #include <random>
 #include <string>
 
+#include "tests/support/run_command.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Output {
-    int status;
-    std::string bytes;
-};
-
-Output RunShell(const std::string& cmd) {
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[65536];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    int st = pclose(p);
-    return {WEXITSTATUS(st), out};
-}
+using Output = testsupport::CommandResult;
+using testsupport::RunCommand;
 
 fs::path WriteTemp(const std::string& name, const std::string& data) {
     auto dir = fs::temp_directory_path() / ("qorm-dwcodec-" + std::to_string(getpid()));
@@ -44,10 +35,10 @@ TEST(Dwcodec, Md5EqualsOpensslOnTheRfcSuite) {
     int i = 0;
     for (const char* s : suite) {
         auto f = WriteTemp("md5-" + std::to_string(i++), s);
-        Output ours = RunShell(kTool + " md5 < '" + f.string() + "'");
-        Output ref = RunShell("openssl md5 -r < '" + f.string() + "' | cut -d' ' -f1");
+        Output ours = RunCommand(kTool + " md5 < '" + f.string() + "'");
+        Output ref = RunCommand("openssl md5 -r < '" + f.string() + "' | cut -d' ' -f1");
         EXPECT_EQ(ours.status, 0);
-        EXPECT_EQ(ours.bytes, ref.bytes) << s;
+        EXPECT_EQ(ours.output, ref.output) << s;
     }
 }
 
@@ -59,12 +50,12 @@ TEST(Dwcodec, Rc4PublishedVectorsAndKeyChecks) {
                  {"536563726574", "Attack at dawn", "45a01f645fc35b383552544b9bf5"}};
     for (const auto& c : cases) {
         auto f = WriteTemp("rc4", c.plain);
-        Output o = RunShell(kTool + " rc4 -k " + c.key + " < '" + f.string() + "' | xxd -p");
-        EXPECT_EQ(o.bytes, std::string(c.cipherHex) + "\n") << c.key;
+        Output o = RunCommand(kTool + " rc4 -k " + c.key + " < '" + f.string() + "' | xxd -p");
+        EXPECT_EQ(o.output, std::string(c.cipherHex) + "\n") << c.key;
     }
-    EXPECT_EQ(RunShell(kTool + " rc4 < /dev/null 2>/dev/null").status, 2);
-    EXPECT_EQ(RunShell(kTool + " rc4 -k 4B6 < /dev/null 2>/dev/null").status, 2);
-    EXPECT_EQ(RunShell(kTool + " md5 -k 00 < /dev/null 2>/dev/null").status, 2);
+    EXPECT_EQ(RunCommand(kTool + " rc4 < /dev/null 2>/dev/null").status, 2);
+    EXPECT_EQ(RunCommand(kTool + " rc4 -k 4B6 < /dev/null 2>/dev/null").status, 2);
+    EXPECT_EQ(RunCommand(kTool + " md5 -k 00 < /dev/null 2>/dev/null").status, 2);
 }
 
 TEST(Dwcodec, InflateEqualsZlibFlateAndRefusesBadData) {
@@ -79,19 +70,19 @@ TEST(Dwcodec, InflateEqualsZlibFlateAndRefusesBadData) {
         auto f = WriteTemp("in-" + std::to_string(i++), data);
         for (const char* level : {"1", "6", "9"}) {
             const std::string z = f.string() + ".z";
-            ASSERT_EQ(RunShell("zlib-flate -compress=" + std::string(level) + " < '" + f.string() +
+            ASSERT_EQ(RunCommand("zlib-flate -compress=" + std::string(level) + " < '" + f.string() +
                                "' > '" + z + "'")
                           .status,
                       0);
-            Output ours = RunShell(kTool + " inflate < '" + z + "'");
+            Output ours = RunCommand(kTool + " inflate < '" + z + "'");
             EXPECT_EQ(ours.status, 0);
-            EXPECT_EQ(ours.bytes, data) << "level " << level << " size " << data.size();
+            EXPECT_EQ(ours.output, data) << "level " << level << " size " << data.size();
         }
     }
     auto empty = WriteTemp("empty.z", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
-    Output none = RunShell(kTool + " inflate < '" + empty.string() + "'");
+    Output none = RunCommand(kTool + " inflate < '" + empty.string() + "'");
     EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.bytes, "");
+    EXPECT_EQ(none.output, "");
     auto bad = WriteTemp("bad", "\x78\x9c\xff\xff\xff");
-    EXPECT_EQ(RunShell(kTool + " inflate < '" + bad.string() + "' 2>/dev/null").status, 1);
+    EXPECT_EQ(RunCommand(kTool + " inflate < '" + bad.string() + "' 2>/dev/null").status, 1);
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/run_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,11 +47,9 @@ TEST(DwscriptImport, ImportPagePlacesTheFormAndRecordsFailures) {
            "ImportPage missing.pdf 1 0 0\n? ErrSource\nEndPage\nEndDoc\n";
     const std::string cmd =
         "cd '" + dir.string() + "' && '" + QORM_BIN_DIR + "/dwscript' < script.dws 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+    const auto run = testsupport::RunCommand(cmd);
+    const std::string& out = run.output;
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(out, "out.pdf\n1\n0\nDocwright.ImportPage\n");
     std::ifstream f(dir / "out.pdf", std::ios::binary);
     std::stringstream pdf;

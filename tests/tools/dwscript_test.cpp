@@ -6,26 +6,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/run_command.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ScriptRun {
-    int status;
-    std::string out;
-};
+using ScriptRun = testsupport::CommandResult;
 
 ScriptRun RunScript(const fs::path& dir, const std::string& script, const std::string& opts = {}) {
     const fs::path in = dir / "script.dws";
     std::ofstream(in) << script;
     const std::string cmd = "cd '" + dir.string() + "' && '" + QORM_BIN_DIR + "/dwscript' " + opts +
                             " < '" + in.string() + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    int st = pclose(p);
-    return {WEXITSTATUS(st), out};
+    return testsupport::RunCommand(cmd);
 }
 
 fs::path TempDir() {
@@ -41,7 +35,7 @@ TEST(Dwscript, BeginDocWritesTheHeaderAndPrintsResults) {
     auto dir = TempDir();
     ScriptRun r = RunScript(dir, "BeginDoc t.pdf\n? ErrNumber\n? Version\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "t.pdf\n0\n2017.1a\n");
+    EXPECT_EQ(r.output, "t.pdf\n0\n2017.1a\n");
     std::ifstream f(dir / "t.pdf", std::ios::binary);
     std::string head(15, '\0');
     f.read(head.data(), 15);
@@ -60,7 +54,7 @@ TEST(Dwscript, QuotedArgumentsAndErrors) {
                       "BeginDoc \"no such dir/a b.pdf\"\n? ErrSource\nNoSuchMethod 1\n"
                       "BeginDoc \"unclosed\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("no such dir/a b.pdf\nDocwright.BeginDoc\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("unknown method NoSuchMethod"), std::string::npos);
-    EXPECT_NE(r.out.find("unclosed quote"), std::string::npos);
+    EXPECT_NE(r.output.find("no such dir/a b.pdf\nDocwright.BeginDoc\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("unknown method NoSuchMethod"), std::string::npos);
+    EXPECT_NE(r.output.find("unclosed quote"), std::string::npos);
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/run_command.h"
+
 namespace fs = std::filesystem;
 
 TEST(DwscriptText, FontsTextsColoursAndSpaces) {
@@ -37,11 +39,9 @@ TEST(DwscriptText, FontsTextsColoursAndSpaces) {
                                     "EndDoc\n";
     const std::string cmd = "cd '" + dir.string() + "' && '" + QORM_BIN_DIR +
                             "/dwscript' < t.dws 2>&1 && qpdf --qdf t.pdf q.pdf 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
+    const auto run = testsupport::RunCommand(cmd);
+    const std::string& out = run.output;
+    EXPECT_EQ(run.status, 0) << out;
     // The height of 12-point Courier New (1133 thousandths) in centimetres, then the width.
     EXPECT_EQ(out, "t.pdf\n1\n0.479637\n0.846667\n");
     std::stringstream q;

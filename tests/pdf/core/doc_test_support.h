@@ -13,6 +13,8 @@
 #include "pdf/core/docwright.h"
 #include "platform/clock.h"
 
+#include "tests/support/run_command.h"
+
 namespace doctest {
 
 // Exposes the internals that the tests inspect.
@@ -75,15 +77,9 @@ inline std::string ReadFile(const std::string& path) {
 // Runs a shell command line (oracles only), returns its standard output; *status gets the exit
 // code.
 inline std::string RunTool(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    const int rc = pclose(p);
-    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    const testsupport::CommandResult r = testsupport::RunCommand(command);
+    if (status) *status = r.status;
+    return r.output;
 }
 
 // qpdf --check without errors or warnings.

@@ -13,6 +13,8 @@
 #include "pdf/core/rc4.h"
 #include "pdf/core/text_utils.h"
 
+#include "tests/support/run_command.h"
+
 namespace {
 
 class ProtectedDoc : public Docwright {
@@ -92,21 +94,9 @@ class ProtectedDoc : public Docwright {
     }
 };
 
-struct RunResult {
-    int exitCode;
-    std::string output;
-};
+using RunResult = testsupport::CommandResult;
 
-RunResult RunCommand(const std::string& cmd) {
-    FILE* pipe = popen((cmd + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::string out;
-    std::array<char, 4096> buf;
-    std::size_t got;
-    while ((got = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), got);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+RunResult RunCommand(const std::string& cmd) { return testsupport::RunCommand(cmd + " 2>&1"); }
 
 std::string Quote(const std::string& s) {
     return "'" + s + "'";
@@ -159,16 +149,16 @@ TEST_F(SecurityHandler, ProtectedFilesOpenInAnIndependentReader) {
         RunResult shown =
             RunCommand("qpdf --show-encryption --show-encryption-key --password=" + Quote(c.user) +
                        " " + Quote(file));
-        ASSERT_EQ(shown.exitCode, 0) << shown.output;
+        ASSERT_EQ(shown.status, 0) << shown.output;
         EXPECT_NE(shown.output.find("R = " + std::to_string(c.revision) + "\n"), std::string::npos)
             << shown.output;
         EXPECT_NE(shown.output.find("P = " + std::to_string(c.p) + "\n"), std::string::npos)
             << shown.output;
         EXPECT_NE(shown.output.find(LowerHex(doc.sec_.FileKey)), std::string::npos) << shown.output;
 
-        EXPECT_EQ(RunCommand("qpdf --requires-password " + Quote(file)).exitCode,
+        EXPECT_EQ(RunCommand("qpdf --requires-password " + Quote(file)).status,
                   c.user.empty() ? 3 : 0);
-        EXPECT_NE(RunCommand("qpdf --check --password=sbagliata " + Quote(file)).exitCode, 0);
+        EXPECT_NE(RunCommand("qpdf --check --password=sbagliata " + Quote(file)).status, 0);
 
         RunResult asOwner =
             RunCommand("qpdf --show-encryption --password=" + Quote(owner) + " " + Quote(file));
@@ -177,11 +167,11 @@ TEST_F(SecurityHandler, ProtectedFilesOpenInAnIndependentReader) {
         const std::string plain = (dir_ / "plain.pdf").string();
         ASSERT_EQ(RunCommand("qpdf --password=" + Quote(owner) + " --decrypt " + Quote(file) + " " +
                              Quote(plain))
-                      .exitCode,
+                      .status,
                   0);
         RunResult check = RunCommand("qpdf --check " + Quote(plain));
-        EXPECT_EQ(check.exitCode, 0) << check.output;
-        EXPECT_EQ(RunCommand("qpdf --requires-password " + Quote(plain)).exitCode, 2);
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(RunCommand("qpdf --requires-password " + Quote(plain)).status, 2);
 
         RunResult info = RunCommand("pdfinfo -upw " + Quote(c.user) + " " + Quote(file));
         EXPECT_NE(info.output.find("Cedolino (1) \\ luglio \xC3\xA8\n"), std::string::npos)

@@ -12,23 +12,15 @@
 #include "pdf/core/docwright.h"
 #include "platform/clock.h"
 
+#include "tests/support/run_command.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ShellRun {
-    int status;
-    std::string out;
-};
+using ShellRun = testsupport::CommandResult;
 
-ShellRun Shell(const std::string& cmd) {
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    int st = pclose(p);
-    return {WEXITSTATUS(st), out};
-}
+ShellRun Shell(const std::string& cmd) { return testsupport::RunCommand(cmd + " 2>&1"); }
 
 std::string Slurp(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -97,8 +89,8 @@ TEST_F(DocumentOracleTest, EveryFilterDecodesToThePlainDocument) {
                       c.bits + level * 256);
             EXPECT_NE(Slurp(f).find(c.filter), std::string::npos) << c.bits;
             ShellRun check = Shell("qpdf --check '" + f + "'");
-            EXPECT_EQ(check.status, 0) << c.bits << "\n" << check.out;
-            EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+            EXPECT_EQ(check.status, 0) << c.bits << "\n" << check.output;
+            EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
             ASSERT_EQ(Shell("mutool clean -d '" + f + "' '" + f + ".clean'").status, 0);
             EXPECT_EQ(Slurp(f + ".clean"), expected) << "filters " << c.bits << " level " << level;
         }
@@ -112,14 +104,14 @@ TEST_F(DocumentOracleTest, ProtectedDocumentsOpenWithTheirPasswordsOnly) {
                                             ".pdf",
                                         filters, mode);
             ShellRun check = Shell("qpdf --password=utente --check '" + f + "'");
-            EXPECT_EQ(check.status, 0) << mode << "\n" << check.out;
-            EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+            EXPECT_EQ(check.status, 0) << mode << "\n" << check.output;
+            EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
             EXPECT_NE(Shell("qpdf --password=sbagliata --check '" + f + "'").status, 0);
             ShellRun info = Shell("pdfinfo -upw utente '" + f + "'");
-            EXPECT_NE(info.out.find("Titolo (prova) & \xC3\xA0"), std::string::npos) << info.out;
+            EXPECT_NE(info.output.find("Titolo (prova) & \xC3\xA0"), std::string::npos) << info.output;
             ShellRun text = Shell("pdftotext -upw utente '" + f + "' -");
-            EXPECT_NE(text.out.find("Hello (world) \\ test"), std::string::npos) << text.out;
-            EXPECT_NE(text.out.find("Pagina due"), std::string::npos);
+            EXPECT_NE(text.output.find("Hello (world) \\ test"), std::string::npos) << text.output;
+            EXPECT_NE(text.output.find("Pagina due"), std::string::npos);
         }
     }
 }

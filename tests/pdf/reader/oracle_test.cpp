@@ -11,20 +11,13 @@
 
 #include "pdf/core/docwright.h"
 
+#include "tests/support/run_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
+std::string Run(const std::string& cmd) { return testsupport::RunCommand(cmd).output; }
 
 std::string Slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

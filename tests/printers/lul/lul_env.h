@@ -10,6 +10,8 @@
 
 #include "../printer_env.h"
 
+#include "tests/support/run_command.h"
+
 class LulEnv : public PrinterEnv {
   public:
     void SetUp() override {
@@ -30,14 +32,7 @@ class LulEnv : public PrinterEnv {
 
     // Standard output of a command.
     static std::string Capture(const std::string& command) {
-        std::string out;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-        return out;
+        return testsupport::RunCommand(command).output;
     }
     static std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
