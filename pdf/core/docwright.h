@@ -447,7 +447,6 @@ protected:
     }
 
 private:
-    void ResetCoreState();
     void ResetContentState();
     // Fonts entries in use, never beyond the table.
     std::int32_t RegisteredFontCount() const;

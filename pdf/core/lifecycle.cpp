@@ -103,11 +103,8 @@ void Docwright::Abort() {
     reader_.SourceIndex = 0;
     reader_.SourceFileNumber = 0;
     reader_.Sources.clear();
-    ResetCoreState();
+    ResetContentState();
 }
-
-// Subsystems reset their own state here, in the order of their members.
-void Docwright::ResetCoreState() { ResetContentState(); }
 
 // Colours, text state, the current font's family, size and charset, the font table and the state
 // stack; the font index, name and style, the line width and the last box are kept.
