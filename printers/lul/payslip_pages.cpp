@@ -140,6 +140,13 @@ std::string Pick(const Placement& p, const HeaderFields& header, const EmployeeF
     return printers::CutField(field, p.first, p.count);
 }
 
+// The signed text of a value, completed with cents only when it has none of its own.
+std::string SignedWithCents(double value, const char* cents) {
+    std::string text = SignedNumberText(value);
+    if (value == std::floor(value)) text += cents;
+    return text;
+}
+
 }  // namespace
 
 double RoundToCents(double value) {
@@ -152,10 +159,7 @@ std::string PadLeft(const std::string& text, std::size_t width) {
 }
 
 std::string PayTotalText(double total) {
-    const double rounded = RoundToCents(total);
-    std::string text = SignedNumberText(rounded);
-    if (rounded == std::floor(rounded)) text += ".00";
-    return PadLeft(text, 9);
+    return PadLeft(SignedWithCents(RoundToCents(total), ".00"), 9);
 }
 
 PayslipPages::PayslipPages(printers::FormCanvas& canvas, std::string templatePath,
@@ -279,8 +283,7 @@ void PayslipPages::SummaryPage(const EmployeeFields& e, int issued) {
     Text(18.3f, 5.1f, 9, Number(pageNumberValue_ + 1));
     Text(2.9f, 17.0f, 9, "IMPONIBILE PREVID.");
     // ",00" completes only a whole total: after cents it would read as a second fraction.
-    const double previd = company_[6];
-    Text(7.2f, 17.0f, 9, SignedNumberText(previd) + (previd == std::floor(previd) ? ",00" : ""));
+    Text(7.2f, 17.0f, 9, SignedWithCents(company_[6], ",00"));
     for (const SummaryLine& l : kSummaryLines) {
         std::string label;
         if (l.label)
@@ -294,8 +297,7 @@ void PayslipPages::SummaryPage(const EmployeeFields& e, int issued) {
     }
     Text(13.6f, 22.6f, 9, Number(company_[1]));
     Text(17.1f, 22.6f, 9, Number(company_[2]));
-    const double net = company_[5];
-    Text(15.9f, 23.7f, 12, SignedNumberText(net) + (net == std::floor(net) ? ".00" : ""));
+    Text(15.9f, 23.7f, 12, SignedWithCents(company_[5], ".00"));
     Text(4.0f, 24.0f, 9, header_[12]);
     Text(5.8f, 24.0f, 9, e[281]);
     Text(8.3f, 24.0f, 9, Number(company_[3]));
