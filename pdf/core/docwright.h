@@ -2,12 +2,14 @@
 // order; each subsystem adds its members in its own source files under pdf/.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pdf/content/path_geometry.h"
 #include "pdf/core/deflate.h"
 #include "pdf/core/number_format.h"
 #include "pdf/core/output_file.h"
@@ -29,12 +31,32 @@ public:
                             std::int32_t TypeOfBookmark = 0, float Param1 = 0, float Param2 = 0,
                             float Param3 = 0, float Param4 = 0, const std::string& LinkParam = {},
                             const std::string& Color = {}, std::int32_t FontStyle = 0);
+    // A shading pattern named Alias (Style 1 radial, else axial) from StartColor to EndColor.
+    // Colours of different kinds are both taken as RGB; a pattern given as a colour is refused
+    // with a recorded error, and nothing is written.
+    void AddGradient(const std::string& Alias, std::int32_t Style, const std::string& StartColor,
+                     const std::string& EndColor, float XStart, float YStart, float XEnd,
+                     float YEnd, float RStart = 0, float REnd = 0, bool ExtendBefore = false,
+                     bool ExtendAfter = false);
     // Transformations of the coordinate system; angles in degrees, translations in user units.
     void AxisRotation(float Angle);
     void AxisScaling(float ScaleX, float ScaleY);
     void AxisSkewing(float AngleX, float AngleY);
     void AxisTranslation(float TranslateX, float TranslateY);
+    // Content shown by a group of layers (Layers: names separated by ","): Visibility 0 any on,
+    // 1 any off, 2 all on, 3 all off.
+    void BeginConditionalLayer(const std::string& Layers, std::int32_t Visibility = 0);
     std::string BeginDoc(const std::string& strFileName = {});
+    // Content on the layer named Layer (found again whatever its letter case).
+    void BeginLayer(const std::string& Layer, bool StartState = true, bool ShowInList = true,
+                    const std::string& Parent = {});
+    // Records the content that follows as a reusable object until EndObject. Options paint it
+    // by itself: 1 page 1, 2 even pages, 4 odd pages, 8 never page 1, 16 above the content.
+    void BeginObject(const std::string& Alias, std::int32_t Options = 0);
+    // Reopens the finished page at position PageNumber; what is drawn until EndOnPage (or any
+    // other ending of the page) is added to it as a further content stream. Throws
+    // DocwrightError (subscript) for a position without a page, before anything changes.
+    void BeginOnPage(std::int32_t PageNumber);
     // PageNumber 0 appends and receives the new position; 1 to the page count inserts there.
     std::int32_t BeginPage(std::int32_t& PageNumber);
     std::int32_t BeginPage(std::int32_t&& PageNumber) { return BeginPage(PageNumber); }
@@ -42,15 +64,49 @@ public:
     // Saves the drawing state and opens a local space at (NewX, NewY), scaled, then turned.
     void BeginSpace(float NewX = 0, float NewY = 0, float ScaleX = 1, float ScaleY = 1,
                     float Angle = 0);
+    // Records a tiling cell named Alias until EndTiling; Style 1 makes it uncoloured, and colour
+    // calls are ignored while it is recorded.
+    void BeginTiling(const std::string& Alias, float XMin, float YMin, float XMax, float YMax,
+                     float XStep, float YStep, std::int32_t Style = 0);
+    // Shapes and paths. Options: 1 no stroke, 2 close, 4 fill (even-odd), 128 clip.
+    void DrawArc(float X, float Y, float Ray, float StartAngle = 0, float EndAngle = 360,
+                 float Ratio = 1, bool Pie = false, std::int16_t Quality = 1,
+                 std::int32_t Options = 0);
+    void DrawCircle(float X, float Y, float Ray, std::int32_t Options = 0);
+    // CurveType 1: two control points and the end; 2: the current point is the first control
+    // point; 3: the end is the second control point.
+    void DrawCurve(std::int16_t CurveType, float X1, float Y1, float X2, float Y2, float X3 = 0,
+                   float Y3 = 0, std::int32_t Options = 0);
+    void DrawEllipse(float X, float Y, float XRay, float YRay, std::int32_t Options = 0);
+    void DrawLine(float X1, float Y1, float X2, float Y2, std::int32_t Options = 0);
+    void DrawLineTo(float X, float Y, std::int32_t Options = 0);
+    // Places the object recorded (or still to be recorded) under Name.
+    void DrawObject(const std::string& Name);
+    // Throws DocwrightError (division by zero) for Sides 0.
+    void DrawPolygon(float X, float Y, float Ray, std::int16_t Sides, std::int32_t Options = 0);
+    // Points holds x1, y1, x2, y2, ...; throws DocwrightError (subscript) when it is empty or a
+    // y is missing, writing no path then.
+    void DrawPolyline(const std::vector<dw::PolylineValue>& Points, std::int32_t Options = 0);
+    // Border: 1 left, 2 right, 4 top, 8 bottom sides; 16, 32, 64, 128 round the top-left,
+    // top-right, bottom-right and bottom-left corners with radius Ray.
+    void DrawRect(float X, float Y, float xDim, float YDim, std::int32_t Options = 0,
+                  std::int32_t Border = 255, float Ray = 0);
     // One line of text in the current font with its baseline at Y; Align 2 ends it at X, 4
     // centres it on X. Throws DocwrightError (subscript) while no font is selected.
     void DrawText(float X, float Y, const std::string& Text, std::int32_t Align = 1);
+    void EndConditionalLayer();
     // Writes the rest of the document and closes the file. It traps nothing: a failed write or
     // close (a full disk) reaches the caller as DocwrightError and leaves the document unfinished,
     // never reported as written: FinalFileSize stays 0, and Abort closes what is left of the file.
     void EndDoc();
+    void EndLayer();
+    // Writes the object being recorded; without one it does nothing.
+    void EndObject();
+    void EndOnPage();
     void EndPage();
     void EndSpace();
+    // Writes the tiling cell being recorded; without one it does nothing.
+    void EndTiling();
     std::string ErrDescription() const { return err_.LastErrDescription; }
     std::int32_t ErrNumber() const { return err_.LastErrNumber; }
     std::string ErrSource() const { return err_.LastErrSource; }
@@ -85,7 +141,14 @@ public:
     // raised: nothing is drawn then.
     void ImportPage(const std::string& Filename, std::int32_t PageNumber, float DestX,
                     float DestY, float xDim = 0, float YDim = 0);
+    void MoveTo(float X, float Y);
     void OpenDoc();
+    // Opacity in percent (0-100) of fills and strokes, fills, strokes; blend mode 0-15. Ignored
+    // under PDF/A.
+    void SetAlpha(std::int16_t Value);
+    void SetAlphaFill(std::int16_t Value);
+    void SetAlphaLine(std::int16_t Value);
+    void SetBlend(std::int32_t Mode);
     void SetColorFill(const std::string& Color = {});
     void SetColorLine(const std::string& Color = {});
     void SetColorText(const std::string& Color = {});
@@ -168,6 +231,7 @@ protected:
     float RoundToPrecision(float value) const;
     void FillColorOp(const std::string& color, const std::string& alternate);
     void StrokeColorOp(const std::string& color, const std::string& alternate);
+    void PaintPath(std::int32_t options);
     void SetLastBox(float x1, float y1, float x2, float y2);
     void RequireVersion(std::int32_t step);
     void PopState();
@@ -210,6 +274,8 @@ protected:
         std::vector<FieldWidget> PendingFields;  // 1..PendingFieldCount
         std::int32_t PendingFieldCount = 0;
         std::string FieldRefs, FieldOrderRefs;
+        // The open page is a finished page reopened by BeginOnPage.
+        bool Reopened = false;
     } pages_;
 
     // One outline item; the link fields are object numbers set by WriteOutlines.
@@ -260,6 +326,9 @@ protected:
         std::int32_t LayerCount = 0;
         std::vector<LayerGroup> LayerGroups;
         std::int32_t LayerGroupCount = 0;
+        // Graphics-state objects written in this document, by opacity or blend mode.
+        std::array<bool, 101> AlphaWritten{}, AlphaFillWritten{}, AlphaLineWritten{};
+        std::array<bool, 16> BlendWritten{};
     } res_;
 
     // A named destination: Name "/prefix..." , the page position, the view, a relative target.
@@ -317,6 +386,8 @@ protected:
     struct ContentState {
         bool ColorLocked = false, InTiling = false, InObject = false, PageOpen = false;
         dw::TextBuffer PageContent, ObjectContent, TilingContent;
+        // The tiling cell being recorded: its alias (trimmed, upper case) and its dictionary.
+        std::string TilingAlias, TilingHeader;
         // The buffer content goes to: the form object, the tiling pattern or the page; none
         // outside them.
         dw::TextBuffer* Target() {
@@ -391,6 +462,8 @@ protected:
         std::vector<GraphicState> StateStack;
         std::int32_t StateDepth = 0;
         Box LastBox;
+        // Work space of the shape drawers.
+        dw::PathLines Path;
     } gfx_;
 
     // Number formatting.
@@ -448,6 +521,14 @@ protected:
 
 private:
     void ResetContentState();
+    // Appends the lines of gfx_.Path after one CR, separated by CRs (endEachLine: each followed
+    // by a CR), coordinates in user units.
+    void WritePath(bool endEachLine);
+    // The text of a coordinate in user units, appended to out (FormatCoord).
+    void AppendCoord(std::string& out, float value);
+    // One graphics-state object per kind and value, written at its first use, then the operator.
+    // written says whether the object of that name was written in this document.
+    void UseExtGState(bool& written, const std::string& name, const std::string& dictionary);
     // Fonts entries in use, never beyond the table.
     std::int32_t RegisteredFontCount() const;
     // Appends an empty entry to the font tables and returns its index (the new FontCount).

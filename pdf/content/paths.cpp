@@ -1,0 +1,205 @@
+// Paths and lines, rectangles, ellipses and arcs: path operators appended to the active content,
+// one painting operator chosen by the options word, and the box of what was drawn.
+#include "pdf/content/path_geometry.h"
+#include "pdf/core/docwright.h"
+
+void Docwright::AppendCoord(std::string& out, float value) {
+    text_.Numbers.Append(out, value * geo_.ScaleFactor, Precision);
+}
+
+void Docwright::WritePath(bool endEachLine) {
+    dw::TextBuffer* target = content_.Target();
+    if (!target) return;
+    std::string& out = target->Text;
+    out += '\r';
+    bool first = true;
+    for (const dw::PathLine& line : gfx_.Path) {
+        if (!first && !endEachLine) out += '\r';
+        first = false;
+        for (std::uint8_t i = 0; i < line.count; ++i) {
+            AppendCoord(out, line.points[i].x);
+            out += ' ';
+            AppendCoord(out, line.points[i].y);
+            out += ' ';
+        }
+        out += line.op;
+        if (endEachLine) out += '\r';
+    }
+}
+
+void Docwright::PaintPath(std::int32_t options) {
+    AppendContent(dw::PaintOperator(options));
+}
+
+void Docwright::MoveTo(float x, float y) {
+    if (dw::TextBuffer* target = content_.Target()) {
+        std::string& out = target->Text;
+        out += '\r';
+        AppendCoord(out, x);
+        out += ' ';
+        AppendCoord(out, y);
+        out += " m";
+    }
+    SetXY(x, y);
+}
+
+void Docwright::DrawLine(float x1, float y1, float x2, float y2, std::int32_t options) {
+    if (dw::TextBuffer* target = content_.Target()) {
+        std::string& out = target->Text;
+        out += '\r';
+        AppendCoord(out, x1);
+        out += ' ';
+        AppendCoord(out, y1);
+        out += " m ";
+        AppendCoord(out, x2);
+        out += ' ';
+        AppendCoord(out, y2);
+        out += " l";
+    }
+    PaintPath(options);
+    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
+    SetLastBox(x1 * k, ph - y1 * k, x2 * k, ph - y2 * k);
+    SetXY(x2, y2);
+}
+
+void Docwright::DrawLineTo(float x, float y, std::int32_t options) {
+    if (dw::TextBuffer* target = content_.Target()) {
+        std::string& out = target->Text;
+        out += '\r';
+        AppendCoord(out, x);
+        out += ' ';
+        AppendCoord(out, y);
+        out += " l";
+    }
+    PaintPath(options);
+    SetXY(x, y);
+}
+
+void Docwright::DrawCurve(std::int16_t curveType, float x1, float y1, float x2, float y2,
+                          float x3, float y3, std::int32_t options) {
+    const char* op = curveType == 1 ? " c" : curveType == 2 ? " v" : curveType == 3 ? " y" : "";
+    if (*op) {
+        if (dw::TextBuffer* target = content_.Target()) {
+            std::string& out = target->Text;
+            out += '\r';
+            const float values[6] = {x1, y1, x2, y2, x3, y3};
+            const int count = curveType == 1 ? 6 : 4;
+            for (int i = 0; i < count; ++i) {
+                if (i) out += ' ';
+                AppendCoord(out, values[i]);
+            }
+            out += op;
+        }
+        if (curveType == 1)
+            SetXY(x3, y3);
+        else
+            SetXY(x2, y2);
+    }
+    PaintPath(options);
+}
+
+void Docwright::DrawPolygon(float x, float y, float ray, std::int16_t sides,
+                            std::int32_t options) {
+    gfx_.Path.clear();
+    dw::PolygonPath(x, y, ray, sides, gfx_.Path);
+    WritePath(false);
+    PaintPath(options | 2);
+    const float r = ray < 0 ? -ray : ray;
+    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
+    SetLastBox((x - r) * k, ph - (y - r) * k, (x + r) * k, ph - (y + r) * k);
+    SetXY(x, y);
+}
+
+void Docwright::DrawPolyline(const std::vector<dw::PolylineValue>& points, std::int32_t options) {
+    if (points.empty()) throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
+    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
+    std::string text;
+    Box box;
+    for (std::size_t i = 0; i < points.size(); i += 2) {
+        if (i + 1 >= points.size())
+            throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
+        const float x = static_cast<float>(points[i].Number()) * k;
+        const float y = static_cast<float>(points[i + 1].Number()) * k;
+        const float up = ph - y;
+        if (i == 0) {
+            box = Box{x, up, x, up};
+        } else {
+            if (x < box.X1) box.X1 = x;
+            if (x > box.X2) box.X2 = x;
+            if (up < box.Y1) box.Y1 = up;
+            if (up > box.Y2) box.Y2 = up;
+        }
+        gfx_.LastBox = box;
+        text_.Numbers.Append(text, x, Precision);
+        text += ' ';
+        text_.Numbers.Append(text, y, Precision);
+        text += i == 0 ? " m\r" : " l\r";
+    }
+    AppendContent(text);
+    PaintPath(options);
+    const std::size_t last = (options & 2) ? 0 : (points.size() - 2);
+    SetXY(static_cast<float>(points[last].Number()), static_cast<float>(points[last + 1].Number()));
+}
+
+void Docwright::DrawRect(float x, float y, float xDim, float yDim, std::int32_t options,
+                         std::int32_t border, float ray) {
+    const bool allSides = (border & 15) == 15;
+    if (ray <= 0 && allSides) {
+        if (dw::TextBuffer* target = content_.Target()) {
+            std::string& out = target->Text;
+            out += '\r';
+            AppendCoord(out, x);
+            out += ' ';
+            AppendCoord(out, y);
+            out += ' ';
+            AppendCoord(out, xDim);
+            out += ' ';
+            AppendCoord(out, yDim);
+            out += " re";
+        }
+        PaintPath(options);
+    } else {
+        if (options != 0 || allSides) {
+            gfx_.Path.clear();
+            dw::RectangleOutline(x, y, xDim, yDim, border, ray, gfx_.Path);
+            WritePath(true);
+        }
+        if (allSides) {
+            PaintPath(options);
+        } else {
+            if (options != 0) PaintPath(options | 1);
+            gfx_.Path.clear();
+            dw::RectangleSides(x, y, xDim, yDim, border, ray, gfx_.Path);
+            WritePath(true);
+        }
+    }
+    SetXY(x, y);
+    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
+    SetLastBox(x * k, ph - y * k, x * k + xDim * k, ph - y * k - yDim * k);
+}
+
+void Docwright::DrawCircle(float x, float y, float ray, std::int32_t options) {
+    DrawEllipse(x, y, ray, ray, options);
+}
+
+void Docwright::DrawEllipse(float x, float y, float xRay, float yRay, std::int32_t options) {
+    gfx_.Path.clear();
+    dw::EllipsePath(x, y, xRay, yRay, gfx_.Path);
+    WritePath(false);
+    PaintPath(options);
+    SetXY(x, y);
+    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
+    SetLastBox((x - xRay) * k, ph - (y - yRay) * k, (x + xRay) * k, ph - (y + yRay) * k);
+}
+
+void Docwright::DrawArc(float x, float y, float ray, float startAngle, float endAngle, float ratio,
+                        bool pie, std::int16_t quality, std::int32_t options) {
+    if (options & 4) pie = true;
+    gfx_.Path.clear();
+    dw::ArcPath(x, y, ray, startAngle, endAngle, ratio, pie, quality, gfx_.Path);
+    WritePath(false);
+    PaintPath(options);
+    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
+    SetLastBox((x - ray) * k, ph - (y - ray) * k, (x + ray) * k, ph - (y + ray) * k);
+    SetXY(x, y);
+}
