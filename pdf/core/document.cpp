@@ -209,8 +209,9 @@ void Docwright::EndDoc() {
         res_.LayerGroupCount, static_cast<std::int32_t>(res_.LayerGroups.size()) - 1);
     if (groupCount > 0) {
         for (std::int32_t g = 1; g <= groupCount; ++g) {
+            // Every group gets its dictionary, members or not, so that the marked content naming
+            // it finds it; one without members leaves its content always visible.
             const LayerGroup& group = res_.LayerGroups[static_cast<std::size_t>(g)];
-            if (group.Layers.empty()) continue;
             std::string refs;
             for (const std::string& part : dw::SplitText(group.Layers, ",")) {
                 std::size_t b = part.find_first_not_of(' ');

@@ -57,12 +57,19 @@ void Docwright::Abort() {
 
     info_.PdfA = false;
     content_.ColorLocked = content_.InTiling = content_.InObject = content_.PageOpen = false;
+    content_.TilingAlias.clear();
+    content_.TilingHeader.clear();
+    pages_.Reopened = false;
     pages_.PageAnnots.clear();
     inter_.PageLabels.clear();
     geo_.CurrentX = geo_.CurrentY = 0;
     err_.LastErrNumber = 0;
     res_.FontResources.clear();
     res_.ExtGStateResources.clear();
+    res_.AlphaWritten.fill(false);
+    res_.AlphaFillWritten.fill(false);
+    res_.AlphaLineWritten.fill(false);
+    res_.BlendWritten.fill(false);
     res_.PatternResources.clear();
     res_.XObjectResources.clear();
     out_.MaxObject = 0;

@@ -4,6 +4,7 @@
 
 #include "pdf/core/codecs.h"
 #include "pdf/core/docwright.h"
+#include "pdf/core/pdf_name.h"
 #include "pdf/core/table_growth.h"
 #include "pdf/core/text_utils.h"
 
@@ -152,13 +153,18 @@ void Docwright::DrawOnPageObjects(bool endPass) {
                     ((o & 1) && p == 1);
         }
         if (!paint) continue;
-        AppendContent("q /" + ResourcePrefix + f.Alias + " Do Q");
+        AppendContent("q /" + ResourcePrefix + dw::PdfName(f.Alias) + " Do Q");
         pages_.PageAnnots += f.AnnotRefs;
     }
 }
 
 void Docwright::EndPage() {
     if (!content_.PageOpen) return;
+    // A reopened page is closed as itself, never as a second ending of the newest page.
+    if (pages_.Reopened) {
+        EndOnPage();
+        return;
+    }
     auto& pg = pages_;
     if (res_.FormObjectCount > 0) DrawOnPageObjects(true);
     content_.PageOpen = false;

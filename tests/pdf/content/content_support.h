@@ -15,6 +15,7 @@ namespace contenttest {
 class ContentDocwright : public Docwright {
   public:
     using Docwright::AppendContent;
+    using Docwright::CloseObj;
     using Docwright::content_;
     using Docwright::DrawTextLine;
     using Docwright::FillColorOp;
@@ -22,13 +23,17 @@ class ContentDocwright : public Docwright {
     using Docwright::FormatNumber;
     using Docwright::geo_;
     using Docwright::gfx_;
+    using Docwright::info_;
+    using Docwright::NewObj;
     using Docwright::out_;
+    using Docwright::pages_;
     using Docwright::PopState;
     using Docwright::PushState;
     using Docwright::res_;
     using Docwright::StrokeColorOp;
     using Docwright::text_;
     using Docwright::TextRunWidth;
+    using Docwright::WriteLine;
     using Docwright::WriteFont;
     const std::string& Prefix() const { return ResourcePrefix; }
     // The page content written so far, and the part after a mark.

@@ -324,9 +324,12 @@ TEST_F(EndDocTest, LayersAreOrderedAndRaiseTheVersion) {
         << cat;
     EXPECT_NE(pdf.find("/OCGs [" + num(1) + " 0 R " + num(2) + " 0 R ]\n/P /AllOn\n"),
               std::string::npos);
-    EXPECT_EQ(Count(pdf, "/Type /OCMD"), 1u);
+    // The group without members gets a dictionary too, so its marked content names a property.
+    EXPECT_EQ(Count(pdf, "/Type /OCMD"), 2u);
+    EXPECT_NE(pdf.find("/OCGs []\n/P /AnyOn\n"), std::string::npos);
     EXPECT_NE(ObjectText(pdf, 3).find("/Properties <</"), std::string::npos);
     EXPECT_NE(ObjectText(pdf, 3).find("GRLAY_1 "), std::string::npos);
+    EXPECT_NE(ObjectText(pdf, 3).find("GRLAY_2 "), std::string::npos);
 }
 
 TEST_F(EndDocTest, ResourceListsReachBothDictionaries) {

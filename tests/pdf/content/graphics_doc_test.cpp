@@ -1,0 +1,506 @@
+// Transparency, form objects, patterns, layers and reopened pages, read back from whole
+// documents.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "content_support.h"
+
+using contenttest::ContentTest;
+using contenttest::Items;
+using doctest::Count;
+using doctest::QpdfClean;
+using doctest::RunTool;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// The text of object n as written ("n 0 obj" to "endobj").
+std::string ObjectText(const std::string& pdf, std::int32_t n) {
+    const std::string head = "\n" + std::to_string(n) + " 0 obj\n";
+    const auto b = pdf.find(head);
+    if (b == std::string::npos) return {};
+    return pdf.substr(b + 1, pdf.find("endobj", b) - b - 1);
+}
+
+// The numbers of the objects whose text holds `what`.
+std::vector<std::int32_t> ObjectsWith(const std::string& pdf, const std::string& what) {
+    std::vector<std::int32_t> out;
+    static const std::regex head("\n(\\d+) 0 obj\n");
+    for (std::sregex_iterator it(pdf.begin(), pdf.end(), head), end; it != end; ++it) {
+        const std::int32_t n = std::stoi((*it)[1]);
+        if (ObjectText(pdf, n).find(what) != std::string::npos) out.push_back(n);
+    }
+    return out;
+}
+
+}  // namespace
+
+using Transparency = ContentTest;
+
+TEST_F(Transparency, EachValueIsOneObjectWrittenAtItsFirstUse) {
+    const std::string p = dw_.Prefix();
+    dw_.SetAlpha(50);
+    const std::int32_t gs = dw_.out_.MaxObject;
+    dw_.SetAlpha(50);
+    dw_.SetAlphaFill(50);
+    EXPECT_EQ(dw_.out_.MaxObject, gs + 1);
+    EXPECT_EQ(Items(dw_.Content()),
+              (Strings{"/" + p + "GS_50 gs", "/" + p + "GS_50 gs", "/" + p + "GSF_50 gs"}));
+
+    const struct {
+        void (*call)(contenttest::ContentDocwright&);
+        std::string name, dictionary;
+    } cases[] = {
+        {[](auto& d) { d.SetAlpha(-5); }, "GS_0", "<</Type /ExtGState /ca 0 /CA 0 /BM /Normal >>"},
+        {[](auto& d) { d.SetAlpha(250); }, "GS_100",
+         "<</Type /ExtGState /ca 1 /CA 1 /BM /Normal >>"},
+        {[](auto& d) { d.SetAlphaLine(30); }, "GSL_30", "<</Type /ExtGState /CA 0.3 /BM /Normal >>"},
+        {[](auto& d) { d.SetAlphaFill(75); }, "GSF_75", "<</Type /ExtGState /ca 0.75 /BM /Normal >>"},
+        {[](auto& d) { d.SetBlend(20); }, "GSB_15", "<</Type /ExtGState /BM /Luminosity >>"},
+        {[](auto& d) { d.SetBlend(-1); }, "GSB_0", "<</Type /ExtGState /BM /Normal >>"},
+        {[](auto& d) { d.SetBlend(10); }, "GSB_10", "<</Type /ExtGState /BM /Difference >>"},
+    };
+    std::vector<std::int32_t> numbers;
+    for (const auto& c : cases) {
+        const auto mark = dw_.Mark();
+        c.call(dw_);
+        numbers.push_back(dw_.out_.MaxObject);
+        EXPECT_EQ(dw_.Since(mark), "\r/" + p + c.name + " gs");
+    }
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    const std::string pdf = Output();
+    EXPECT_EQ(pdf.substr(0, 8), "%PDF-1.4");
+    EXPECT_EQ(Count(pdf, "/Type /ExtGState"), 9u);
+    EXPECT_EQ(ObjectText(pdf, gs), std::to_string(gs) +
+                                       " 0 obj\n<</Type /ExtGState /ca 0.5 /CA 0.5 /BM /Normal >>\n");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_NE(ObjectText(pdf, numbers[i]).find(cases[i].dictionary + "\n"), std::string::npos)
+            << cases[i].name;
+        EXPECT_NE(ObjectText(pdf, 3).find("/" + p + cases[i].name + " " +
+                                          std::to_string(numbers[i]) + " 0 R "),
+                  std::string::npos)
+            << cases[i].name;
+    }
+}
+
+TEST_F(Transparency, NothingUnderPdfAAndAgainAfterAbort) {
+    dw_.SetPDFa(true);
+    const std::int32_t objects = dw_.out_.MaxObject, step = dw_.out_.VersionStep;
+    dw_.SetAlpha(50);
+    dw_.SetAlphaFill(50);
+    dw_.SetAlphaLine(50);
+    dw_.SetBlend(3);
+    EXPECT_EQ(dw_.out_.MaxObject, objects);
+    EXPECT_EQ(dw_.out_.VersionStep, step);
+    EXPECT_EQ(dw_.Content(), "");
+    EXPECT_EQ(dw_.res_.ExtGStateResources, "");
+
+    // A second document on the same object writes the objects it uses again.
+    dw_.Abort();
+    dw_.BeginDoc(pdf_);
+    dw_.BeginPage();
+    dw_.SetAlpha(40);
+    dw_.EndDoc();
+    dw_.Abort();
+    dw_.BeginDoc(pdf_);
+    dw_.BeginPage();
+    dw_.SetAlpha(40);
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    EXPECT_EQ(Count(Output(), "/ca 0.4 /CA 0.4"), 1u);
+}
+
+using FormObjects = ContentTest;
+
+TEST_F(FormObjects, RecordedOncePlacedByName) {
+    const std::string p = dw_.Prefix();
+    dw_.SetPaperSize(-4);  // A2: the box follows the page size at EndObject
+    dw_.BeginObject("Logo");
+    dw_.BeginObject("Other");  // ignored: objects do not nest
+    dw_.DrawRect(0, 0, 20, 10, 4);
+    dw_.EndObject();
+    const std::int32_t form = dw_.out_.MaxObject;
+    dw_.EndObject();  // nothing being recorded: nothing written
+    EXPECT_EQ(dw_.out_.MaxObject, form);
+    EXPECT_EQ(dw_.res_.FormObjectCount, 1);
+    EXPECT_EQ(dw_.res_.XObjectResources, "/" + p + "Logo " + std::to_string(form) + " 0 R \r");
+    dw_.DrawObject("Logo");
+    dw_.DrawObject("logo");  // another name
+    EXPECT_EQ(Items(dw_.Content()), (Strings{"q /" + p + "Logo Do Q", "q /" + p + "logo Do Q"}));
+    dw_.EndDoc();
+    const std::string pdf = Output();
+    EXPECT_EQ(ObjectText(pdf, form),
+              std::to_string(form) + " 0 obj\n<< /Type /XObject /Subtype /Form /FormType 1 /Name /" +
+                  p + "Logo\r/BBox [-2384 -3370 2384 3370]\r/Matrix [1 0 0 1 0 0]\n/Length 16 >>" +
+                  "\rstream\n\r0 0 20 10 re\rB*\nendstream\n");
+    // The unknown name leaves a placeholder that never reaches the file.
+    EXPECT_EQ(pdf.find("##"), std::string::npos);
+}
+
+TEST_F(FormObjects, EmptyAndOddlyNamedObjectsStayValid) {
+    const std::string p = dw_.Prefix();
+    dw_.BeginObject("");
+    dw_.EndObject();
+    dw_.BeginObject("my logo/(1)#");
+    dw_.DrawCircle(50, 50, 20, 4);
+    dw_.EndObject();
+    dw_.DrawObject("my logo/(1)#");
+    EXPECT_EQ(Items(dw_.Content()).back(), "q /" + p + "my#20logo#2F#281#29#23 Do Q");
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    const std::string pdf = Output();
+    EXPECT_NE(pdf.find("/Length 0 >>\rstream\nendstream"), std::string::npos);
+    EXPECT_NE(pdf.find("/" + p + "my#20logo#2F#281#29#23 "), std::string::npos);
+    // The placed object is found by its escaped name: the page draws the circle.
+    const std::string ppm = RunTool("pdftoppm -r 72 -x 50 -y 50 -W 1 -H 1 '" + pdf_ + "' 2>&1");
+    EXPECT_EQ(ppm.find("rror"), std::string::npos) << ppm;
+}
+
+TEST_F(FormObjects, AnnotationsReachEveryPageThatPlacesTheObject) {
+    const std::string p = dw_.Prefix();
+    // Page 1 places the object twice before it exists; page 2 is still open when it is recorded.
+    dw_.DrawObject("Stamp");
+    dw_.DrawObject("Stamp");
+    dw_.BeginPage();
+    dw_.DrawObject("Stamp");
+    dw_.BeginObject("Stamp");
+    dw_.DrawRect(10, 10, 50, 20);
+    std::string refs;
+    for (int i = 0; i < 2; ++i) {
+        const std::int32_t n = dw_.NewObj();
+        dw_.WriteLine("<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (n" +
+                      std::to_string(i) + ") >>");
+        dw_.CloseObj();
+        refs += std::to_string(n) + " 0 R ";
+        dw_.res_.FormObjects[static_cast<std::size_t>(dw_.res_.FormObjectCount)].AnnotRefs +=
+            std::to_string(n) + " 0 R ";
+    }
+    dw_.EndObject();
+    constexpr int kLater = 1000;
+    for (int i = 0; i < kLater; ++i) {
+        dw_.BeginPage();
+        dw_.DrawObject("Stamp");
+    }
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    const std::string pdf = Output();
+    EXPECT_EQ(Count(pdf, "/Subtype /Form"), 1u);
+    EXPECT_EQ(pdf.find("##"), std::string::npos);
+    EXPECT_EQ(Count(pdf, "/Annots [ " + refs + " ] "), kLater + 2u);
+    EXPECT_EQ(Count(pdf, "q /" + p + "Stamp Do Q"), kLater + 3u);
+}
+
+TEST_F(FormObjects, OptionsPaintTheObjectOnChosenPages) {
+    const std::string p = dw_.Prefix();
+    dw_.BeginObject("Head", 7 | 8);  // every page but the first
+    dw_.DrawLine(0, 0, 100, 0);
+    dw_.EndObject();
+    dw_.BeginObject("Foot", 1 | 16);  // above the content of page 1 only
+    dw_.DrawLine(0, 800, 100, 800);
+    dw_.EndObject();
+    dw_.DrawRect(0, 0, 5, 5);  // page 1 was begun before the objects existed
+    dw_.EndPage();
+    for (int i = 0; i < 2; ++i) {
+        dw_.BeginPage();
+        dw_.DrawRect(0, 0, 5, 5);
+        const std::string content = dw_.Content();
+        EXPECT_EQ(content.substr(0, content.find("0 0 5 5 re")), "\rq /" + p + "Head Do Q\r");
+    }
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    EXPECT_EQ(Count(Output(), "Foot Do Q"), 1u);  // painted at the end of page 1
+    EXPECT_EQ(Count(Output(), "Head Do Q"), 2u);
+}
+
+using Patterns = ContentTest;
+
+TEST_F(Patterns, TilingCellIsRecordedAndNamedByItsUpperCaseAlias) {
+    const std::string p = dw_.Prefix();
+    dw_.BeginTiling("  Dots ", 0, 0, 10, 5, 10, 5);
+    EXPECT_EQ(dw_.content_.TilingContent.Content(), "1 0 0 -1 0 5 cm");
+    dw_.SetColorFill("Red");
+    dw_.DrawCircle(5, 2.5f, 2, 5);
+    dw_.BeginTiling("other", 0, 0, 99, 99, 1, 1, 0);  // keeps the cell being recorded
+    dw_.EndTiling();
+    const std::int32_t n = dw_.out_.MaxObject;
+    dw_.EndTiling();  // nothing being recorded: nothing written
+    EXPECT_EQ(dw_.out_.MaxObject, n);
+    EXPECT_EQ(dw_.res_.PatternResources, "/" + p + "DOTS " + std::to_string(n) + " 0 R \r");
+    EXPECT_EQ(dw_.Content(), "");  // the cell's content went to the cell only
+    dw_.SetColorFill("dots");
+    dw_.DrawRect(0, 0, 100, 100, 5);
+    EXPECT_EQ(Items(dw_.Content()).front(), "/Pattern cs /" + p + "DOTS scn");
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    const std::string cell = ObjectText(Output(), n);
+    EXPECT_EQ(cell.substr(cell.find("<<"), cell.find("/Length") - cell.find("<<")),
+              "<< /Type /Pattern /PatternType 1 /PaintType 1\r/TilingType 1\r/BBox [0 0 10 5]\r"
+              "/Resources 3 0 R\r/XStep 10 /YStep 5\r/Matrix [1 0 0 1 0 0]\n");
+    EXPECT_NE(cell.find("stream\n1 0 0 -1 0 5 cm\r1 0 0 rg\r"), std::string::npos);
+}
+
+TEST_F(Patterns, UncolouredCellsIgnoreColourCalls) {
+    const struct {
+        std::int32_t style;
+        const char* paintType;
+        bool colours;
+    } cases[] = {{0, "/PaintType 1", true}, {1, "/PaintType 2", false}, {2, "/PaintType 2", true}};
+    for (const auto& c : cases) {
+        dw_.BeginTiling("cell", 0, 0, 4, 4, 4, 4, c.style);
+        dw_.SetColorFill("Red");
+        dw_.SetColorLine("Blue");
+        EXPECT_EQ(dw_.content_.TilingContent.Content().find(" rg") != std::string::npos,
+                  c.colours)
+            << c.style;
+        EXPECT_NE(dw_.content_.TilingHeader.find(c.paintType), std::string::npos) << c.style;
+        dw_.EndTiling();
+        EXPECT_FALSE(dw_.content_.ColorLocked);
+    }
+}
+
+TEST_F(Patterns, GradientsBlendDeviceColoursOfOneKind) {
+    const std::string p = dw_.Prefix();
+    const struct {
+        std::int32_t style;
+        const char *from, *to;
+        const char* text;
+    } cases[] = {
+        {0, "Red", "#0000FF",
+         "<</Type /Pattern /PatternType 2 /Matrix [ 1 0 0 -1 0 842] /Shading <<\r\n/ColorSpace "
+         "/DeviceRGB\r/ShadingType 2 /Coords [10 20 110 20]\r/Extend [false false] \r/Function "
+         "\r<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] /Encode [0 1 ] \r/Functions "
+         "[\r<< /FunctionType 2 /Domain [0.000 1.000] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>]\r>>\r>>\r>>"},
+        {1, "%20", "%100", "/DeviceGray\r/ShadingType 3 /Coords [10 20 0 110 20 0]"},
+        {0, "@0;0;0;100", "@100;0;0;0", "/DeviceCMYK\r"},
+        // Different kinds are both taken as RGB: grey g is g g g, CMYK 1 - min(1, c + k).
+        {0, "%50", "@0;100;20;10", "/C0 [0.5 0.5 0.5] /C1 [0.9 0 0.7]"},
+        {0, "@30;0;0;90", "Lime", "/C0 [0 0.1 0.1] /C1 [0 1 0]"},
+    };
+    std::vector<std::int32_t> numbers;
+    for (const auto& c : cases) {
+        const std::string alias = "shade" + std::to_string(numbers.size());
+        dw_.AddGradient(alias, c.style, c.from, c.to, 10, 20, 110, 20);
+        numbers.push_back(dw_.out_.MaxObject);
+        EXPECT_TRUE(dw_.res_.PatternResources.ends_with(
+            "/" + p + "SHADE" + std::to_string(numbers.size() - 1) + " " +
+            std::to_string(numbers.back()) + " 0 R \r"));
+    }
+    // A name given again lists the newer pattern once, in the place of the older one.
+    dw_.AddGradient(" Shade0", 0, "Red", "Lime", 0, 0, 1, 1);
+    EXPECT_TRUE(dw_.res_.PatternResources.starts_with(
+        "/" + p + "SHADE0 " + std::to_string(dw_.out_.MaxObject) + " 0 R \r/" + p + "SHADE1 "));
+    EXPECT_EQ(Count(dw_.res_.PatternResources, "\r"), std::size(cases));
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string text = ObjectText(Output(), numbers[i]);
+        EXPECT_NE(text.find(cases[i].text), std::string::npos)
+            << cases[i].from << " " << cases[i].to << "\n" << text;
+    }
+}
+
+TEST_F(Patterns, GradientOptionsAndTheFormObjectFlip) {
+    dw_.SetMargins(0, 0, 20, 22);
+    dw_.AddGradient("r", 1, "Red", "Blue", 1, 2, 3, 4, 5, 6, true, false);
+    dw_.BeginObject("f");
+    dw_.AddGradient("a", 0, "Red", "Blue", 1, 2, 3, 4);
+    dw_.EndObject();
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    const std::string pdf = Output();
+    EXPECT_NE(pdf.find("/ShadingType 3 /Coords [1 2 5 3 4 6]\r/Extend [true false] "),
+              std::string::npos);
+    // Inside a form object y is measured from the bottom of the margin box: 800 - y.
+    EXPECT_NE(pdf.find("/ShadingType 2 /Coords [1 798 3 796]"), std::string::npos);
+}
+
+TEST_F(Patterns, PatternColoursAreRefusedAsGradientEnds) {
+    const std::int32_t objects = dw_.out_.MaxObject;
+    for (const auto& [from, to] : {std::pair{"dots", "Red"}, std::pair{"Red", "dots|Blue"},
+                                   std::pair{"", "Red"}}) {
+        dw_.AddGradient("bad", 0, from, to, 0, 0, 1, 1);
+        EXPECT_EQ(dw_.ErrSource(), "Docwright.AddGradient") << from << to;
+        EXPECT_EQ(dw_.ErrNumber(), 5);
+    }
+    EXPECT_EQ(dw_.out_.MaxObject, objects);
+    EXPECT_EQ(dw_.res_.PatternResources, "");
+}
+
+using Layers = ContentTest;
+
+TEST_F(Layers, NamesFindTheirLayerAndGroupsAreAlwaysNew) {
+    const std::string p = dw_.Prefix();
+    dw_.EndLayer();  // no layer yet: nothing
+    dw_.EndConditionalLayer();
+    dw_.BeginLayer("Notes", false, false, "Top");
+    dw_.EndLayer();
+    dw_.BeginLayer("NOTES");
+    dw_.BeginLayer("notes2");
+    dw_.BeginConditionalLayer("notes, notes2", 2);
+    dw_.BeginConditionalLayer("notes, notes2", 2);
+    dw_.EndConditionalLayer();
+    dw_.EndLayer();
+    EXPECT_EQ(Items(dw_.Content()),
+              (Strings{"/OC /" + p + "LAY_1 BDC", "EMC", "/OC /" + p + "LAY_1 BDC",
+                       "/OC /" + p + "LAY_2 BDC", "/OC /" + p + "GRLAY_1 BDC",
+                       "/OC /" + p + "GRLAY_2 BDC", "EMC", "EMC"}));
+    const auto& first = dw_.res_.Layers[1];
+    EXPECT_EQ(first.Name, "Notes");
+    EXPECT_FALSE(first.StartState);
+    EXPECT_FALSE(first.ShowInList);
+    EXPECT_EQ(first.Parent, "Top");
+    EXPECT_TRUE(dw_.res_.Layers[2].StartState);
+    EXPECT_TRUE(dw_.res_.Layers[2].ShowInList);
+    EXPECT_EQ(dw_.res_.LayerGroupCount, 2);
+
+    dw_.info_.PdfA = true;
+    const auto mark = dw_.Mark();
+    dw_.BeginLayer("x");
+    dw_.EndLayer();
+    dw_.BeginConditionalLayer("x");
+    dw_.EndConditionalLayer();
+    EXPECT_EQ(dw_.Since(mark), "");
+    EXPECT_EQ(dw_.res_.LayerCount, 2);
+}
+
+TEST_F(Layers, CatalogueListsTheGroupsAndEveryPropertyExists) {
+    const std::string p = dw_.Prefix();
+    dw_.BeginLayer("Grid");
+    dw_.DrawLine(0, 0, 10, 10);
+    dw_.EndLayer();
+    dw_.BeginLayer("Ring", true, true, "Loop");  // a parent chain that loops
+    dw_.BeginLayer("Loop", true, true, "Ring");
+    dw_.EndLayer();
+    dw_.EndLayer();
+    dw_.BeginConditionalLayer("");  // no members
+    dw_.EndConditionalLayer();
+    dw_.BeginConditionalLayer("nobody");
+    dw_.EndConditionalLayer();
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    const std::string pdf = Output();
+    EXPECT_EQ(pdf.substr(0, 8), "%PDF-1.5");
+    const std::string json = RunTool("qpdf --json '" + pdf_ + "'");
+    EXPECT_NE(json.find("\"/OCProperties\""), std::string::npos);
+    EXPECT_EQ(Count(json, "\"/Type\": \"/OCG\""), 3u);
+    // Every property that the content names is listed in the resources.
+    const std::string resources = ObjectText(pdf, 3);
+    for (const char* name : {"LAY_1 ", "LAY_2 ", "LAY_3 ", "GRLAY_1 ", "GRLAY_2 "})
+        EXPECT_NE(resources.find("/" + p + name), std::string::npos) << name;
+    EXPECT_EQ(Count(pdf, "/Type /OCMD"), 2u);
+    EXPECT_EQ(Count(pdf, "/OCGs []"), 2u);
+}
+
+using OnPage = ContentTest;
+
+namespace {
+
+// Writes an annotation object and lists it on the open page.
+std::int32_t Note(contenttest::ContentDocwright& d) {
+    const std::int32_t n = d.NewObj();
+    d.WriteLine("<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (note) >>");
+    d.CloseObj();
+    d.pages_.PageAnnots += std::to_string(n) + " 0 R ";
+    return n;
+}
+
+// The record of the page at a position.
+const auto& PageAt(const contenttest::ContentDocwright& d, int position) {
+    return d.pages_.Pages[static_cast<std::size_t>(
+        d.pages_.PageOrder[static_cast<std::size_t>(position)])];
+}
+
+}  // namespace
+
+TEST_F(OnPage, ReopenedPagesGainContentStreamsInOrder) {
+    dw_.DrawRect(0, 0, 10, 10);
+    dw_.BeginPage();
+    dw_.BeginPage();
+    dw_.BeginPage(2);  // inserted at position 2: its record is the fourth
+    const std::int32_t before = Note(dw_);
+    dw_.EndPage();
+
+    std::vector<std::int32_t> added;
+    dw_.BeginOnPage(1);
+    dw_.SetColorFill("Red");
+    dw_.DrawLine(1, 1, 2, 2);
+    dw_.EndOnPage();
+    added.push_back(dw_.out_.MaxObject);
+    dw_.BeginOnPage(1);  // nothing drawn: the colours all the same
+    dw_.EndOnPage();
+    added.push_back(dw_.out_.MaxObject);
+    dw_.BeginOnPage(2);
+    const std::int32_t after = Note(dw_);
+    dw_.EndOnPage();
+    added.push_back(dw_.out_.MaxObject);
+    dw_.EndOnPage();  // no page open: nothing
+    EXPECT_EQ(dw_.out_.MaxObject, added.back());
+    EXPECT_EQ(dw_.GetPage(), 2);
+
+    EXPECT_EQ(PageAt(dw_, 1).ExtraContents,
+              std::to_string(added[0]) + " 0 R " + std::to_string(added[1]) + " 0 R ");
+    EXPECT_EQ(PageAt(dw_, 2).ExtraContents, std::to_string(added[2]) + " 0 R ");
+    EXPECT_EQ(dw_.pages_.PageOrder[2], 4);
+    EXPECT_EQ(PageAt(dw_, 3).ExtraContents, "");
+    EXPECT_EQ(PageAt(dw_, 2).Annots,
+              std::to_string(before) + " 0 R " + std::to_string(after) + " 0 R ");
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    const std::string pdf = Output();
+    EXPECT_NE(ObjectText(pdf, added[1]).find("stream\n\r0 0 0 rg\r0 0 0 RG\nendstream"),
+              std::string::npos);
+    const std::int32_t page1 = PageAt(dw_, 1).ObjectNumber;
+    EXPECT_NE(ObjectText(pdf, page1).find("/Contents [" + std::to_string(page1 + 1) + " 0 R " +
+                                          std::to_string(added[0]) + " 0 R " +
+                                          std::to_string(added[1]) + " 0 R ] "),
+              std::string::npos);
+    const std::int32_t page3 = PageAt(dw_, 3).ObjectNumber;
+    EXPECT_NE(ObjectText(pdf, page3).find("/Contents " + std::to_string(page3 + 1) + " 0 R \n"),
+              std::string::npos);
+}
+
+TEST_F(OnPage, PositionsWithoutAPageAreRefusedFirst) {
+    dw_.BeginPage();
+    dw_.DrawLine(0, 0, 5, 5);
+    const std::string content = dw_.Content();
+    const std::int32_t objects = dw_.out_.MaxObject;
+    for (std::int32_t position : {0, -1, 3}) {
+        try {
+            dw_.BeginOnPage(position);
+            ADD_FAILURE() << position;
+        } catch (const DocwrightError& e) {
+            EXPECT_EQ(e.number(), 9);
+        }
+        EXPECT_EQ(dw_.out_.MaxObject, objects);
+        EXPECT_TRUE(dw_.content_.PageOpen);
+        EXPECT_EQ(dw_.Content(), content);
+    }
+    dw_.BeginOnPage(2);  // the open page itself: ended, then reopened
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    EXPECT_EQ(dw_.GetPages(), 2);
+    EXPECT_NE(PageAt(dw_, 2).ExtraContents, "");
+}
+
+TEST_F(OnPage, AReopenedPageEndedOtherwiseIsClosedAsItself) {
+    dw_.BeginPage();
+    dw_.EndPage();
+    const std::string dictionary2 = PageAt(dw_, 2).Dictionary;
+    dw_.BeginOnPage(1);
+    dw_.DrawLine(0, 0, 5, 5);
+    dw_.BeginPage();  // ends the reopened page first
+    EXPECT_NE(PageAt(dw_, 1).ExtraContents, "");
+    EXPECT_EQ(PageAt(dw_, 2).Dictionary, dictionary2);
+    EXPECT_EQ(PageAt(dw_, 2).ExtraContents, "");
+    dw_.EndPage();
+    dw_.BeginOnPage(2);
+    dw_.DrawLine(0, 0, 5, 5);
+    dw_.EndDoc();  // ends the reopened page as itself
+    ASSERT_TRUE(QpdfClean(pdf_));
+    EXPECT_EQ(dw_.GetPages(), 3);
+    EXPECT_NE(PageAt(dw_, 2).ExtraContents, "");
+    EXPECT_EQ(PageAt(dw_, 3).ExtraContents, "");
+    EXPECT_EQ(Count(Output(), "/Type /Page "), 3u);
+}
