@@ -13,7 +13,9 @@
 
 namespace platform {
 
-void StartDetached(const std::vector<std::string>& argv) {
+void StartDetached(const std::vector<std::string>& argv) { StartDetached(argv, std::string()); }
+
+void StartDetached(const std::vector<std::string>& argv, const std::string& workingDir) {
     if (argv.empty() || argv[0].empty())
         throw RunError(kErrFileNotFound, ErrorDescription(kErrFileNotFound));
     std::vector<char*> args;
@@ -44,7 +46,7 @@ void StartDetached(const std::vector<std::string>& argv) {
         if (grand == 0) {
             int devnull = open("/dev/null", O_RDONLY);
             if (devnull >= 0) dup2(devnull, STDIN_FILENO);
-            execvp(args[0], args.data());
+            if (workingDir.empty() || chdir(workingDir.c_str()) == 0) execvp(args[0], args.data());
             int e = errno;
             (void)!write(fds[1], &e, sizeof e);
             _exit(127);

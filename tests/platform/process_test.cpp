@@ -77,3 +77,17 @@ TEST(Process, MissingProgramIsAnError) {
     EXPECT_THROW(platform::StartDetached({"/nonexistent/program"}), platform::RunError);
     EXPECT_THROW(platform::StartDetached({}), platform::RunError);
 }
+
+TEST_F(ViewerTest, StartsInTheWorkingFolderWithoutAShell) {
+    fs::create_directories(dir_ / "work dir");
+    const std::string pwdScript = (dir_ / "pwd.sh").string();
+    std::ofstream(pwdScript) << "#!/bin/sh\npwd > \"" << (dir_ / "args").string() << ".tmp\"\nmv \""
+                             << (dir_ / "args").string() << ".tmp\" \"" << (dir_ / "args").string()
+                             << "\"\n";
+    fs::permissions(pwdScript, fs::perms::owner_all);
+    platform::StartDetached({pwdScript}, (dir_ / "work dir").string());
+    EXPECT_EQ(WaitForLine(dir_ / "args"), (dir_ / "work dir").string() + "\n");
+    // A folder that cannot be entered fails like a program that cannot start.
+    EXPECT_THROW(platform::StartDetached({pwdScript}, (dir_ / "missing").string()),
+                 platform::RunError);
+}

@@ -1,0 +1,75 @@
+#include "shell/session.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+
+#include "platform/error.h"
+#include "platform/paths.h"
+
+namespace shell {
+namespace {
+
+constexpr int kShellSlot = 10;
+
+// Whether a normal file exists at the Windows path (a path that cannot be mapped has none).
+bool NormalFileExists(const std::string& path) {
+    try {
+        struct stat st {};
+        return stat(platform::MapWindowsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    } catch (const platform::RunError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+char DriveFolders::DriveLetter(std::string_view driveText) {
+    if (driveText.size() >= 2 && driveText[1] == ':' &&
+        std::isalpha(static_cast<unsigned char>(driveText[0])))
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(driveText[0])));
+    return 'c';
+}
+
+void DriveFolders::Change(std::string_view driveText, std::string folder) {
+    folders_[DriveLetter(driveText)] = std::move(folder);
+}
+
+std::string DriveFolders::Current(std::string_view driveText) const {
+    auto it = folders_.find(DriveLetter(driveText));
+    return it == folders_.end() ? "\\" : it->second;
+}
+
+std::string DriveFolders::PathOf(std::string_view driveText, std::string_view fileName) const {
+    std::string folder = Current(driveText);
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return std::string(1, DriveLetter(driveText)) + ":" + folder + std::string(fileName);
+}
+
+Session::Session() : Session(std::make_unique<ProcessLauncher>()) {}
+
+Session::Session(std::unique_ptr<Launcher> launcherToUse) : launcher(std::move(launcherToUse)) {}
+
+bool OpenOrCreate(records::RecordFiles& files, const std::string& path, int recordLength) {
+    files.FileNo = kShellSlot;
+    files.FilePath[kShellSlot] = path;
+    files.RecLen[kShellSlot] = static_cast<std::int16_t>(recordLength);
+    const bool created = !NormalFileExists(path);
+    if (created) files.CreateEmptyFile();
+    files.OpenRandom();
+    files.RecNo = 1;
+    return created;
+}
+
+void WriteDataDriveFile(records::RecordFiles& files, const std::string& drive) {
+    files.FileNo = kShellSlot;
+    files.FilePath[kShellSlot] = "c:\\disco.ute";
+    files.RecLen[kShellSlot] = 10;
+    files.CreateEmptyFile();
+    files.OpenSequential();
+    files.WriteBuffer[kShellSlot] = drive;
+    files.WriteSequential();
+    files.Close(kShellSlot);
+}
+
+}  // namespace shell

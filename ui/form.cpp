@@ -1,0 +1,213 @@
+#include "ui/form.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+
+#include "platform/text.h"
+#include "ui/ansi_text.h"
+#include "ui/keys.h"
+
+namespace ui {
+namespace {
+
+// Parts of compound controls (the line edit inside an editable combo box or a spin box) receive
+// their owner's events forwarded; only the owner reports them.
+bool IsControl(const QWidget* w) {
+    const QWidget* p = w->parentWidget();
+    return w->focusPolicy() != Qt::NoFocus && !qobject_cast<const QComboBox*>(p) &&
+           !qobject_cast<const QAbstractSpinBox*>(p);
+}
+
+// Window activation and popups move Qt's focus without the form doing anything.
+bool IsFormFocusMove(const QFocusEvent* e) {
+    return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+}
+
+int AsciiOf(const QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return kKeyReturn;
+        case Qt::Key_Escape: return kKeyEscape;
+        case Qt::Key_Backspace: return kKeyBack;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return 0;
+        default: break;
+    }
+    const QString text = e->text();
+    if (text.isEmpty()) return 0;
+    const std::string ansi = ToAnsi(text.left(1));
+    return ansi.empty() ? 0 : static_cast<unsigned char>(ansi[0]);
+}
+
+}  // namespace
+
+Form::Form(QWidget* owner) : QWidget(owner, Qt::Dialog) {}
+
+Form::~Form() {
+    if (loop_) loop_->quit();
+}
+
+void Form::PrepareShow() {
+    if (!loaded_) {
+        loaded_ = true;
+        OnLoad();
+    }
+    WatchControls();
+    if (!placed_) {
+        placed_ = true;
+        adjustSize();
+        QRect area;
+        if (parentWidget() && parentWidget()->isVisible())
+            area = parentWidget()->window()->frameGeometry();
+        else if (QScreen* s = screen())
+            area = s->availableGeometry();
+        if (area.isValid()) move(area.center() - rect().center());
+    }
+}
+
+void Form::ShowModal() {
+    if (unloaded_ || loop_) return;
+    PrepareShow();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    loop_ = &loop;
+    QPointer<Form> self(this);
+    loop.exec(QEventLoop::DialogExec);
+    if (self) {
+        loop_ = nullptr;
+        setWindowModality(Qt::NonModal);
+    }
+}
+
+void Form::ShowModeless() {
+    if (unloaded_) return;
+    PrepareShow();
+    show();
+    raise();
+    activateWindow();
+}
+
+void Form::Hide() {
+    hide();
+    if (loop_) loop_->quit();
+}
+
+void Form::Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    OnUnload();
+    Hide();
+    deleteLater();
+}
+
+void Form::SetFocusTo(QWidget* control) {
+    if (control) control->setFocus(Qt::OtherFocusReason);
+}
+
+void Form::Watch(QWidget* control) {
+    if (control) control->installEventFilter(this);
+}
+
+void Form::WatchControls() {
+    for (QWidget* w : findChildren<QWidget*>()) {
+        // Enter and Esc are the form's keys: no button presses on Enter behind its back.
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            b->setAutoDefault(false);
+            b->setDefault(false);
+        }
+        if (IsControl(w)) Watch(w);
+    }
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+    // The close box unloads the form; deletion is left to the event loop.
+    event->ignore();
+    Unload();
+}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+    // Keys that reach the form itself (no control has the focus) end here: a plain QWidget
+    // window would pass Esc on to nobody, but a dialog would close.
+    event->accept();
+}
+
+bool Form::HandleKey(QWidget* control, QKeyEvent* event) {
+    if (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) {
+        if (int code = KeyCodeOf(event->key())) {
+            OnKeyDown(control, code, ShiftOf(event->modifiers()));
+            if (code == 0) return true;
+        }
+    }
+    const int original = AsciiOf(event);
+    if (original == 0) return false;
+    int ascii = original;
+    OnKeyPress(control, ascii);
+    if (ascii == 0) return true;
+    if (ascii == original) return false;
+    // Type the character the handler asked for instead.
+    const QString text = FromAnsi(std::string(1, static_cast<char>(ascii)));
+    QKeyEvent replaced(QEvent::KeyPress, Qt::Key_unknown, event->modifiers() & ~Qt::ShiftModifier,
+                       text);
+    replaying_ = true;
+    QCoreApplication::sendEvent(control, &replaced);
+    replaying_ = false;
+    return true;
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event) {
+    auto* control = qobject_cast<QWidget*>(watched);
+    if (!control || replaying_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            if (IsFormFocusMove(static_cast<QFocusEvent*>(event))) OnGotFocus(control);
+            break;
+        case QEvent::FocusOut:
+            if (IsFormFocusMove(static_cast<QFocusEvent*>(event))) OnLostFocus(control);
+            break;
+        case QEvent::KeyPress:
+            if (HandleKey(control, static_cast<QKeyEvent*>(event))) return true;
+            break;
+        case QEvent::ShortcutOverride: {
+            // Esc and Enter go to the form's key events, never to a shortcut.
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Return ||
+                k->key() == Qt::Key_Enter) {
+                event->accept();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SelectAll(QWidget* control) {
+    if (auto* e = qobject_cast<QLineEdit*>(control)) {
+        e->selectAll();
+    } else if (auto* c = qobject_cast<QComboBox*>(control)) {
+        if (c->lineEdit()) c->lineEdit()->selectAll();
+    } else if (auto* t = qobject_cast<QPlainTextEdit*>(control)) {
+        t->selectAll();
+    } else if (auto* t = qobject_cast<QTextEdit*>(control)) {
+        t->selectAll();
+    } else if (auto* s = qobject_cast<QAbstractSpinBox*>(control)) {
+        s->selectAll();
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,95 @@
+// The base of the shell's forms: a window whose controls report got-focus, lost-focus, key-down
+// and key-press events with the old key codes, and which is shown modally or not, hidden (keeping
+// its state for the next showing) or unloaded (the next showing starts afresh).
+//
+// Focus events fire for the form's own focus moves (Tab, clicks, Enter and Up handled by the form,
+// SetFocusTo) but not for window activation or popups, so a message box that opens or closes
+// fires nothing. Keys never act behind the form's back: Enter presses no default button and Esc
+// closes nothing; both reach OnKeyDown and OnKeyPress like any other key.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QEventLoop;
+
+namespace ui {
+
+class Form : public QWidget {
+  public:
+    explicit Form(QWidget* owner = nullptr);
+    ~Form() override;
+
+    // Shows the form and returns when it is hidden or unloaded; other windows take no input
+    // meanwhile.
+    void ShowModal();
+    // Shows the form and returns at once.
+    void ShowModeless();
+    // Hides the form; it keeps its state. Ends a modal showing.
+    void Hide();
+    // Hides the form, calls OnUnload and deletes it when control returns to the event loop. Ends
+    // a modal showing.
+    void Unload();
+    bool IsUnloaded() const { return unloaded_; }
+    bool IsShownModal() const { return loop_ != nullptr; }
+
+    // Moves the focus as the form's own code does: got- and lost-focus fire.
+    void SetFocusTo(QWidget* control);
+    // Makes a control report its events (controls present at the first showing are watched by
+    // then; call this for controls made later).
+    void Watch(QWidget* control);
+
+  protected:
+    // Once, before the first showing.
+    virtual void OnLoad() {}
+    // When the form is unloaded (also by its close box).
+    virtual void OnUnload() {}
+    virtual void OnGotFocus(QWidget* /*control*/) {}
+    virtual void OnLostFocus(QWidget* /*control*/) {}
+    // keyCode is the old key code (see keys.h), shift the shift bits. Setting keyCode to 0 drops
+    // the key: the control never sees it and no key-press follows.
+    virtual void OnKeyDown(QWidget* /*control*/, int& /*keyCode*/, int /*shift*/) {}
+    // keyAscii is the character's ANSI code (13 for Enter, 27 for Esc, 8 for Backspace). Setting
+    // it to 0 cancels the key; setting another code types that character instead.
+    virtual void OnKeyPress(QWidget* /*control*/, int& /*keyAscii*/) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void PrepareShow();
+    void WatchControls();
+    bool HandleKey(QWidget* control, QKeyEvent* event);
+
+    bool loaded_ = false;
+    bool unloaded_ = false;
+    bool placed_ = false;
+    bool replaying_ = false;
+    QEventLoop* loop_ = nullptr;
+};
+
+// Selects the whole text of a line edit, editable combo box or text box.
+void SelectAll(QWidget* control);
+
+// A form that is made when it is first shown and again after it was unloaded; hiding keeps it.
+template <class F>
+class FormInstance {
+  public:
+    using Factory = std::function<F*()>;
+    explicit FormInstance(Factory make) : make_(std::move(make)) {}
+    F& Get() {
+        if (!form_ || form_->IsUnloaded()) form_ = make_();
+        return *form_;
+    }
+    // The form when it exists and is not unloaded.
+    F* Existing() const { return form_ && !form_->IsUnloaded() ? form_.data() : nullptr; }
+
+  private:
+    Factory make_;
+    QPointer<F> form_;
+};
+
+}  // namespace ui
