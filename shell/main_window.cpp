@@ -36,7 +36,7 @@ void NotSet(const std::string& what) {
 
 // The fixed picture under the toolbar.
 QPixmap Banner() {
-    QPixmap pm(760, 84);
+    QPixmap pm(1600, 84);
     QPainter p(&pm);
     QLinearGradient g(0, 0, pm.width(), 0);
     g.setColorAt(0, QColor(0, 96, 112));
@@ -185,7 +185,8 @@ void MainWindow::BuildBody() {
     picture->setObjectName("Picture1");
     picture->setPixmap(Banner());
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picture->setAutoFillBackground(true);
+    // Wider than any window: the label shows as much of it as fits.
+    picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(picture);
     auto* area = new QMdiArea(body);
     area->setBackground(Qt::white);

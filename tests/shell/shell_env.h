@@ -1,0 +1,105 @@
+// A private drives root and settings file, scripted message boxes and a recording launcher for
+// each desktop test.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QToolBar>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/messages.h"
+#include "platform/settings.h"
+#include "records/password_hash.h"
+#include "shell/main_window.h"
+#include "shell/session.h"
+
+class RecordingLauncher : public shell::Launcher {
+  public:
+    void Start(const shell::LaunchRequest& request) override {
+        if (fail) throw platform::RunError(platform::kErrFileNotFound, "File not found");
+        started.push_back(request);
+    }
+    std::vector<shell::LaunchRequest> started;
+    bool fail = false;
+};
+
+class ShellEnv : public ::testing::Test {
+  public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qorm-shell-XXXXXX";
+        root_ = mkdtemp(tmpl);
+        std::filesystem::create_directories(root_ + "/drives/c");
+        setenv("QORM_DRIVES", (root_ + "/drives").c_str(), 1);
+        setenv("QORM_SETTINGS", (root_ + "/settings.conf").c_str(), 1);
+        WriteSettings("");
+        messages_ = std::make_shared<platform::ScriptedMessages>();
+        platform::SetMessageBackend(messages_);
+        records::SetHashCost(records::HashCost::Minimal());
+    }
+
+    void TearDown() override {
+        window_.reset();
+        session_.reset();
+        platform::SetMessageBackend(nullptr);
+        std::filesystem::remove_all(root_);
+        unsetenv("QORM_DRIVES");
+        unsetenv("QORM_SETTINGS");
+        platform::Settings::Reload();
+    }
+
+    // A new run of the desktop: session, main window and its load event.
+    shell::MainWindow& Start() {
+        window_.reset();
+        auto launcher = std::make_unique<RecordingLauncher>();
+        launcher_ = launcher.get();
+        session_ = std::make_unique<shell::Session>(std::move(launcher));
+        window_ = std::make_unique<shell::MainWindow>(*session_);
+        window_->Load();
+        return *window_;
+    }
+
+    void WriteSettings(const std::string& text) {
+        std::ofstream(root_ + "/settings.conf") << text;
+        platform::Settings::Reload();
+    }
+
+    // The local path of a file from its path below the drives root ("c/wqorm/user.dat").
+    std::string Local(const std::string& rel) const { return root_ + "/drives/" + rel; }
+    void MakeDir(const std::string& rel) { std::filesystem::create_directories(Local(rel)); }
+
+    static std::string ReadBytes(const std::string& local) {
+        std::ifstream f(local, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> t;
+        for (const auto& box : messages_->shown) t.push_back(box.text);
+        return t;
+    }
+
+    // Triggers a toolbar button by its key.
+    void Press(const std::string& key) {
+        for (QAction* a : window_->ToolBar()->actions())
+            if (a->data().toString().toStdString() == key) return a->trigger();
+        ADD_FAILURE() << "no toolbar key " << key;
+    }
+
+    std::string root_;
+    std::shared_ptr<platform::ScriptedMessages> messages_;
+    std::unique_ptr<shell::Session> session_;
+    std::unique_ptr<shell::MainWindow> window_;
+    RecordingLauncher* launcher_ = nullptr;
+};
