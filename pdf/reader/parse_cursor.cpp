@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "pdf/reader/object_rewrite.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace dw {
 
@@ -18,6 +20,30 @@ bool IsWhite(char c) {
 }
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
+}
+bool IsDelimiter(char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+bool IsRegular(char c) {
+    return !IsWhite(c) && c != '\f' && c != '\0' && !IsDelimiter(c);
+}
+
+// Index just past the ")" that closes the literal string opening at `open`; parentheses nest
+// and a backslash escapes the next character. An unclosed string runs to the end.
+std::size_t LiteralStringEnd(std::string_view t, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return t.size();
 }
 
 int HexDigit(char c) {
@@ -158,20 +184,13 @@ std::string ParseCursor::ReadValue(const ObjectTextFn* deref) {
         return NormaliseBlanks(std::string_view(text_).substr(start - 1, pos_ - start));
     }
     if (c == '(') {
-        ++pos_;
-        const std::int64_t body = pos_;
-        std::int64_t bodyEnd = -1;
-        while (!AtEnd(pos_)) {
-            if (At(pos_) == '\\' && At(pos_ + 1) == '\\') pos_ += 2;
-            if (At(pos_) == '\\' && At(pos_ + 1) == '(') pos_ += 2;
-            if (At(pos_) == '\\' && At(pos_ + 1) == ')') pos_ += 2;
-            if (At(pos_) == ')') bodyEnd = pos_;
-            ++pos_;
-            if (bodyEnd >= 0) break;
-        }
-        if (bodyEnd < 0) bodyEnd = std::min(pos_, Length() + 1);
+        const auto end = static_cast<std::int64_t>(LiteralStringEnd(text_, pos_ - 1));
+        const bool closed = At(end) == ')';
+        const std::int64_t body = pos_ + 1, bodyEnd = closed ? end : end + 1;
+        pos_ = end + 1;
         CheckValueLength(bodyEnd - body);
-        return DecodeLiteral(std::string_view(text_).substr(body - 1, bodyEnd - body));
+        return TextFromBytes(
+            LiteralStringBytes(std::string_view(text_).substr(body - 1, bodyEnd - body)), 1, 253);
     }
     if (c == '<') {
         ++pos_;
@@ -182,14 +201,20 @@ std::string ParseCursor::ReadValue(const ObjectTextFn* deref) {
         CheckValueLength(e - pos_);
         const std::string_view hex = std::string_view(text_).substr(pos_ - 1, e - pos_);
         pos_ = e + 1;
-        std::string out;
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-            const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-            if (hi < 0 || lo < 0) throw platform::RunError(kErrTypeMismatch, "Type mismatch");
-            const int v = hi * 16 + lo;
-            if (v >= 32 && v <= 126) out += static_cast<char>(v);
+        std::string bytes;
+        int high = -1;
+        for (char h : hex) {
+            if (IsWhite(h) || h == '\f' || h == '\0') continue;
+            const int v = HexDigit(h);
+            if (v < 0) throw platform::RunError(kErrTypeMismatch, "Type mismatch");
+            if (high < 0) {
+                high = v;
+            } else {
+                bytes += static_cast<char>(high * 16 + v);
+                high = -1;
+            }
         }
-        return out;
+        return TextFromBytes(bytes, 32, 126);
     }
     if (IsDigit(c)) {
         std::string result;
@@ -221,33 +246,77 @@ std::string ParseCursor::ReadValueDeref(const ObjectTextFn& objectText) {
 
 bool ParseCursor::FindKey(std::string_view key, std::int64_t start) {
     if (start == 0) start = pos_;
-    const std::string slashKey = "/" + std::string(key);
-    int level = 0;
-    std::int64_t a = start;
-    while (a < Length()) {
-        if (level == 0) {
-            const std::int64_t b = Find("<<", a);
-            if (b == 0) return false;
-            level = 1;
-            a = b + 2;
-        } else if (level == 1) {
-            const std::int64_t b = Find("<<", a);
-            const std::int64_t k = Find(slashKey, a);
-            if (k == 0) return false;
-            if (b == 0 || k < b) {
-                pos_ = k + static_cast<std::int64_t>(key.size()) + 1;
-                return true;
+    const std::int64_t open = Find("<<", start);
+    if (open == 0) return false;
+    const std::string_view t(text_);
+    const std::size_t n = t.size();
+    // Keys of the dictionary that opens at `open`, at its own level only; nested values are
+    // stepped over whole. The last of a repeated key wins.
+    std::size_t found = std::string_view::npos;
+    std::size_t i = static_cast<std::size_t>(open - 1) + 2;
+    int depth = 0;          // nesting inside the current value
+    bool wantKey = true;    // at depth 0: the next token is a key
+    while (i < n) {
+        const char c = t[i];
+        if (IsWhite(c) || c == '\f' || c == '\0') {
+            ++i;
+        } else if (c == '%') {
+            while (i < n && t[i] != '\r' && t[i] != '\n') ++i;
+        } else if (c == '(') {
+            i = LiteralStringEnd(t, i);
+            if (depth == 0) wantKey = true;
+        } else if (c == '<' && i + 1 < n && t[i + 1] == '<') {
+            ++depth;
+            i += 2;
+        } else if (c == '>' && i + 1 < n && t[i + 1] == '>') {
+            i += 2;
+            if (depth == 0) break;
+            if (--depth == 0) wantKey = true;
+        } else if (c == '<') {
+            const auto e = t.find('>', i + 1);
+            i = e == std::string_view::npos ? n : e + 1;
+            if (depth == 0) wantKey = true;
+        } else if (c == '[') {
+            ++depth;
+            ++i;
+        } else if (c == ']') {
+            ++i;
+            if (depth > 0 && --depth == 0) wantKey = true;
+        } else if (c == '/') {
+            std::size_t e = i + 1;
+            while (e < n && IsRegular(t[e])) ++e;
+            if (depth == 0) {
+                if (wantKey) {
+                    if (t.substr(i + 1, e - i - 1) == key) found = e;
+                    wantKey = false;
+                } else {
+                    wantKey = true;
+                }
             }
-            level = 2;
-            a = b + 2;
+            i = e;
         } else {
-            const std::int64_t e = Find(">>", a);
-            if (e == 0) return false;
-            level = 1;
-            a = e + 2;
+            // A number, a keyword, or a reference "n g R" as one value.
+            std::size_t e = i;
+            while (e < n && IsRegular(t[e])) ++e;
+            if (e == i) ++e;  // a stray delimiter
+            if (depth == 0 && !wantKey) {
+                std::size_t g = e;
+                while (g < n && IsWhite(t[g])) ++g;
+                std::size_t ge = g;
+                while (ge < n && IsDigit(t[ge])) ++ge;
+                std::size_t r = ge;
+                while (r < n && IsWhite(t[r])) ++r;
+                if (ge > g && g > e && r > ge && r < n && t[r] == 'R' &&
+                    (r + 1 == n || !IsRegular(t[r + 1])))
+                    e = r + 1;
+                wantKey = true;
+            }
+            i = e;
         }
     }
-    return false;
+    if (found == std::string_view::npos) return false;
+    pos_ = static_cast<std::int64_t>(found) + 1;
+    return true;
 }
 
 std::int32_t ParseCursor::ReadReference() {
@@ -293,38 +362,98 @@ void ReadReferenceArray(const std::string& text, std::vector<std::int32_t>& list
     }
 }
 
-std::string DecodeLiteral(std::string_view body) {
-    std::string out;
-    out.reserve(body.size());
-    std::size_t i = 0;
-    while (i < body.size()) {
-        const auto c = static_cast<unsigned char>(body[i]);
-        if (c != '\\') {
-            if (c >= 1 && c <= 253) out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        if (i + 1 >= body.size()) {
-            out += '\\';
-            break;
-        }
-        const char n = body[i + 1];
-        if (n == '(' || n == ')' || n == '\\') {
-            out += n;
-            i += 2;
-        } else if (IsDigit(n)) {
-            int value = 0, digits = 0;
-            std::size_t j = i + 1;
-            while (j < body.size() && IsDigit(body[j]) && digits < 3) {
-                value = value * 8 + (body[j] - '0');
-                ++digits;
-                ++j;
+std::string TextFromBytes(std::string_view bytes, unsigned char lowest, unsigned char highest) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+        static_cast<unsigned char>(bytes[1]) == 0xFF) {
+        // UTF-16BE after its byte-order mark: to UTF-8, then to the ANSI code page.
+        std::string utf8;
+        auto put = [&](std::uint32_t cp) {
+            if (cp < 0x80) {
+                utf8 += static_cast<char>(cp);
+            } else if (cp < 0x800) {
+                utf8 += static_cast<char>(0xC0 | cp >> 6);
+                utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+            } else if (cp < 0x10000) {
+                utf8 += static_cast<char>(0xE0 | cp >> 12);
+                utf8 += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+                utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+            } else {
+                utf8 += static_cast<char>(0xF0 | cp >> 18);
+                utf8 += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+                utf8 += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+                utf8 += static_cast<char>(0x80 | (cp & 0x3F));
             }
-            if (digits < 3 ? value != 0 : (value >= 1 && value <= 253))
-                out += static_cast<char>(value);
-            i = j;
-        } else {
+        };
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const std::uint32_t u = static_cast<unsigned char>(bytes[i]) << 8 |
+                                    static_cast<unsigned char>(bytes[i + 1]);
+            if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+                const std::uint32_t lo = static_cast<unsigned char>(bytes[i + 2]) << 8 |
+                                         static_cast<unsigned char>(bytes[i + 3]);
+                if (lo >= 0xDC00 && lo < 0xE000) {
+                    put(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                    i += 2;
+                    continue;
+                }
+            }
+            put(u >= 0xD800 && u < 0xE000 ? '?' : u);
+        }
+        std::string out = platform::Utf8ToAnsi(utf8);
+        std::erase(out, '\0');
+        return out;
+    }
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= lowest && u <= highest) out += c;
+    }
+    return out;
+}
+
+std::string DecodeLiteral(std::string_view body) {
+    return TextFromBytes(LiteralStringBytes(body), 1, 253);
+}
+
+std::string StripComments(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '(') {
+            const std::size_t e = LiteralStringEnd(text, i);
+            // Line joins inside the string are dropped here, before line ends turn into blanks.
+            for (std::size_t k = i; k < e; ++k) {
+                if (text[k] == '\\' && k + 1 < e) {
+                    const char n = text[k + 1];
+                    if (n == '\r' || n == '\n') {
+                        k += (n == '\r' && k + 2 < e && text[k + 2] == '\n') ? 2 : 1;
+                        continue;
+                    }
+                    out += text[k];
+                    out += n;
+                    ++k;
+                    continue;
+                }
+                out += text[k];
+            }
+            i = e;
+        } else if (c == '<' && i + 1 < text.size() && text[i + 1] != '<') {
+            const auto e = text.find('>', i + 1);
+            const std::size_t stop = e == std::string_view::npos ? text.size() : e + 1;
+            out.append(text.substr(i, stop - i));
+            i = stop;
+        } else if (c == '<') {
+            out += "<<";
             i += 2;
+        } else if (c == '%') {
+            // A comment is white space up to its line end.
+            while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+            out += ' ';
+        } else {
+            out += c;
+            ++i;
         }
     }
     return out;

@@ -59,8 +59,13 @@ class ParseCursor {
     std::int64_t pos_ = 1;
 };
 
-// Decodes the body of a literal string (without its parentheses).
+// A string value as text in the ANSI code page: UTF-16 after its byte-order mark is converted
+// ("?" for what the code page cannot hold); other bytes are kept when within [lowest, highest].
+std::string TextFromBytes(std::string_view bytes, unsigned char lowest, unsigned char highest);
+// Decodes the body of a literal string (without its parentheses) as text.
 std::string DecodeLiteral(std::string_view body);
+// Comments become white space; inside literal strings, a backslash at a line end joins the lines.
+std::string StripComments(std::string_view text);
 
 // Fills `list` from an array of references in `text`; untouched unless the text is an array.
 void ReadReferenceArray(const std::string& text, std::vector<std::int32_t>& list);

@@ -147,6 +147,23 @@ std::uint64_t BigEndian(const std::uint8_t* p, int width) {
     return v;
 }
 
+// Whether `head` opens with the header "n g obj" of object n (white space before it allowed).
+bool HeaderNames(std::string_view head, std::int32_t n) {
+    std::size_t i = 0;
+    while (i < head.size() && (IsWhite(head[i]) || head[i] == '\f' || head[i] == '\0')) ++i;
+    const std::size_t numberStart = i;
+    while (i < head.size() && IsDigit(head[i])) ++i;
+    if (i == numberStart || i - numberStart > 10) return false;
+    if (std::stoll(std::string(head.substr(numberStart, i - numberStart))) != n) return false;
+    const std::size_t gap = i;
+    while (i < head.size() && IsWhite(head[i])) ++i;
+    const std::size_t genStart = i;
+    while (i < head.size() && IsDigit(head[i])) ++i;
+    if (gap == genStart || i == genStart) return false;
+    while (i < head.size() && IsWhite(head[i])) ++i;
+    return head.substr(i, 3) == "obj";
+}
+
 // Sets the text budget of a reading step that should read each object about once: a small
 // multiple of the file (object streams decoded), and lifts it afterwards.
 struct TextBudget {
@@ -451,6 +468,9 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
         if (objAt == std::string_view::npos)
             Invalid("no object at offset " + std::to_string(start));
         obj.HeaderNumber = RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
+        // A damaged table must not make one object stand in for another.
+        if (n != 0 && !HeaderNames(head, n))
+            Invalid("the entry of object " + std::to_string(n) + " points at another object");
         // End and stream marks are searched in the whole rest of the file, so a keyword that
         // would straddle a read chunk is still found; whichever valid one comes first ends the
         // search, so that objects without an end do not each scan the rest of the file.
@@ -496,6 +516,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             body += 1;
         raw = body <= text.size() ? text.substr(body) : std::string();
     }
+    raw = StripComments(raw);
     obj.Dictionary = NormaliseObject(raw);
     ParseCursor cur(obj.Dictionary);
     if (cur.FindKey("Type", 1)) {
@@ -505,7 +526,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
     if (!wantStream || !fromFile) return obj;
     cur.Load(raw);
     if (cur.FindKey("Filter", 1)) obj.Filter = cur.ReadValue();
-    if (!cur.FindKey("Length ", 1)) return obj;
+    if (!cur.FindKey("Length", 1)) return obj;
     obj.HasStream = true;
     const double length = LeadingNumber(cur.ReadValueDeref(resolver_));
     const std::string_view file(bytes_);
@@ -618,9 +639,57 @@ std::string SourceDocument::InheritedValue(const std::string& objectText, std::s
 void SourceDocument::ReadInfo(std::int32_t info) {
     if (info == 0) return;
     ParseCursor cur(ObjectText(info));
-    if (cur.FindKey("Title", 1)) InfoTitle = cur.ReadValue();
-    if (cur.FindKey("Author", 1)) InfoAuthor = cur.ReadValue();
-    if (cur.FindKey("Subject", 1)) InfoSubject = cur.ReadValue();
+    // A value given as a reference is the referenced object's string.
+    auto text = [&] {
+        cur.SkipSpace();
+        if (!IsDigit(cur.Peek(1).empty() ? '\0' : cur.Peek(1)[0])) return cur.ReadValue();
+        const std::int32_t n = cur.ReadReference();
+        // A reference to no object is null.
+        if (n <= 0 || n >= static_cast<std::int64_t>(SourceXref.size())) return std::string();
+        ParseCursor target(ObjectText(n));
+        return target.ReadValue();
+    };
+    if (cur.FindKey("Title", 1)) InfoTitle = text();
+    if (cur.FindKey("Author", 1)) InfoAuthor = text();
+    if (cur.FindKey("Subject", 1)) InfoSubject = text();
+}
+
+std::string SourceDocument::ResolveArrayReferences(const std::string& value) {
+    std::size_t i = 0;
+    while (i < value.size() && IsWhite(value[i])) ++i;
+    if (i >= value.size() || value[i] != '[') return value;
+    // Blank-separated tokens of a flat array; "n g R" becomes the text of object n.
+    std::vector<std::string> tokens;
+    for (++i; i < value.size() && value[i] != ']';) {
+        if (IsWhite(value[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t e = value.find_first_of(" \r\n\t[]", i);
+        const std::size_t stop = e == std::string::npos ? value.size() : std::max(e, i + 1);
+        tokens.push_back(value.substr(i, stop - i));
+        i = stop;
+    }
+    auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 10 &&
+               std::all_of(t.begin(), t.end(), [](char c) { return IsDigit(c); });
+    };
+    std::string out = "[";
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (k) out += ' ';
+        if (k + 2 < tokens.size() && tokens[k + 2] == "R" && digits(tokens[k]) &&
+            digits(tokens[k + 1])) {
+            std::string target = NormaliseBlanks(ObjectText(static_cast<std::int32_t>(
+                std::min<long long>(std::stoll(tokens[k]), INT32_MAX))));
+            while (!target.empty() && target.front() == ' ') target.erase(target.begin());
+            while (!target.empty() && target.back() == ' ') target.pop_back();
+            out += target;
+            k += 2;
+        } else {
+            out += tokens[k];
+        }
+    }
+    return out + "]";
 }
 
 void SourceDocument::ReadCatalogue(std::int32_t root) {

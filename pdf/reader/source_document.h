@@ -94,6 +94,8 @@ class SourceDocument {
     std::string ObjectText(std::int32_t n);
     // Value of `key` in an object's dictionary or that of its nearest /Parent that has it.
     std::string InheritedValue(const std::string& objectText, std::string_view key);
+    // An array value with its indirect references replaced by the referenced objects' texts.
+    std::string ResolveArrayReferences(const std::string& value);
     // Stream data decoded as a /Filter value says: none, or FlateDecode as a name or a
     // one-element array. Anything else is an error.
     std::string DecodeStream(const std::string& data, const std::string& filter) const;

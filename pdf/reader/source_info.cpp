@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "pdf/core/docwright.h"
+#include "pdf/reader/object_rewrite.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -16,28 +17,6 @@ constexpr int kErrInvalidFileFormat = 321;
 bool FileExists(const std::string& localPath) {
     struct stat st {};
     return ::stat(localPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-// Reads a MediaBox text "[x1 y1 x2 y2]" as its four numbers; anything else is an error.
-std::array<double, 4> BoxNumbers(const std::string& value) {
-    std::string m;
-    for (char c : value)
-        if (c != '[' && c != ']') m += c;
-    m = dw::NormaliseBlanks(m);
-    while (!m.empty() && m.front() == ' ') m.erase(m.begin());
-    while (!m.empty() && m.back() == ' ') m.pop_back();
-    std::array<double, 4> v{};
-    std::size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        const std::size_t blank = i < 3 ? m.find(' ', at) : std::string::npos;
-        if (i < 3 && blank == std::string::npos) throw platform::RunError(13, "Type mismatch");
-        const std::string part = m.substr(at, blank == std::string::npos ? blank : blank - at);
-        char* end = nullptr;
-        v[i] = std::strtod(part.c_str(), &end);
-        if (part.empty() || *end != '\0') throw platform::RunError(13, "Type mismatch");
-        at = blank + 1;
-    }
-    return v;
 }
 
 }  // namespace
@@ -205,9 +184,17 @@ bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber
     if (page.PageObject > 0) {
         const dw::OpenSourceFile open(*d, reader_.SourceFileNumber);
         const std::string text = d->ObjectText(page.PageObject);
-        const auto box = BoxNumbers(d->InheritedValue(text, "MediaBox"));
+        const auto box =
+            dw::RectangleNumbers(d->ResolveArrayReferences(d->InheritedValue(text, "MediaBox")));
         w = static_cast<float>(box[2] - box[0]);
         h = static_cast<float>(box[3] - box[1]);
+        if (!(w > 0 && h > 0)) {
+            RecordError("GetInfoPage", Filename,
+                        platform::RunError(platform::kErrInvalidData,
+                                           platform::ErrorDescription(platform::kErrInvalidData) +
+                                               ": empty MediaBox"));
+            return false;
+        }
         rotate = static_cast<std::int16_t>(
             dw::RoundToLong(dw::LeadingNumber(d->InheritedValue(text, "Rotate"))));
     } else {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -53,7 +54,8 @@ class DocTest : public ::testing::Test {
         platform::FixRandomSeed(42);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::filesystem::temp_directory_path() /
-               (std::string("dwdoc_") + info->test_suite_name() + "_" + info->name());
+               (std::string("dwdoc_") + std::to_string(::getpid()) + "_" +
+                info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

@@ -67,7 +67,7 @@ TEST_F(GetInfoTest, ReportsInformationAndCachesByUpperCaseName) {
     EXPECT_EQ(d.GetInfo(lower, title, subject, author, enc, pdfa), 2);
     EXPECT_EQ(title, "Busta");
     EXPECT_EQ(author, "Maria");
-    EXPECT_EQ(subject, "9 0 R");  // an indirect string comes back as the reference
+    EXPECT_EQ(subject, "");  // a reference to no object is null
     EXPECT_FALSE(enc);
     EXPECT_FALSE(pdfa);
     EXPECT_EQ(d.Index(), 1);

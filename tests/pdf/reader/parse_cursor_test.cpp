@@ -19,10 +19,16 @@ TEST(ParseCursor, FindKeyThenReadValue) {
     const Case cases[] = {
         {"<< /Type /Page /Parent 3 0 R >>", "Type", true, "/Page"},
         {"<< /Type /Page /Parent 3 0 R >>", "Parent", true, "3 0 R"},
-        {"<< /Subtype /Type1 /Type /Font >>", "Type", true, "1"},  // prefix match
-        {"<< /A << /Type /X >> /Type /Y >>", "Type", true, "/Y"},  // nested dictionary skipped
-        // Only one level is skipped: the first ">>" ends the nested dictionary.
-        {"<< /A << /B << /C 1 >> /Type /X >> /Type /Y >>", "Type", true, "/X"},
+        // Whole names only, at the dictionary's own level, the last of a repeated key.
+        {"<< /Subtype /Type1 /Type /Font >>", "Type", true, "/Font"},
+        {"<< /Type1 /X /Type /Font >>", "Type", true, "/Font"},
+        {"<< /A << /Type /X >> /Type /Y >>", "Type", true, "/Y"},
+        {"<< /A << /B << /C 1 >> /Type /X >> /Type /Y >>", "Type", true, "/Y"},
+        {"<< /A [<< /Type /X >>] /S /Type /Type /Y >>", "Type", true, "/Y"},
+        {"<< /P 3 0 R /Type /Y /Type /Z >>", "Type", true, "/Z"},
+        {"<< /T (/Type /X) /Type /Y >>", "Type", true, "/Y"},
+        {"<< /A 1 % /Type /X\n/Type /Y >>", "Type", true, "/Y"},
+        {"<< /A << /Type /X >> >>", "Type", false, ""},
         {"<< /Rotate -90 >>", "Rotate", true, ""},
         {"<< /Count 7 /Kids [] >>", "Count", true, "7"},
         {"<< /Kids [1 0 R\n\n 2 0 R] >>", "Kids", true, "[1 0 R 2 0 R]"},
@@ -30,12 +36,16 @@ TEST(ParseCursor, FindKeyThenReadValue) {
         {"<< /N [/PDF] >>", "N", true, "[/PDF]"},
         {"<< /D << /A 1\r\n/B 2 >> >>", "D", true, "<< /A 1 /B 2 >>"},
         {"<< /T (a\\(b\\)c) >>", "T", true, "a(b)c"},
-        {"<< /T (a(b)c) >>", "T", true, "a(b"},
+        {"<< /T (a(b)c) >>", "T", true, "a(b)c"},
         {"<< /T (\\101\\102) >>", "T", true, "AB"},
         {"<< /T (\\1A) >>", "T", true,
          "\x01"
          "A"},
-        {"<< /T (x\\ny) >>", "T", true, "xy"},
+        {"<< /T (x\\ny) >>", "T", true, "x\ny"},
+        {"<< /T (a\\Cb\\t\\r\\b\\f) >>", "T", true, "aCb\t\r\b\f"},
+        {"<< /T (a\\\r\nb\\\nc) >>", "T", true, "abc"},
+        {"<< /T (\\376\\377\\000A\\000\\350\\004\\026) >>", "T", true, "A\xE8?"},
+        {"<< /T <FE FF 00 43 00 E0 D8 3D DE 00> >>", "T", true, "C\xE0?"},
         {"<< /T (\\376\\377\\000T) >>", "T", true, "T"},
         {"<< /T <48656C6C6F> >>", "T", true, "Hello"},
         {"<< /T <FEFF0041> >>", "T", true, "A"},
@@ -53,6 +63,13 @@ TEST(ParseCursor, FindKeyThenReadValue) {
             EXPECT_EQ(cur.GetPos(), 1) << c.text;
         }
     }
+}
+
+TEST(ParseCursor, CommentsBecomeWhiteSpaceOutsideStrings) {
+    EXPECT_EQ(dw::StripComments("<< /A (50%) % note /B 2\n/C <25> >>"), "<< /A (50%)  \n/C <25> >>");
+    EXPECT_EQ(dw::StripComments("%only"), " ");
+    // A backslash at a line end inside a string joins the lines.
+    EXPECT_EQ(dw::StripComments("(a\\\r\nb\\\nc\\)d) e"), "(abc\\)d) e");
 }
 
 TEST(ParseCursor, NameStopsAtItsDelimitersOnly) {

@@ -221,7 +221,7 @@ TEST(SourceObjects, LoadObjectFromTheFile) {
          "8 0 obj\n<< /Length1 200 /Length 3 >>\nstream\nabc\nendstream\nendobj\n",
          "<< /Length1 200 /Length 3 >> ", true, "abc"},
         {"/Length at a line end", "8 0 obj\n<< /Length\n3 >>\nstream\nabc\nendstream\nendobj\n",
-         "<< /Length 3 >> ", false, ""},
+         "<< /Length 3 >> ", true, "abc"},
         {"endobj and a blank", "9 0 obj\n(a)endobj 10 0 obj\n(b)\nendobj\n", "(a)", false, ""},
         {"long dictionary",
          "11 0 obj\n<< /P (" + big + ") /Length 2 >>\nstream\nzz\nendstream\nendobj\n",

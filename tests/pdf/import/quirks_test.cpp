@@ -1,0 +1,137 @@
+// Sources with the constructs real-world files use: comments, a damaged cross-reference entry,
+// nested and repeated keys, odd page boxes, information by reference, escapes and UTF-16.
+#include <gtest/gtest.h>
+
+#include "../core/doc_test_support.h"
+#include "platform/messages.h"
+
+namespace {
+
+using doctest::QpdfClean;
+using doctest::ReadFile;
+using doctest::RunTool;
+
+class QuirksTest : public doctest::DocTest {
+  protected:
+    void SetUp() override {
+        DocTest::SetUp();
+        platform::SetMessageBackend(messages_);
+        int status = -1;
+        RunTool("/usr/bin/env python3 '" QORM_FIXTURES "/reader/make_quirks.py' '" +
+                    dir_.string() + "' 2>&1",
+                &status);
+        ASSERT_EQ(status, 0) << "fixture script failed";
+    }
+    void TearDown() override {
+        platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
+        DocTest::TearDown();
+    }
+    // Imports page 1 of `source` into a one-page document; returns the output's bytes.
+    std::string ImportFirstPage(const std::string& source, bool protect = false) {
+        const std::string out = Path(protect ? "protected.pdf" : "out.pdf");
+        Docwright w;
+        w.SetCompression(0, 0, 0);
+        w.BeginDoc(out);
+        if (protect) w.SetProtection(4096 + 4, "owner", "");
+        w.BeginPage();
+        w.ImportPage(Path(source), 1, 0, 0);
+        EXPECT_EQ(w.ErrNumber(), 0) << w.ErrDescription();
+        w.EndPage();
+        w.EndDoc();
+        EXPECT_TRUE(QpdfClean(out));
+        return ReadFile(out);
+    }
+    Docwright d;
+    std::shared_ptr<platform::ScriptedMessages> messages_ =
+        std::make_shared<platform::ScriptedMessages>();
+};
+
+TEST_F(QuirksTest, CommentsAreWhiteSpaceToTheirLineEnd) {
+    std::string title, subject, author;
+    ASSERT_EQ(d.GetInfo(Path("comments.pdf"), title, subject, author), 1) << d.ErrDescription();
+    EXPECT_EQ(title, "50% off");
+    EXPECT_EQ(author, "A");
+    float w = 0, h = 0;
+    ASSERT_TRUE(d.GetInfoPage(Path("comments.pdf"), 1, w, h));
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 200);
+    // The copied resources keep their font, and the font dictionary its entries.
+    const std::string pdf = ImportFirstPage("comments.pdf");
+    EXPECT_NE(pdf.find("/BaseFont /Helvetica"), std::string::npos);
+    EXPECT_NE(pdf.find("/ProcSet [/PDF /Text]"), std::string::npos);
+    EXPECT_EQ(pdf.find("% fonts"), std::string::npos);
+    const std::string text = RunTool("pdftotext '" + Path("out.pdf") + "' - 2>/dev/null");
+    EXPECT_NE(text.find("Quirk"), std::string::npos) << text;
+}
+
+TEST_F(QuirksTest, AnEntryPointingAtAnotherObjectIsInvalidData) {
+    EXPECT_EQ(d.GetInfo(Path("wrong-entry.pdf")), 0);
+    EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+    EXPECT_NE(d.ErrDescription().find("points at another object"), std::string::npos)
+        << d.ErrDescription();
+}
+
+TEST_F(QuirksTest, KeysMatchWholeNamesAtTheirOwnLevelAndTheLastWins) {
+    ASSERT_EQ(d.GetInfo(Path("keys.pdf")), 2) << d.ErrDescription();
+    float w = 0, h = 0;
+    ASSERT_TRUE(d.GetInfoPage(Path("keys.pdf"), 1, w, h));
+    EXPECT_EQ(w, 300);
+    ASSERT_TRUE(d.GetInfoPage(Path("keys.pdf"), 2, w, h));
+    EXPECT_EQ(w, 500);
+    EXPECT_EQ(h, 400);
+}
+
+TEST_F(QuirksTest, PageBoxesAreOrderedFollowedAndNeverEmpty) {
+    ASSERT_EQ(d.GetInfo(Path("boxes.pdf")), 3) << d.ErrDescription();
+    struct Case {
+        int page;
+        bool ok;
+        float width, height;
+    };
+    for (const Case c : {Case{1, true, 612, 792}, Case{2, true, 300, 400}, Case{3, false, 0, 0}}) {
+        float w = -1, h = -1;
+        EXPECT_EQ(d.GetInfoPage(Path("boxes.pdf"), c.page, w, h), c.ok) << c.page;
+        if (c.ok) {
+            EXPECT_EQ(w, c.width) << c.page;
+            EXPECT_EQ(h, c.height) << c.page;
+        } else {
+            EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+            EXPECT_EQ(d.ErrSource(), "Docwright.GetInfoPage");
+        }
+    }
+    // The importer follows the references too.
+    Docwright importer;
+    importer.SetCompression(0, 0, 0);
+    importer.BeginDoc(Path("boxes-out.pdf"));
+    importer.BeginPage();
+    importer.ImportPage(Path("boxes.pdf"), 2, 0, 0);
+    EXPECT_EQ(importer.ErrNumber(), 0) << importer.ErrDescription();
+    importer.EndPage();
+    importer.EndDoc();
+    const std::string pdf = ReadFile(Path("boxes-out.pdf"));
+    EXPECT_NE(pdf.find("/BBox [0 0 300 400 ]"), std::string::npos) << pdf.substr(0, 2000);
+}
+
+TEST_F(QuirksTest, InformationByReferenceEscapesAndUtf16) {
+    std::string title, subject, author;
+    ASSERT_EQ(d.GetInfo(Path("strings.pdf"), title, subject, author), 1) << d.ErrDescription();
+    EXPECT_EQ(title, "Referenced title");
+    EXPECT_EQ(author, "aCb\tcd (e) f");
+    EXPECT_EQ(subject, "Citt\xE0 ?");
+}
+
+TEST_F(QuirksTest, CopiedStringsKeepEveryEscapedCharacter) {
+    const std::string plain = ImportFirstPage("strings.pdf");
+    EXPECT_NE(plain.find("(onetwo\\Cthree\\tfour)"), std::string::npos);
+    // Under protection the string is decoded, encrypted, and must decrypt to the same bytes.
+    ImportFirstPage("strings.pdf", true);
+    const std::string qdf = Path("decrypted.pdf");
+    int status = -1;
+    RunTool("qpdf --decrypt --qdf --object-streams=disable '" + Path("protected.pdf") + "' '" +
+                qdf + "' 2>&1",
+            &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(ReadFile(qdf).find("(onetwoCthree\\tfour)"), std::string::npos);
+}
+
+}  // namespace
