@@ -139,8 +139,7 @@ void Form::closeEvent(QCloseEvent* event) {
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {
-    // Keys that reach the form itself (no control has the focus) end here: a plain QWidget
-    // window would pass Esc on to nobody, but a dialog would close.
+    // Keys that no control took end here: nothing closes on Esc or presses on Enter.
     event->accept();
 }
 

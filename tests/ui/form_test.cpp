@@ -42,21 +42,38 @@ class LogForm : public ui::Form {
 
     std::vector<std::string> log;
     int loads = 0, unloads = 0, clicks = 0;
-    bool cancelDigits = false, upperCase = false, dropF9 = false;
+    bool cancelDigits = false, upperCase = false, dropF9 = false, fixedWidth = false;
     QComboBox* combo;
     QPushButton* button;
 
   protected:
     void OnLoad() override { ++loads; }
     void OnUnload() override { ++unloads; }
-    void OnGotFocus(QWidget* c) override { log.push_back("got " + c->objectName().toStdString()); }
+    void OnGotFocus(QWidget* c) override {
+        log.push_back("got " + c->objectName().toStdString());
+        // A fixed-width field: trimmed and selected whole on entry.
+        if (auto* e = qobject_cast<QLineEdit*>(c); e && fixedWidth) {
+            e->setText(e->text().trimmed());
+            ui::SelectAll(e);
+        }
+    }
     void OnLostFocus(QWidget* c) override {
         log.push_back("lost " + c->objectName().toStdString());
+        // ... and padded to its width on the way out.
+        if (auto* e = qobject_cast<QLineEdit*>(c); e && fixedWidth)
+            e->setText(e->text().leftJustified(8, ' '));
     }
     void OnKeyDown(QWidget* c, int& code, int shift) override {
         log.push_back("down " + c->objectName().toStdString() + " " + std::to_string(code) + " " +
                       std::to_string(shift));
         if (dropF9 && code == ui::kKeyF9) code = 0;
+        // Enter and Up move between the boxes, as the data forms do.
+        if (fixedWidth && (code == ui::kKeyReturn || code == ui::kKeyUp)) {
+            const char* next = c->objectName() == "a" ? "b" : c->objectName() == "b" ? "c" : "a";
+            const char* prev = c->objectName() == "c" ? "b" : "a";
+            SetFocusTo(Box(code == ui::kKeyReturn ? next : prev));
+            code = 0;
+        }
     }
     void OnKeyPress(QWidget* c, int& ascii) override {
         log.push_back("press " + c->objectName().toStdString() + " " + std::to_string(ascii));
@@ -170,6 +187,24 @@ TEST_F(FormTest, KeyPressCanBeCancelledOrReplaced) {
     form->log.clear();
     QTest::keyClick(form->Box("a"), Qt::Key_F9);
     EXPECT_EQ(form->log, (std::vector<std::string>{"down a 120 0"}));
+}
+
+TEST_F(FormTest, FormsOwnMovesTrimAndPadFields) {
+    form->fixedWidth = true;
+    form->Box("b")->setText("  Roma  ");
+    QTest::keyClicks(form->Box("a"), "Bari");
+    form->log.clear();
+    QTest::keyClick(form->Box("a"), Qt::Key_Return);
+    EXPECT_EQ(form->Box("a")->text(), "Bari    ");
+    EXPECT_EQ(QApplication::focusWidget(), form->Box("b"));
+    EXPECT_EQ(form->Box("b")->text(), "Roma");
+    EXPECT_EQ(form->Box("b")->selectedText(), "Roma");
+    QTest::keyClick(form->Box("b"), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), form->Box("a"));
+    EXPECT_EQ(form->Box("a")->selectedText(), "Bari");
+    EXPECT_EQ(form->Box("b")->text(), "Roma    ");
+    EXPECT_EQ(form->log, (std::vector<std::string>{"down a 13 0", "lost a", "got b", "down b 38 0",
+                                                   "lost b", "got a"}));
 }
 
 TEST(FormLifetime, HideKeepsTheFormUnloadStartsAfresh) {
