@@ -123,7 +123,10 @@ void Docwright::EndDoc() {
             if (page >= pg.PageCount || page == -1) page = pg.PageCount;
             if (page < 1) page = 1;
             d.PageNumber = static_cast<std::int32_t>(page);
-            WriteLine(d.Name + " [" + Ref(PageObjectAt(d.PageNumber)) + d.Destination + "] ");
+            // A destination array needs a view: one left without keeps the viewer's.
+            const bool noView = d.Destination.find_first_not_of(' ') == std::string::npos;
+            WriteLine(d.Name + " [" + Ref(PageObjectAt(d.PageNumber)) +
+                      (noView ? std::string("/XYZ null null null") : d.Destination) + "] ");
         }
         WriteLine(">>");
         CloseObj();

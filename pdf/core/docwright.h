@@ -68,6 +68,11 @@ public:
     // calls are ignored while it is recorded.
     void BeginTiling(const std::string& Alias, float XMin, float YMin, float XMax, float YMax,
                      float XStep, float YStep, std::int32_t Style = 0);
+    // Names a view of the open page that links can jump to ("ref:" + RefName). TypeOfBookmark:
+    // 0 fit, 1 fit width at X, 2 fit height at Y, 3 fit the box, 4 X, Y at Zoom percent; X or Y
+    // 0 stands for the current point.
+    void DefineRef(const std::string& RefName, std::int32_t TypeOfBookmark = 0, float X = 0,
+                   float Y = 0, float Width = 0, float Height = 0, float Zoom = 0);
     // Shapes and paths. Options: 1 no stroke, 2 close, 4 fill (even-odd), 128 clip.
     void DrawArc(float X, float Y, float Ray, float StartAngle = 0, float EndAngle = 360,
                  float Ratio = 1, bool Pie = false, std::int16_t Quality = 1,
@@ -141,6 +146,12 @@ public:
     // raised: nothing is drawn then.
     void ImportPage(const std::string& Filename, std::int32_t PageNumber, float DestX,
                     float DestY, float xDim = 0, float YDim = 0);
+    // A link over the element drawn last to "page:" n / "#FIRST|LAST|NEXT|PREV" / "+n" / "-n",
+    // "ref:", "bookmark:@n", "http:", "mailto:", "file:", "script:" or "layer:ON(..)OFF(..)
+    // TOGGLE(..)". A page or bookmark that cannot be reached writes no link and records an error.
+    void LinkTo(const std::string& Destination, std::int16_t BorderWidth = 0,
+                std::int32_t OnMouseDown = 0, std::int32_t TypeOfLink = 0, float X = 0, float Y = 0,
+                float Width = 0, float Height = 0, float Zoom = 0);
     void MoveTo(float X, float Y);
     void OpenDoc();
     // Opacity in percent (0-100) of fills and strokes, fills, strokes; blend mode 0-15. Ignored
@@ -175,6 +186,8 @@ public:
     void SetScale(std::int32_t ScaleMode, float UserFactor = 1);
     void SetViewerPreferences(std::int32_t Mode);
     void SetXY(float X, float Y);
+    // Exchanges two page positions; destinations and outline items follow their pages.
+    void SwapPages(std::int32_t FirstPage, std::int32_t SecondPage);
     std::string Version() const { return kVersion; }
 
     // ---- Construction and destruction ----
@@ -221,6 +234,12 @@ protected:
     // when fileLength is not 0. Returns the number of the font dictionary.
     std::int32_t WriteFont(const std::string& fontName, std::string fontFile,
                            std::int32_t fileLength, const std::string& descriptorEntries);
+    // Completes an annotation dictionary begun in text, writes it as an object and lists it on
+    // the open page or the form object being recorded. With attachedFile, target names the file
+    // whose bytes follow as the embedded-file object; else target is a link target.
+    void WriteAnnotation(const std::string& text, const std::string& contents,
+                         const std::string& title, const std::string& appearance,
+                         const std::string& target, std::string* attachedFile = nullptr);
     std::int32_t WriteStreamObject(std::string_view text);
     // Encodes data in place by the kind's filters (0 text, 1 image, 2 file; other values count
     // as 0), encrypts it under protection, and writes the /Filter, /Length1 and /Length entries,
@@ -546,5 +565,11 @@ private:
                      std::int32_t flags, bool newLine);
     // The page object number at a page position, 0 when no page is there.
     std::int32_t PageObjectAt(std::int32_t position) const;
+    // The view part of a destination array for a view code, from page points; empty for an
+    // unknown code.
+    std::string ViewText(std::int32_t code, float x, float y, float w, float h, float zoom) const;
+    // Appends a named destination and returns its number; an empty name makes the link name.
+    std::int32_t AddDestination(std::string name, std::int32_t pageNumber, std::string view,
+                                std::string target);
     std::string RandomHex6();
 };

@@ -1,0 +1,309 @@
+// Named destinations, links and page swapping, read back from the written documents.
+#include <gtest/gtest.h>
+
+#include "interactive_support.h"
+#include "pdf/interactive/script_text.h"
+
+namespace {
+
+using namespace interactivetest;
+
+class LinksTest : public doctest::DocTest {};
+
+TEST_F(LinksTest, DefineRefStoresTheViewOfTheOpenPage) {
+    struct Case {
+        const char* name;
+        std::int32_t code;
+        float x, y, w, h, zoom;
+        const char* view;
+    };
+    // A4 (842 high), the current point 10 points from the left and 20 from the top.
+    const Case cases[] = {
+        {"Top", 4, 0, 0, 0, 0, 150, "/XYZ 10 822 1.5"},
+        {"Fit", 0, 5, 5, 0, 0, 0, "/FitB"},
+        {"Width", 1, 30, 0, 0, 0, 0, "/FitV 30"},
+        {"Height", 2, 0, 40, 0, 0, 0, "/FitH 802"},
+        {"Box", 3, 10, 20, 100, 50, 0, "/FitR 10 772 110 822"},
+        {"None", 9, 10, 20, 0, 0, 0, ""},
+    };
+    Doc d;
+    d.BeginDoc(Path("refs.pdf"));
+    for (int i = 0; i < 3; ++i) d.BeginPage();
+    d.SetXY(10, 20);
+    for (const Case& c : cases) d.DefineRef(c.name, c.code, c.x, c.y, c.w, c.h, c.zoom);
+    ASSERT_EQ(d.inter_.DestinationCount, static_cast<std::int32_t>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& dest = d.inter_.Destinations[i + 1];
+        EXPECT_EQ(dest.Name, "/" + d.Prefix() + "REF_" + cases[i].name);
+        EXPECT_EQ(dest.PageNumber, 3);
+        EXPECT_EQ(dest.Destination, cases[i].view) << cases[i].name;
+        EXPECT_TRUE(dest.Target.empty());
+    }
+    // Positions are user units: one inch is 72 points.
+    d.SetScale(1);
+    d.DefineRef("Inch", 3, 1, 1, 1, 0.5f);
+    EXPECT_EQ(d.inter_.Destinations[7].Destination, "/FitR 72 734 144 770");
+    d.EndDoc();
+    ASSERT_TRUE(QpdfClean(Path("refs.pdf")));
+    // A destination without a view keeps the viewer's, so the array stays a valid destination.
+    EXPECT_NE(ReadFile(Path("refs.pdf")).find("REF_None [" ), std::string::npos);
+    const auto pages = DestinationPages(Path("refs.pdf"), d.Prefix());
+    EXPECT_EQ(pages.size(), 7u);
+    EXPECT_EQ(pages.at("REF_None"), 3);
+}
+
+TEST_F(LinksTest, DestinationNamesAreEscapedAndLinksFindThem) {
+    Doc d;
+    const std::string path = Path("names.pdf");
+    d.BeginDoc(path);
+    d.DefineRef("Early");  // before the first page: the first page
+    d.BeginPage();
+    d.EndPage();
+    d.BeginPage();
+    d.DefineRef("a b/c#(x)");
+    d.DefineRef("Plain42");
+    d.SetLastBox(10, 10, 50, 30);
+    d.LinkTo("ref:a b/c#(x)");
+    d.EndPage();
+    d.EndDoc();
+    ASSERT_TRUE(QpdfClean(path));
+    const std::string pdf = ReadFile(path);
+    const std::string escaped = "/" + d.Prefix() + "REF_a#20b#2Fc#23#28x#29";
+    EXPECT_EQ(Count(pdf, escaped + " ["), 1u);   // in the destinations
+    EXPECT_EQ(Count(pdf, "/Dest " + escaped), 1u);  // in the link
+    EXPECT_EQ(Count(pdf, "/" + d.Prefix() + "REF_Plain42 ["), 1u);
+    const auto pages = DestinationPages(path, d.Prefix());
+    EXPECT_EQ(pages.at("REF_a b/c#(x)"), 2);
+    EXPECT_EQ(pages.at("REF_Plain42"), 2);
+    EXPECT_EQ(pages.at("REF_Early"), 1);
+}
+
+TEST_F(LinksTest, EveryKindOfLinkIsWrittenOverTheLastBox) {
+    Doc d;
+    const std::string path = Path("links.pdf");
+    d.BeginDoc(path);
+    for (int i = 0; i < 4; ++i) {
+        d.BeginPage();
+        d.EndPage();
+    }
+    const std::string bookmark = d.AddBookmark("Capitolo", 1, 2, 100);  // on page 4
+    d.BeginPage(2);  // inserted: five pages, this one at position 2
+    d.SetLastBox(10, 20, 110, 40);
+    d.LinkTo("page:3", 2, 9, 4, 10, 20, 0, 0, 200);
+    d.LinkTo("page:#next");
+    d.LinkTo("page:#PREV");
+    d.LinkTo("page:+2");
+    d.LinkTo("page:-7");
+    d.LinkTo("page:#LAST");
+    d.LinkTo("bookmark:" + bookmark);
+    d.LinkTo("http://example.org/a?b=1");
+    d.LinkTo("mailto:paghe@example.org");
+    d.LinkTo("file:..\\archivio\\altro.pdf");
+    d.LinkTo("script:app.alert('ok');");
+    d.LinkTo("layer:ON(a, b) OFF(z)");
+    d.EndPage();
+    d.EndDoc();
+    ASSERT_TRUE(QpdfClean(path));
+    const std::string pdf = ReadFile(path);
+
+    const auto links = ObjectsWith(pdf, "/Subtype /Link");
+    ASSERT_EQ(links.size(), 12u);
+    for (const auto& l : links) EXPECT_NE(l.find("/Rect [10 20 110 40]"), std::string::npos) << l;
+    // Internal links are numbered in call order and land on their pages.
+    for (int n = 1; n <= 7; ++n)
+        EXPECT_NE(links[n - 1].find("/Dest /" + d.Prefix() + "LINK_" + std::to_string(n) + " >>"),
+                  std::string::npos)
+            << links[n - 1];
+    const auto pages = DestinationPages(path, d.Prefix());
+    const std::map<std::string, int> expected = {{"LINK_1", 3}, {"LINK_2", 3}, {"LINK_3", 1},
+                                                 {"LINK_4", 4}, {"LINK_5", 1}, {"LINK_6", 5},
+                                                 {"LINK_7", 4}};
+    EXPECT_EQ(pages, expected);
+    EXPECT_NE(pdf.find("LINK_1 [" + std::to_string(d.pages_.Pages[d.pages_.PageOrder[3]]
+                                                        .ObjectNumber) +
+                       " 0 R  /XYZ 10 822 2] "),
+              std::string::npos);
+    // The bookmark's view comes along with its page.
+    EXPECT_NE(pdf.find("LINK_7 [" + std::to_string(d.pages_.Pages[d.pages_.PageOrder[4]]
+                                                        .ObjectNumber) +
+                       " 0 R /FitH 742] "),
+              std::string::npos);
+    EXPECT_NE(links[7].find("/A << /S /URI /URI (http://example.org/a?b=1) >> "),
+              std::string::npos);
+    EXPECT_NE(links[8].find("/URI (mailto:paghe@example.org)"), std::string::npos);
+    // Another file opens at its first page.
+    EXPECT_NE(links[9].find("/S /GoToR /F (..\\\\archivio\\\\altro.pdf) /D [0 /XYZ 0 0 0] >> "),
+              std::string::npos)
+        << links[9];
+    const std::string js = RunTool("pdfinfo -js '" + path + "' 2>&1");
+    EXPECT_NE(js.find("app.alert('ok');"), std::string::npos) << js;
+    EXPECT_NE(js.find("if (ocgArray[i].name.toUpperCase() == 'Z') { ocgArray[i].state = false; };"),
+              std::string::npos)
+        << js;
+    // Every link is listed on its page.
+    const std::string annots = RunTool("mutool show '" + path + "' 'pages/2/Annots' 2>&1");
+    EXPECT_EQ(Count(annots, "0 R"), 12u) << annots;
+}
+
+TEST_F(LinksTest, BorderAndHighlight) {
+    struct Case {
+        std::int16_t border;
+        std::int32_t highlight;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, 9, "]\r/Border [ 0 0 2]\r/Dest"},   {0, 0, "]\r/Border [ 0 0 0]  /H /N\r/Dest"},
+        {1, 1, "/Border [ 0 0 1]\r /H /I\r/Dest"}, {0, 2, "/Border [ 0 0 0]  /H /O\r/Dest"},
+        {3, 3, "/Border [ 0 0 3]\r /H /P\r/Dest"}, {0, -1, "/Border [ 0 0 0] /Dest"},
+    };
+    Doc d;
+    d.BeginDoc(Path("border.pdf"));
+    d.BeginPage();
+    for (const Case& c : cases) d.LinkTo("page:1", c.border, c.highlight);
+    d.EndPage();
+    d.EndDoc();
+    ASSERT_TRUE(QpdfClean(Path("border.pdf")));
+    const auto links = ObjectsWith(ReadFile(Path("border.pdf")), "/Subtype /Link");
+    ASSERT_EQ(links.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NE(links[i].find(cases[i].text), std::string::npos) << i << ": " << links[i];
+}
+
+TEST_F(LinksTest, UnreachableTargetsWriteNoLinkAndRecordAnError) {
+    struct Case {
+        const char* destination;
+        std::int32_t error;  // 0: silently nothing
+    };
+    const Case cases[] = {
+        {"page:abc", 13},  {"page:", 13},          {"page:3x", 13},      {"page:+x", 13},
+        {"page:-", 13},    {"page:99999999999", 6}, {"bookmark:@99", 9}, {"bookmark:@0", 9},
+        {"bookmark:@", 13}, {"bookmark:@x", 13},    {"bookmark:2", 0},   {"Page:1", 0},
+        {"www.example.org", 0}, {"", 0},
+    };
+    Doc d;
+    d.BeginDoc(Path("bad.pdf"));
+    d.BeginPage();
+    d.AddBookmark("Uno", 1);
+    for (const Case& c : cases) {
+        const std::int32_t objects = d.out_.MaxObject, dests = d.inter_.DestinationCount;
+        const std::string annots = d.pages_.PageAnnots;
+        d.err_.LastErrNumber = 0;
+        d.LinkTo(c.destination);
+        EXPECT_EQ(d.out_.MaxObject, objects) << c.destination;
+        EXPECT_EQ(d.inter_.DestinationCount, dests) << c.destination;
+        EXPECT_EQ(d.pages_.PageAnnots, annots) << c.destination;
+        EXPECT_EQ(d.ErrNumber(), c.error) << c.destination;
+        if (c.error != 0) {
+            EXPECT_EQ(d.ErrSource(), "Docwright.LinkTo");
+            EXPECT_NE(d.ErrDescription().find(std::string(" - ") + c.destination),
+                      std::string::npos);
+        }
+    }
+    d.EndPage();
+    d.EndDoc();
+    EXPECT_TRUE(QpdfClean(Path("bad.pdf")));
+}
+
+TEST_F(LinksTest, NoScriptLinksUnderPdfA) {
+    Doc d;
+    d.SetPDFa(true);
+    d.BeginDoc(Path("pdfa.pdf"));
+    d.BeginPage();
+    d.LinkTo("script:app.alert(1);");
+    d.LinkTo("layer:ON(a)");
+    d.LinkTo("http://example.org");
+    d.LinkTo("page:1");
+    d.EndPage();
+    d.EndDoc();
+    ASSERT_TRUE(QpdfClean(Path("pdfa.pdf")));
+    const std::string pdf = ReadFile(Path("pdfa.pdf"));
+    EXPECT_EQ(pdf.find("JavaScript"), std::string::npos);
+    EXPECT_EQ(ObjectsWith(pdf, "/Subtype /Link").size(), 2u);
+}
+
+TEST_F(LinksTest, ScriptTexts) {
+    EXPECT_EQ(dw::ScriptStringBody("Layer1"), "Layer1");
+    EXPECT_EQ(dw::ScriptStringBody("a'b\"c\\d\re\x01"), "a\\'b\\\"c\\\\d\\x0De\\x01");
+    EXPECT_EQ(dw::ScriptStringBody("caff\xE8"), "caff\xE8");
+
+    const std::string head = "var ocgArray = this.getOCGs();for (var i=0; i < ocgArray.length; i++) {\r";
+    auto line = [](const char* name, const char* state) {
+        return std::string("if (ocgArray[i].name.toUpperCase() == '") + name +
+               "') { ocgArray[i].state = " + state + "; };\r";
+    };
+    EXPECT_EQ(dw::LayerSwitchScript("ON(a, b)OFF(z)"),
+              head + line("A", "true") + line("B", "true") + line("Z", "false") + "}");
+    // Lists come in the order ON, OFF, TOGGLE whatever the text's order; a list runs to the end
+    // when its ")" is missing.
+    EXPECT_EQ(dw::LayerSwitchScript("TOGGLE(t)OFF(o)ON(n"),
+              head + line("N", "true") + line("O", "false") + line("T", "!ocgArray[i].state") +
+                  "}");
+    EXPECT_EQ(dw::LayerSwitchScript("on(a)"), head + "}");
+    EXPECT_EQ(dw::LayerSwitchScript("ON()OFF(,x,)"), head + line("X", "false") + "}");
+    // A name cannot end the string literal early.
+    EXPECT_EQ(dw::LayerSwitchScript("ON(a'+b)"),
+              head + line("A\\'+B", "true") + "}");
+}
+
+TEST_F(LinksTest, SwappedPagesTakeTheirDestinationsAndBookmarks) {
+    Doc d;
+    const std::string path = Path("swap.pdf");
+    d.BeginDoc(path);
+    d.SetFont("Arial", 20);
+    for (const char* text : {"uno", "due", "tre"}) {
+        d.BeginPage();
+        d.DrawText(50, 50, text);
+        if (std::string(text) == "uno") {
+            d.DefineRef("Uno");
+            d.AddBookmark("Uno", 1);
+        }
+        d.LinkTo("page:#NEXT");
+        d.EndPage();
+    }
+    d.SwapPages(1, 3);
+    // Outside the page count, or one page with itself: nothing changes.
+    d.SwapPages(1, 4);
+    d.SwapPages(0, 2);
+    d.SwapPages(2, 2);
+    d.EndDoc();
+    ASSERT_TRUE(QpdfClean(path));
+    const auto pages = DestinationPages(path, d.Prefix());
+    EXPECT_EQ(pages.at("REF_Uno"), 3);
+    // "Next" from the page that moved to the end stays on the last page; from "tre", now first,
+    // it is "due". The links are entries 2 to 4, after the reference.
+    EXPECT_EQ(pages.at("LINK_2"), 3);
+    EXPECT_EQ(pages.at("LINK_3"), 3);
+    EXPECT_EQ(pages.at("LINK_4"), 2);
+    EXPECT_EQ(RunTool("pdftotext -f 1 -l 1 '" + path + "' - 2>&1").find("tre"), 0u);
+    EXPECT_EQ(RunTool("pdftotext -f 3 -l 3 '" + path + "' - 2>&1").find("uno"), 0u);
+    const std::string outline = RunTool("qpdf --json --json-key=outlines '" + path + "' 2>&1");
+    EXPECT_NE(outline.find("\"destpageposfrom1\": 3"), std::string::npos) << outline;
+}
+
+TEST_F(LinksTest, SwappingTheOpenPageMovesIt) {
+    Doc d;
+    const std::string path = Path("open.pdf");
+    d.BeginDoc(path);
+    d.SetFont("Arial", 20);
+    for (const char* text : {"uno", "due", "tre"}) {
+        d.BeginPage();
+        d.DrawText(50, 50, text);
+    }
+    d.SwapPages(3, 1);  // "tre" is still open
+    EXPECT_EQ(d.GetPage(), 1);
+    d.DefineRef("Aperta");
+    d.EndPage();
+    d.EndDoc();
+    ASSERT_TRUE(QpdfClean(path));
+    EXPECT_EQ(RunTool("pdfinfo '" + path + "'").find("Pages:           3") != std::string::npos,
+              true);
+    for (const auto& [page, text] : {std::pair{1, "tre"}, {2, "due"}, {3, "uno"}})
+        EXPECT_EQ(RunTool("pdftotext -f " + std::to_string(page) + " -l " +
+                          std::to_string(page) + " '" + path + "' - 2>&1")
+                      .find(text),
+                  0u)
+            << page;
+    EXPECT_EQ(DestinationPages(path, d.Prefix()).at("REF_Aperta"), 1);
+}
+
+}  // namespace
