@@ -143,10 +143,10 @@ void Docwright::EndDoc() {
         CloseObj();
     }
 
-    // 5. Document scripts. With attached files as well, the catalogue holds one /Names
-    // dictionary with both trees, so the separate names object is not needed.
+    // 5. Document scripts; none under PDF/A. With attached files as well, the catalogue holds one
+    // /Names dictionary with both trees, so the separate names object is not needed.
     auto script = [&](const std::string& text) {
-        return text.empty() ? 0 : WriteStreamObject(text);
+        return text.empty() || info_.PdfA ? 0 : WriteStreamObject(text);
     };
     const std::int32_t jsDocOpen = script(inter_.JsDocOpen);
     const std::int32_t jsWillClose = script(inter_.JsWillClose);
@@ -155,16 +155,16 @@ void Docwright::EndDoc() {
     const std::int32_t jsWillPrint = script(inter_.JsWillPrint);
     const std::int32_t jsDidPrint = script(inter_.JsDidPrint);
     const std::int32_t jsDocument = script(inter_.JsDocument);
-    std::string javaScriptTree;
+    // The tree's key is a string of the object that holds the tree, encrypted with its key.
+    auto javaScriptTree = [&] {
+        return "/JavaScript << /Names [ " + TextString("globalscript") +
+               " << /S /JavaScript /JS " + std::to_string(jsDocument) + " 0 R >> ] >>";
+    };
     std::int32_t namesObject = 0;
-    if (jsDocument) {
-        javaScriptTree = "/JavaScript << /Names [ (globalscript) << /S /JavaScript /JS " +
-                         std::to_string(jsDocument) + " 0 R >> ] >>";
-        if (inter_.EmbeddedFileNames.empty()) {
-            namesObject = NewObj();
-            WriteLine("<< " + javaScriptTree + " >>");
-            CloseObj();
-        }
+    if (jsDocument && inter_.EmbeddedFileNames.empty()) {
+        namesObject = NewObj();
+        WriteLine("<< " + javaScriptTree() + " >>");
+        CloseObj();
     }
 
     // 6. Optional-content groups.
@@ -346,12 +346,35 @@ void Docwright::EndDoc() {
     if (info_.PdfA) WriteLine("/OutputIntents [" + std::to_string(intentObject) + " 0 R]");
     if (outlineObject > 0) WriteLine("/Outlines " + std::to_string(outlineObject) + " 0 R");
     if (destsObject > 0) WriteLine("/Dests " + std::to_string(destsObject) + " 0 R");
-    if (!inter_.PageLabels.empty())
-        WriteLine("/PageLabels << /Nums [ " + inter_.PageLabels + " ] >>");
+    if (!inter_.PageLabels.empty()) {
+        // A number tree wants ascending keys: ranges sorted by page, the last call for a page wins.
+        std::vector<PageLabel> labels = inter_.PageLabels;
+        std::stable_sort(labels.begin(), labels.end(),
+                         [](const PageLabel& a, const PageLabel& b) { return a.Index < b.Index; });
+        std::string nums;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const PageLabel& l = labels[i];
+            if (i + 1 < labels.size() && labels[i + 1].Index == l.Index) continue;
+            nums += std::to_string(l.Index) + " << " + l.Style;
+            if (!l.Prefix.empty()) nums += " /P " + TextString(l.Prefix);
+            if (l.FirstValue != -1) nums += " /St " + std::to_string(l.FirstValue);
+            nums += " >> ";
+        }
+        WriteLine("/PageLabels << /Nums [ " + nums + " ] >>");
+    }
     WriteLine("/Metadata " + std::to_string(metadataObject) + " 0 R");
     if (!inter_.EmbeddedFileNames.empty()) {
-        WriteLine("/Names <</EmbeddedFiles << /Names [ " + inter_.EmbeddedFileNames + " ] >> " +
-                  (javaScriptTree.empty() ? std::string() : javaScriptTree + " ") + ">>");
+        // A name tree wants its keys in ascending order; attachments of one name keep theirs.
+        std::vector<EmbeddedFileName> files = inter_.EmbeddedFileNames;
+        std::stable_sort(files.begin(), files.end(),
+                         [](const EmbeddedFileName& a, const EmbeddedFileName& b) {
+                             return a.Name < b.Name;
+                         });
+        std::string names;
+        for (const EmbeddedFileName& f : files)
+            names += TextString(f.Name) + " " + Ref(f.ObjectNumber);
+        WriteLine("/Names <</EmbeddedFiles << /Names [ " + names + " ] >> " +
+                  (jsDocument ? javaScriptTree() + " " : std::string()) + ">>");
     }
     if (!pg.FieldRefs.empty()) {
         WriteLine("/AcroForm <</NeedAppearances true /Fields [" + pg.FieldRefs + "] /CO [" +

@@ -27,6 +27,14 @@ class Docwright {
 public:
     // ---- Public interface, in its fixed order ----
     void Abort();
+    // Embeds a readable file as a document attachment named Filename (empty: the file's own name,
+    // written back). False, with the error recorded, when the file cannot be read; under PDF/A.
+    bool AddAttach(const std::string& FilePath, std::string& Filename,
+                   const std::string& Description = {});
+    bool AddAttach(const std::string& FilePath, std::string&& Filename = {},
+                   const std::string& Description = {}) {
+        return AddAttach(FilePath, Filename, Description);
+    }
     std::string AddBookmark(const std::string& Caption, std::int16_t Level = 0,
                             std::int32_t TypeOfBookmark = 0, float Param1 = 0, float Param2 = 0,
                             float Param3 = 0, float Param4 = 0, const std::string& LinkParam = {},
@@ -83,10 +91,31 @@ public:
     void DrawCurve(std::int16_t CurveType, float X1, float Y1, float X2, float Y2, float X3 = 0,
                    float Y3 = 0, std::int32_t Options = 0);
     void DrawEllipse(float X, float Y, float XRay, float YRay, std::int32_t Options = 0);
+    // A form field of the open page: FieldType 0 text, 1 check box, 2 list, 3 combo box, 4 radio
+    // button, 5 push button. Param: the text field's maximum length, the list's default item
+    // (from 1) or the push button's script. Throws DocwrightError (type mismatch) when a number
+    // is wanted and Param holds none.
+    void DrawField(const std::string& FieldName, std::int32_t FieldType, float X, float Y,
+                   float xDim, float YDim, const std::string& Value, const std::string& Param = {},
+                   const std::string& Tooltip = {}, std::int32_t Options = 0);
     void DrawLine(float X1, float Y1, float X2, float Y2, std::int32_t Options = 0);
     void DrawLineTo(float X, float Y, std::int32_t Options = 0);
+    // A free-text note in the box; TextAlign 2 right, 4 centred; Border 0 solid, 1 dashed,
+    // 2 bevelled, 3 inset, 4 underline.
+    void DrawNote(const std::string& Text, float X, float Y, float Width, float Height,
+                  std::int32_t TextAlign = 1, std::int32_t Border = 0, float DashOn = 1,
+                  float DashOff = 1, std::int32_t Flag = 0);
     // Places the object recorded (or still to be recorded) under Name.
     void DrawObject(const std::string& Name);
+    // A text note (PlaceHolder 0-6: its icon), a stamp (256-269) or a file-attachment pin (512
+    // and up; Content "path|description", cut at "|"). A pin whose file cannot be read writes
+    // nothing and records the error.
+    void DrawPlaceHolder(std::string& Content, std::int32_t PlaceHolder, float X = 0, float Y = 0,
+                         float Width = 0, float Height = 0, std::int32_t Flag = 4);
+    void DrawPlaceHolder(std::string&& Content, std::int32_t PlaceHolder, float X = 0, float Y = 0,
+                         float Width = 0, float Height = 0, std::int32_t Flag = 4) {
+        DrawPlaceHolder(Content, PlaceHolder, X, Y, Width, Height, Flag);
+    }
     // Throws DocwrightError (division by zero) for Sides 0.
     void DrawPolygon(float X, float Y, float Ray, std::int16_t Sides, std::int32_t Options = 0);
     // Points holds x1, y1, x2, y2, ...; throws DocwrightError (subscript) when it is empty or a
@@ -153,6 +182,13 @@ public:
                 std::int32_t OnMouseDown = 0, std::int32_t TypeOfLink = 0, float X = 0, float Y = 0,
                 float Width = 0, float Height = 0, float Zoom = 0);
     void MoveTo(float X, float Y);
+    // Scripts of the document (2 open, 3 will close, 4 will print, 5 will save, 6 did print,
+    // 7 did save, 8 document level) and of the open page (0 open, 1 close); appended unless
+    // ResetScript. Nothing under PDF/A.
+    void OnDocEvent(std::int32_t EventType, const std::string& Script, bool ResetScript = false);
+    // A script for an event of the open page's fields named FieldName or below it: 0 mouse up,
+    // 1 down, 2 enter, 3 exit, 4 focus, 5 blur, 6 keystroke, 7 validate, 8 calculate, 9 format.
+    void OnFieldEvent(std::int32_t OnEvent, const std::string& FieldName, const std::string& Action);
     void OpenDoc();
     // Opacity in percent (0-100) of fills and strokes, fills, strokes; blend mode 0-15. Ignored
     // under PDF/A.
@@ -172,11 +208,17 @@ public:
     void SetFont(const std::string& FontFamily, float Size = 0, std::int32_t Style = 0,
                  std::int32_t Encoding = 0);
     void SetFontSize(float Points);
+    // Starts a range of page labels at the open page (or the next): 1 decimal, 2 and 3 Roman,
+    // 4 and 5 letters, in capitals and small; FirstValue -1 starts at 1.
+    void SetLabel(std::int32_t PageLabel, const std::string& LabelPrefix = {},
+                  std::int16_t FirstValue = -1);
     void SetLineStyle(std::int32_t Style, float MiterLimit = 0);
     void SetLineWidth(float Width);
     void SetMargins(float Left = 0, float Right = 0, float Top = 0, float Bottom = 0,
                     bool ClipPage = true);
     void SetMemoryUsage(std::int16_t Value);
+    // The transition (0 none, 1-17) and display time of the open page, or of every later page.
+    void SetPageTransition(std::int32_t Transition, float ShowTime = 1, float TransTime = 1);
     void SetPageView(std::int32_t ViewMode);
     void SetPaperSize(std::int32_t PaperSize, float UserWidth = 0, float UserHeight = 0);
     void SetPDFa(bool Value);
@@ -358,14 +400,27 @@ protected:
         std::string Target;
     };
 
+    // A range of page labels from the page index Index (from 0): the style entry, the prefix and
+    // the first value (-1: none), kept raw until the catalogue writes them.
+    struct PageLabel {
+        std::int32_t Index = 0;
+        std::string Style, Prefix;
+        std::int16_t FirstValue = -1;
+    };
+    // An attachment: its name (the name tree's key) and its file specification's object.
+    struct EmbeddedFileName {
+        std::string Name;
+        std::int32_t ObjectNumber = 0;
+    };
+
     // Interactive elements that pages and the catalogue write.
     struct InteractiveState {
         std::vector<NamedDestination> Destinations;  // 1..DestinationCount
         std::int32_t DestinationCount = 0;
         std::string JsDocOpen, JsWillClose, JsWillSave, JsDidSave, JsWillPrint, JsDidPrint,
             JsPageOpen, JsPageClose, JsDocument;
-        std::string PageLabels;
-        std::string EmbeddedFileNames;
+        std::vector<PageLabel> PageLabels;             // in call order
+        std::vector<EmbeddedFileName> EmbeddedFileNames;  // in the order added
         std::string DefaultTransition, PageTransition;
         float DefaultDuration = 0, PageDuration = 0;
     } inter_;

@@ -176,9 +176,12 @@ void Docwright::EndPage() {
                 FormatNumber(geo_.PageHeight - geo_.MarginBottom - geo_.MarginTop) + " re W n\r";
     }
 
+    // No JavaScript under PDF/A.
     std::int32_t openScript = 0, closeScript = 0;
-    if (!inter_.JsPageOpen.empty()) openScript = WriteStreamObject(inter_.JsPageOpen);
-    if (!inter_.JsPageClose.empty()) closeScript = WriteStreamObject(inter_.JsPageClose);
+    if (!inter_.JsPageOpen.empty() && !info_.PdfA)
+        openScript = WriteStreamObject(inter_.JsPageOpen);
+    if (!inter_.JsPageClose.empty() && !info_.PdfA)
+        closeScript = WriteStreamObject(inter_.JsPageClose);
 
     if (pg.PendingFieldCount > 0) {
         const std::int32_t count = std::min<std::int32_t>(

@@ -1,7 +1,9 @@
 // Annotations: the writer every annotation goes through, free-text notes, stamps, text notes and
 // file-attachment pins.
 #include "pdf/core/docwright.h"
+#include "pdf/core/pdf_name.h"
 #include "pdf/interactive/attached_file.h"
+#include "platform/paths.h"
 
 void Docwright::WriteAnnotation(const std::string& text, const std::string& contents,
                                 const std::string& title, const std::string& appearance,
@@ -35,4 +37,109 @@ void Docwright::WriteAnnotation(const std::string& text, const std::string& cont
         res_.FormObjects[static_cast<std::size_t>(res_.FormObjectCount)].AnnotRefs += ref;
     else
         pages_.PageAnnots += ref;
+}
+
+namespace {
+
+// The components of an internal colour specification ("#r g b", "@c m y k", "%g"); empty for
+// anything else (a pattern).
+std::string Components(const std::string& spec) {
+    if (spec.empty() || (spec[0] != '#' && spec[0] != '@' && spec[0] != '%')) return {};
+    return spec.substr(1);
+}
+
+// The colour operator that sets a non-stroking colour of the specification's space.
+const char* ColorOperator(const std::string& spec) {
+    return spec[0] == '#' ? " rg " : spec[0] == '@' ? " k " : " g ";
+}
+
+constexpr const char* kNoteIcons[] = {"Note",      "Comment", "Help",        "Insert",
+                                      "Key",       "Paragraph", "NewParagraph"};
+constexpr const char* kStampIcons[] = {
+    "Approved",     "AsIs",          "Confidential",     "Departmental", "Draft",
+    "Experimental", "Expired",       "Final",            "ForComment",   "ForPublicRelease",
+    "NotApproved",  "NotForPublicRelease", "Sold",       "TopSecret"};
+constexpr const char* kAttachmentIcons[] = {"PushPin", "Graph", "Paperclip", "Tag"};
+
+}  // namespace
+
+void Docwright::DrawNote(const std::string& Text, float X, float Y, float Width, float Height,
+                         std::int32_t TextAlign, std::int32_t Border, float DashOn, float DashOff,
+                         std::int32_t Flag) {
+    const float k = geo_.ScaleFactor;
+    const float x = X * k, y = geo_.PageHeight - Y * k;
+    std::string text = "<< /Type /Annot /Subtype /FreeText\r/Rect [" + FormatNumber(x) + " " +
+                       FormatNumber(y) + " " + FormatNumber(x + Width * k) + " " +
+                       FormatNumber(y - Height * k) + "]\r /F " + std::to_string(Flag);
+    if (TextAlign == 2)
+        text += "\r/Q 2";
+    else if (TextAlign == 4)
+        text += "\r/Q 1";
+    std::string appearance = "/" + ResourcePrefix + dw::PdfName(fonts_.FontName) + " " +
+                             FormatNumber(fonts_.FontSize) + " Tf";
+    if (!gfx_.NoStroke && !Components(gfx_.LineColor).empty())
+        appearance += " " + Components(gfx_.LineColor) + ColorOperator(gfx_.LineColor);
+    if (!gfx_.NoFill && !Components(gfx_.FillColor).empty())
+        text += "\r/C [" + Components(gfx_.FillColor) + "]";
+    text += "\r/BS << /Type /Border /W " + FormatNumber(gfx_.LineWidth);
+    switch (Border) {
+        case 0:
+            text += "/S /S";
+            break;
+        case 1:
+            text += "/S /D /D [" + FormatNumber(DashOn) + " " + FormatNumber(DashOff) + "]";
+            break;
+        case 2:
+            text += "/S /B";
+            break;
+        case 3:
+            text += "/S /I";
+            break;
+        case 4:
+            text += "/S /U";
+            break;
+        default:
+            break;
+    }
+    text += ">>\r";
+    WriteAnnotation(text, Text, info_.Author, appearance, {});
+}
+
+void Docwright::DrawPlaceHolder(std::string& Content, std::int32_t PlaceHolder, float X, float Y,
+                                float Width, float Height, std::int32_t Flag) {
+    const float k = geo_.ScaleFactor;
+    const std::string x = FormatNumber(X * k), y = FormatNumber(geo_.PageHeight - Y * k);
+    std::string text = "<< /Type /Annot\r/F " + std::to_string(Flag);
+    if (!gfx_.NoFill && !Components(gfx_.FillColor).empty())
+        text += "\r/C [" + Components(gfx_.FillColor) + "]";
+
+    if (PlaceHolder >= 256 && PlaceHolder <= 269) {
+        text += "\r/Subtype /Stamp\r/Rect [" + x + " " + y + " " + FormatNumber(X * k + Width * k) +
+                " " + FormatNumber(geo_.PageHeight - Y * k - Height * k) + "]\r /Name /" +
+                kStampIcons[PlaceHolder - 256];
+        WriteAnnotation(text, Content, info_.Author, {}, {});
+        return;
+    }
+    if (PlaceHolder >= 512) {
+        std::string description;
+        if (const std::size_t bar = Content.find('|'); bar != std::string::npos) {
+            description = Content.substr(bar + 1);
+            Content.resize(bar);
+        }
+        // The file is read before anything is written: a pin never refers to a missing file.
+        std::string bytes;
+        try {
+            bytes = dw::ReadAttachedFile(platform::ResolvePath(Content));
+        } catch (const platform::RunError& e) {
+            RecordError("DrawPlaceHolder", Content, e);
+            return;
+        }
+        text += "\r/Subtype /FileAttachment \r/Rect [" + x + " " + y + " " + x + " " + y + "]";
+        if (PlaceHolder <= 515) text += "\r /Name /" + std::string(kAttachmentIcons[PlaceHolder - 512]);
+        WriteAnnotation(text, description, info_.Author, {}, Content, &bytes);
+        return;
+    }
+    text += "\r/Subtype /Text\r/Rect [" + x + " " + y + " " + x + " " + y + "]";
+    if (PlaceHolder >= 0 && PlaceHolder <= 6) text += "\r /Name /" + std::string(kNoteIcons[PlaceHolder]);
+    WriteAnnotation(text, Content, info_.Author, {}, {});
 }

@@ -209,7 +209,7 @@ TEST_F(EndDocTest, AttachmentsAndDocumentScriptShareOneNamesEntry) {
     std::int32_t spec = d.NewObj();
     d.WriteLine("<< /Type /Filespec /F (a.txt) /EF << /F " + std::to_string(file) + " 0 R >> >>");
     d.CloseObj();
-    d.inter_.EmbeddedFileNames = "(a.txt) " + std::to_string(spec) + " 0 R ";
+    d.inter_.EmbeddedFileNames = {{"a.txt", spec}};
     d.inter_.JsDocument = "function f() {}";
     d.EndDoc();
     ASSERT_TRUE(QpdfClean(path));
