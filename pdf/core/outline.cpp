@@ -68,11 +68,13 @@ std::string Docwright::AddBookmark(const std::string& caption, std::int16_t leve
                 item.Destination = "/A " + std::to_string(n) + " 0 R ";
             } else if (linkParam.compare(0, 5, "file:") == 0) {
                 const std::int32_t n = NewObj();
+                // Page 0 is the other file's first page.
                 WriteLine("<< /Type /Action /S /GoToR /F " + TextString(linkParam.substr(5)) +
-                          " /D [-1 /XYZ 0 0 0] >> ");
+                          " /D [0 /XYZ 0 0 0] >> ");
                 CloseObj();
                 item.Destination = "/A " + std::to_string(n) + " 0 R ";
-            } else if (linkParam.compare(0, 7, "script:") == 0) {
+            } else if (linkParam.compare(0, 7, "script:") == 0 && !info_.PdfA) {
+                // No JavaScript under PDF/A: the item then shows no page and runs nothing.
                 const std::int32_t n = WriteStreamObject(std::string_view(linkParam).substr(7));
                 item.Destination = "/A << /S /JavaScript /JS " + std::to_string(n) + " 0 R >>";
             }

@@ -151,7 +151,8 @@ TEST_F(OutlineTest, Actions) {
     ASSERT_TRUE(QpdfClean(path));
     const std::string pdf = ReadFile(path);
     EXPECT_NE(pdf.find("<< /S /URI /URI (http://example.org/a\\(b\\)) >> "), std::string::npos);
-    EXPECT_NE(pdf.find("<< /Type /Action /S /GoToR /F (altro.pdf) /D [-1 /XYZ 0 0 0] >> "),
+    // Another file opens at its first page, page 0.
+    EXPECT_NE(pdf.find("<< /Type /Action /S /GoToR /F (altro.pdf) /D [0 /XYZ 0 0 0] >> "),
               std::string::npos);
     EXPECT_NE(ItemText(pdf, "web").find("\r/A 4 0 R \r"), std::string::npos)
         << ItemText(pdf, "web");

@@ -307,3 +307,26 @@ TEST_F(LinksTest, SwappingTheOpenPageMovesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace interactivetest;
+
+TEST_F(LinksTest, NoScriptBookmarksUnderPdfA) {
+    for (bool pdfA : {false, true}) {
+        Doc d;
+        const std::string path = Path(pdfA ? "bm-pdfa.pdf" : "bm.pdf");
+        if (pdfA) d.SetPDFa(true);
+        d.BeginDoc(path);
+        d.BeginPage();
+        d.AddBookmark("avviso", 1, 5, 0, 0, 0, 0, "script:app.alert(1);");
+        d.AddBookmark("sito", 1, 5, 0, 0, 0, 0, "http://example.org");
+        d.EndDoc();
+        ASSERT_TRUE(QpdfClean(path));
+        const std::string pdf = ReadFile(path);
+        EXPECT_EQ(pdf.find("JavaScript") == std::string::npos, pdfA);
+        EXPECT_NE(pdf.find("/URI (http://example.org)"), std::string::npos);
+    }
+}
+
+}  // namespace
