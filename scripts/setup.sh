@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libsodium-dev qpdf libqpdf-dev poppler-utils mupdf-tools ghostscript libxml2-utils xxd python3
   fonts-liberation fonts-urw-base35 clang libclang-rt-14-dev openssl libssl-dev locales libhpdf-dev
+  fonts-dejavu-core python3-fonttools
   libcairo2-dev
   time qt6-base-dev xvfb xauth twm xdotool)
 

@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "pdf/content/truetype_reader.h"
 #include "pdf/core/docwright.h"
+#include "pdf/metrics/metrics.h"
 #include "pdf/reader/inflate.h"
 #include "platform/messages.h"
 
@@ -209,6 +211,15 @@ inline void Draw(const std::uint8_t* data, std::size_t size) {
     try {
         d.EndPage();
         d.EndDoc();
+    } catch (const platform::RunError&) {
+    }
+}
+
+// The font reader on the bytes as a font file: read or refused, never undefined behaviour.
+inline void TrueType(const std::uint8_t* data, std::size_t size) {
+    static const dw::CodePageMap western = dw::CodePageToUnicode(0);
+    try {
+        dw::ReadTrueTypeMetrics({data, size}, western);
     } catch (const platform::RunError&) {
     }
 }

@@ -40,4 +40,8 @@ TEST(FuzzRegressions, Draw) {
     platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
 }
 
+TEST(FuzzRegressions, TrueType) {
+    Replay("truetype", &fuzzentry::TrueType);
+}
+
 }  // namespace
