@@ -9,6 +9,7 @@ std::string ErrorDescription(int number) {
         case kErrInvalidCall: return "Invalid procedure call or argument";
         case kErrOverflow: return "Overflow";
         case kErrSubscript: return "Subscript out of range";
+        case kErrDivisionByZero: return "Division by zero";
         case kErrTypeMismatch: return "Type mismatch";
         case kErrBadFileNumber: return "Bad file name or number";
         case kErrFileNotFound: return "File not found";

@@ -11,6 +11,7 @@ namespace platform {
 enum ErrorNumber : int {
     kErrOverflow = 6,
     kErrSubscript = 9,
+    kErrDivisionByZero = 11,
     kErrTypeMismatch = 13,
     kErrBadFileNumber = 52,
     kErrFileNotFound = 53,

@@ -19,20 +19,21 @@ bool Docwright::HasCurrentFont() const {
     return fonts_.FontIndex >= 1 && fonts_.FontIndex <= RegisteredFontCount();
 }
 
+dw::TextMeasure Docwright::MeasureFor(std::int32_t fontIndex, float size) const {
+    dw::TextMeasure m;
+    m.Widths = &fonts_.Fonts[static_cast<std::size_t>(fontIndex)].Widths;
+    m.Size = size;
+    m.CharSpacing = text_.CharSpacing;
+    m.WordSpacing = text_.WordSpacing;
+    m.Scaling = text_.HorizontalScaling;
+    m.Scale = geo_.ScaleFactor;
+    return m;
+}
+
 float Docwright::TextRunWidth(std::string_view text, std::int32_t fontIndex, float size) const {
     if (fontIndex < 1 || fontIndex > RegisteredFontCount()) return 0;
     CheckMeasurable(text);
-    const auto& widths = fonts_.Fonts[static_cast<std::size_t>(fontIndex)].Widths;
-    std::int32_t sum = 0, blanks = 0;
-    for (char ch : text) {
-        const auto code = static_cast<unsigned char>(ch);
-        sum += widths[code];
-        if (code == 32) ++blanks;
-    }
-    const float n = static_cast<float>(text.size());
-    float w = static_cast<float>(sum) * size / 1000.0f +
-              static_cast<float>(blanks) * text_.WordSpacing + n * text_.CharSpacing;
-    return w * text_.HorizontalScaling / 100.0f / geo_.ScaleFactor;
+    return MeasureFor(fontIndex, size).Width(text);
 }
 
 float Docwright::GetTextWidth(const std::string& phrase) const {

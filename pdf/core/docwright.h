@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pdf/content/path_geometry.h"
+#include "pdf/content/text_measure.h"
 #include "pdf/core/deflate.h"
 #include "pdf/core/number_format.h"
 #include "pdf/core/output_file.h"
@@ -128,6 +129,17 @@ public:
     // One line of text in the current font with its baseline at Y; Align 2 ends it at X, 4
     // centres it on X. Throws DocwrightError (subscript) while no font is selected.
     void DrawText(float X, float Y, const std::string& Text, std::int32_t Align = 1);
+    // Lays Text out in the box whose top-left corner is (X, Y): paragraphs at CR, lines at
+    // blanks, in the box style of SetBoxStyle. Width 0 reaches the right margin, Height 0 is as
+    // tall as the lines. Options 1 draws no frame, any other value is the frame's painting word.
+    // Returns what did not fit: a continued paragraph starts with the character of code 0.
+    std::string DrawTextBox(float X, float Y, float Width, float Height, const std::string& Text,
+                            std::int32_t Align = 9, std::int32_t Options = 1);
+    // Text along a circle of radius Ray around (X, Y), one upright character at a time, clockwise
+    // from StartAngle (degrees); Align 2 ends it there, 4 centres it there. Ray 0 throws
+    // DocwrightError (division by zero) before anything is written.
+    void DrawTextCircular(float X, float Y, float Ray, const std::string& Text,
+                          float StartAngle = 0, std::int32_t Align = 1);
     void EndConditionalLayer();
     // Writes the rest of the document and closes the file. It traps nothing: a failed write or
     // close (a full disk) reaches the caller as DocwrightError and leaves the document unfinished,
@@ -196,6 +208,13 @@ public:
     void SetAlphaFill(std::int16_t Value);
     void SetAlphaLine(std::int16_t Value);
     void SetBlend(std::int32_t Mode);
+    // The style of later text boxes; paddings and indentation in user units, kept in points.
+    // A negative LineSpacing keeps the current spacing.
+    void SetBoxStyle(float LineSpacing = 1, float Indentation = 0, float PaddingLeft = 0,
+                     float PaddingTop = 0, float PaddingRight = 0, float PaddingBottom = 0,
+                     std::int32_t BoxBorder = 15, float Ray = 0);
+    // Character spacing in points, written as Tc and counted by every later measure.
+    void SetCharSpacing(float w);
     void SetColorFill(const std::string& Color = {});
     void SetColorLine(const std::string& Color = {});
     void SetColorText(const std::string& Color = {});
@@ -226,11 +245,20 @@ public:
     void SetProtection(std::int32_t Mode, const std::string& OwnerPwd = {},
                        const std::string& UserPwd = {});
     void SetScale(std::int32_t ScaleMode, float UserFactor = 1);
+    void SetTextHorizontalScaling(float Percent);
+    // The text rendering mode; Mode must fit 16 bits (else DocwrightError, overflow).
+    void SetTextMode(std::int32_t Mode);
     void SetViewerPreferences(std::int32_t Mode);
+    void SetWordSpacing(float w);
     void SetXY(float X, float Y);
     // Exchanges two page positions; destinations and outline items follow their pages.
     void SwapPages(std::int32_t FirstPage, std::int32_t SecondPage);
     std::string Version() const { return kVersion; }
+    // Running text from the current point; TextStyle 1 superscript, 2 subscript, 3 small, each
+    // at PercenteSize percent of the font size. The current point stays on the running line.
+    void WriteText(const std::string& Text, std::int32_t TextStyle = 0, float PercenteSize = 66);
+    // Running text, then the current point moves to the start of the next line.
+    void WriteTextLn(const std::string& Text);
 
     // ---- Construction and destruction ----
     Docwright();
@@ -508,6 +536,15 @@ protected:
         dw::NumberTextCache Numbers;
     } text_;
 
+    // The style of text boxes: indentation and paddings in points, the frame's sides and its
+    // corner radius in user units.
+    struct BoxStyleState {
+        float Indentation = 0;
+        float PaddingLeft = 0, PaddingTop = 0, PaddingRight = 0, PaddingBottom = 0;
+        std::int32_t BoxBorder = 15;
+        float BoxRay = 0;
+    } box_;
+
     // A bounding box in page points, y upwards from the bottom edge, margins not applied.
     struct Box {
         float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
@@ -610,6 +647,12 @@ private:
     // name, or name with "-" and the charset (and a counter) when an earlier entry holds it.
     std::string UniqueFontResourceName(const std::string& name, std::int32_t charset) const;
     bool HasCurrentFont() const;
+    // The measure of runs in font fontIndex (which must exist) at size points.
+    dw::TextMeasure MeasureFor(std::int32_t fontIndex, float size) const;
+    // The frame of a text box, table cell or rich-text box: a rectangle with the given painting
+    // word, sides and corner radius; sets the current point and the last box.
+    void DrawFrame(float x, float y, float width, float height, std::int32_t options,
+                   std::int32_t border, float ray);
     // The fill (stroke false) or stroke colour operator, and the setter behind both.
     void WriteColorOperator(const std::string& color, const std::string& alternate, bool stroke);
     // The operator text of a non-empty colour specification.

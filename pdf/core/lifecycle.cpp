@@ -110,6 +110,8 @@ void Docwright::Abort() {
     reader_.SourceIndex = 0;
     reader_.SourceFileNumber = 0;
     reader_.Sources.clear();
+    // The rest of the box style stays for the next document.
+    box_.BoxBorder = 15;
     ResetContentState();
 }
 

@@ -35,6 +35,29 @@ DWSCRIPT_COMMANDS {
         d.DrawText(a.Float(0), a.Float(1), a.Text(2), a.Int(3, 1));
         return std::nullopt;
     };
+    c["DrawTextBox"] = [](ScriptDocwright& d, const Args& a) -> R {
+        // The rest is printed with the escapes that a script's texts take.
+        const std::string rest = d.DrawTextBox(a.Float(0), a.Float(1), a.Float(2), a.Float(3),
+                                               a.Text(4), a.Int(5, 9), a.Int(6, 1));
+        std::string shown;
+        for (char c : rest) {
+            if (c == '\r')
+                shown += "\\r";
+            else if (c == '\n')
+                shown += "\\n";
+            else if (c == '\0')
+                shown += "\\x00";
+            else if (c == '\\' || c == '"')
+                shown.append(1, '\\') += c;
+            else
+                shown += c;
+        }
+        return shown;
+    };
+    c["DrawTextCircular"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.DrawTextCircular(a.Float(0), a.Float(1), a.Float(2), a.Text(3), a.Float(4), a.Int(5, 1));
+        return std::nullopt;
+    };
     c["EndSpace"] = [](ScriptDocwright& d, const Args&) -> R {
         d.EndSpace();
         return std::nullopt;
@@ -44,6 +67,15 @@ DWSCRIPT_COMMANDS {
     };
     c["GetTextWidth"] = [](ScriptDocwright& d, const Args& a) -> R {
         return Str(d.GetTextWidth(a.Text(0)));
+    };
+    c["SetBoxStyle"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetBoxStyle(a.Float(0, 1), a.Float(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5),
+                      a.Int(6, 15), a.Float(7));
+        return std::nullopt;
+    };
+    c["SetCharSpacing"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetCharSpacing(a.Float(0));
+        return std::nullopt;
     };
     c["SetColorFill"] = [](ScriptDocwright& d, const Args& a) -> R {
         d.SetColorFill(a.Text(0));
@@ -75,6 +107,26 @@ DWSCRIPT_COMMANDS {
     };
     c["SetLineWidth"] = [](ScriptDocwright& d, const Args& a) -> R {
         d.SetLineWidth(a.Float(0));
+        return std::nullopt;
+    };
+    c["SetTextHorizontalScaling"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetTextHorizontalScaling(a.Float(0));
+        return std::nullopt;
+    };
+    c["SetTextMode"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetTextMode(a.Int(0));
+        return std::nullopt;
+    };
+    c["SetWordSpacing"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetWordSpacing(a.Float(0));
+        return std::nullopt;
+    };
+    c["WriteText"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.WriteText(a.Text(0), a.Int(1), a.Float(2, 66));
+        return std::nullopt;
+    };
+    c["WriteTextLn"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.WriteTextLn(a.Text(0));
         return std::nullopt;
     };
 }

@@ -15,6 +15,7 @@ namespace contenttest {
 class ContentDocwright : public Docwright {
   public:
     using Docwright::AppendContent;
+    using Docwright::box_;
     using Docwright::CloseObj;
     using Docwright::content_;
     using Docwright::DrawTextLine;

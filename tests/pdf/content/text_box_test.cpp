@@ -1,0 +1,148 @@
+// Text boxes on a page: placement of the lines, frames, the current point and the box style.
+#include <gtest/gtest.h>
+
+#include "content_support.h"
+
+using contenttest::ContentTest;
+using contenttest::Items;
+
+namespace {
+
+// The Tm and Tj items of every text object in a content text, as "x y text".
+std::vector<std::string> Lines(const std::string& content) {
+    std::vector<std::string> out;
+    const auto items = Items(content);
+    for (std::size_t i = 0; i + 2 < items.size(); ++i) {
+        if (items[i] != "BT") continue;
+        std::string tm = items[i + 2].substr(9);  // after "1 0 0 -1 "
+        tm.resize(tm.size() - 3);
+        const std::string& tj = items[i + 3];
+        const auto open = tj.find('(');
+        out.push_back(tj.substr(0, open) + tm + " " +
+                      tj.substr(open + 1, tj.rfind(") Tj") - open - 1));
+    }
+    return out;
+}
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+using TextBox = ContentTest;
+
+TEST_F(TextBox, LinesFromTheTopOfTheBox) {
+    dw_.SetFont("Courier", 10);  // 6 points a character, line height 11.33, descent 3
+    const auto mark = dw_.Mark();
+    EXPECT_EQ(dw_.DrawTextBox(10, 20, 60, 0, "aaaa bbbb cccc dddd"), "");
+    EXPECT_EQ(Lines(dw_.Since(mark)), (Strings{"10 28.33 aaaa bbbb", "10 39.66 cccc dddd"}));
+    EXPECT_FLOAT_EQ(dw_.GetX(), 10);
+    EXPECT_FLOAT_EQ(dw_.GetY(), 20 + 22.66f);
+    const auto& b = dw_.gfx_.LastBox;
+    EXPECT_FLOAT_EQ(b.X1, 10);
+    EXPECT_FLOAT_EQ(b.Y1, 842 - 20);
+    EXPECT_FLOAT_EQ(b.X2, 70);
+    EXPECT_FLOAT_EQ(b.Y2, 842 - 20 - 22.66f);
+}
+
+TEST_F(TextBox, VerticalPlacementAndHorizontalAlignment) {
+    dw_.SetFont("Courier", 10);
+    const struct {
+        int align;
+        Strings lines;
+    } cases[] = {
+        {9, {"0 8.33 ab cd", "0 19.66 ef"}},
+        // Bottom: the last line's descent on the bottom edge (100 - 3).
+        {16 + 1, {"0 85.67 ab cd", "0 97 ef"}},
+        // Middle: the block of two lines centred in 100.
+        {32 + 16 + 1, {"0 47 ab cd", "0 58.33 ef"}},
+        {2 + 8, {"1 8.33 ab cd", "19 19.66 ef"}},
+        {4 + 8, {"0.5 8.33 ab cd", "9.5 19.66 ef"}},
+    };
+    for (const auto& c : cases) {
+        const auto mark = dw_.Mark();
+        dw_.DrawTextBox(0, 0, 31, 100, "ab cd ef", c.align);
+        EXPECT_EQ(Lines(dw_.Since(mark)), c.lines) << c.align;
+    }
+}
+
+TEST_F(TextBox, TextThatDoesNotFitContinuesInTheNextBox) {
+    dw_.SetFont("Courier", 10);
+    dw_.SetBoxStyle(1, 12);  // a first-line indentation of two characters
+    const auto mark = dw_.Mark();
+    // Room for two lines of 48 points: "aa bb cc" does not fit after the indentation.
+    const std::string rest = dw_.DrawTextBox(0, 0, 48, 25, "aa bb cc dd ee ff gg\r\nhh");
+    EXPECT_EQ(rest, std::string("\0ff gg\r\nhh", 10));
+    EXPECT_EQ(Lines(dw_.Since(mark)), (Strings{"12 8.33 aa bb", "0 19.66 cc dd ee"}));
+    const auto mark2 = dw_.Mark();
+    // Its first line still counts the indentation (12 + 12 + 6 + 12 > 40) but is drawn from the
+    // left edge; the next paragraph is indented again.
+    EXPECT_EQ(dw_.DrawTextBox(100, 0, 40, 0, rest), "");
+    EXPECT_EQ(Lines(dw_.Since(mark2)), (Strings{"100 8.33 ff", "100 19.66 gg", "112 30.99 hh"}));
+}
+
+TEST_F(TextBox, JustifiedLinesButTheLastOfEachParagraph) {
+    dw_.SetFont("Courier", 10);
+    const auto mark = dw_.Mark();
+    dw_.DrawTextBox(0, 0, 40, 0, "aa  bb cc dd\ree ff", 64 + 8);
+    const auto items = Items(dw_.Since(mark));
+    Strings shows;
+    for (const auto& it : items)
+        if (it.find(" Tj") != std::string::npos) shows.push_back(it);
+    // "aa bb cc" is 48 points: "aa bb" fills 40 with its one blank widened by 10.
+    EXPECT_EQ(shows, (Strings{"10 Tw (aa bb) Tj 0 Tw", "(cc dd) Tj", "(ee ff) Tj"}));
+}
+
+TEST_F(TextBox, FrameIsDrawnFirstAndSizedToTheLines) {
+    dw_.SetFont("Courier", 10);
+    dw_.SetBoxStyle(1, 0, 2, 3, 4, 5);
+    const auto mark = dw_.Mark();
+    dw_.DrawTextBox(10, 20, 50, 0, "ab", 9, 0);
+    const auto items = Items(dw_.Since(mark));
+    ASSERT_GE(items.size(), 3u);
+    // Height 0: the paddings and one line.
+    EXPECT_EQ(items[0], "10 20 50 19.33 re");
+    EXPECT_EQ(items[1], "S");
+    EXPECT_EQ(Lines(dw_.Since(mark)), (Strings{"12 31.33 ab"}));
+    EXPECT_FLOAT_EQ(dw_.GetX(), 10);
+    EXPECT_FLOAT_EQ(dw_.GetY(), 39.33f);
+}
+
+TEST_F(TextBox, EmptyTextDrawsNothing) {
+    dw_.SetFont("Courier", 10);
+    const auto mark = dw_.Mark();
+    EXPECT_EQ(dw_.DrawTextBox(10, 20, 50, 30, "", 9, 0), "");
+    EXPECT_FLOAT_EQ(dw_.GetY(), 50);
+    EXPECT_EQ(dw_.DrawTextBox(10, 20, 50, 30, ""), "");
+    EXPECT_FLOAT_EQ(dw_.GetY(), 20);
+    EXPECT_EQ(dw_.Since(mark), "");
+}
+
+TEST_F(TextBox, WidthZeroReachesTheRightMarginAndNoFontFails) {
+    dw_.SetMargins(0, 36);
+    EXPECT_THROW(dw_.DrawTextBox(0, 0, 0, 0, "a"), DocwrightError);
+    EXPECT_EQ(dw_.Content(), "");
+    dw_.SetFont("Courier", 10);
+    const auto mark = dw_.Mark();
+    // 596 - 36 - 500 leaves 60 points: ten characters a line.
+    dw_.DrawTextBox(500, 0, 0, 0, "aaaa bbbb cccc", 2);
+    EXPECT_EQ(Lines(dw_.Since(mark)), (Strings{"506 8.33 aaaa bbbb", "536 19.66 cccc"}));
+}
+
+TEST_F(TextBox, BoxStyleDefaultsAndWhatAbortKeeps) {
+    dw_.SetFont("Courier", 10);
+    dw_.SetScale(3);
+    dw_.SetBoxStyle(2, 1, 1, 1, 1, 1, 5, 0.5f);
+    EXPECT_FLOAT_EQ(dw_.box_.PaddingLeft, 28.346457f);
+    EXPECT_FLOAT_EQ(dw_.box_.BoxRay, 0.5f);
+    dw_.SetBoxStyle(-1);  // keeps the spacing, resets the rest
+    EXPECT_FLOAT_EQ(dw_.text_.LineSpacing, 2);
+    EXPECT_FLOAT_EQ(dw_.box_.PaddingLeft, 0);
+    EXPECT_EQ(dw_.box_.BoxBorder, 15);
+    dw_.SetBoxStyle(3, 1, 1, 1, 1, 1, 5, 0.5f);
+    dw_.Abort();
+    EXPECT_FLOAT_EQ(dw_.text_.LineSpacing, 1);
+    EXPECT_EQ(dw_.box_.BoxBorder, 15);
+    EXPECT_FLOAT_EQ(dw_.box_.PaddingTop, 28.346457f);
+    EXPECT_FLOAT_EQ(dw_.box_.Indentation, 28.346457f);
+    EXPECT_FLOAT_EQ(dw_.box_.BoxRay, 0.5f);
+}

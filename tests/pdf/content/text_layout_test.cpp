@@ -1,0 +1,208 @@
+// Line breaking of text boxes and the rich-text tokenizer, without a document.
+#include "pdf/content/text_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <sstream>
+
+namespace {
+
+// Every character one unit wide, the blank included.
+const std::array<std::int16_t, 256> kUnitWidths = [] {
+    std::array<std::int16_t, 256> w{};
+    w.fill(1000);
+    return w;
+}();
+
+dw::TextMeasure Unit() {
+    dw::TextMeasure m;
+    m.Widths = &kUnitWidths;
+    m.Size = 1;
+    return m;
+}
+
+// A box of the given width with room for `lines` lines of height 10.
+dw::BoxRules Box(float width, int lines, float indent = 0) {
+    dw::BoxRules r;
+    r.TextWidth = width;
+    r.Indent = indent;
+    r.LineHeight = 10;
+    r.AvailableHeight = 10.0f * static_cast<float>(lines);
+    return r;
+}
+
+std::vector<std::string> Texts(const dw::BoxLayout& layout) {
+    std::vector<std::string> out;
+    for (const auto& l : layout.Lines) out.push_back(l.Text);
+    return out;
+}
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+TEST(BoxLayout, BreaksParagraphsAndLines) {
+    const struct {
+        const char* text;
+        float width;
+        Strings lines;
+    } cases[] = {
+        // Paragraphs at CR and CR LF; an empty paragraph between two line ends is one blank.
+        {"A\r\n\r\nB", 10, {"A", " ", "B"}},
+        {"A\r\rB\rC", 10, {"A", " ", "B", "C"}},
+        // A lone LF is no line end.
+        {"a\nb c", 10, {"a\nb c"}},
+        // Equal still fits: 2 + 1 + 2 = 5.
+        {"ab cd ef", 5, {"ab cd", "ef"}},
+        {"ab cd ef", 4.99f, {"ab", "cd", "ef"}},
+        // A word wider than the box stands alone, uncut.
+        {"ab abcdefghij cd", 5, {"ab", "abcdefghij", "cd"}},
+        // Two blanks give an empty word, and the line keeps both blanks.
+        {"a  b", 10, {"a  b"}},
+        {"", 10, {""}},
+    };
+    for (const auto& c : cases) {
+        const auto layout = dw::LayOutTextBox(c.text, Unit(), Box(c.width, 100));
+        EXPECT_EQ(Texts(layout), c.lines) << c.text;
+        EXPECT_EQ(layout.Rest, "") << c.text;
+    }
+}
+
+TEST(BoxLayout, MarksParagraphStartsAndEnds) {
+    const auto layout = dw::LayOutTextBox("aa bb cc\rdd", Unit(), Box(5, 100, 1));
+    // The indent counts on the first line: 1 + 2 + 1 + 2 > 5.
+    ASSERT_EQ(Texts(layout), (Strings{"aa", "bb cc", "dd"}));
+    EXPECT_TRUE(layout.Lines[0].OpensParagraph);
+    EXPECT_FALSE(layout.Lines[0].EndsParagraph);
+    EXPECT_FALSE(layout.Lines[1].OpensParagraph);
+    EXPECT_TRUE(layout.Lines[1].EndsParagraph);
+    EXPECT_TRUE(layout.Lines[2].OpensParagraph);
+    EXPECT_TRUE(layout.Lines[2].EndsParagraph);
+}
+
+TEST(BoxLayout, HandsBackWhatDoesNotFit) {
+    const struct {
+        const char* text;
+        int lines;
+        Strings drawn;
+        std::string rest;
+    } cases[] = {
+        // Full inside a paragraph: the mark, then its words as they stood, runs of blanks kept.
+        {"aa bb cc  dd\r\nee", 2, {"aa bb", "cc "}, std::string("\0dd\r\nee", 7)},
+        {"aa bb cc  dd ee", 1, {"aa bb"}, std::string("\0cc  dd ee", 10)},
+        {"aa bb cc\rdd", 1, {"aa bb"}, std::string("\0cc\r\ndd", 7)},
+        // Full at a paragraph end: the following paragraphs joined by CR LF, empty paragraphs
+        // between two line ends as one blank.
+        {"aa bb\r\ncc\r\rdd\ree", 1, {"aa bb"}, "cc\r\n \r\ndd\r\nee"},
+        {"aa\r\nbb\r\ncc", 1, {"aa"}, "bb\r\ncc"},
+        {"aa\r\n\r\nbb", 1, {"aa"}, " \r\nbb"},
+        {"aa\r\nbb\r\n", 1, {"aa"}, "bb\r\n"},
+        {"aa\r\n", 1, {"aa"}, ""},
+        {"aa\r\nbb", 2, {"aa", "bb"}, ""},
+        // The first line is placed even in a box without room for it.
+        {"aa bb cc", 0, {"aa bb"}, std::string("\0cc", 3)},
+    };
+    for (const auto& c : cases) {
+        const auto layout = dw::LayOutTextBox(c.text, Unit(), Box(5, c.lines));
+        EXPECT_EQ(Texts(layout), c.drawn) << c.text;
+        EXPECT_EQ(layout.Rest, c.rest) << c.text;
+    }
+}
+
+TEST(BoxLayout, ContinuedParagraphDoesNotOpenButCountsItsIndent) {
+    const auto first = dw::LayOutTextBox("aa bb cc dd", Unit(), Box(7, 1, 2));
+    ASSERT_EQ(Texts(first), (Strings{"aa bb"}));
+    ASSERT_EQ(first.Rest, std::string("\0cc dd", 6));
+    const auto second = dw::LayOutTextBox(first.Rest, Unit(), Box(7, 5, 2));
+    // 2 + 2 + 1 + 2 = 7 fits, so the continuation's first line holds both words, undented.
+    ASSERT_EQ(Texts(second), (Strings{"cc dd"}));
+    EXPECT_FALSE(second.Lines[0].OpensParagraph);
+    EXPECT_TRUE(second.Lines[0].EndsParagraph);
+}
+
+TEST(BoxLayout, JustifiedTextCollapsesBlanksAndNoWrapKeepsParagraphsWhole) {
+    auto rules = Box(5, 1);
+    rules.CollapseBlanks = true;
+    auto layout = dw::LayOutTextBox("a   b  c  d   e\rf  g", Unit(), rules);
+    EXPECT_EQ(Texts(layout), (Strings{"a b c"}));
+    EXPECT_EQ(layout.Rest, std::string("\0d e\r\nf g", 9));
+    // Leading and trailing runs leave one empty word each.
+    rules.AvailableHeight = 100;
+    EXPECT_EQ(Texts(dw::LayOutTextBox("  a  ", Unit(), rules)), (Strings{" a "}));
+
+    auto noWrap = Box(3, 2);
+    noWrap.NoWrap = true;
+    layout = dw::LayOutTextBox("aa bb cc\rdd  ee\rff", Unit(), noWrap);
+    EXPECT_EQ(Texts(layout), (Strings{"aa bb cc", "dd  ee"}));
+    EXPECT_EQ(layout.Rest, "ff");
+}
+
+TEST(BoxLayout, FlowingThroughBoxesKeepsEveryWordOnceInOrder) {
+    std::mt19937 rng(7);
+    std::string text;
+    std::vector<std::string> words;
+    for (int i = 0; i < 3000; ++i) {
+        std::string w(1 + rng() % 9, static_cast<char>('a' + rng() % 26));
+        w += std::to_string(i);
+        words.push_back(w);
+        text += w;
+        const unsigned sep = rng() % 20;
+        text += sep == 0 ? "\r\n" : sep == 1 ? "\r\n\r\n" : sep == 2 ? "  " : sep == 3 ? "\r" : " ";
+    }
+    for (bool collapse : {false, true}) {
+        auto rules = Box(40, 7, 3);
+        rules.CollapseBlanks = collapse;
+        std::vector<std::string> seen;
+        std::string rest = text;
+        int boxes = 0;
+        while (!rest.empty() && boxes < 10000) {
+            const auto layout = dw::LayOutTextBox(rest, Unit(), rules);
+            ASSERT_LE(layout.Lines.size(), 7u);
+            for (const auto& l : layout.Lines) {
+                ASSERT_LE(l.Text.size(), 40u);
+                std::istringstream in(l.Text);
+                for (std::string w; in >> w;) seen.push_back(w);
+            }
+            rest = layout.Rest;
+            ++boxes;
+        }
+        EXPECT_EQ(seen, words) << collapse;
+        EXPECT_GT(boxes, 50);
+    }
+}
+
+TEST(RichTokens, TagsTextAndStrayMarks) {
+    using K = dw::RichToken::Kind;
+    const std::vector<std::string> tags{"b", "i", "B"};
+    const auto tokens =
+        dw::TokenizeRichText("x<b>y<i>z</i></b>\r\n<u>w</b></i><B>\1q\2</x>r", tags);
+    // (kind, text or tag number)
+    std::vector<std::pair<K, std::string>> got;
+    for (const auto& t : tokens)
+        got.emplace_back(t.Type, t.Type == K::Open ? std::to_string(t.Tag) : t.Text);
+    const std::vector<std::pair<K, std::string>> want{
+        {K::Text, "x"},        {K::Open, "1"},  {K::Text, "y"},
+        {K::Open, "2"},        {K::Text, "z"},  {K::Close, ""},
+        {K::Close, ""},        {K::Text, "\r<u>w"},
+        // two closing tags with nothing open are dropped
+        {K::Open, "3"},        {K::Text, "q</x>r"},
+    };
+    EXPECT_EQ(got, want);
+}
+
+TEST(RichTokens, TagsAreMatchedInTheOrderOfTheirNumbers) {
+    using K = dw::RichToken::Kind;
+    // Tag 1 is found first, so the text of tag 2 no longer holds its own name.
+    const auto tokens = dw::TokenizeRichText("<a<x>>", {"x", "a<x>"});
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens[0].Text, "<a");
+    EXPECT_EQ(tokens[1].Type, K::Open);
+    EXPECT_EQ(tokens[1].Tag, 1);
+    EXPECT_EQ(tokens[2].Text, ">");
+    // Names compare exactly: case counts, and an undefined name is text.
+    const auto plain = dw::TokenizeRichText("<B>b</B>", {"b"});
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].Text, "<B>b</B>");
+}
