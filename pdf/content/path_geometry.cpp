@@ -10,7 +10,6 @@ namespace dw {
 namespace {
 
 constexpr double kRadiansPerDegree = 0.0174532925199433;
-constexpr int kErrDivisionByZero = 11;
 
 float F(double v) { return static_cast<float>(v); }
 
@@ -62,7 +61,7 @@ std::string_view PaintOperator(std::int32_t options) {
 }
 
 void PolygonPath(float x, float y, float ray, std::int16_t sides, PathLines& out) {
-    if (sides == 0) throw platform::RunError(kErrDivisionByZero, "Division by zero");
+    if (sides == 0) throw platform::RunError(platform::kErrDivisionByZero, "Division by zero");
     const double r = std::fabs(static_cast<double>(ray));
     const float step = F(360.0 / sides);
     const double s = step < 0 ? -1.0 : 1.0;

@@ -62,7 +62,7 @@ std::string Docwright::DrawTextBox(float x, float y, float width, float height,
     const auto& font = fonts_.Fonts[static_cast<std::size_t>(fonts_.FontIndex)];
     first += fonts_.FontSize * static_cast<float>(font.Descent) / 1000;
 
-    if (options != 1) DrawFrame(x, y, width, height, options, b.BoxBorder, b.BoxRay);
+    if (options != 1) DrawRect(x, y, width, height, options, b.BoxBorder, b.BoxRay);
     for (std::size_t i = 0; i < layout.Lines.size(); ++i) {
         dw::BoxLine& line = layout.Lines[i];
         const float baseline = (static_cast<float>(i) * lineHeight + first) / k;

@@ -2,7 +2,6 @@
 // order; each subsystem adds its members in its own source files under pdf/.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -649,10 +648,6 @@ private:
     bool HasCurrentFont() const;
     // The measure of runs in font fontIndex (which must exist) at size points.
     dw::TextMeasure MeasureFor(std::int32_t fontIndex, float size) const;
-    // The frame of a text box, table cell or rich-text box: a rectangle with the given painting
-    // word, sides and corner radius; sets the current point and the last box.
-    void DrawFrame(float x, float y, float width, float height, std::int32_t options,
-                   std::int32_t border, float ray);
     // The fill (stroke false) or stroke colour operator, and the setter behind both.
     void WriteColorOperator(const std::string& color, const std::string& alternate, bool stroke);
     // The operator text of a non-empty colour specification.
