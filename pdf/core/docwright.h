@@ -2,6 +2,7 @@
 // order; each subsystem adds its members in its own source files under pdf/.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,6 +73,9 @@ public:
     // Saves the drawing state and opens a local space at (NewX, NewY), scaled, then turned.
     void BeginSpace(float NewX = 0, float NewY = 0, float ScaleX = 1, float ScaleY = 1,
                     float Angle = 0);
+    // Opens a table at (X, Y) whose columns have the given widths; rows are RowsHeight high until
+    // TableRowHeight. Saves the drawing state until EndTable. Tables nest.
+    void BeginTable(float X, float Y, float RowsHeight, const std::vector<float>& ColsWidth);
     // Records a tiling cell named Alias until EndTiling; Style 1 makes it uncoloured, and colour
     // calls are ignored while it is recorded.
     void BeginTiling(const std::string& Alias, float XMin, float YMin, float XMax, float YMax,
@@ -134,6 +138,11 @@ public:
     // Returns what did not fit: a continued paragraph starts with the character of code 0.
     std::string DrawTextBox(float X, float Y, float Width, float Height, const std::string& Text,
                             std::int32_t Align = 9, std::int32_t Options = 1);
+    // Text whose tags (SetTextTag) switch font and colours, laid out in the box at (X, Y) in the
+    // box style of SetBoxStyle; lines that do not fit the box are left out. Width 0 reaches the
+    // right margin, Height 0 is as tall as the text; Options 1 draws no frame.
+    void DrawTextRich(float X, float Y, float Width, float Height, const std::string& Text,
+                      std::int32_t Align = 9, std::int32_t Options = 1);
     // Text along a circle of radius Ray around (X, Y), one upright character at a time, clockwise
     // from StartAngle (degrees); Align 2 ends it there, 4 centres it there. Ray 0 throws
     // DocwrightError (division by zero) before anything is written.
@@ -150,6 +159,7 @@ public:
     void EndOnPage();
     void EndPage();
     void EndSpace();
+    void EndTable();
     // Writes the tiling cell being recorded; without one it does nothing.
     void EndTiling();
     std::string ErrDescription() const { return err_.LastErrDescription; }
@@ -247,11 +257,25 @@ public:
     void SetTextHorizontalScaling(float Percent);
     // The text rendering mode; Mode must fit 16 bits (else DocwrightError, overflow).
     void SetTextMode(std::int32_t Mode);
+    // Defines the tag "<TagName>" of rich text: empty settings keep the enclosing text's, style
+    // bits add to it. An empty name clears the table; a 256th name is ignored.
+    void SetTextTag(const std::string& TagName = {}, const std::string& FontFamily = {},
+                    float FontSize = 0, std::int32_t FontStyle = -1, std::int32_t Encoding = 0,
+                    const std::string& FontColor = {}, const std::string& BackColor = {});
     void SetViewerPreferences(std::int32_t Mode);
     void SetWordSpacing(float w);
     void SetXY(float X, float Y);
     // Exchanges two page positions; destinations and outline items follow their pages.
     void SwapPages(std::int32_t FirstPage, std::int32_t SecondPage);
+    // Draws the cell of the innermost table at Row, Col (from 1) spanning RowSpan rows and ColSpan
+    // columns and returns its x, y, width and height; rows are made as the cell needs them.
+    // Without a table, or for a cell outside the table's edges, nothing is drawn and the result
+    // is four zeros.
+    std::array<float, 4> TableCell(std::int32_t Row, std::int32_t Col, std::int32_t RowSpan = 1,
+                                   std::int32_t ColSpan = 1, std::int32_t Options = 1,
+                                   std::int32_t BoxBorder = 15, float Ray = 0);
+    // The height of the rows the innermost table makes from now on; 0 or less changes nothing.
+    void TableRowHeight(float Value);
     std::string Version() const { return kVersion; }
     // Running text from the current point; TextStyle 1 superscript, 2 subscript, 3 small, each
     // at PercenteSize percent of the font size. The current point stays on the running line.
@@ -534,6 +558,65 @@ protected:
         // The texts of recent coordinates.
         dw::NumberTextCache Numbers;
     } text_;
+
+    // One open table: its corner, the column edges (ColumnCount + 1) and the row edges made so far
+    // (RowCount + 1), all in user units, and the last cell asked for.
+    struct TableState {
+        float X = 0, Y = 0;
+        std::int32_t ColumnCount = 0, RowCount = 0;
+        float RowHeight = 0;
+        std::vector<float> ColumnX, RowY;
+        std::int32_t CellRow = 0, CellColumn = 0, CellRowSpan = 0, CellColumnSpan = 0;
+    };
+
+    // The open tables: element d is the table open at depth d (1..TableDepth).
+    struct TableStack {
+        std::vector<TableState> Tables;
+        std::int32_t TableDepth = 0;
+    } tables_;
+
+    // A text style of rich text: a tag of the tag table, or one level of the style stack (which
+    // also knows the font selected for it).
+    struct TextTag {
+        std::string Name;
+        std::string FontFamily;
+        std::int32_t FontStyle = 0;
+        std::int32_t FontIndex = 0;
+        float FontSize = 0;
+        std::int32_t Encoding = 0;
+        std::string FontColor, BackColor;
+    };
+
+    // The tags of rich text, entries 1..TextTagCount; kept for the object's life.
+    struct TagTable {
+        std::vector<TextTag> TextTags;
+        std::int32_t TextTagCount = 0;
+    } tags_;
+
+    // One run of rich text: a word or part of one in one style, its trailing blank included.
+    struct RichChunk {
+        std::string Text;
+        float Width = 0;          // user units
+        std::int32_t Style = 0;   // index into RichStyles
+        float SpaceWidth = 0;     // the trailing blank's width, 0 without one
+        bool SpaceFromTag = false;  // the blank stood right after a closing tag
+    };
+
+    // One laid-out line of rich text, user units.
+    struct RichLine {
+        float Width = 0;
+        std::int32_t Gaps = 0;  // runs ending with a blank
+        float Ascent = 0, Descent = 0;
+        std::vector<RichChunk> Chunks;
+        bool HardBreak = false;  // ends a paragraph
+        bool Indented = false;   // opens a paragraph
+    };
+
+    // The layout of the last rich text and the styles its runs use.
+    struct RichTextState {
+        std::vector<RichLine> RichLines;
+        std::vector<TextTag> RichStyles;
+    } rich_;
 
     // The style of text boxes: indentation and paddings in points, the frame's sides and its
     // corner radius in user units.

@@ -31,6 +31,12 @@ DWSCRIPT_COMMANDS {
         d.BeginSpace(a.Float(0), a.Float(1), a.Float(2, 1), a.Float(3, 1), a.Float(4));
         return std::nullopt;
     };
+    c["BeginTable"] = [](ScriptDocwright& d, const Args& a) -> R {
+        std::vector<float> widths;
+        for (std::size_t i = 3; i < a.size(); ++i) widths.push_back(a.Float(i));
+        d.BeginTable(a.Float(0), a.Float(1), a.Float(2), widths);
+        return std::nullopt;
+    };
     c["DrawText"] = [](ScriptDocwright& d, const Args& a) -> R {
         d.DrawText(a.Float(0), a.Float(1), a.Text(2), a.Int(3, 1));
         return std::nullopt;
@@ -54,8 +60,17 @@ DWSCRIPT_COMMANDS {
         }
         return shown;
     };
+    c["DrawTextRich"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.DrawTextRich(a.Float(0), a.Float(1), a.Float(2), a.Float(3), a.Text(4), a.Int(5, 9),
+                       a.Int(6, 1));
+        return std::nullopt;
+    };
     c["DrawTextCircular"] = [](ScriptDocwright& d, const Args& a) -> R {
         d.DrawTextCircular(a.Float(0), a.Float(1), a.Float(2), a.Text(3), a.Float(4), a.Int(5, 1));
+        return std::nullopt;
+    };
+    c["EndTable"] = [](ScriptDocwright& d, const Args&) -> R {
+        d.EndTable();
         return std::nullopt;
     };
     c["EndSpace"] = [](ScriptDocwright& d, const Args&) -> R {
@@ -117,8 +132,22 @@ DWSCRIPT_COMMANDS {
         d.SetTextMode(a.Int(0));
         return std::nullopt;
     };
+    c["SetTextTag"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.SetTextTag(a.Text(0), a.Text(1), a.Float(2), a.Int(3, -1), a.Int(4), a.Text(5), a.Text(6));
+        return std::nullopt;
+    };
     c["SetWordSpacing"] = [](ScriptDocwright& d, const Args& a) -> R {
         d.SetWordSpacing(a.Float(0));
+        return std::nullopt;
+    };
+    c["TableCell"] = [](ScriptDocwright& d, const Args& a) -> R {
+        const auto cell =
+            d.TableCell(a.Int(0), a.Int(1), a.Int(2, 1), a.Int(3, 1), a.Int(4, 1), a.Int(5, 15),
+                        a.Float(6));
+        return Str(cell[0]) + " " + Str(cell[1]) + " " + Str(cell[2]) + " " + Str(cell[3]);
+    };
+    c["TableRowHeight"] = [](ScriptDocwright& d, const Args& a) -> R {
+        d.TableRowHeight(a.Float(0));
         return std::nullopt;
     };
     c["WriteText"] = [](ScriptDocwright& d, const Args& a) -> R {

@@ -31,7 +31,9 @@ class ContentDocwright : public Docwright {
     using Docwright::PopState;
     using Docwright::PushState;
     using Docwright::res_;
+    using Docwright::rich_;
     using Docwright::StrokeColorOp;
+    using Docwright::tags_;
     using Docwright::text_;
     using Docwright::TextRunWidth;
     using Docwright::WriteLine;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <regex>
 #include <sstream>
@@ -125,4 +126,94 @@ TEST_F(LayoutOracle, CircularTextStandsOnItsCircle) {
     EXPECT_NEAR((x.xMin + x.xMax) / 2, cx, 2);
     EXPECT_NEAR(x.yMax, cy - ray + 14 * 0.21, 0.5);
     EXPECT_NEAR(x.xMax - x.xMin, 9.3, 0.5);  // an unturned X of 14 points
+}
+
+TEST_F(LayoutOracle, TableTextsStayInsideTheirCells) {
+    ContentDocwright d;
+    const std::string pdf = Path("table.pdf");
+    d.BeginDoc(pdf);
+    d.BeginPage();
+    d.SetFont("Arial", 10);
+    d.SetBoxStyle(1, 0, 3, 3, 3, 3);
+    struct Placed {
+        std::array<float, 4> cell;
+        std::string text;
+    };
+    std::vector<Placed> placed;
+    auto cellText = [&](int row, int col, const std::string& text) {
+        const auto c = d.TableCell(row, col, 1, 1, 0);
+        d.DrawTextBox(c[0], c[1], c[2], c[3], text);
+        placed.push_back({c, text});
+    };
+    d.BeginTable(50, 50, 20, {120, 200});
+    cellText(1, 1, "Name");
+    cellText(1, 2, "Description");
+    // A row that grows with its text: the text is laid out first, then the row made as tall.
+    const std::string description =
+        "A row that grows with its text holds every word of a description that runs over "
+        "several lines, and the cell beside it holds a table of its own.";
+    const float x = placed[1].cell[0], y = placed[1].cell[1] + placed[1].cell[3];
+    d.DrawTextBox(x, y, 200, 0, description);
+    d.TableRowHeight(d.GetY() - y + 6);
+    const auto grown = d.TableCell(2, 2, 1, 1, 0);
+    placed.push_back({grown, description});
+    EXPECT_GT(grown[3], 40);
+    // The nested table fills the other cell of the grown row.
+    const auto outer = d.TableCell(2, 1, 1, 1, 0);
+    EXPECT_EQ(outer[3], grown[3]);
+    d.BeginTable(outer[0], outer[1], 20, {60, 60});
+    cellText(1, 1, "A1");
+    cellText(1, 2, "B1");
+    cellText(2, 1, "A2");
+    cellText(2, 2, "B2");
+    d.EndTable();
+    d.TableRowHeight(20);
+    cellText(3, 1, "Total");
+    cellText(3, 2, "Done");
+    d.EndTable();
+    d.EndDoc();
+    EXPECT_TRUE(doctest::QpdfClean(pdf));
+
+    const auto words = WordBoxes(pdf);
+    std::size_t next = 0;
+    for (const auto& p : placed) {
+        for (const auto& expected : Split(p.text)) {
+            auto it = std::find_if(words.begin(), words.end(),
+                                   [&](const Word& w) { return w.text == expected; });
+            ASSERT_NE(it, words.end()) << expected;
+            EXPECT_GE(it->xMin, p.cell[0] - 0.5) << expected;
+            EXPECT_LE(it->xMax, p.cell[0] + p.cell[2] + 0.5) << expected;
+            EXPECT_GE(it->yMin, p.cell[1] - 0.5) << expected;
+            EXPECT_LE(it->yMax, p.cell[1] + p.cell[3] + 0.5) << expected;
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, words.size());
+}
+
+TEST_F(LayoutOracle, RichTextComesBackInOrderInItsFonts) {
+    ContentDocwright d;
+    const std::string pdf = Path("rich.pdf");
+    d.BeginDoc(pdf);
+    d.BeginPage();
+    d.SetTextTag("b", "", 0, 1);
+    d.SetTextTag("i", "", 0, 2, 0, "Navy", "#FFFF80");
+    d.SetTextTag("h", "Times New Roman", 16, 1);
+    d.SetFont("Arial", 11);
+    d.SetColorFill();
+    d.SetBoxStyle(1.2f, 15, 5, 5, 5, 5);
+    const std::string text =
+        "<h>Heading</h>\r\nPlain <b>bold <i>bold-italic</i> bold</b> plain again, <u>not</u> a "
+        "tag, and a long enough line to wrap inside the box at least once.\r\nSecond paragraph.";
+    d.DrawTextRich(60, 60, 300, 0, text, 64 + 8, 0);
+    d.EndDoc();
+    EXPECT_TRUE(doctest::QpdfClean(pdf));
+    std::vector<std::string> got;
+    for (const auto& w : WordBoxes(pdf)) got.push_back(w.text);
+    EXPECT_EQ(got, Split("Heading Plain bold bold-italic bold plain again, &lt;u&gt;not&lt;/u&gt; a tag, and a "
+                         "long enough line to wrap inside the box at least once. Second "
+                         "paragraph."));
+    const std::string fonts = RunTool("pdffonts '" + pdf + "' 2>&1");
+    for (const char* f : {"Arial,Bold", "Arial,BoldItalic", "TimesNewRoman,Bold"})
+        EXPECT_NE(fonts.find(f), std::string::npos) << f << "\n" << fonts;
 }
