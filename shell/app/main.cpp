@@ -2,6 +2,7 @@
 // main window is unloaded.
 #include <QApplication>
 
+#include "shell/login_forms.h"
 #include "shell/main_window.h"
 #include "shell/session.h"
 #include "ui/message_boxes.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
 
     shell::Session session;
     // Libraries of forms register their forms here.
+    shell::RegisterLoginForms(session.forms);
 
     shell::MainWindow window(session);
     window.onUnload = [] { QApplication::quit(); };

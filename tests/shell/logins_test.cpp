@@ -1,0 +1,610 @@
+// The login forms driven through their widgets, with the user file, year files and data-drive
+// file on a private drives root.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include "shell/login_forms.h"
+#include "shell_env.h"
+#include "ui/ansi_text.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class LoginsTest : public ShellEnv {
+  public:
+    void SetUp() override {
+        ShellEnv::SetUp();
+        MakeDir("c/wqorm");
+        session_ = std::make_unique<shell::Session>(std::make_unique<RecordingLauncher>());
+        shell::RegisterLoginForms(session_->forms);
+    }
+
+    // Writes a user file: data on drive D, operators Rossi (2, "MiXed"), a slot 4 with a
+    // password but no name, and the supervisor with the given password.
+    void WriteUsers(const std::string& supervisorPassword = "QORM",
+                    const std::string& dataPath = "D:\\DATI") {
+        records::UserTable u;
+        u.DataPath = dataPath;
+        u.DataDrive = dataPath.substr(0, 2);
+        u.UserName.fill(std::string(16, ' '));
+        u.UserLevel.fill(" ");
+        u.UserName[0] = "Admin           ";
+        u.NewPassword[0] = supervisorPassword;
+        u.UserName[1] = "Bianchi         ";
+        u.UserName[2] = "Rossi           ";
+        u.NewPassword[2] = "MiXed";
+        u.UserLevel[2] = "B";
+        u.NewPassword[4] = "NONAME";
+        messages_->answers = {platform::kYes};
+        int reply = 0;
+        ASSERT_TRUE(records::SaveUsers(session_->files, u, reply));
+        messages_->shown.clear();
+    }
+
+    template <class F>
+    F* Show(F* form) {
+        form->ShowModeless();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        return form;
+    }
+
+    static void ClickRow(QListWidget* list, int row) {
+        QListWidgetItem* item = list->item(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(item).center());
+    }
+
+    static void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    shell::ShellState& St() { return session_->state; }
+};
+
+TEST_F(LoginsTest, LogogPickCreatesTheYearFileAndLogsInIgnoringCase) {
+    WriteUsers();
+    St().LaunchCode = 4;
+    QPointer<shell::Logog> form = Show(new shell::Logog(*session_));
+    EXPECT_EQ(ui::TextOf(form->Label1), "Silvane");
+    EXPECT_FALSE(form->yearFrame->isVisible());
+    ASSERT_EQ(form->Lista->count(), 9);
+    EXPECT_EQ(form->Lista->item(1)->text().toStdString(), "Rossi           ");
+
+    ClickRow(form->Lista, 1);
+    EXPECT_EQ(St().ActiveUser, 2);
+    EXPECT_EQ(St().WorkYear, "2005");
+    EXPECT_EQ(ui::TextOf(form->Text2), "2005");
+    const std::string yearFile = Local("c/wqorm/annoRossi           .dat");
+    EXPECT_EQ(ReadBytes(yearFile), std::string("\x04\x00" "2005\0\0\0\0", 10));
+
+    QTest::keyClicks(form->Txpw, "mixed");
+    form->Command1->click();
+    EXPECT_TRUE(St().LoggedIn);
+    EXPECT_TRUE(messages_->shown.empty());
+    EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "D:\r\n");
+    Flush();
+    EXPECT_TRUE(form.isNull());
+
+    // A year file already there is read, not rewritten.
+    std::ofstream(Local("c/wqorm/annoBianchi         .dat"), std::ios::binary)
+        << std::string("\x04\x00" "2011\0\0\0\0", 10);
+    form = Show(new shell::Logog(*session_));
+    ClickRow(form->Lista, 0);
+    EXPECT_EQ(St().WorkYear, "2011");
+    form->Command2->click();
+    EXPECT_FALSE(St().LoggedIn);
+    EXPECT_EQ(St().ActiveUser, 1);  // a cancelled login keeps the operator last picked
+    Flush();
+}
+
+TEST_F(LoginsTest, LogogRefusals) {
+    WriteUsers();
+    struct Case {
+        const char* what;
+        int row;  // -1: no operator picked
+        const char* typed;
+    } cases[] = {
+        {"no operator picked", -1, "MIXED"},
+        {"wrong password", 1, "MIXE"},
+        {"empty password for an operator without one", 0, ""},
+        {"slot without a name", 3, "NONAME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_->shown.clear();
+        St().LoggedIn = false;
+        QPointer<shell::Logog> form = Show(new shell::Logog(*session_));
+        if (c.row >= 0) ClickRow(form->Lista, c.row);
+        QTest::keyClicks(form->Txpw, c.typed);
+        form->Command1->click();
+        EXPECT_FALSE(St().LoggedIn);
+        ASSERT_EQ(messages_->shown.size(), 1u);
+        EXPECT_EQ(messages_->shown[0].text, "Password non valida. Riprovare.");
+        EXPECT_EQ(messages_->shown[0].title, "Accesso");
+        EXPECT_EQ(messages_->shown[0].icon(), platform::kCritical);
+        EXPECT_TRUE(form->Txpw->hasFocus());
+        EXPECT_EQ(form->Txpw->selectedText().size(), form->Txpw->text().size());
+        EXPECT_FALSE(std::filesystem::exists(Local("c/disco.ute")));
+        form->Command2->click();
+        Flush();
+    }
+}
+
+TEST_F(LoginsTest, LogogWithoutDataDriveWritesTheDefaultDrive) {
+    WriteUsers("QORM", "");
+    QPointer<shell::Logog> form = Show(new shell::Logog(*session_));
+    ClickRow(form->Lista, 1);
+    QTest::keyClicks(form->Txpw, "MIXED");
+    form->Command1->click();
+    EXPECT_TRUE(St().LoggedIn);
+    EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "c:\r\n");
+    Flush();
+}
+
+TEST_F(LoginsTest, OperatorNamesAreMadeSafeInYearFilePaths) {
+    struct Case {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"Rossi           ", "c:\\wqorm\\annoRossi           .dat"},
+        {"..\\..\\x:y*z?    ", "c:\\wqorm\\anno.._.._x_y_z_    .dat"},
+        {"a/b\"<>|\t        ", "c:\\wqorm\\annoa_b_____        .dat"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shell::YearFilePath(c.name), c.path) << c.name;
+
+    // The file lands in the operators' folder, whatever the name holds.
+    records::UserTable u;
+    u.DataPath = "C:\\WQORM";
+    u.DataDrive = "C:";
+    u.UserName.fill(std::string(16, ' '));
+    u.UserName[1] = "../../evil      ";
+    u.NewPassword[1] = "PW";
+    messages_->answers = {platform::kYes};
+    int reply = 0;
+    ASSERT_TRUE(records::SaveUsers(session_->files, u, reply));
+    QPointer<shell::Logog> form = Show(new shell::Logog(*session_));
+    ClickRow(form->Lista, 0);
+    EXPECT_TRUE(std::filesystem::exists(Local("c/wqorm/anno.._.._evil      .dat")));
+    EXPECT_EQ(St().WorkYear, "2005");
+    form->Command2->click();
+    Flush();
+}
+
+TEST_F(LoginsTest, LogogOpensFromTheDesktopBeforeAProgramStart) {
+    WriteUsers();
+    WriteSettings("program_pt = paghe.exe\n");
+    messages_->answers = {platform::kYes};
+    Start();  // a new run, with the login forms registered
+    shell::RegisterLoginForms(session_->forms);
+    messages_->shown.clear();
+    QTimer::singleShot(0, [&] {
+        shell::Logog* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = dynamic_cast<shell::Logog*>(w); f && f->isVisible()) form = f;
+        ASSERT_NE(form, nullptr);
+        ClickRow(form->Lista, 1);
+        QTest::keyClicks(form->Txpw, "mixed");
+        form->Command1->click();
+    });
+    window_->Item("pt")->trigger();
+    EXPECT_TRUE(St().LoggedIn);
+    EXPECT_EQ(St().ActiveUser, 2);
+    EXPECT_EQ(window_->OperatorText(), "Rossi           ");
+    ASSERT_EQ(launcher_->started.size(), 1u);
+    Flush();
+}
+
+// The bytes of the user file's password records (2-11).
+std::string PasswordRecords(const std::string& userFile) {
+    return ShellEnv::ReadBytes(userFile).substr(600);
+}
+
+TEST_F(LoginsTest, SupervisorLoginHintAndPasswords) {
+    WriteSettings("default_password = Primo\nmaster_password = ZETA-77\n");
+    WriteUsers("Primo");
+    QPointer<shell::FrmLogin> form = Show(new shell::FrmLogin(*session_));
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_EQ(messages_->shown[0].text, "Per accedere alla procedura digita la password primo");
+    EXPECT_EQ(messages_->shown[0].title, "Welcome !");
+    EXPECT_EQ(messages_->shown[0].icon(), platform::kInformation);
+    EXPECT_EQ(ui::TextOf(form->Label2), "Admin           ");
+    EXPECT_EQ(form->txtPassword->echoMode(), QLineEdit::Password);
+
+    struct Case {
+        const char* typed;
+        bool accepted;
+    } cases[] = {
+        {"", false},          {"QORMVELTX", false},  // the built-in master no longer counts
+        {"primx", false},     {"zeta-77", true},      // master, whatever the case
+        {"pRiMo", true},      {"ZETA-7", false},
+        {"ZETA-777", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages_->shown.clear();
+        St().LoggedIn = false;
+        if (!form) form = Show(new shell::FrmLogin(*session_));
+        messages_->shown.clear();
+        bool admin = false;
+        form->onLoggedIn = [&admin] { admin = true; };
+        form->txtPassword->clear();
+        QTest::keyClicks(form->txtPassword, c.typed);
+        QTest::keyClick(form->txtPassword, Qt::Key_Return);
+        EXPECT_EQ(St().LoggedIn, c.accepted);
+        EXPECT_EQ(admin, c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(messages_->shown.empty());
+            Flush();
+            EXPECT_TRUE(form.isNull());
+        } else {
+            ASSERT_EQ(messages_->shown.size(), 1u);
+            EXPECT_EQ(messages_->shown[0].text, "Password non valida. Riprovare.");
+            EXPECT_EQ(messages_->shown[0].title, "Accesso");
+            EXPECT_TRUE(form->txtPassword->hasFocus());
+            EXPECT_EQ(form->txtPassword->selectedText(), form->txtPassword->text());
+        }
+    }
+    if (form) form->Unload();
+    Flush();
+}
+
+TEST_F(LoginsTest, SupervisorLoginCancelKeepsTheTextAndNoHintOtherwise) {
+    WriteUsers("SEGRETO");
+    shell::FrmLogin* form = Show(new shell::FrmLogin(*session_));
+    EXPECT_TRUE(messages_->shown.empty());  // not the first-start password: no hint
+    QTest::keyClicks(form->txtPassword, "abc");
+    QTest::keyClick(form->txtPassword, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(St().LoggedIn);
+    form->ShowModeless();
+    EXPECT_EQ(form->txtPassword->text(), "abc");
+    EXPECT_TRUE(messages_->shown.empty());
+    form->Unload();
+    Flush();
+}
+
+TEST_F(LoginsTest, GeneralDataSavedWithoutEditsKeepsEveryPasswordAndWritesTheDrive) {
+    WriteUsers("SEGRETO");
+    const std::string userFile = Local("c/wqorm/user.dat");
+    const std::string before = PasswordRecords(userFile);
+    QPointer<shell::Admin> form = Show(new shell::Admin(*session_));
+    EXPECT_EQ(form->TX[0]->text(), "D:\\DATI");
+    EXPECT_EQ(form->TX[1]->text(), "Admin           ");
+    EXPECT_EQ(form->TX[2]->text(), "");  // no form shows a stored password
+    EXPECT_EQ(form->TX[3]->text(), "");
+    EXPECT_EQ(form->TX[2]->echoMode(), QLineEdit::Password);
+    messages_->answers = {platform::kYes};
+    form->Command1->click();
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_EQ(messages_->shown[0].title, "Modifica dei dati");
+    EXPECT_EQ(PasswordRecords(userFile), before);
+    EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "D:\r\n");
+    EXPECT_EQ(St().users.UserName[0], "ADMIN           ");
+    EXPECT_EQ(St().users.DataPath, "D:\\DATI");
+    Flush();
+    EXPECT_TRUE(form.isNull());
+
+    // A login with the old password still works; the next opening shows no hint.
+    shell::FrmLogin* login = Show(new shell::FrmLogin(*session_));
+    QTest::keyClicks(login->txtPassword, "segreto");
+    login->Command1->click();
+    EXPECT_TRUE(St().LoggedIn);
+    Flush();
+}
+
+TEST_F(LoginsTest, GeneralDataRefusesBadPathsAndUnconfirmedPasswords) {
+    WriteUsers("SEGRETO");
+    const std::string userFile = Local("c/wqorm/user.dat");
+    const std::string before = ReadBytes(userFile);
+    struct Case {
+        const char* path;
+        const char* password;
+        const char* confirm;
+        const char* message;
+        int focus;
+    } cases[] = {
+        {"", "", "", "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0},
+        {"C:\\DATI\\ARCHIVIO\\PAG1",  // 21 characters
+         "", "", "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0},
+        {"\\DATI", "", "", "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0},
+        {"1:\\DATI", "", "", "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0},
+        {"D:\\DATI", "nuova", "nuovo", "Conferma Password non valida. Riprovare.", 2},
+        {"D:\\DATI", "nuova", "", "Conferma Password non valida. Riprovare.", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        messages_->shown.clear();
+        QPointer<shell::Admin> form = Show(new shell::Admin(*session_));
+        form->TX[0]->setText(c.path);
+        QTest::keyClicks(form->TX[2], c.password);
+        QTest::keyClicks(form->TX[3], c.confirm);
+        form->Command1->click();
+        ASSERT_EQ(messages_->shown.size(), 1u);
+        EXPECT_EQ(messages_->shown[0].text, c.message);
+        EXPECT_EQ(messages_->shown[0].title, "Accesso");
+        EXPECT_EQ(messages_->shown[0].icon(), platform::kCritical);
+        EXPECT_TRUE(form->TX[c.focus]->hasFocus());
+        EXPECT_EQ(form->TX[c.focus]->selectedText(), form->TX[c.focus]->text());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(ReadBytes(userFile), before);
+        EXPECT_FALSE(std::filesystem::exists(Local("c/disco.ute")));
+        form->Command2->click();
+        Flush();
+    }
+    // "C:" alone is a valid path.
+    QPointer<shell::Admin> form = Show(new shell::Admin(*session_));
+    form->TX[0]->setText("c:");
+    messages_->answers = {platform::kYes};
+    form->Command1->click();
+    EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "C:\r\n");
+    Flush();
+}
+
+TEST_F(LoginsTest, GeneralDataNewPasswordIsHashedAndEditingKeysMove) {
+    WriteUsers("SEGRETO");
+    const std::string userFile = Local("c/wqorm/user.dat");
+    shell::Admin* form = Show(new shell::Admin(*session_));
+    form->SetFocusTo(form->TX[1]);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Nome Amministratore/Supervisore");
+    EXPECT_EQ(form->TX[1]->text(), "ADMIN");  // trimmed and in upper case while edited
+    QTest::keyClick(form->TX[1], Qt::Key_Return);
+    EXPECT_TRUE(form->TX[2]->hasFocus());
+    EXPECT_EQ(form->TX[1]->text(), "ADMIN           ");
+    QTest::keyClicks(form->TX[2], "Nuova1");
+    QTest::keyClick(form->TX[2], Qt::Key_Return);
+    EXPECT_TRUE(form->TX[3]->hasFocus());
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Conferma password");
+    QTest::keyClicks(form->TX[3], "nuova1");
+    QTest::keyClick(form->TX[3], Qt::Key_Return);
+    EXPECT_TRUE(form->TX[1]->hasFocus());
+    QTest::keyClick(form->TX[1], Qt::Key_Up);
+    EXPECT_TRUE(form->TX[1]->hasFocus());
+    form->SetFocusTo(form->TX[0]);
+    QTest::keyClick(form->TX[0], Qt::Key_Up);
+    EXPECT_TRUE(form->TX[1]->hasFocus());
+    messages_->answers = {platform::kYes};
+    form->Command1->click();
+    Flush();
+
+    const std::string file = ReadBytes(userFile);
+    for (const char* secret : {"SEGRETO", "NUOVA1", "Nuova1", "nuova1", "MiXed", "MIXED"})
+        EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+    shell::FrmLogin* login = Show(new shell::FrmLogin(*session_));
+    QTest::keyClicks(login->txtPassword, "segreto");
+    login->Command1->click();
+    EXPECT_FALSE(St().LoggedIn);
+    login->txtPassword->clear();
+    QTest::keyClicks(login->txtPassword, "NUOVA1");
+    login->Command1->click();
+    EXPECT_TRUE(St().LoggedIn);
+    Flush();
+}
+
+TEST_F(LoginsTest, GeneralDataResetRestoresTheFirstStartValues) {
+    WriteUsers("SEGRETO");
+    shell::Admin* form = Show(new shell::Admin(*session_));
+    messages_->answers = {platform::kYes, platform::kYes};
+    form->Command3->click();
+    EXPECT_EQ(messages_->shown.size(), 2u);
+    EXPECT_EQ(form->TX[0]->text(), "c:\\WQORM");
+    EXPECT_EQ(form->TX[2]->text(), "");
+    form->Unload();
+    Flush();
+
+    records::UserTable u;
+    records::LoadUsers(session_->files, u);
+    EXPECT_EQ(u.DataPath, "c:\\WQORM");
+    EXPECT_EQ(u.UserName[0], "Admin           ");
+    EXPECT_EQ(u.UserName[1], "Admin           ");
+    EXPECT_EQ(u.UserLevel[1], "A");
+    EXPECT_EQ(u.UserName[2], "Rossi           ");
+    for (int user : {0, 1})
+        EXPECT_TRUE(records::PasswordMatches(u, user, "QORM", records::PasswordCase::kExact));
+
+    // Back to the defaults: the hint shows again.
+    messages_->shown.clear();
+    shell::FrmLogin* login = Show(new shell::FrmLogin(*session_));
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_EQ(messages_->shown[0].text, "Per accedere alla procedura digita la password qorm");
+    login->Unload();
+    Flush();
+}
+
+TEST_F(LoginsTest, OperatorsFormBrowsesEditsAndDeletes) {
+    WriteUsers("SEGRETO");
+    const std::string userFile = Local("c/wqorm/user.dat");
+    QPointer<shell::Operatori> form = Show(new shell::Operatori(*session_));
+    EXPECT_EQ(form->Text7->text(), "1");
+    EXPECT_EQ(form->Tx[1]->text(), "Bianchi         ");
+    EXPECT_EQ(form->StatusBar1->currentMessage().toStdString(),
+              "Seleziona l'azione tramite i pulsanti   oppure <F9>=modifica  <Esc>=Abbandona");
+    form->Command3->click();
+    EXPECT_EQ(form->Text7->text(), "1");  // not below 1
+    form->Command4->click();
+    EXPECT_EQ(form->Tx[1]->text(), "Rossi           ");
+    EXPECT_EQ(form->Tx[2]->text(), "");  // never shows the stored password
+    EXPECT_EQ(form->Tx[3]->text(), "B");
+    EXPECT_TRUE(form->Opzione[1]->isChecked());
+    for (int i = 0; i < 9; ++i) form->Command4->click();
+    EXPECT_EQ(form->Text7->text(), "9");  // not above 9
+
+    // Editing operator 3: Enter cycles the boxes, an option sets the level.
+    form->ShowOperator(3);
+    form->SetFocusTo(form->Tx[1]);
+    QTest::keyClicks(form->Tx[1], "Verdi");
+    QTest::keyClick(form->Tx[1], Qt::Key_Return);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Password");
+    QTest::keyClicks(form->Tx[2], "Pw3");
+    QTest::keyClick(form->Tx[2], Qt::Key_Return);
+    form->Opzione[2]->click();
+    EXPECT_EQ(form->Tx[3]->text(), "C");
+    QTest::keyClick(form->Tx[3], Qt::Key_Return);
+    EXPECT_TRUE(form->Tx[1]->hasFocus());
+    messages_->answers = {platform::kYes};
+    form->Command1->click();
+    EXPECT_TRUE(form->isVisible());
+
+    records::UserTable u;
+    records::LoadUsers(session_->files, u);
+    EXPECT_EQ(u.UserName[3], "Verdi           ");
+    EXPECT_EQ(u.UserLevel[3], "C");
+    EXPECT_TRUE(records::PasswordMatches(u, 3, "Pw3", records::PasswordCase::kExact));
+    EXPECT_TRUE(records::PasswordMatches(u, 2, "MiXed", records::PasswordCase::kExact));
+    const std::string file = ReadBytes(userFile);
+    for (const char* secret : {"Pw3", "PW3", "MiXed", "MIXED", "SEGRETO"})
+        EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+
+    // Deleting Rossi: two Yes answers blank the operator; a No leaves the file alone.
+    form->ShowOperator(2);
+    const std::string beforeNo = ReadBytes(userFile);
+    messages_->answers = {platform::kNo};
+    form->Command5->click();
+    EXPECT_EQ(ReadBytes(userFile), beforeNo);
+    EXPECT_TRUE(form->Text7->hasFocus());
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes, platform::kYes};
+    form->Command5->click();
+    ASSERT_EQ(messages_->shown.size(), 2u);
+    EXPECT_EQ(messages_->shown[0].title, "Cancella dati");
+    EXPECT_EQ(messages_->shown[1].title, "Modifica dei dati");
+    records::LoadUsers(session_->files, u);
+    EXPECT_EQ(u.UserName[2], std::string(16, ' '));
+    EXPECT_EQ(u.UserLevel[2], " ");
+    EXPECT_FALSE(records::HasPassword(u, 2));
+    EXPECT_EQ(u.UserName[3], "Verdi           ");
+
+    // Esc hides: the next showing is where it was left.
+    form->SetFocusTo(form->Tx[1]);
+    QTest::keyClick(form->Tx[1], Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    form->ShowModeless();
+    EXPECT_EQ(form->Text7->text(), "2");
+    form->Command2->click();
+    Flush();
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(LoginsTest, OperatorLoginComparesExactlyAndLeadsToOwnData) {
+    WriteUsers("SEGRETO");
+    shell::Logut* form = Show(new shell::Logut(*session_));
+    ASSERT_EQ(form->Lista->count(), 9);
+    int shownOwnData = 0;
+    form->onLoggedIn = [&] { ++shownOwnData; };
+
+    struct Case {
+        const char* what;
+        int row;
+        const char* typed;
+        bool accepted;
+    } cases[] = {
+        {"before a pick", -1, "MiXed", false},
+        {"mixed case typed in capitals", 1, "MIXED", false},
+        {"exact", 1, "MiXed", true},
+        {"slot without a name", 3, "NONAME", false},
+        {"operator without a password, empty box", 0, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_->shown.clear();
+        St().LoggedIn = false;
+        St().ActiveUser = 0;
+        form->ShowModeless();
+        if (c.row >= 0) ClickRow(form->Lista, c.row);
+        form->Txpw->clear();
+        QTest::keyClicks(form->Txpw, c.typed);
+        form->Command1->click();
+        EXPECT_EQ(St().LoggedIn, c.accepted);
+        EXPECT_EQ(St().ActiveUser, c.accepted ? c.row + 1 : 0);
+        EXPECT_EQ(messages_->shown.size(), c.accepted ? 0u : 1u);
+        EXPECT_EQ(form->isVisible(), !c.accepted);
+    }
+    EXPECT_EQ(shownOwnData, 1);
+    form->Unload();
+    Flush();
+}
+
+TEST_F(LoginsTest, OwnDataChangesNameAndPasswordOfTheLoggedInOperator) {
+    WriteUsers("SEGRETO");
+    St().ActiveUser = 2;
+    QPointer<shell::Operatori2> form = Show(new shell::Operatori2(*session_));
+    EXPECT_EQ(ui::TextOf(form->Label6), "2");
+    EXPECT_EQ(form->tx[1]->text(), "Rossi           ");
+    EXPECT_EQ(form->tx[2]->text(), "");
+    form->SetFocusTo(form->tx[1]);
+    form->tx[1]->setText("Russo");
+    QTest::keyClick(form->tx[1], Qt::Key_Return);
+    EXPECT_TRUE(form->tx[2]->hasFocus());
+    EXPECT_EQ(form->StatusBar1->currentMessage(),
+              "Password       <F9>=Memorizza  <Esc>=Abbandona");
+    QTest::keyClicks(form->tx[2], "Nuova");
+    QTest::keyClick(form->tx[2], Qt::Key_Return);
+    EXPECT_TRUE(form->tx[1]->hasFocus());
+    messages_->answers = {platform::kYes};
+    QTest::keyClick(form->tx[1], Qt::Key_F9);
+    Flush();
+    EXPECT_TRUE(form.isNull());
+
+    records::UserTable u;
+    records::LoadUsers(session_->files, u);
+    EXPECT_EQ(u.UserName[2], "Russo           ");
+    EXPECT_TRUE(records::PasswordMatches(u, 2, "Nuova", records::PasswordCase::kExact));
+    EXPECT_FALSE(records::PasswordMatches(u, 2, "MiXed", records::PasswordCase::kExact));
+    EXPECT_EQ(u.UserName[1], "Bianchi         ");
+}
+
+TEST_F(LoginsTest, AboutBoxVersionAndSystemInformation) {
+    auto* launcher = new RecordingLauncher;
+    session_ = std::make_unique<shell::Session>(std::unique_ptr<shell::Launcher>(launcher));
+    QPointer<shell::FrmAbout> form = Show(new shell::FrmAbout(*session_));
+    EXPECT_EQ(form->windowTitle(), "Informazioni");
+    const std::string version = ui::TextOf(form->lblVersion);
+    EXPECT_EQ(version, shell::VersionText());
+    EXPECT_EQ(version.rfind("Versione ", 0), 0u);
+    EXPECT_THAT(version, ::testing::MatchesRegex("Versione [0-9]+\\.[0-9]+\\.[0-9]+"));
+
+    form->cmdSysInfo->click();
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_EQ(messages_->shown[0].text, "Informazioni sul sistema non disponibili in questa fase.");
+    EXPECT_EQ(messages_->shown[0].style, platform::kOkOnly);
+    EXPECT_EQ(messages_->shown[0].title, "");
+    EXPECT_TRUE(launcher->started.empty());
+
+    WriteSettings("sysinfo_program = /usr/bin/sysinfo-tool\n");
+    messages_->shown.clear();
+    form->cmdSysInfo->click();
+    ASSERT_EQ(launcher->started.size(), 1u);
+    EXPECT_THAT(launcher->started[0].argv, ElementsAre("/usr/bin/sysinfo-tool"));
+    EXPECT_FALSE(launcher->started[0].minimized);
+    EXPECT_TRUE(messages_->shown.empty());
+
+    launcher->fail = true;  // a program that does not start ends in the same message
+    form->cmdSysInfo->click();
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_EQ(messages_->shown[0].text, "Informazioni sul sistema non disponibili in questa fase.");
+
+    QTest::keyClick(form->cmdSysInfo, Qt::Key_Escape);
+    Flush();
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(LoginsTest, AboutBoxOpensModelessFromTheToolbar) {
+    messages_->answers = {platform::kYes};
+    Start();
+    shell::RegisterLoginForms(session_->forms);
+    Press("info");
+    shell::FrmAbout* about = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<shell::FrmAbout*>(w); f && f->isVisible()) about = f;
+    ASSERT_NE(about, nullptr);  // the call returned with the box still open
+    EXPECT_FALSE(about->IsShownModal());
+    about->Unload();
+    Flush();
+}
+
+}  // namespace
