@@ -48,7 +48,7 @@ std::string Components(const std::string& spec) {
     return spec.substr(1);
 }
 
-// The colour operator that sets a non-stroking colour of the specification's space.
+// The colour operator that sets a non-stroking colour in the colour's own space.
 const char* ColorOperator(const std::string& spec) {
     return spec[0] == '#' ? " rg " : spec[0] == '@' ? " k " : " g ";
 }
