@@ -494,14 +494,16 @@ void Docwright::EndDoc() {
     if (encryptObject) WriteLine("/Encrypt " + Ref(encryptObject));
     WriteLine(">>\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF");
 
-    // 19. Version and close. A failed write or close reaches the caller with the document still
-    // unfinished: FileNumber stays set and FinalFileSize 0, and Abort discards the rest.
+    // 19. Version and close. The finished file takes the output name only now. A failed write,
+    // close or rename reaches the caller with the document unfinished: nothing is left under the
+    // output name, FileNumber stays set and FinalFileSize 0.
     if (out_.VersionStep != 0) {
         const int minor = 3 + std::clamp(out_.VersionStep, 1, 6);
         out_.File.Overwrite(0, "%PDF-1." + std::to_string(minor));
     }
     const std::int64_t size = out_.File.Position();
-    out_.File.Close();
+    out_.File.Commit();
+    out_.Finished = true;
     out_.FinalFileSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, 2147483647));
     out_.FileNumber = 0;
 }

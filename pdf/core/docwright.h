@@ -55,6 +55,8 @@ public:
     // Content shown by a group of layers (Layers: names separated by ","): Visibility 0 any on,
     // 1 any off, 2 all on, 3 all off.
     void BeginConditionalLayer(const std::string& Layers, std::int32_t Visibility = 0);
+    // Opens the output file (written under a temporary name until EndDoc) and writes the header.
+    // After a finished document it refuses and records an error: a second document needs Abort.
     std::string BeginDoc(const std::string& strFileName = {});
     // Content on the layer named Layer (found again whatever its letter case).
     void BeginLayer(const std::string& Layer, bool StartState = true, bool ShowInList = true,
@@ -149,9 +151,9 @@ public:
     void DrawTextCircular(float X, float Y, float Ray, const std::string& Text,
                           float StartAngle = 0, std::int32_t Align = 1);
     void EndConditionalLayer();
-    // Writes the rest of the document and closes the file. It traps nothing: a failed write or
+    // Writes the rest of the document and gives it its name. It traps nothing: a failed write or
     // close (a full disk) reaches the caller as DocwrightError and leaves the document unfinished,
-    // never reported as written: FinalFileSize stays 0, and Abort closes what is left of the file.
+    // never reported as written: FinalFileSize stays 0, and an older file of the name is kept.
     void EndDoc();
     void EndLayer();
     // Writes the object being recorded; without one it does nothing.
@@ -285,7 +287,7 @@ public:
 
     // ---- Construction and destruction ----
     Docwright();
-    // Does not finish an open document: its file is closed as it stands, unfinished.
+    // Does not finish an open document: its unfinished file is removed.
     ~Docwright() = default;
     Docwright(const Docwright&) = delete;
     Docwright& operator=(const Docwright&) = delete;
@@ -480,6 +482,7 @@ protected:
     struct OutputState {
         dw::OutputFile File;
         std::int16_t FileNumber = 0;  // 0 when no output file is open
+        bool Finished = false;        // EndDoc completed the document
         std::string FileName;
         std::int32_t FinalFileSize = 0;
         std::int32_t MaxObject = 0;

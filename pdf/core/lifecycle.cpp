@@ -34,6 +34,7 @@ void Docwright::Abort() {
     out_.XrefOffsets.assign(1, -1);
     out_.FileName.clear();
     out_.FinalFileSize = 0;
+    out_.Finished = false;
     out_.MemoryUsage = 1;
     out_.FileNumber = 0;
     out_.VersionStep = 0;
@@ -137,6 +138,13 @@ void Docwright::ResetContentState() {
 }
 
 std::string Docwright::BeginDoc(const std::string& strFileName) {
+    // Pages, fonts and object numbers of a finished document would run into the next one.
+    if (out_.Finished) {
+        RecordError("BeginDoc", strFileName,
+                    platform::RunError(platform::kErrInvalidCall,
+                                       "Document already finished, Abort must come first"));
+        return strFileName;
+    }
     random_.Reseed();
     const std::string v = RandomHex6();
     out_.File.Discard();
@@ -144,6 +152,7 @@ std::string Docwright::BeginDoc(const std::string& strFileName) {
     std::string name = generated ? "~" + std::string(6 - v.size(), '0') + v + ".pdf" : strFileName;
     out_.FileNumber = 1;
     out_.FileName = name;
+    bool created = false;
     try {
         if (generated) {
             // A generated name never replaces an existing file: draw again while one exists.
@@ -160,13 +169,18 @@ std::string Docwright::BeginDoc(const std::string& strFileName) {
         } else {
             out_.File.Create(platform::ResolvePath(out_.FileName));
         }
+        created = true;
     } catch (const platform::RunError& e) {
         RecordError("BeginDoc", out_.FileName, e);
     }
-    try {
-        WriteLine(std::string("%PDF-1.3\n%\xFF\xFF\xFF\xFF\n% ") + kLibraryName + " " + kVersion);
-    } catch (const platform::RunError& e) {
-        RecordError("BeginDoc", out_.FileName, e);
+    // Without a file the header cannot be written: the creation's reason is the one to keep.
+    if (created) {
+        try {
+            WriteLine(std::string("%PDF-1.3\n%\xFF\xFF\xFF\xFF\n% ") + kLibraryName + " " +
+                      kVersion);
+        } catch (const platform::RunError& e) {
+            RecordError("BeginDoc", out_.FileName, e);
+        }
     }
     out_.MaxObject = 3;
     out_.XrefOffsets.assign(4, -1);

@@ -1,9 +1,13 @@
 #include "pdf/core/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 
 #include "platform/error.h"
 
@@ -11,38 +15,96 @@ namespace dw {
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 
+[[noreturn]] void Raise(int number) {
+    throw platform::RunError(number, platform::ErrorDescription(number));
+}
+
 void WriteAll(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
+            // A file-size limit is a full disk to the writer.
+            if (errno == EFBIG) Raise(platform::kErrDiskFull);
             throw platform::ErrorFromErrno(errno);
         }
-        if (w == 0) throw platform::RunError(platform::kErrDiskFull,
-                                             platform::ErrorDescription(platform::kErrDiskFull));
+        if (w == 0) Raise(platform::kErrDiskFull);
         p += w;
         n -= static_cast<std::size_t>(w);
     }
 }
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name no other writer is likely to draw: the process, a counter and the clock.
+std::string TemporaryName() {
+    static std::atomic<unsigned> counter{0};
+    const auto ticks = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    char buf[64];
+    std::snprintf(buf, sizeof buf, ".~dw%d-%u-%llx.tmp", static_cast<int>(::getpid()),
+                  counter.fetch_add(1), ticks & 0xFFFFFFull);
+    return buf;
+}
+
+// Creating a file: a missing or non-folder parent is a path that cannot be found.
+platform::RunError CreateError(int err) {
+    if (err == ENOENT || err == ENOTDIR) return platform::RunError(
+        platform::kErrPathNotFound, platform::ErrorDescription(platform::kErrPathNotFound));
+    if (err == EFBIG) return platform::RunError(platform::kErrDiskFull,
+                                                platform::ErrorDescription(platform::kErrDiskFull));
+    return platform::ErrorFromErrno(err);
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { Discard(); }
 
-void OutputFile::Create(const std::string& path, bool exclusive) {
+void OutputFile::Create(const std::string& path, bool keepExisting) {
     Discard();
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-    int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0) throw platform::ErrorFromErrno(errno);
+    if (path.empty()) Raise(platform::kErrBadFileName);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (keepExisting) Raise(platform::kErrFileExists);
+        if (S_ISDIR(st.st_mode)) Raise(platform::kErrPathFileAccess);
+        // A device or a pipe named as the output (/dev/stdout, a test's /dev/full) is written
+        // as it is: there is nothing to replace.
+        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0) throw CreateError(errno);
+            ::fcntl(fd, F_SETFL, 0);
+            fd_ = fd;
+            flushed_ = 0;
+            buffer_.clear();
+            buffer_.reserve(kBufferSize);
+            return;
+        }
+    } else if (errno == ENOTDIR) {
+        throw CreateError(errno);
+    }
+    const std::string folder = FolderOf(path);
+    int fd = -1;
+    std::string temp;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = folder + "/" + TemporaryName();
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw CreateError(errno);
+    }
     fd_ = fd;
+    target_ = path;
+    tempPath_ = temp;
+    keepExisting_ = keepExisting;
     flushed_ = 0;
     buffer_.clear();
     buffer_.reserve(kBufferSize);
 }
 
 void OutputFile::Write(std::string_view bytes) {
-    if (fd_ < 0)
-        throw platform::RunError(platform::kErrBadFileNumber,
-                                 platform::ErrorDescription(platform::kErrBadFileNumber));
+    if (fd_ < 0) Raise(platform::kErrBadFileNumber);
     if (buffer_.size() + bytes.size() > kBufferSize) {
         Flush();
         if (bytes.size() >= kBufferSize) {
@@ -62,9 +124,7 @@ void OutputFile::Flush() {
 }
 
 void OutputFile::Overwrite(std::int64_t offset, std::string_view bytes) {
-    if (fd_ < 0)
-        throw platform::RunError(platform::kErrBadFileNumber,
-                                 platform::ErrorDescription(platform::kErrBadFileNumber));
+    if (fd_ < 0) Raise(platform::kErrBadFileNumber);
     Flush();
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -78,30 +138,45 @@ void OutputFile::Overwrite(std::int64_t offset, std::string_view bytes) {
     }
 }
 
-void OutputFile::Close() {
+void OutputFile::Commit() {
     if (fd_ < 0) return;
-    int fd = fd_;
     try {
         Flush();
-    } catch (...) {
+        if (!tempPath_.empty()) {
+            // The data reach the disk before the name does: a crash never leaves a named but
+            // empty document in place of the previous one.
+            if (::fsync(fd_) != 0 && errno != EINVAL) throw platform::ErrorFromErrno(errno);
+        }
+        const int fd = fd_;
         fd_ = -1;
-        ::close(fd);
-        buffer_.clear();
+        if (::close(fd) != 0 && errno != EINTR) throw platform::ErrorFromErrno(errno);
+        if (!tempPath_.empty()) {
+            int rc = 0;
+            if (keepExisting_) {
+                rc = ::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(),
+                                 RENAME_NOREPLACE);
+                // File systems without that flag: a hard link is never made over a file.
+                if (rc != 0 && errno == EINVAL && (rc = ::link(tempPath_.c_str(), target_.c_str())) == 0)
+                    ::unlink(tempPath_.c_str());
+            } else {
+                rc = ::rename(tempPath_.c_str(), target_.c_str());
+            }
+            if (rc != 0) throw platform::ErrorFromErrno(errno);
+            tempPath_.clear();
+        }
+    } catch (...) {
+        Discard();
         throw;
     }
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) throw platform::ErrorFromErrno(errno);
+    buffer_.clear();
 }
 
 void OutputFile::Discard() noexcept {
-    if (fd_ < 0) return;
-    try {
-        Flush();
-    } catch (...) {
-    }
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     buffer_.clear();
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    tempPath_.clear();
 }
 
 }  // namespace dw

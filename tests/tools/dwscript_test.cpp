@@ -33,7 +33,7 @@ fs::path TempDir() {
 
 TEST(Dwscript, BeginDocWritesTheHeaderAndPrintsResults) {
     auto dir = TempDir();
-    ScriptRun r = RunScript(dir, "BeginDoc t.pdf\n? ErrNumber\n? Version\n");
+    ScriptRun r = RunScript(dir, "BeginDoc t.pdf\n? ErrNumber\n? Version\nEndDoc\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "t.pdf\n0\n2017.1a\n");
     std::ifstream f(dir / "t.pdf", std::ios::binary);

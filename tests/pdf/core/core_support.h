@@ -24,15 +24,38 @@ public:
     using Docwright::info_;
     using Docwright::out_;
     using Docwright::ResourcePrefix;
+
+    // What the open document holds so far (it lives under a temporary name until EndDoc).
+    std::string WrittenSoFar() {
+        out_.File.Flush();
+        std::ifstream f(out_.File.TemporaryPath(), std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
 };
 
-inline std::filesystem::path MakeTempDir(const std::string& tag) {
-    auto d = std::filesystem::temp_directory_path() /
-             ("qorm-" + tag + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    return d;
-}
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag)
+        : path_(std::filesystem::temp_directory_path() /
+                ("qorm-" + tag + "-" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 inline std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
@@ -44,6 +45,14 @@ class TestDocwright : public Docwright {
     using Docwright::WriteStream;
     using Docwright::WriteStreamObject;
     const std::string& ResourcePrefixForTest() const { return ResourcePrefix; }
+    // What the open document holds so far (it lives under a temporary name until EndDoc).
+    std::string WrittenSoFar() {
+        out_.File.Flush();
+        std::ifstream in(out_.File.TemporaryPath(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
 };
 
 // A fresh folder per test, removed afterwards; the clock and the random seed fixed.
@@ -52,15 +61,18 @@ class DocTest : public ::testing::Test {
     void SetUp() override {
         platform::FixClock(platform::LocalTime{2024, 8, 15, 9, 5, 3});
         platform::FixRandomSeed(42);
+        // Unique per run: the same test may run in another checkout at the same time.
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("dwdoc_") + std::to_string(::getpid()) + "_" +
-                info->test_suite_name() + "_" + info->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        std::string tmpl = (std::filesystem::temp_directory_path() /
+                            (std::string("dwdoc_") + info->test_suite_name() + "_" +
+                             info->name() + "_XXXXXX"))
+                               .string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
     }
     void TearDown() override {
-        std::filesystem::remove_all(dir_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
         platform::FixClock(std::nullopt);
         platform::FixRandomSeed(std::nullopt);
     }

@@ -31,48 +31,48 @@ TEST(Lifecycle, CreationDateUsesTheFixedZone) {
 }
 
 TEST(Lifecycle, BeginDocWritesTheHeaderAndReservesThreeObjects) {
-    auto dir = MakeTempDir("begindoc");
+    TempDir dir("begindoc");
     TestDocwright d;
     const std::string name = (dir / "t.pdf").string();
     EXPECT_EQ(d.BeginDoc(name), name);
     EXPECT_EQ(d.ErrNumber(), 0);
     EXPECT_EQ(d.out_.MaxObject, 3);
     EXPECT_EQ(d.FileSize(), static_cast<int>(sizeof kHeader - 1));
+    EXPECT_EQ(d.WrittenSoFar(), kHeader);
     d.Abort();
-    EXPECT_EQ(ReadFile(dir / "t.pdf"), kHeader);
     EXPECT_EQ(d.out_.MaxObject, 0);
     EXPECT_EQ(d.FileSize(), 0);
 }
 
 TEST(Lifecycle, GeneratedNamesNeverReplaceAFile) {
-    auto dir = MakeTempDir("genname");
+    TempDir dir("genname");
     const auto old = fs::current_path();
-    fs::current_path(dir);
+    fs::current_path(dir.path());
     // A fixed seed draws the same name twice: the second document must get another one.
     platform::FixRandomSeed(42);
     TestDocwright a, b;
     std::string n1 = a.BeginDoc();
-    a.WriteLine("keep me");
-    a.Abort();
+    a.EndDoc();
+    const std::string first = ReadFile(dir / n1);
     std::string n2 = b.BeginDoc();
-    b.Abort();
+    b.EndDoc();
     platform::FixRandomSeed(std::nullopt);
     fs::current_path(old);
     EXPECT_TRUE(std::regex_match(n1, std::regex("~[0-9A-F]{6}\\.pdf"))) << n1;
     EXPECT_TRUE(std::regex_match(n2, std::regex("~[0-9A-F]{6}\\.pdf"))) << n2;
     EXPECT_NE(n1, n2);
-    EXPECT_EQ(ReadFile(dir / n1), std::string(kHeader) + "keep me\n");
+    EXPECT_EQ(first.substr(0, sizeof kHeader - 1), kHeader);
+    EXPECT_EQ(ReadFile(dir / n1), first);
 }
 
 TEST(Lifecycle, BeginDocIntoAMissingFolderRecordsAndLaterWritesFail) {
     TestDocwright d;
     const std::string name = "/nonexistent-qorm-folder/x.pdf";
     EXPECT_EQ(d.BeginDoc(name), name);
-    EXPECT_NE(d.ErrNumber(), 0);
+    // The creation's reason is kept; the header write that cannot follow does not replace it.
+    EXPECT_EQ(d.ErrNumber(), platform::kErrPathNotFound);
     EXPECT_EQ(d.ErrSource(), "Docwright.BeginDoc");
-    const std::string tail = " - " + name;
-    ASSERT_GE(d.ErrDescription().size(), tail.size());
-    EXPECT_EQ(d.ErrDescription().substr(d.ErrDescription().size() - tail.size()), tail);
+    EXPECT_EQ(d.ErrDescription(), "Path not found - " + name);
     EXPECT_THROW(d.NewObj(), platform::RunError);
     EXPECT_THROW(d.WriteLine("x"), platform::RunError);
     d.Abort();
@@ -80,15 +80,17 @@ TEST(Lifecycle, BeginDocIntoAMissingFolderRecordsAndLaterWritesFail) {
     EXPECT_EQ(d.ErrSource(), "Docwright.BeginDoc");
 }
 
-TEST(Lifecycle, SecondBeginDocClosesTheFirstUnfinished) {
-    auto dir = MakeTempDir("twice");
+TEST(Lifecycle, SecondBeginDocAbandonsTheFirst) {
+    TempDir dir("twice");
     TestDocwright d;
     d.BeginDoc((dir / "a.pdf").string());
     d.NewObj();
     d.BeginDoc((dir / "b.pdf").string());
-    d.Abort();
-    EXPECT_EQ(ReadFile(dir / "a.pdf"), std::string(kHeader) + "4 0 obj\n");
-    EXPECT_EQ(ReadFile(dir / "b.pdf"), kHeader);
+    EXPECT_EQ(d.WrittenSoFar(), kHeader);
+    d.EndDoc();
+    EXPECT_FALSE(fs::exists(dir / "a.pdf"));
+    EXPECT_EQ(ReadFile(dir / "b.pdf").substr(0, sizeof kHeader - 1), kHeader);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(Lifecycle, MemoryUsageOutsideOneToTenIsIgnored) {

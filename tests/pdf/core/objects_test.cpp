@@ -3,7 +3,7 @@
 #include "core_support.h"
 
 TEST(Objects, NumberingAndCrossReferenceOffsets) {
-    auto dir = MakeTempDir("objects");
+    TempDir dir("objects");
     TestDocwright d;
     d.BeginDoc((dir / "o.pdf").string());
     const std::int64_t headerLen = d.FileSize();
@@ -21,8 +21,7 @@ TEST(Objects, NumberingAndCrossReferenceOffsets) {
     d.NewObj(two);
     EXPECT_EQ(d.out_.MaxObject, 8);
     EXPECT_EQ(d.out_.XrefOffsets[2], at);
-    d.Abort();
-    EXPECT_EQ(ReadFile(dir / "o.pdf").substr(headerLen),
+    EXPECT_EQ(d.WrittenSoFar().substr(headerLen),
               "4 0 obj\nendobj\n7 0 obj\n8 0 obj\n2 0 obj\n");
 }
 

@@ -89,7 +89,7 @@ class ProtectedDoc : public Docwright {
         WriteLine(">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF");
         if (out_.VersionStep != 0)
             out_.File.Overwrite(0, "%PDF-1." + std::to_string(3 + out_.VersionStep));
-        out_.File.Close();
+        out_.File.Commit();
         out_.FileNumber = 0;
     }
 };

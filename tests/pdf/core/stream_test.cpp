@@ -45,8 +45,7 @@ TEST_F(StreamTest, Layout) {
         std::string data = c.data;
         d.WriteStream(data, 0, c.filter, c.length1, c.kind);
         const auto end = d.out_.File.Position();
-        d.Abort();
-        const std::string pdf = ReadFile(path);
+        const std::string pdf = d.WrittenSoFar();
         EXPECT_EQ(
             pdf.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)),
             c.written)
@@ -63,8 +62,7 @@ TEST_F(StreamTest, NoneKeepsEveryStageOff) {
     std::string data = "abc";
     d.WriteStream(data, 0, "none", 0, 0);
     const auto end = d.out_.File.Position();
-    d.Abort();
-    EXPECT_EQ(ReadFile(Path("n.pdf"))
+    EXPECT_EQ(d.WrittenSoFar()
                   .substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)),
               "/Length 3 >>\rstream\nabc\nendstream\n");
 }

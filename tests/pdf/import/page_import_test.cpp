@@ -153,6 +153,7 @@ TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
         const std::string name = "src" + std::to_string(++index) + ".pdf";
         const std::string file = c.bytes.empty() ? Path("none.pdf") : Source(c.bytes, name);
         // Twice: a repeated failure is recorded again, not taken for success.
+        d.Abort();
         const std::string pdf = Write([&] {
             for (int i = 0; i < 2; ++i) {
                 d.ImportPage(file, c.page, 0, 0);

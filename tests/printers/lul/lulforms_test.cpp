@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <optional>
+
 #include "lul_env.h"
+#include "tests/support/file_size_limit.h"
 
 using lul::RunPayslips;
 
@@ -42,18 +45,20 @@ TEST_F(LulEnv, MissingEmployeeRecordsAreLeftOutNotRepeated) {
     EXPECT_EQ(MessagesContaining("C:\\qorm\\lulf.tmp al record  5"), 1);
 }
 
-TEST_F(LulEnv, UnwritableOutputStartsNoViewer) {
+TEST_F(LulEnv, UnwritableOutputStartsNoViewerAndKeepsTheOldDocument) {
     struct Case {
         const char* what;
         void (*spoil)(LulEnv&);
+        bool fullDisk;
     } cases[] = {
         {"output folder is a file",
-         [](LulEnv& t) { Write(t.root_ + "/prog/COPIEPDF", "not a folder"); }},
+         [](LulEnv& t) { Write(t.root_ + "/prog/COPIEPDF", "not a folder"); }, false},
         {"disk full",
          [](LulEnv& t) {
              std::filesystem::create_directories(t.root_ + "/prog/COPIEPDF");
-             std::filesystem::create_symlink("/dev/full", t.Output());
-         }},
+             Write(t.Output(), "previous document");
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,14 +66,35 @@ TEST_F(LulEnv, UnwritableOutputStartsNoViewer) {
         std::filesystem::remove(root_ + "/viewed");
         messages_->shown.clear();
         c.spoil(*this);
-        const auto result = RunPayslips();
+        lul::RunResult result;
+        {
+            std::optional<testsupport::FileSizeLimit> full;
+            if (c.fullDisk) full.emplace(4096);
+            result = RunPayslips();
+        }
         EXPECT_NE(result.exitCode, 0);
         EXPECT_FALSE(result.written);
         EXPECT_FALSE(result.viewerStarted);
         EXPECT_EQ(MessagesContaining("Impossibile scrivere il documento "), 1)
             << ::testing::PrintToString(Messages());
         EXPECT_EQ(Viewed(false), "");
+        if (c.fullDisk) {
+            EXPECT_EQ(Read(Output()), "previous document");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ + "/prog/COPIEPDF"),
+                                    std::filesystem::directory_iterator()),
+                      1);
+        }
     }
+}
+
+TEST_F(LulEnv, SymlinkAtTheOutputNameIsReplacedNotFollowed) {
+    std::filesystem::create_directories(root_ + "/prog/COPIEPDF");
+    Write(root_ + "/victim", "precious");
+    std::filesystem::create_symlink(root_ + "/victim", Output());
+    EXPECT_EQ(RunPayslips().exitCode, 0);
+    EXPECT_EQ(Read(root_ + "/victim"), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(Output()));
+    EXPECT_EQ(Pages(Output()), 6);
 }
 
 TEST_F(LulEnv, UnreadableOrImpossibleHeaderWritesNothing) {
