@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "tests/pdf/core/core_support.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ TEST(Md5, Rfc1321Suite) {
 // Lengths around the padding boundaries (55/56 bytes fit one final block or need two) and bytes
 // of every value, compared with the openssl command.
 TEST(Md5, AgreesWithOpenSslAtBlockBoundaries) {
-    const auto dir = std::filesystem::temp_directory_path() / "qorm_md5_test";
-    std::filesystem::create_directories(dir);
+    const TempDir dir("md5");
     std::uint32_t x = 7;
     for (std::size_t len : {1, 55, 56, 57, 63, 64, 65, 119, 120, 128, 1000, 70000}) {
         std::string data(len, '\0');
@@ -64,7 +64,6 @@ TEST(Md5, AgreesWithOpenSslAtBlockBoundaries) {
         ASSERT_EQ(pclose(pipe), 0);
         EXPECT_EQ(Hex(dw::Md5(data)), std::string(line.data(), 32)) << "length " << len;
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Md5, RefusesInputsTooLongForItsLengthField) {
