@@ -45,8 +45,10 @@ int ScriptedMessages::Show(const MessageBox& box) {
     return a;
 }
 
-void SetMessageBackend(std::shared_ptr<MessageBackend> backend) {
+std::shared_ptr<MessageBackend> SetMessageBackend(std::shared_ptr<MessageBackend> backend) {
+    std::shared_ptr<MessageBackend> old = std::move(Backend());
     Backend() = backend ? std::move(backend) : std::make_shared<HeadlessMessages>();
+    return old;
 }
 
 MessageBackend& CurrentMessageBackend() { return *Backend(); }

@@ -60,8 +60,8 @@ public:
     std::deque<int> answers;
 };
 
-// The backend in use (headless until one is set).
-void SetMessageBackend(std::shared_ptr<MessageBackend> backend);
+// The backend in use (headless until one is set). Setting one answers the one it replaces.
+std::shared_ptr<MessageBackend> SetMessageBackend(std::shared_ptr<MessageBackend> backend);
 MessageBackend& CurrentMessageBackend();
 
 int MsgBox(const std::string& ansiText, int style = kOkOnly, const std::string& ansiTitle = {});

@@ -5,6 +5,7 @@
 #include "shell/login_forms.h"
 #include "shell/main_window.h"
 #include "shell/session.h"
+#include "tables/table_forms.h"
 #include "ui/message_boxes.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     shell::Session session;
     // Libraries of forms register their forms here.
     shell::RegisterLoginForms(session.forms);
+    tables::RegisterTableForms(session.forms);
 
     shell::MainWindow window(session);
     window.onUnload = [] { QApplication::quit(); };

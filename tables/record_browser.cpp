@@ -1,0 +1,347 @@
+#include "tables/record_browser.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/messages.h"
+#include "records/users.h"
+#include "shell/session.h"
+#include "ui/ansi_text.h"
+#include "ui/keys.h"
+#include "ui/message_boxes.h"
+
+namespace tables {
+namespace {
+
+// While it lives, only the first message box is shown: a table that cannot be opened is
+// reported once, not once per step that needs it.
+class FirstBoxOnly : public platform::MessageBackend {
+  public:
+    FirstBoxOnly() = default;
+    void Install(std::shared_ptr<FirstBoxOnly> self) { inner_ = platform::SetMessageBackend(self); }
+    void Restore() { platform::SetMessageBackend(std::move(inner_)); }
+    int Show(const platform::MessageBox& box) override {
+        if (shown_) return platform::DefaultAnswer(box.style);
+        shown_ = true;
+        return inner_->Show(box);
+    }
+
+  private:
+    std::shared_ptr<platform::MessageBackend> inner_;
+    bool shown_ = false;
+};
+
+QPushButton* PictureButton(QWidget* parent, QStyle::StandardPixmap icon, const char* tip) {
+    auto* b = new QPushButton(parent);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    return b;
+}
+
+}  // namespace
+
+void ArrangeRows(RecordBrowser& form, QGridLayout* grid) {
+    for (int i = 1; i <= form.BoxCount(); ++i) {
+        if (form.labels[i]) grid->addWidget(form.labels[i], i - 1, 0);
+        grid->addWidget(form.tx[i], i - 1, 1, Qt::AlignLeft);
+    }
+}
+
+RecordBrowser::RecordBrowser(shell::Session& session, BrowserSpec spec, QWidget* owner)
+    : ui::Form(owner), session_(session), spec_(std::move(spec)) {
+    setWindowTitle(ui::FromAnsi(spec_.caption));
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    const QFontMetrics metrics(font());
+    const int n = BoxCount();
+    tx.assign(static_cast<std::size_t>(n) + 1, nullptr);
+    labels.assign(static_cast<std::size_t>(n) + 1, nullptr);
+    // The focus chain follows creation: the record number and the list come before the boxes.
+    auto* top = new QHBoxLayout;
+    if (spec_.recordBox) {
+        top->addWidget(new QLabel("Rk", this));
+        tx[0] = new QLineEdit(this);
+        tx[0]->setFixedWidth(metrics.averageCharWidth() * 6);
+        top->addWidget(tx[0]);
+    }
+    if (spec_.listLimit > 0) {
+        Lista = new QComboBox(this);
+        Lista->setMinimumWidth(metrics.averageCharWidth() * 40);
+        top->addWidget(Lista, 1);
+        connect(Lista, &QComboBox::activated, this, [this](int row) { ChooseRow(row); });
+    }
+    top->addStretch();
+    outer->addLayout(top);
+
+    for (int i = 1; i <= n; ++i) {
+        const BoxSpec& b = spec_.boxes[static_cast<std::size_t>(i - 1)];
+        auto* box = new QLineEdit(this);
+        box->setMaxLength(b.width);
+        // Wide enough for the field, up to a line's width.
+        box->setFixedWidth(metrics.averageCharWidth() * (std::min(b.width, 60) + 3));
+        tx[i] = box;
+        if (!b.label.empty()) labels[i] = new QLabel(ui::FromAnsi(b.label), this);
+        if (b.field > 0 && b.field < records::kFieldCount) {
+            const int field = b.field;
+            connect(box, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+                session_.files.Field[static_cast<std::size_t>(field)] = ui::ToAnsi(text);
+            });
+        }
+    }
+
+    auto* grid = new QGridLayout;
+    if (spec_.arrange)
+        spec_.arrange(*this, grid);
+    else
+        ArrangeRows(*this, grid);
+    outer->addLayout(grid);
+
+    auto* buttons = new QHBoxLayout;
+    Command7 = PictureButton(this, QStyle::SP_ArrowLeft, "Record precedente");
+    Command6 = PictureButton(this, QStyle::SP_ArrowRight, "Record successivo");
+    Command1 = PictureButton(this, QStyle::SP_FileDialogDetailedView, "Modifica il record corrente");
+    Command2 = PictureButton(this, QStyle::SP_DialogSaveButton, "Memorizza il record modificato");
+    Command3 = PictureButton(this, QStyle::SP_DialogCloseButton, "Esce e torna al menu");
+    for (QPushButton* b : {Command7, Command6, Command1, Command2, Command3}) buttons->addWidget(b);
+    buttons->addStretch();
+    outer->addLayout(buttons);
+    if (!spec_.modifyButton) Command1->hide();
+    if (!spec_.saveButton) Command2->hide();
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    outer->addWidget(StatusBar1);
+
+    connect(Command7, &QPushButton::clicked, this, [this] { Previous(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Next(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Modify(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Save(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Exit(); });
+}
+
+void RecordBrowser::OnLoad() {
+    auto once = std::make_shared<FirstBoxOnly>();
+    once->Install(once);
+    LoadList();
+    current_ = 1;
+    ShowRecord();
+    once->Restore();
+    if (spec_.actionHint) Messaggio(kActionHint);
+}
+
+bool RecordBrowser::OpenTable() {
+    records::UserTable& users = session_.state.users;
+    users.DataPath = TrimRight(users.DataPath);
+    records::RecordFiles& files = session_.files;
+    files.FileNo = kTableSlot;
+    files.FilePath[kTableSlot] = users.DataPath + spec_.relPath;
+    files.RecLen[kTableSlot] = static_cast<std::int16_t>(spec_.recLen);
+    files.OpenRandom();
+    return files.IsOpen(kTableSlot);
+}
+
+void RecordBrowser::CloseFiles() { session_.files.Close(kTableSlot); }
+
+void RecordBrowser::LoadList() {
+    if (!Lista) return;
+    Lista->clear();
+    rowRecords_.clear();
+    if (!OpenTable()) return;
+    records::RecordFiles& files = session_.files;
+    for (int r = 1; r <= spec_.listLimit; ++r) {
+        files.FileNo = kTableSlot;
+        files.RecNo = static_cast<std::int16_t>(r);
+        // A record that cannot be read is not listed; its buffer would hold the previous one.
+        if (!files.ReadRecord()) continue;
+        const std::string& text = files.ReadBuffer[kTableSlot];
+        if (!InUse(text)) continue;
+        const CutRecord cut = CutRecordText(spec_.layout, text, BoxCount());
+        std::optional<std::string> row;
+        if (spec_.listText)
+            row = spec_.listText(cut);
+        else if (spec_.listBox > 0 && spec_.listBox <= BoxCount())
+            row = TrimRight(cut.boxes[static_cast<std::size_t>(spec_.listBox)]);
+        if (!row) continue;
+        Lista->addItem(ui::FromAnsi(*row));
+        rowRecords_.push_back(r);
+    }
+    Lista->setCurrentIndex(-1);
+    CloseFiles();
+}
+
+void RecordBrowser::ShowRecord() {
+    std::string text;
+    if (OpenTable()) {
+        records::RecordFiles& files = session_.files;
+        files.RecNo = static_cast<std::int16_t>(current_);
+        if (files.ReadRecord()) text = files.ReadBuffer[kTableSlot];
+    }
+    const CutRecord cut = CutRecordText(spec_.layout, text, BoxCount());
+    kept_ = cut.kept;
+    if (tx[0]) ui::SetText(tx[0], std::to_string(current_));
+    for (int i = 1; i <= BoxCount(); ++i) SetBoxText(i, cut.boxes[static_cast<std::size_t>(i)]);
+    CloseFiles();
+}
+
+void RecordBrowser::SaveRecord() {
+    std::vector<std::string> boxes(static_cast<std::size_t>(BoxCount()) + 1);
+    for (int i = 1; i <= BoxCount(); ++i) boxes[static_cast<std::size_t>(i)] = BoxText(i);
+    if (!OpenTable()) return CloseFiles();
+    records::RecordFiles& files = session_.files;
+    files.WriteBuffer[kTableSlot] = JoinRecordText(spec_.layout, boxes, kept_);
+    files.RecNo = static_cast<std::int16_t>(current_);
+    files.WriteRecord();
+    CloseFiles();
+}
+
+void RecordBrowser::Messaggio(const std::string& text) {
+    StatusBar1->showMessage(ui::FromAnsi(text));
+}
+
+void RecordBrowser::messaggi(int box) {
+    if (box >= 1 && box <= BoxCount()) {
+        const auto& help = spec_.boxes[static_cast<std::size_t>(box - 1)].help;
+        if (help) session_.FieldHelp = *help;
+    }
+    Messaggio(session_.FieldHelp);
+}
+
+void RecordBrowser::Previous() {
+    if (Lista) Lista->setCurrentIndex(-1);
+    current_ = std::max(1, current_ - 1);
+    ShowRecord();
+    if (spec_.actionHint) Messaggio(kActionHint);
+}
+
+void RecordBrowser::Next() {
+    if (Lista) Lista->setCurrentIndex(-1);
+    current_ = std::min(spec_.nextLimit, current_ + 1);
+    ShowRecord();
+    if (spec_.actionHint) Messaggio(kActionHint);
+}
+
+void RecordBrowser::Modify() { SetFocusTo(tx[1]); }
+
+void RecordBrowser::Save() {
+    if (records::ConfirmChange(session_.ConfirmReply) == platform::kNo) return;
+    SaveRecord();
+    SetFocusTo(Command6);
+}
+
+void RecordBrowser::Exit() { Unload(); }
+
+void RecordBrowser::ChooseRow(int row) {
+    // Rows list only the records in use, so a row names its record through the map.
+    if (row < 0 || row >= static_cast<int>(rowRecords_.size())) return;
+    current_ = rowRecords_[static_cast<std::size_t>(row)];
+    ShowRecord();
+}
+
+std::string RecordBrowser::BoxText(int box) const { return ui::ToAnsi(tx[box]->text()); }
+
+void RecordBrowser::SetBoxText(int box, const std::string& ansi) {
+    ui::SetText(tx[box], ansi);
+    // Show the start of a text wider than its box, not its padding.
+    tx[box]->setCursorPosition(0);
+}
+
+int RecordBrowser::BoxOf(const QWidget* control) const {
+    for (std::size_t i = 0; i < tx.size(); ++i)
+        if (tx[i] && tx[i] == control) return static_cast<int>(i);
+    return -1;
+}
+
+void RecordBrowser::OnGotFocus(QWidget* control) {
+    const int i = BoxOf(control);
+    if (i < 0) return;
+    if (i > 0) {
+        SetBoxText(i, Trim(BoxText(i)));
+        ui::SelectAll(tx[i]);
+    }
+    messaggi(i);
+}
+
+void RecordBrowser::OnLostFocus(QWidget* control) {
+    const int i = BoxOf(control);
+    if (i <= 0) return;
+    SetBoxText(i, PadRight(BoxText(i), static_cast<std::size_t>(tx[i]->maxLength())));
+}
+
+void RecordBrowser::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
+    const auto leave = [this] {
+        session_.files.CloseAll();
+        if (spec_.escUnloads)
+            Unload();
+        else
+            Hide();
+    };
+    if (control == Command6 || control == Command7) {
+        if (keyCode == ui::kKeyEscape) {
+            keyCode = 0;
+            leave();
+        } else if (keyCode == ui::kKeyF9) {
+            keyCode = 0;
+            SetFocusTo(tx[1]);
+        }
+        return;
+    }
+    const int i = BoxOf(control);
+    if (i < 0) return;
+    if (keyCode == ui::kKeyEscape) {
+        keyCode = 0;
+        return leave();
+    }
+    if (keyCode == ui::kKeyF9) {
+        keyCode = 0;
+        return SaveRecord();
+    }
+    int target = i;
+    if (keyCode == ui::kKeyReturn) {
+        keyCode = 0;
+        target = i >= BoxCount() ? 1 : i + 1;
+    } else if (keyCode == ui::kKeyUp) {
+        keyCode = 0;
+        target = std::max(1, i - 1);
+    }
+    if (target != i) SetFocusTo(tx[target]);
+    if (keyCode == ui::kKeyF2 && spec_.comuneBoxes.count(target)) {
+        keyCode = 0;
+        RunPicker(target);
+    }
+}
+
+void RecordBrowser::OnKeyPress(QWidget* control, int& keyAscii) {
+    const int i = BoxOf(control);
+    if (i < spec_.amountFirst || i > spec_.amountLast || i <= 0) return;
+    // Amounts take digits and points; 127 is the Delete key's, which types nothing.
+    if ((keyAscii >= '0' && keyAscii <= '9') || keyAscii == '.' || keyAscii == 127) return;
+    keyAscii = 0;
+    ui::Beep();
+}
+
+void RecordBrowser::RunPicker(int box) {
+    records::CheckValues& checks = session_.checks;
+    checks.ComuneSearch = ui::ToAnsi(tx[box]->text().toUpper());
+    checks.ComuneName.clear();
+    checks.ComuneProvince.clear();
+    checks.ComuneCap.clear();
+    session_.forms.Open("cercacomune", session_, this);
+    session_.files.FileNo = kTableSlot;
+    // Nothing chosen (or nothing found): the boxes stay as they are.
+    if (Trim(checks.ComuneName).empty()) return;
+    spec_.comuneBoxes.at(box)(*this);
+}
+
+}  // namespace tables

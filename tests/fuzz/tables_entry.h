@@ -1,0 +1,77 @@
+// Entry point of the table-file harness and its regression replay: the bytes as a table file,
+// read record by record through every table form's layout as the forms read them.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/messages.h"
+#include "records/record_files.h"
+#include "tables/layout.h"
+#include "tables/table_forms.h"
+
+namespace tablesfuzz {
+
+class SilentMessages : public platform::MessageBackend {
+  public:
+    int Show(const platform::MessageBox& box) override {
+        return platform::DefaultAnswer(box.style);
+    }
+};
+
+// The scratch file the harness writes the bytes to.
+inline const std::string& ScratchPath() {
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("qorm-tables-fuzz-" + std::to_string(::getpid()) + ".dat"))
+                                        .string();
+    return path;
+}
+
+// Every record a form can reach is read, cut into its boxes, given its list text and joined back;
+// a joined text never exceeds the layout or the record, and re-cutting it gives the same boxes.
+inline void TableFile(const std::uint8_t* data, std::size_t size) {
+    platform::SetMessageBackend(std::make_shared<SilentMessages>());
+    const std::string& path = ScratchPath();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    using Spec = tables::BrowserSpec (*)();
+    for (Spec make : {Spec{tables::BanksSpec}, Spec{tables::ConcessionsSpec},
+                      Spec{tables::InpsOfficesSpec}, Spec{tables::InailOfficesSpec},
+                      Spec{tables::AllowanceTablesSpec}}) {
+        const tables::BrowserSpec spec = make();
+        const int boxes = static_cast<int>(spec.boxes.size());
+        records::RecordFiles files;
+        files.FileNo = 1;
+        files.FilePath[1] = path;
+        files.RecLen[1] = static_cast<std::int16_t>(spec.recLen);
+        if (!files.OpenRandom()) continue;
+        // Records past the end read as empty texts; one of them is enough.
+        const int inFile = static_cast<int>(size / static_cast<std::size_t>(spec.recLen)) + 1;
+        const int last = std::min(std::max(spec.listLimit, spec.nextLimit), inFile);
+        for (int r = 1; r <= last; ++r) {
+            files.RecNo = static_cast<std::int16_t>(r);
+            if (!files.ReadRecord()) continue;
+            const std::string& text = files.ReadBuffer[1];
+            const tables::CutRecord cut = tables::CutRecordText(spec.layout, text, boxes);
+            if (spec.listText) (void)spec.listText(cut);
+            const std::string joined = tables::JoinRecordText(spec.layout, cut.boxes, cut.kept);
+            if (joined.size() > static_cast<std::size_t>(spec.layout.Length()) ||
+                joined.size() + 2 > static_cast<std::size_t>(spec.recLen))
+                std::abort();
+            const tables::CutRecord again = tables::CutRecordText(spec.layout, joined, boxes);
+            for (int b = 1; b <= boxes; ++b)
+                if (tables::TrimRight(again.boxes[b]) != tables::TrimRight(cut.boxes[b]))
+                    std::abort();
+        }
+    }
+}
+
+}  // namespace tablesfuzz

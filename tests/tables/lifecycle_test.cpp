@@ -1,0 +1,137 @@
+// Opening the table forms through the desktop's registry: Esc hides and keeps the form, the exit
+// button unloads it, and the family-allowance tables unload on Esc. Also the allowance grid.
+#include "tables_env.h"
+
+namespace {
+
+using tables::RecordBrowser;
+
+class LifecycleTest : public TablesEnv {
+  public:
+    // Opens a form from the registry (modal) and runs the steps inside it; the steps must close it.
+    void OpenAndRun(const std::string& name, std::function<void(RecordBrowser*)> steps) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* f = dynamic_cast<RecordBrowser*>(QApplication::activeModalWidget());
+            if (!f) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* b = dynamic_cast<RecordBrowser*>(w); b && b->isVisible()) f = b;
+            }
+            ASSERT_NE(f, nullptr);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+            ran = true;
+            steps(f);
+            if (f->isVisible()) {
+                ADD_FAILURE() << "the steps left the form open";
+                f->Hide();
+            }
+        });
+        EXPECT_TRUE(session_->forms.Open(name, *session_, nullptr));
+        EXPECT_TRUE(ran);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(LifecycleTest, EscHidesAndKeepsTheFormTheExitButtonStartsAfresh) {
+    WriteTable(Table("tabcom/sinps.dat"), 128, {{1, "$SEDE UNO"}, {2, "$SEDE DUE"}});
+    OpenAndRun("sedinps", [&](RecordBrowser* f) {
+        f->Command6->click();
+        TypeInto(f, 2, "Via non salvata");
+        // Another slot open elsewhere is closed too.
+        session_->files.FileNo = 5;
+        session_->files.FilePath[5] = "D:\\DATI\\altro.dat";
+        session_->files.RecLen[5] = 10;
+        session_->files.OpenRandom();
+        QTest::keyClick(Focused(), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(session_->files.IsOpen(5));
+    // Another table form in between moves the shared record number and slot.
+    OpenAndRun("sedinail", [&](RecordBrowser* f) { f->Command3->click(); });
+    OpenAndRun("sedinps", [&](RecordBrowser* f) {
+        EXPECT_EQ(f->Current(), 2);
+        EXPECT_EQ(f->BoxText(2), "Via non salvata");
+        EXPECT_EQ(f->Lista->count(), 2);
+        f->SetFocusTo(f->tx[2]);
+        QTest::keyClick(Focused(), Qt::Key_F9);
+        f->Command3->click();  // exit: unloaded
+    });
+    EXPECT_EQ(RecordText(Table("tabcom/sinps.dat"), 128, 2).substr(25, 24), Pad("Via non salvata", 24));
+    EXPECT_EQ(RecordText(Table("tabcom/sinps.dat"), 128, 1), "$SEDE UNO");
+    OpenAndRun("sedinps", [&](RecordBrowser* f) {
+        EXPECT_EQ(f->Current(), 1);
+        EXPECT_EQ(f->BoxText(1), "SEDE UNO");
+        QTest::keyClick(f->Command6, Qt::Key_Escape);  // Esc on a step button hides too
+    });
+}
+
+TEST_F(LifecycleTest, AllowanceTableSavesAmountsAndItsNumberTwiceAndUnloadsOnEsc) {
+    OpenAndRun("assegnifam", [&](RecordBrowser* f) {
+        EXPECT_EQ(f->tx[0], nullptr);
+        EXPECT_EQ(f->Lista, nullptr);
+        EXPECT_FALSE(f->Command2->isVisible());
+        EXPECT_FALSE(f->Command1->isVisible());
+        f->Command6->click();
+        f->Command6->click();
+        EXPECT_EQ(f->Current(), 3);
+        TypeInto(f, 145, "T3");
+        QTest::keyClick(Focused(), Qt::Key_Return);
+        EXPECT_EQ(Focused(), f->tx[146]);
+        QTest::keyClicks(Focused(), "Tabella dei nuclei, anche con virgole");
+        QTest::keyClick(Focused(), Qt::Key_Return);
+        EXPECT_EQ(Focused(), f->tx[1]);
+        EXPECT_EQ(f->StatusBar1->currentMessage().toStdString(), "Inserire l'importo");
+        QTest::keyClicks(Focused(), "1234.56");
+        TypeInto(f, 144, "99");
+        QTest::keyClick(Focused(), Qt::Key_F9);
+        QTest::keyClick(Focused(), Qt::Key_Escape);
+    });
+    const std::string saved = RecordText(Table("tabef.dat"), 2000, 3);
+    ASSERT_EQ(saved.size(), 1922u);
+    EXPECT_EQ(saved.substr(0, 4), "$T3 ");
+    EXPECT_EQ(saved.substr(4, 37), std::string(37, ' '));
+    EXPECT_EQ(saved.substr(41, 12), "1234.56     ");
+    EXPECT_EQ(saved.substr(53, 12), std::string(12, ' '));
+    EXPECT_EQ(saved.substr(1757, 12), Pad("99", 12));
+    EXPECT_EQ(saved.substr(1769, 3), "T3 ");
+    EXPECT_EQ(saved.substr(1772), Pad("Tabella dei nuclei, anche con virgole", 150));
+    EXPECT_EQ(RecordText(Table("tabef.dat"), 2000, 1), "");
+
+    // Esc unloaded the form: it opens again on table 1.
+    OpenAndRun("assegnifam", [&](RecordBrowser* f) {
+        EXPECT_EQ(f->Current(), 1);
+        f->Command6->click();
+        f->Command6->click();
+        EXPECT_EQ(f->BoxText(1), "1234.56     ");
+        EXPECT_EQ(f->BoxText(145), "T3 ");
+        for (int i = 0; i < 60; ++i) f->Command6->click();
+        EXPECT_EQ(f->Current(), 49);
+        EXPECT_EQ(f->BoxText(1), "");
+        QTest::keyClick(f->Command7, Qt::Key_Escape);
+    });
+}
+
+TEST_F(LifecycleTest, AmountBoxesTakeOnlyDigitsAndPoints) {
+    OpenAndRun("assegnifam", [&](RecordBrowser* f) {
+        TypeInto(f, 7, "12");
+        const int beeps = ui::BeepCount();
+        QTest::keyClick(Focused(), Qt::Key_Backspace);
+        QTest::keyClicks(Focused(), "a,-");
+        EXPECT_EQ(ui::BeepCount() - beeps, 4);
+        EXPECT_EQ(f->BoxText(7), "12");
+        QTest::keyClicks(Focused(), ".5");
+        QTest::keyClick(Focused(), Qt::Key_Home);
+        QTest::keyClick(Focused(), Qt::Key_Delete);
+        EXPECT_EQ(f->BoxText(7), "2.5");
+        EXPECT_EQ(ui::BeepCount() - beeps, 4);
+        // Letters, commas and Backspace are fine in the number and the description.
+        TypeInto(f, 146, "ab,c");
+        QTest::keyClick(Focused(), Qt::Key_Backspace);
+        TypeInto(f, 145, "x");
+        EXPECT_EQ(f->BoxText(146), Pad("ab,", 150));
+        EXPECT_EQ(f->BoxText(145), "x");  // still in the box: not filled yet
+        EXPECT_EQ(ui::BeepCount() - beeps, 4);
+        f->Command3->click();
+    });
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// A desktop session on a private drives root with the data path D:\DATI, the table forms
+// registered, scripted message boxes and a fake comune picker.
+#pragma once
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <map>
+
+#include "tables/table_forms.h"
+#include "tests/shell/shell_env.h"
+#include "ui/ansi_text.h"
+#include "ui/message_boxes.h"
+
+class TablesEnv : public ShellEnv {
+  public:
+    void SetUp() override {
+        ShellEnv::SetUp();
+        MakeDir("d/dati/tabcom");
+        session_ = std::make_unique<shell::Session>(std::make_unique<RecordingLauncher>());
+        session_->state.users.DataPath = "D:\\DATI             ";
+        session_->state.users.DataDrive = "D:";
+        tables::RegisterTableForms(session_->forms);
+        session_->forms.Add("cercacomune", [this](shell::Session& s, QWidget*) {
+            searches.push_back(s.checks.ComuneSearch);
+            if (!pickerHit) return;
+            s.checks.ComuneName = "MILANO                  ";
+            s.checks.ComuneProvince = "MI";
+            s.checks.ComuneCap = "20100";
+            // The real picker reads the archive through slot 10 and moves RecNo.
+            s.files.FileNo = 10;
+            s.files.RecNo = 777;
+        });
+    }
+
+    void TearDown() override {
+        for (auto& f : forms_)
+            if (f) delete f.data();
+        ShellEnv::TearDown();
+    }
+
+    // The local path of a table below the data folder ("tabcom\\banca.dat" -> d/dati/tabcom/...).
+    std::string Table(const std::string& rel) const { return Local("d/dati/" + rel); }
+
+    // Writes a random table: each record a 2-byte length, its text and zero padding.
+    static void WriteTable(const std::string& local, int recLen,
+                           const std::map<int, std::string>& texts) {
+        int last = 0;
+        for (const auto& [n, t] : texts) last = std::max(last, n);
+        std::string bytes(static_cast<std::size_t>(last * recLen), '\0');
+        for (const auto& [n, t] : texts) {
+            const std::size_t at = static_cast<std::size_t>((n - 1) * recLen);
+            bytes[at] = static_cast<char>(t.size() & 0xFF);
+            bytes[at + 1] = static_cast<char>(t.size() >> 8);
+            bytes.replace(at + 2, t.size(), t);
+        }
+        std::ofstream(local, std::ios::binary) << bytes;
+    }
+
+    // The text of record n of a random table, "" when it lies past the end.
+    static std::string RecordText(const std::string& local, int recLen, int n) {
+        const std::string bytes = ReadBytes(local);
+        const std::size_t at = static_cast<std::size_t>((n - 1) * recLen);
+        if (at + 2 > bytes.size()) return {};
+        const std::size_t len = static_cast<unsigned char>(bytes[at]) +
+                                256u * static_cast<unsigned char>(bytes[at + 1]);
+        return bytes.substr(at + 2, len);
+    }
+
+    static std::string Pad(const std::string& s, std::size_t w) {
+        std::string out = s;
+        out.resize(w, ' ');
+        return out;
+    }
+
+    // A browser shown modelessly and active, as the menu would show it.
+    tables::RecordBrowser* Show(tables::BrowserSpec spec) {
+        auto* f = new tables::RecordBrowser(*session_, std::move(spec));
+        forms_.push_back(f);
+        f->ShowModeless();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+        return f;
+    }
+
+    static QWidget* Focused() { return QApplication::focusWidget(); }
+
+    // Types a text into a box after entering it (its text is then selected, so typing replaces).
+    static void TypeInto(tables::RecordBrowser* f, int box, const std::string& text) {
+        f->SetFocusTo(f->tx[box]);
+        QTest::keyClicks(f->tx[box], QString::fromStdString(text));
+    }
+
+    std::vector<std::string> searches;
+    bool pickerHit = true;
+    std::vector<QPointer<tables::RecordBrowser>> forms_;
+};
