@@ -26,6 +26,7 @@ std::string ErrorDescription(int number) {
         case kErrPathFileAccess: return "Path/File access error";
         case kErrPathNotFound: return "Path not found";
         case kErrInvalidData: return "Invalid data";
+        case kErrInvalidPicture: return "Invalid picture";
         default: return "Application-defined or object-defined error";
     }
 }

@@ -28,6 +28,7 @@ enum ErrorNumber : int {
     kErrPathFileAccess = 75,
     kErrPathNotFound = 76,
     kErrInvalidCall = 5,
+    kErrInvalidPicture = 481,  // an image file that no reader accepts
     kErrInvalidData = 2000,  // malformed foreign data (PDF, image, font)
 };
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "pdf/core/output_file.h"
 #include "pdf/core/rc4.h"
 #include "pdf/core/text_buffer.h"
+#include "pdf/images/raster_image.h"
 #include "pdf/metrics/font_entry.h"
 #include "pdf/reader/source_document.h"
 #include "platform/clock.h"
@@ -47,6 +49,18 @@ public:
                      const std::string& EndColor, float XStart, float YStart, float XEnd,
                      float YEnd, float RStart = 0, float REnd = 0, bool ExtendBefore = false,
                      bool ExtendAfter = false);
+    // Registers an image file held in memory under Alias, whose last four characters (".GIF",
+    // ".BMP", ".JPG", ".PNG", ".TGA") choose the reader. Returns Alias, or an empty text when
+    // nothing was registered (unknown ending, or the reader refused the data: error recorded).
+    std::string AddImage(const std::string& Alias, const std::vector<std::uint8_t>& ImgSample,
+                         std::int16_t FrameNumber = 1, const std::string& ColorMask = {});
+    // Registers raw samples, rows top first: three bytes a pixel without a palette (a palette of
+    // fewer than three bytes), else 1, 4 or 8-bit indexes into the RGB palette. Returns Alias, or
+    // an empty text when the samples or the palette are refused (error recorded).
+    std::string AddImagePattern(const std::string& Alias, std::int32_t ImgWidth,
+                                std::int32_t ImgHeight, const std::vector<std::uint8_t>& ImgSample,
+                                const std::vector<std::uint8_t>& ImgPalette,
+                                const std::string& ColorMask = {});
     // Transformations of the coordinate system; angles in degrees, translations in user units.
     void AxisRotation(float Angle);
     void AxisScaling(float ScaleX, float ScaleY);
@@ -104,6 +118,13 @@ public:
     void DrawField(const std::string& FieldName, std::int32_t FieldType, float X, float Y,
                    float xDim, float YDim, const std::string& Value, const std::string& Param = {},
                    const std::string& Tooltip = {}, std::int32_t Options = 0);
+    // Draws an image file (or an image registered under that alias) with its top-left corner at
+    // DestX, DestY; a size of 0 is derived from the other, both 0 give one point per pixel.
+    // ".EPS", ".AI" and ".WMF" files are drawn as vector drawings. Failures are recorded, never
+    // raised: nothing is drawn then.
+    void DrawImage(const std::string& Filename, float DestX, float DestY, float ImgWidth = 0,
+                   float ImgHeight = 0, std::int16_t FrameNumber = 1,
+                   const std::string& ColorMask = {});
     void DrawLine(float X1, float Y1, float X2, float Y2, std::int32_t Options = 0);
     void DrawLineTo(float X, float Y, std::int32_t Options = 0);
     // A free-text note in the box; TextAlign 2 right, 4 centred; Border 0 solid, 1 dashed,
@@ -320,6 +341,16 @@ protected:
     std::string ObjectKey(std::int32_t objectNumber);
     // Color becomes the colour specification, alternate the parsed alternate colour.
     void ParseColor(std::string& color, std::string& alternate) const;
+    // Vector drawings placed by DrawImage: they register no image.
+    void DrawEps(const std::string& Filename, float DestX, float DestY, float ImgWidth,
+                 float ImgHeight);
+    // The readers fill the newest image entry from the file at FilePath, or from ImgSample when
+    // the path is empty; they record their failures under "DrawImage" and write nothing then.
+    void ReadJpeg(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample);
+    void ReadPng(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample);
+    void ReadTga(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample);
+    void DrawWmf(const std::string& Filename, float DestX, float DestY, float ImgWidth,
+                 float ImgHeight);
     // Copies every source object that `text` refers to (directly or not) into the output,
     // once per source entry, and renumbers the references in `text`. Under protection the
     // strings of `text` are encrypted with the key of output object `owner`.
@@ -329,6 +360,9 @@ protected:
     // when fileLength is not 0. Returns the number of the font dictionary.
     std::int32_t WriteFont(const std::string& fontName, std::string fontFile,
                            std::int32_t fileLength, const std::string& descriptorEntries);
+    // Writes a decoded or passed-through image as an image XObject named imageName (with its
+    // palette as the next object when indexed) and returns the image's object number.
+    std::int32_t WriteImage(dw::RasterImage& image, const std::string& imageName);
     // Completes an annotation dictionary begun in text, writes it as an object and lists it on
     // the open page or the form object being recorded. With attachedFile, target names the file
     // whose bytes follow as the embedded-file object; else target is a link target.
@@ -429,11 +463,24 @@ protected:
         std::string Layers;  // names separated by ","
     };
 
+    // A registered image. ImageKind tells which way its rows run: 0 (JPEG, PNG) and 2 (raw
+    // pixels) top row first, 1 (TGA), 3 (GIF) and 4 (BMP) bottom row first. ObjectNumber is 0
+    // while no image object was written for the entry.
+    struct ImageEntry {
+        std::string Key;
+        std::int32_t PixelWidth = 0;
+        std::int32_t PixelHeight = 0;
+        std::int16_t Frame = 0;
+        std::uint8_t ImageKind = 0;
+        std::int32_t ObjectNumber = 0;
+    };
+
     // Resources shared by every page (objects 2 and 3) and what they list. Each resource list is
     // a run of entries "/name n 0 R ". Tables hold their elements from index 1.
     struct ResourceState {
         std::string FontResources, XObjectResources, ExtGStateResources, PatternResources;
         std::int32_t ImageCount = 0;
+        std::vector<ImageEntry> Images;
         std::vector<FormObject> FormObjects;
         std::int32_t FormObjectCount = 0;
         std::vector<LayerEntry> Layers;
@@ -725,6 +772,13 @@ private:
     // One graphics-state object per kind and value, written at its first use, then the operator.
     // written says whether the object of that name was written in this document.
     void UseExtGState(bool& written, const std::string& name, const std::string& dictionary);
+    // Appends an empty image entry and returns its index (the new ImageCount).
+    std::int32_t AppendImageEntry();
+    // Runs one reader on the newest image entry: the bytes (from FilePath when it is not empty),
+    // the decoder, the image object and the entry's fields; failures recorded under "DrawImage".
+    void ReadImage(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
+                   std::int16_t frame,
+                   const std::function<dw::RasterImage(std::string_view bytes)>& decode);
     // Fonts entries in use, never beyond the table.
     std::int32_t RegisteredFontCount() const;
     // Appends an empty entry to the font tables and returns its index (the new FontCount).

@@ -1,0 +1,129 @@
+#include "pdf/images/png_reader.h"
+
+#include <cstdint>
+
+#include "pdf/reader/inflate.h"
+
+namespace dw {
+
+namespace {
+
+std::uint32_t Be32(std::string_view b, std::size_t p) {
+    return std::uint32_t{static_cast<std::uint8_t>(b[p])} << 24 |
+           std::uint32_t{static_cast<std::uint8_t>(b[p + 1])} << 16 |
+           std::uint32_t{static_cast<std::uint8_t>(b[p + 2])} << 8 |
+           std::uint32_t{static_cast<std::uint8_t>(b[p + 3])};
+}
+
+}  // namespace
+
+RasterImage ReadPng(std::string_view bytes) {
+    static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+    const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    if (bytes.size() < 33 || bytes.substr(0, 8) != kSignature) RefusePicture("not a PNG file");
+    if (bytes.substr(12, 4) != "IHDR" || Be32(bytes, 8) < 13) RefusePicture("no header chunk");
+    const std::uint32_t width = Be32(bytes, 16), height = Be32(bytes, 20);
+    const int depth = at(24), colorType = at(25);
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+        RefusePicture("bad size");
+    if (std::uint64_t{width} * height > static_cast<std::uint64_t>(kMaxImagePixels))
+        RefusePicture("picture too large");
+    if (at(26) != 0 || at(27) != 0) RefusePicture("unknown compression or filter method");
+    if (at(28) != 0) RefusePicture("interlaced");
+    if (depth > 8) RefusePicture(std::to_string(depth) + "-bit samples");
+    const bool depthOk = depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    RasterImage img;
+    img.Width = static_cast<std::int32_t>(width);
+    img.Height = static_cast<std::int32_t>(height);
+    img.Kind = kImageJpegPng;
+    img.Bits = static_cast<std::uint8_t>(depth);
+    img.Filter = "/FlateDecode";
+    switch (colorType) {
+        case 0:
+            if (!depthOk) RefusePicture("bad bit depth");
+            img.ColorSpace = "DeviceGray";
+            img.PredictorColors = 1;
+            break;
+        case 2:
+            if (depth != 8) RefusePicture("bad bit depth");
+            img.ColorSpace = "DeviceRGB";
+            img.PredictorColors = 3;
+            break;
+        case 3:
+            if (!depthOk) RefusePicture("bad bit depth");
+            img.PredictorColors = 1;
+            break;
+        case 4:
+        case 6: RefusePicture("alpha channel");
+        default: RefusePicture("unknown colour type");
+    }
+
+    std::string palette;
+    bool sawPalette = false, sawData = false;
+    std::uint64_t p = 33;
+    const std::uint64_t size = bytes.size();
+    while (p + 8 <= size) {
+        const std::uint64_t n = Be32(bytes, static_cast<std::size_t>(p));
+        const std::string_view type = bytes.substr(static_cast<std::size_t>(p) + 4, 4);
+        p += 8;
+        if (type == "IEND") break;
+        if (n > size - p) RefusePicture("chunk runs past the end of the data");
+        const std::string_view data = bytes.substr(static_cast<std::size_t>(p),
+                                                   static_cast<std::size_t>(n));
+        if (type == "PLTE") {
+            // Only a palette image uses its palette; others may carry a suggested one.
+            if (colorType == 3) {
+                if (n % 3 != 0 || n == 0 || n > 768) RefusePicture("bad palette");
+                palette.assign(data);
+                sawPalette = true;
+            }
+        } else if (type == "tRNS") {
+            if (colorType == 3) {
+                // The first fully transparent entry becomes the colour key; partial alpha is
+                // ignored, since only colour keys are written.
+                for (std::size_t i = 0; i < data.size(); ++i)
+                    if (data[i] == '\0') {
+                        img.Mask = std::to_string(i) + " " + std::to_string(i);
+                        break;
+                    }
+            } else {
+                const std::size_t samples = colorType == 0 ? 1 : 3;
+                if (data.size() >= samples * 2) {
+                    img.Mask.clear();
+                    for (std::size_t i = 0; i < samples; ++i) {
+                        const std::string v =
+                            std::to_string(static_cast<std::uint8_t>(data[2 * i + 1]));
+                        img.Mask += v + " " + v + " ";
+                    }
+                }
+            }
+        } else if (type == "IDAT") {
+            img.Samples.append(data);
+            sawData = true;
+        }
+        p += n + 4;  // data and CRC
+    }
+    if (colorType == 3) {
+        if (!sawPalette) RefusePicture("palette image without a palette");
+        img.Palette = std::move(palette);
+        img.PaletteEntries = static_cast<std::int32_t>(img.Palette.size() / 3);
+    }
+    if (!sawData) RefusePicture("no image data");
+    // The data must hold every row: a file cut at a chunk boundary is refused like one cut
+    // inside a chunk. Decoding is bounded by the rows the header declares.
+    const std::uint64_t rowBytes =
+        (std::uint64_t{width} * static_cast<std::uint64_t>(img.PredictorColors) *
+             static_cast<std::uint64_t>(depth) + 7) / 8;
+    const std::uint64_t expected = std::uint64_t{height} * (rowBytes + 1);
+    std::string rows;
+    const InflateStatus st =
+        Inflate(img.Samples.size() >= 2 ? std::string_view(img.Samples).substr(2)
+                                        : std::string_view{},
+                rows, static_cast<std::size_t>(expected));
+    if ((st != InflateStatus::Ok && st != InflateStatus::OutputLimit) || rows.size() < expected)
+        RefusePicture(st == InflateStatus::Ok ? "image data cut short"
+                                              : std::string("image data: ") + InflateStatusText(st));
+    return img;
+}
+
+}  // namespace dw

@@ -1,0 +1,255 @@
+// The image table through the Docwright interface: the objects written, the placements, the
+// lookup of images drawn again, and what a refused image leaves behind.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "../core/doc_test_support.h"
+
+namespace {
+
+using doctest::Count;
+using doctest::ReadFile;
+
+std::string Fixture(const std::string& name) {
+    return std::string(QORM_FIXTURES) + "/images/" + name;
+}
+
+std::vector<std::uint8_t> FixtureBytes(const std::string& name) {
+    const std::string s = ReadFile(Fixture(name));
+    return {s.begin(), s.end()};
+}
+
+// Also exposes the drawing state, for the box of the last placement.
+class ImageDocwright : public doctest::TestDocwright {
+  public:
+    using Docwright::Box;
+    using Docwright::gfx_;
+};
+
+class ImageTable : public doctest::DocTest {
+  protected:
+    // A document with one open page; Finish ends it and returns the file's bytes.
+    void Begin() {
+        d_.BeginDoc(Path("out.pdf"));
+        d_.BeginPage();
+        prefix_ = d_.ResourcePrefixForTest();
+    }
+    std::string Finish() {
+        d_.EndPage();
+        d_.EndDoc();
+        return ReadFile(Path("out.pdf"));
+    }
+    // The image object n as written, from "n 0 obj" to "endobj".
+    static std::string Object(const std::string& pdf, int n) {
+        const std::string head = "\n" + std::to_string(n) + " 0 obj\n";
+        const std::size_t a = pdf.find(head);
+        if (a == std::string::npos) return {};
+        return pdf.substr(a + 1, pdf.find("endobj", a) - a - 1);
+    }
+    std::string Name(int n) const { return prefix_ + "IMG_" + std::to_string(n); }
+
+    ImageDocwright d_;
+    std::string prefix_;
+};
+
+TEST_F(ImageTable, JpegDrawnTwiceIsOneObjectWithTheFileAsItsStream) {
+    Begin();
+    d_.DrawImage(Fixture("rgb.jpg"), 10, 20);
+    // Another letter case of the name finds the entry: no file "rgb.JPG" exists.
+    d_.DrawImage(Fixture("rgb.JPG"), 30, 40, 32);
+    EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+    const std::string pdf = Finish();
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 1u);
+    const std::size_t obj = pdf.find("/Subtype /Image");
+    const std::string file = ReadFile(Fixture("rgb.jpg"));
+    EXPECT_NE(pdf.find("<< /Type /XObject /Subtype /Image /Name /" + Name(1) +
+                       " /Width 64 /Height 48\n/BitsPerComponent 8 /ColorSpace /DeviceRGB\n"
+                       "/Filter [/DCTDecode ]\n/Length " +
+                       std::to_string(file.size()) + " >>\rstream\n" + file + "\nendstream"),
+              std::string::npos);
+    EXPECT_NE(obj, std::string::npos);
+    // Top row first: a negative height, and y moved down by the height.
+    EXPECT_NE(pdf.find("\rq 64 0 0 -48 10 68 cm /" + Name(1) + " Do Q"), std::string::npos);
+    EXPECT_NE(pdf.find("\rq 32 0 0 -24 30 64 cm /" + Name(1) + " Do Q"), std::string::npos);
+    EXPECT_NE(pdf.find("/ProcSet [/PDF /Text /ImageB /ImageC /ImageI]"), std::string::npos);
+    EXPECT_NE(pdf.find("/XObject <<\r/" + Name(1) + " "), std::string::npos);
+}
+
+TEST_F(ImageTable, PngDictionariesCarryColourSpaceMaskAndPredictor) {
+    Begin();
+    const std::int32_t first = d_.out_.MaxObject + 1;
+    d_.DrawImage(Fixture("rgb8-key.png"), 0, 0);
+    d_.DrawImage(Fixture("palette4-trns.png"), 0, 0);
+    d_.DrawImage(Fixture("grey2.png"), 0, 0);
+    EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+    const std::string pdf = Finish();
+    const std::string rgb =
+        std::to_string(first) + " 0 obj\n<< /Type /XObject /Subtype /Image /Name /" + Name(1) +
+        " /Width 24 /Height 16\n/Mask [0 0 255 255 0 0 ]\n"
+        "/BitsPerComponent 8 /ColorSpace /DeviceRGB\n"
+        "/DecodeParms <</Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns 24>>\n"
+        "/Filter /FlateDecode\n/Length ";
+    EXPECT_EQ(Object(pdf, first).substr(0, rgb.size()), rgb);
+    const std::string pal = Object(pdf, first + 1);
+    EXPECT_NE(pal.find("/Mask [5 5]\n/BitsPerComponent 4 /ColorSpace [/Indexed /DeviceRGB 15 " +
+                       std::to_string(first + 2) + " 0 R]\n/DecodeParms <</Predictor 15 /Colors 1 "
+                       "/BitsPerComponent 4 /Columns 24>>"),
+              std::string::npos)
+        << pal;
+    // The palette follows as the next object: 16 entries of three bytes, unfiltered.
+    EXPECT_NE(Object(pdf, first + 2).find("<<\n/Length 48 >>\rstream\n"), std::string::npos);
+    EXPECT_NE(Object(pdf, first + 3).find("/BitsPerComponent 2 /ColorSpace /DeviceGray\n"
+                                          "/DecodeParms <</Predictor 15 /Colors 1 "
+                                          "/BitsPerComponent 2 /Columns 24>>"),
+              std::string::npos);
+}
+
+TEST_F(ImageTable, AsciiStagesGetOneDecodeParmsEntryEach) {
+    Begin();
+    d_.SetCompression(0, 8 | 16);
+    d_.DrawImage(Fixture("grey8.png"), 0, 0);
+    const std::string pdf = Finish();
+    EXPECT_NE(pdf.find("/DecodeParms [null null <</Predictor 15 /Colors 1 /BitsPerComponent 8 "
+                       "/Columns 24>>]\n/Filter [/ASCIIHexDecode /ASCII85Decode /FlateDecode]"),
+              std::string::npos);
+}
+
+TEST_F(ImageTable, BottomRowFirstKindsArePlacedWithAPositiveHeight) {
+    Begin();
+    d_.SetScale(2);  // millimetres
+    d_.DrawImage(Fixture("tga24.tga"), 10, 20, 48);
+    const ImageDocwright::Box box = d_.gfx_.LastBox;
+    const std::string pdf = Finish();
+    // 24 x 16 pixels at 48 mm wide: 32 mm high.
+    EXPECT_NE(pdf.find("\rq 136.063 0 0 90.709 28.346 56.693 cm /" + Name(1) + " Do Q"),
+              std::string::npos);
+    EXPECT_NEAR(box.X1, 28.346f, 1e-3);
+    EXPECT_NEAR(box.Y1, 842 - 56.693f, 1e-3);
+    EXPECT_NEAR(box.X2, 28.346f + 136.063f, 1e-3);
+    EXPECT_NEAR(box.Y2, 842 - 56.693f - 90.709f, 1e-3);
+    EXPECT_NEAR(d_.GetX(), 10, 1e-4);
+    EXPECT_NEAR(d_.GetY(), 20, 1e-4);
+}
+
+TEST_F(ImageTable, SizesAreDerivedFromThePixelProportions) {
+    Begin();
+    const std::vector<std::uint8_t> samples(200 * 100 * 3, 0x80);
+    d_.AddImagePattern("wide.raw", 200, 100, samples, {0});
+    struct Case {
+        float w, h;
+        const char* matrix;
+    } cases[] = {{0, 0, "200 0 0 -100 0 100"},
+                 {50, 0, "50 0 0 -25 0 25"},
+                 {0, 50, "100 0 0 -50 0 50"},
+                 {30, 70, "30 0 0 -70 0 70"}};
+    for (const Case& c : cases) d_.DrawImage("WIDE.RAW", 0, 0, c.w, c.h);
+    EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+    const std::string pdf = Finish();
+    for (const Case& c : cases)
+        EXPECT_NE(pdf.find(std::string("\rq ") + c.matrix + " cm /" + Name(1) + " Do Q"),
+                  std::string::npos)
+            << c.matrix;
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 1u);
+}
+
+TEST_F(ImageTable, AddImageRegistersBytesUnderItsAlias) {
+    Begin();
+    EXPECT_EQ(d_.AddImage("logo.png", FixtureBytes("palette8.png")), "logo.png");
+    // A five-letter ending registers nothing, yet takes a number.
+    EXPECT_EQ(d_.AddImage("photo.jpeg", FixtureBytes("rgb.jpg")), "");
+    EXPECT_EQ(d_.AddImage("photo.jpg", FixtureBytes("rgb.jpg")), "photo.jpg");
+    EXPECT_EQ(d_.res_.ImageCount, 3);
+    // Found in the table under any letter case: no file of that name exists.
+    d_.DrawImage("LOGO.PNG", 0, 0);
+    d_.DrawImage("Photo.Jpg", 0, 0);
+    EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+    const std::string pdf = Finish();
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 2u);
+    EXPECT_NE(pdf.find("/" + Name(1) + " Do Q"), std::string::npos);
+    EXPECT_NE(pdf.find("/" + Name(3) + " Do Q"), std::string::npos);
+    EXPECT_EQ(pdf.find("/" + Name(2) + " "), std::string::npos);
+}
+
+TEST_F(ImageTable, AddImagePatternWritesIndexedAndTrueColourImages) {
+    Begin();
+    const std::int32_t first = d_.out_.MaxObject + 1;
+    EXPECT_EQ(d_.AddImagePattern("bw", 2, 2, {0x40, 0x80}, {0, 0, 0, 255, 255, 255}), "bw");
+    EXPECT_EQ(d_.AddImagePattern("red", 2, 2, std::vector<std::uint8_t>(12, 7), {0}, "#FF0000"),
+              "red");
+    std::vector<std::uint8_t> palette(48, 0);
+    for (int i : {3, 9}) std::fill_n(palette.begin() + i * 3, 3, 255);
+    EXPECT_EQ(d_.AddImagePattern("p16", 3, 1, {0x12, 0x30}, palette, "White"), "p16");
+    // A grey mask colour is an RGB colour too.
+    EXPECT_EQ(d_.AddImagePattern("grey", 1, 1, {1, 2, 3}, {}, "%50"), "grey");
+    EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+    const std::string pdf = Finish();
+    EXPECT_NE(Object(pdf, first).find("/BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 " +
+                                      std::to_string(first + 1) + " 0 R]"),
+              std::string::npos);
+    EXPECT_NE(Object(pdf, first + 1).find("/Length 6 >>"), std::string::npos);
+    const std::string red = Object(pdf, first + 2);
+    EXPECT_NE(red.find("/Mask [255 255 0 0 0 0 ]\n/BitsPerComponent 8 /ColorSpace /DeviceRGB\n"),
+              std::string::npos)
+        << red;
+    EXPECT_NE(Object(pdf, first + 3).find("/Mask [9 9 ]\n/BitsPerComponent 4 /ColorSpace "
+                                          "[/Indexed /DeviceRGB 15 " +
+                                          std::to_string(first + 4) + " 0 R]"),
+              std::string::npos);
+    EXPECT_NE(Object(pdf, first + 5).find("/Mask [128 128 128 128 128 128 ]"), std::string::npos);
+}
+
+TEST_F(ImageTable, RefusedImagesPlaceNothingAndRecordWhy) {
+    Begin();
+    struct Case {
+        std::string file;
+        int number;
+    } cases[] = {
+        {Fixture("missing.png"), 53},
+        {Fixture("refused-16bit.png"), 481},
+        {Fixture("refused-interlaced.png"), 481},
+        {Fixture("refused-grey-alpha.png"), 481},
+        {Fixture("refused-truncated.tga"), 481},
+        {Fixture("refused-huge.tga"), 481},
+        {Fixture("refused-no-soi.jpg"), 481},
+        {Fixture("make_images.py"), 481},  // no reader for the ending
+    };
+    for (const Case& c : cases) {
+        d_.DrawImage(c.file, 0, 0);
+        EXPECT_EQ(d_.ErrNumber(), c.number) << c.file;
+        EXPECT_EQ(d_.ErrSource(), "Docwright.DrawImage");
+        EXPECT_NE(d_.ErrDescription().find(" - " + c.file), std::string::npos)
+            << d_.ErrDescription();
+        // Drawn again, it is read again and fails again.
+        d_.DrawImage(c.file, 0, 0, 10);
+        EXPECT_EQ(d_.ErrNumber(), c.number) << c.file;
+    }
+    EXPECT_EQ(d_.AddImage("x.png", {0x89}), "");
+    EXPECT_EQ(d_.ErrNumber(), 53);
+    EXPECT_EQ(d_.ErrDescription(), "File not found");
+    EXPECT_EQ(d_.AddImagePattern("short", 4, 4, std::vector<std::uint8_t>(47), {}), "");
+    EXPECT_EQ(d_.ErrNumber(), 5);
+    EXPECT_EQ(d_.ErrSource(), "Docwright.AddImagePattern");
+    d_.DrawImage("SHORT", 0, 0);
+    EXPECT_EQ(d_.ErrNumber(), 481);
+    // A mask colour without an RGB value registers the image without a mask, and says so.
+    EXPECT_EQ(d_.AddImagePattern("cmyk", 1, 1, {1, 2, 3}, {}, "@10;20;30;40"), "cmyk");
+    EXPECT_EQ(d_.ErrNumber(), 5);
+    const std::string pdf = Finish();
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 1u);
+    EXPECT_EQ(pdf.find(" Do Q"), std::string::npos);
+}
+
+TEST_F(ImageTable, AbortForgetsTheTable) {
+    Begin();
+    d_.DrawImage(Fixture("grey1.png"), 0, 0);
+    d_.Abort();
+    EXPECT_EQ(d_.res_.ImageCount, 0);
+    Begin();
+    d_.DrawImage(Fixture("grey1.png"), 0, 0);
+    const std::string pdf = Finish();
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 1u);
+    EXPECT_NE(pdf.find("/" + Name(1) + " Do Q"), std::string::npos);
+}
+
+}  // namespace

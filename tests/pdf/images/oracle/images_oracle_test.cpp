@@ -1,0 +1,213 @@
+// Images placed in whole documents, checked with the oracles: pdfimages lists what was written,
+// pdftoppm renders it (compared pixel for pixel with Pillow's decoding of the source, composited
+// over white), qpdf checks the file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+
+#include "../../core/doc_test_support.h"
+
+namespace {
+
+using doctest::QpdfClean;
+using doctest::ReadFile;
+using doctest::RunTool;
+
+std::string Fixture(const std::string& name) {
+    return std::string(QORM_FIXTURES) + "/images/" + name;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::string rgb;
+    // The pixel at x, y (top-down) as three bytes.
+    std::string At(int x, int y) const {
+        return rgb.substr((static_cast<std::size_t>(y) * width + x) * 3, 3);
+    }
+};
+
+Picture ReadPpm(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    std::istringstream in(bytes);
+    std::string magic;
+    Picture p;
+    int maxval = 0;
+    in >> magic >> p.width >> p.height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255) return {};
+    p.rgb = bytes.substr(static_cast<std::size_t>(in.tellg()));
+    if (p.rgb.size() != static_cast<std::size_t>(p.width) * p.height * 3) return {};
+    return p;
+}
+
+std::string Hex(const std::string& px) {
+    char s[8];
+    std::snprintf(s, sizeof s, "%02x%02x%02x", static_cast<unsigned char>(px[0]),
+                  static_cast<unsigned char>(px[1]), static_cast<unsigned char>(px[2]));
+    return s;
+}
+
+// The rows of `pdfimages -list` after its two header lines, one per image.
+std::vector<std::vector<std::string>> ImageList(const std::string& pdf) {
+    std::istringstream in(RunTool("pdfimages -list '" + pdf + "' 2>&1"));
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i) {
+        if (i < 2) continue;
+        std::istringstream f(line);
+        std::vector<std::string> cols;
+        for (std::string c; f >> c;) cols.push_back(c);
+        rows.push_back(cols);
+    }
+    return rows;
+}
+
+constexpr int kScale = 4;  // points per pixel: the renderer then samples without smoothing
+
+class ImagesOracle : public doctest::DocTest {};
+
+TEST_F(ImagesOracle, LosslessImagesRenderAsPillowDecodesThem) {
+    struct Case {
+        const char* file;
+        const char* color;  // as pdfimages lists it
+        const char* bpc;
+    } cases[] = {
+        {"rgb8.png", "rgb", "8"},         {"rgb8-key.png", "rgb", "8"},
+        {"grey1.png", "gray", "1"},       {"grey2.png", "gray", "2"},
+        {"grey4.png", "gray", "4"},       {"grey8.png", "gray", "8"},
+        {"palette1.png", "index", "1"},   {"palette2.png", "index", "2"},
+        {"palette4.png", "index", "4"},   {"palette8.png", "index", "8"},
+        {"palette4-trns.png", "index", "4"}, {"palette8-trns.png", "index", "8"},
+        {"tga24.tga", "rgb", "8"},        {"tga24-rle.tga", "rgb", "8"},
+        {"tga24-top.tga", "rgb", "8"},    {"tga32.tga", "rgb", "8"},
+        {"tga32-rle-top.tga", "rgb", "8"},
+    };
+    Docwright d;
+    const std::string out = Path("lossless.pdf");
+    d.BeginDoc(out);
+    d.SetPaperSize(255, 24 * kScale, 16 * kScale);
+    for (const Case& c : cases) {
+        d.BeginPage();
+        d.DrawImage(Fixture(c.file), 0, 0, 24 * kScale, 0);
+        EXPECT_EQ(d.ErrNumber(), 0) << c.file << ": " << d.ErrDescription();
+        d.EndPage();
+    }
+    d.EndDoc();
+    EXPECT_TRUE(QpdfClean(out));
+
+    const auto list = ImageList(out);
+    ASSERT_EQ(list.size(), std::size(cases));
+    RunTool("pdftoppm -r 72 '" + out + "' '" + Path("page") + "' 2>&1");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        ASSERT_GE(list[i].size(), 8u);
+        EXPECT_EQ(list[i][3], "24");
+        EXPECT_EQ(list[i][4], "16");
+        EXPECT_EQ(list[i][5], c.color);
+        EXPECT_EQ(list[i][7], c.bpc);
+        char page[16];
+        std::snprintf(page, sizeof page, "-%02zu.ppm", i + 1);
+        const Picture ours = ReadPpm(Path("page") + page);
+        std::string base = c.file;
+        base = base.substr(0, base.rfind('.'));
+        const Picture theirs = ReadPpm(Fixture(base + ".ppm"));
+        ASSERT_EQ(ours.width, 24 * kScale);
+        ASSERT_EQ(ours.height, 16 * kScale);
+        ASSERT_EQ(theirs.width, 24);
+        int wrong = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const std::string a = ours.At(x * kScale + kScale / 2, y * kScale + kScale / 2);
+                const std::string b = theirs.At(x, y);
+                if (a != b && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << Hex(a) << " not "
+                                  << Hex(b);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(ImagesOracle, JpegsArePassedThroughAndCmykKeepsItsColours) {
+    struct Case {
+        const char* file;
+        const char* w;
+        const char* h;
+        const char* color;
+    } cases[] = {{"rgb.jpg", "64", "48", "rgb"},
+                 {"progressive.jpg", "64", "48", "rgb"},
+                 {"grey.jpg", "64", "48", "gray"},
+                 {"cmyk.jpg", "32", "32", "cmyk"}};
+    Docwright d;
+    const std::string out = Path("jpeg.pdf");
+    d.BeginDoc(out);
+    d.SetPaperSize(255, 64, 64);
+    for (const Case& c : cases) {
+        d.BeginPage();
+        d.DrawImage(Fixture(c.file), 0, 0, 64, 64);
+        EXPECT_EQ(d.ErrNumber(), 0) << c.file << ": " << d.ErrDescription();
+        d.EndPage();
+    }
+    d.EndDoc();
+    EXPECT_TRUE(QpdfClean(out));
+    const auto list = ImageList(out);
+    ASSERT_EQ(list.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_GE(list[i].size(), 9u);
+        EXPECT_EQ(list[i][3], cases[i].w);
+        EXPECT_EQ(list[i][4], cases[i].h);
+        EXPECT_EQ(list[i][5], cases[i].color);
+        EXPECT_EQ(list[i][7], "8");
+        EXPECT_EQ(list[i][8], "jpeg");
+    }
+    // Each stream is the file unchanged: pdfimages -all extracts the very bytes.
+    RunTool("pdfimages -all '" + out + "' '" + Path("x") + "' 2>&1");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "-%03zu.jpg", i);
+        EXPECT_EQ(ReadFile(Path("x") + name), ReadFile(Fixture(cases[i].file))) << cases[i].file;
+    }
+    // The CMYK quarters: cyan, magenta, yellow, black.
+    RunTool("pdftoppm -r 72 -f 4 -l 4 -singlefile '" + out + "' '" + Path("cmyk") + "' 2>&1");
+    const Picture p = ReadPpm(Path("cmyk.ppm"));
+    ASSERT_EQ(p.width, 64);
+    const auto px = [&](int x, int y) {
+        const std::string s = p.At(x, y);
+        return std::array<int, 3>{static_cast<unsigned char>(s[0]),
+                                  static_cast<unsigned char>(s[1]),
+                                  static_cast<unsigned char>(s[2])};
+    };
+    const auto cyan = px(16, 16), magenta = px(48, 16), yellow = px(16, 48), black = px(48, 48);
+    EXPECT_LT(cyan[0], 80);
+    EXPECT_GT(cyan[1], 120);
+    EXPECT_GT(cyan[2], 180);
+    EXPECT_GT(magenta[0], 180);
+    EXPECT_LT(magenta[1], 80);
+    EXPECT_GT(magenta[2], 80);
+    EXPECT_GT(yellow[0], 180);
+    EXPECT_GT(yellow[1], 180);
+    EXPECT_LT(yellow[2], 80);
+    EXPECT_LT(black[0] + black[1] + black[2], 150);
+}
+
+TEST_F(ImagesOracle, RefusedFilesLeaveAValidDocument) {
+    Docwright d;
+    const std::string out = Path("refused.pdf");
+    d.BeginDoc(out);
+    d.BeginPage();
+    for (const char* f : {"refused-16bit.png", "refused-interlaced.png", "refused-rgba.png",
+                          "refused-grey-alpha.png", "refused-truncated.png",
+                          "refused-short-data.png", "refused-truncated.tga", "refused-huge.tga",
+                          "refused-no-soi.jpg", "absent.png"}) {
+        d.DrawImage(Fixture(f), 10, 10, 50);
+        EXPECT_NE(d.ErrNumber(), 0) << f;
+    }
+    d.DrawImage(Fixture("grey8.png"), 10, 10);
+    d.EndPage();
+    d.EndDoc();
+    EXPECT_TRUE(QpdfClean(out));
+    EXPECT_EQ(ImageList(out).size(), 1u);
+}
+
+}  // namespace
