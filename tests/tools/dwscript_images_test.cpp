@@ -1,0 +1,42 @@
+// The image commands of dwscript: byte arrays as hexadecimal digits or "@file".
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/run_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DwscriptImages, RegistersDrawsAndReportsFailures) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("qorm-dwscript-images-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string png = std::string(QORM_FIXTURES) + "/images/grey4.png";
+    std::ofstream(dir / "script.dws")
+        << "BeginDoc out.pdf\nBeginPage\n"
+           "AddImage logo.png @" + png + "\n"
+           "AddImagePattern bw 2 2 4080 000000FFFFFF \"#FFFFFF\"\n"
+           "AddImagePattern short 4 4 00 \"\"\n? ErrNumber\n"
+           "DrawImage LOGO.PNG 10 20 48\nDrawImage BW 0 0\n"
+           "DrawImage missing.tga 0 0\n? ErrNumber\n? ErrSource\nEndPage\nEndDoc\n";
+    const auto run = testsupport::RunCommand("cd '" + dir.string() + "' && '" + QORM_BIN_DIR +
+                                             "/dwscript' < script.dws 2>&1");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              "out.pdf\n1\n\"logo.png\"\n\"bw\"\n\"\"\n5\n53\nDocwright.DrawImage\n");
+    std::ifstream f(dir / "out.pdf", std::ios::binary);
+    std::stringstream pdf;
+    pdf << f.rdbuf();
+    EXPECT_NE(pdf.str().find("IMG_1 Do Q"), std::string::npos);
+    EXPECT_NE(pdf.str().find("\rq 2 0 0 -2 0 2 cm /"), std::string::npos);
+    EXPECT_NE(pdf.str().find("/Mask [1 1 ]"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+}  // namespace
