@@ -8,7 +8,7 @@ PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   fonts-liberation fonts-urw-base35 clang libclang-rt-14-dev openssl libssl-dev locales libhpdf-dev
   fonts-dejavu-core python3-fonttools
   libcairo2-dev
-  time qt6-base-dev xvfb xauth twm xdotool)
+  time qt6-base-dev xvfb xauth twm xdotool zint libzint-dev zbar-tools)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

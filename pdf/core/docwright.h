@@ -23,6 +23,10 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 
+namespace dw {
+struct BarcodeSymbol;
+}
+
 // The exception that carries a run-time error out of a method that does not trap its errors.
 using DocwrightError = platform::RunError;
 
@@ -105,6 +109,13 @@ public:
     void DrawArc(float X, float Y, float Ray, float StartAngle = 0, float EndAngle = 360,
                  float Ratio = 1, bool Pie = false, std::int16_t Quality = 1,
                  std::int32_t Options = 0);
+    // A barcode with the top-left corner of its area (quiet zone included) at X, Y: type 0
+    // EAN-13, 1 Code 39, 2 Interleaved 2 of 5, 3 POSTNET, 4 Code 128, 5 EAN-8. Returns the
+    // symbol's width with its quiet zones, 0 for another type or data the symbology cannot
+    // encode. Bars take the current fill colour (Code 39: the line colour).
+    float DrawBarCode(std::int32_t BarCodeType, const std::string& code, float X, float Y,
+                      bool ShowCode = true, float ZoomFactor = 1, float Height = 0,
+                      bool AddCheck = false);
     void DrawCircle(float X, float Y, float Ray, std::int32_t Options = 0);
     // CurveType 1: two control points and the end; 2: the current point is the first control
     // point; 3: the end is the second control point.
@@ -320,6 +331,19 @@ protected:
     // ---- Private procedures, in their fixed order (protected so tests can reach them) ----
     void AppendContent(std::string_view text);
     std::string BuildXmpMetadata() const;
+    // The barcode encoders' drawing; each limits ZoomFactor in place and returns the width.
+    float DrawCode128(const std::string& code, float X, float Y, bool ShowCode, float& ZoomFactor,
+                      float Height);
+    float DrawCode39(const std::string& code, float X, float Y, bool ShowCode, float& ZoomFactor,
+                     float Height, bool AddCheck);
+    float DrawEan13(const std::string& code, float X, float Y, bool ShowCode, float& ZoomFactor,
+                    float Height);
+    float DrawEan8(const std::string& code, float X, float Y, bool ShowCode, float& ZoomFactor,
+                   float Height);
+    float DrawInterleaved2of5(const std::string& code, float X, float Y, bool ShowCode,
+                              float& ZoomFactor, float Height, bool AddCheck);
+    float DrawPostnet(const std::string& code, float X, float Y, bool ShowCode,
+                      float& ZoomFactor);
     // One text line at baseline y; flags select alignment, justification or fitting. A justified
     // text is normalised in place.
     void DrawTextLine(float x, float y, float width, std::string& text, float indent,
@@ -805,4 +829,10 @@ private:
     std::int32_t AddDestination(std::string name, std::int32_t pageNumber, std::string view,
                                 std::string target);
     std::string RandomHex6();
+    // EAN-13 (six digits a half) and EAN-8 (four) share their drawing.
+    float DrawEan(const dw::BarcodeSymbol& symbol, int digitsPerHalf, double nominalHeight, float X,
+                  float Y, bool ShowCode, float& ZoomFactor, float Height);
+    // One filled rectangle, (x, y) its top-left corner, in user units.
+    void AppendBar(float x, float y, float width, float height);
+    void SetBarcodeFont(float zoom);
 };
