@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/core/docwright.h"
+#include "pdf/images/barcodes.h"
 
 namespace {
 
@@ -82,14 +83,33 @@ int main(int argc, char** argv) {
     d.SetColorFill("Black");
     zint_symbol* z = ZBarcode_Create();
 
-    std::printf("%-20s %12s %12s %8s\n", "symbology", "ours (s)", "zint (s)", "ratio");
-    double worst = 1e9;
+    // Our encoder alone, for the like-for-like comparison with zint's.
+    auto encode = [](const Kind& kind, const std::string& data) -> std::size_t {
+        switch (kind.type) {
+            case 0: return dw::EncodeEan13(data).elements.size();
+            case 1: return dw::EncodeCode39(data, kind.check)->elements.size();
+            case 2: return dw::EncodeInterleaved2of5(data, kind.check).elements.size();
+            case 3: return dw::EncodePostnet(data).elements.size();
+            case 4: return dw::EncodeCode128(data)->elements.size();
+            default: return dw::EncodeEan8(data).elements.size();
+        }
+    };
+
+    std::printf("%-20s %10s %10s %10s %8s %8s\n", "symbology", "encode", "and draw", "zint",
+                "ratio", "ratio");
+    std::printf("%-20s %10s %10s %10s %8s %8s\n", "", "ours (s)", "ours (s)", "(s)", "encode",
+                "drawn");
+    double worst = 1e9, worstEncode = 1e9;
     for (const Kind& kind : kinds) {
-        double ours = 1e9, theirs = 1e9;
+        double ours = 1e9, theirs = 1e9, encoded = 1e9;
+        std::size_t elements = 0;
         float sink = 0;
         int failures = 0;
         for (int round = 0; round < rounds; ++round) {
+            auto te = std::chrono::steady_clock::now();
+            for (int i = 0; i < count; ++i) elements += encode(kind, kind.ours[static_cast<std::size_t>(i)]);
             auto t0 = std::chrono::steady_clock::now();
+            encoded = std::min(encoded, Seconds(t0 - te));
             for (int i = 0; i < count; ++i) {
                 sink += d.DrawBarCode(kind.type, kind.ours[static_cast<std::size_t>(i)], 20,
                                       20, showCode, 1, 0, kind.check);
@@ -110,14 +130,16 @@ int main(int argc, char** argv) {
             ours = std::min(ours, Seconds(t1 - t0));
             theirs = std::min(theirs, Seconds(t2 - t1));
         }
-        const double ratio = theirs / ours;
+        const double ratio = theirs / ours, encodeRatio = theirs / encoded;
         worst = std::min(worst, ratio);
-        std::printf("%-20s %12.4f %12.4f %8.2f%s\n", kind.name, ours, theirs, ratio,
-                    failures ? "  (zint refused some data)" : "");
-        if (sink < 0) std::printf("?\n");
+        worstEncode = std::min(worstEncode, encodeRatio);
+        std::printf("%-20s %10.4f %10.4f %10.4f %8.2f %8.2f%s\n", kind.name, encoded, ours, theirs,
+                    encodeRatio, ratio, failures ? "  (zint refused some data)" : "");
+        if (sink < 0 || elements == 0) std::printf("?\n");
     }
     ZBarcode_Delete(z);
     d.EndDoc();
-    std::printf("smallest ratio (zint / ours): %.2f\n", worst);
+    std::printf("smallest ratio (zint / ours): encoding %.2f, encoding and drawing %.2f\n",
+                worstEncode, worst);
     return 0;
 }

@@ -832,7 +832,5 @@ private:
     // EAN-13 (six digits a half) and EAN-8 (four) share their drawing.
     float DrawEan(const dw::BarcodeSymbol& symbol, int digitsPerHalf, double nominalHeight, float X,
                   float Y, bool ShowCode, float& ZoomFactor, float Height);
-    // One filled rectangle, (x, y) its top-left corner, in user units.
-    void AppendBar(float x, float y, float width, float height);
     void SetBarcodeFont(float zoom);
 };

@@ -1,5 +1,6 @@
 #include "pdf/core/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -82,6 +83,56 @@ void NumberTextCache::Append(std::string& out, float x, int precision) {
         e.length = static_cast<std::uint8_t>(text.size());
         e.key = key;
     }
+}
+
+char* WriteNumber(char* dst, float x, int precision) {
+    if (precision < 0) precision = 0;
+    if (precision > 6) precision = 6;
+    // Up to five decimals, a count below 10^7 prints the same as the float nearest to it does
+    // with seven significant digits (checked for every such count). At six decimals a few counts
+    // do not, so those go the long way.
+    if (precision <= 5) {
+        const double units =
+            std::floor(std::fabs(static_cast<double>(x)) * kPowerOf10[precision] + 0.5);
+        if (units < 1e7) {
+            auto v = static_cast<std::uint32_t>(units);
+            if (v == 0) {
+                *dst = '0';
+                return dst + 1;
+            }
+            int decimals = precision;
+            while (decimals > 0 && v % 10 == 0) {
+                v /= 10;
+                --decimals;
+            }
+            // The text's length first, so the digits go straight to their places.
+            int digits = 1;
+            for (std::uint32_t t = v; t >= 10; t /= 10) ++digits;
+            if (digits <= decimals) digits = decimals + 1;  // a leading "0."
+            char* const end = dst + (x < 0) + digits + (decimals > 0);
+            char* p = end;
+            for (int i = 0; i < decimals; ++i) {
+                *--p = static_cast<char>('0' + v % 10);
+                v /= 10;
+            }
+            if (decimals > 0) *--p = '.';
+            do {
+                *--p = static_cast<char>('0' + v % 10);
+                v /= 10;
+            } while (v != 0);
+            if (x < 0) *--p = '-';
+            return end;
+        }
+    }
+    const std::string text = NumberText(RoundToPrecision(x, precision));
+    const std::size_t n = std::min(text.size(), kMaxNumberText);
+    std::memcpy(dst, text.data(), n);
+    return dst + n;
+}
+
+void AppendNumber(std::string& out, float x, int precision) {
+    char buf[kMaxNumberText];
+    out.append(buf, static_cast<std::size_t>(WriteNumber(buf, x, precision) - buf));
 }
 
 void NumberTextCache::Clear() {

@@ -19,6 +19,14 @@ inline std::string FormatNumber(float x, int precision) {
     return NumberText(RoundToPrecision(x, precision));
 }
 
+// Writes FormatNumber(x, precision) at dst, which has room for kMaxNumberText bytes, and returns
+// the end. Values whose rounded form has at most seven digits are written straight from their
+// integer count of units of the precision (the same text, much faster); the rest take NumberText.
+constexpr std::size_t kMaxNumberText = 64;
+char* WriteNumber(char* dst, float x, int precision);
+// Appends FormatNumber(x, precision) to out, by WriteNumber.
+void AppendNumber(std::string& out, float x, int precision);
+
 // Remembers the texts of recently formatted values: the same coordinates recur line after line,
 // and formatting is the costliest step of writing an operator. The key is the value's bits and
 // the precision, so an entry can never be stale.

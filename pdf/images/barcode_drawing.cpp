@@ -2,7 +2,11 @@
 // lines), writes the human-readable text under them and returns the width the symbol occupies.
 // Positions advance element by element in single precision, so coordinates come out the same
 // whatever the symbol's length.
+#include <array>
+#include <cstring>
 #include <string>
+
+#include "pdf/core/number_format.h"
 
 #include "pdf/core/docwright.h"
 #include "pdf/images/barcodes.h"
@@ -22,6 +26,97 @@ constexpr double kPostnetTextDrop = 14.4;
 float Scaled(float z, double points, float k) {
     return static_cast<float>(static_cast<double>(z) * points / static_cast<double>(k));
 }
+
+// Writes bars into a content buffer. A symbol repeats a few texts over many bars (a rectangle's
+// y, width and height; a line's width and ends), so those are made once as pieces and each bar
+// formats only its x. Items are gathered in a local block and appended a block at a time: Flush
+// before anything else is written. Without a buffer (nothing open) it writes nothing.
+class BarWriter {
+public:
+    // A fixed text, padded so that it is copied in one fixed-size move.
+    struct Piece {
+        std::array<char, 64> text{};
+        std::size_t size = 0;
+        std::string longText;  // beyond every real page: written the plain way
+        explicit Piece(std::string t) : size(t.size()) {
+            if (size <= text.size()) std::memcpy(text.data(), t.data(), size);
+            else longText = std::move(t);
+        }
+        bool Long() const { return size > text.size(); }
+    };
+
+    BarWriter(dw::TextBuffer* target, float k, int precision)
+        : out_(target ? &target->Text : nullptr), k_(k), precision_(precision) {}
+    BarWriter(const BarWriter&) = delete;
+    BarWriter& operator=(const BarWriter&) = delete;
+    ~BarWriter() { Flush(); }
+
+    // The text after a rectangle's x: " y width height re f*".
+    Piece RectangleTail(float y, float width, float height) const {
+        std::string t;
+        for (float v : {y, width, height}) {
+            t += ' ';
+            dw::AppendNumber(t, v * k_, precision_);
+        }
+        return Piece(t + " re f*");
+    }
+
+    // A filled rectangle at x: CR, x and the tail.
+    void Rectangle(float x, const Piece& tail) {
+        if (!out_) return;
+        char* p = Room(1 + dw::kMaxNumberText);
+        *p++ = '\r';
+        p = dw::WriteNumber(p, x * k_, precision_);
+        Put(p, tail);
+    }
+
+    // A line along x: the width piece, then x, the top piece, x and the bottom piece.
+    void Line(float x, const Piece& width, const Piece& top, const Piece& bottom) {
+        if (!out_) return;
+        char number[dw::kMaxNumberText];
+        const std::size_t n =
+            static_cast<std::size_t>(dw::WriteNumber(number, x * k_, precision_) - number);
+        Put(Room(0), width);
+        char* p = Room(dw::kMaxNumberText);
+        std::memcpy(p, number, n);
+        Put(p + n, top);
+        p = Room(dw::kMaxNumberText);
+        std::memcpy(p, number, n);
+        Put(p + n, bottom);
+    }
+
+    void Flush() {
+        if (out_ && p_ != block_.data())
+            out_->append(block_.data(), static_cast<std::size_t>(p_ - block_.data()));
+        p_ = block_.data();
+    }
+
+private:
+    // The write position with room for `extra` bytes and one padded piece after them.
+    char* Room(std::size_t extra) {
+        if (static_cast<std::size_t>(block_.data() + block_.size() - p_) <
+            extra + sizeof(Piece::text))
+            Flush();
+        return p_;
+    }
+    // Ends an item at p with a piece.
+    void Put(char* p, const Piece& piece) {
+        if (piece.Long()) {
+            p_ = p;
+            Flush();
+            *out_ += piece.longText;
+            return;
+        }
+        std::memcpy(p, piece.text.data(), piece.text.size());
+        p_ = p + piece.size;
+    }
+
+    std::string* out_;
+    float k_;
+    int precision_;
+    std::array<char, 4096> block_;
+    char* p_ = block_.data();
+};
 
 // The baseline of the text under linear symbols: 1.6 text rooms below the bars.
 float TextBaseline(const dw::BarcodeGeometry& g, float y) {
@@ -70,11 +165,14 @@ float Docwright::DrawCode128(const std::string& code, float X, float Y, bool Sho
         dw::SymbolGeometry(ZoomFactor, kModule, kHeightLinear, ShowCode, Height, geo_.ScaleFactor);
     ZoomFactor = g.Zoom;
     const float m = g.Module;
+    BarWriter bars(content_.Target(), geo_.ScaleFactor, Precision);
+    const BarWriter::Piece tail = bars.RectangleTail(Y, m, g.Height);
     float x = X + 10 * m;
     for (char module : symbol->elements) {
-        if (module == '1') AppendBar(x, Y, m, g.Height);
+        if (module == '1') bars.Rectangle(x, tail);
         x = x + m;
     }
+    bars.Flush();
     const float e = x + 9 * m;
     if (ShowCode) {
         SetBarcodeFont(g.Zoom);
@@ -92,20 +190,21 @@ float Docwright::DrawCode39(const std::string& code, float X, float Y, bool Show
         dw::SymbolGeometry(ZoomFactor, kModule, kHeightLinear, ShowCode, Height, geo_.ScaleFactor);
     ZoomFactor = g.Zoom;
     const float n = g.Module, wide = 3 * n;
-    const std::string narrowWidth = FormatCoord(n) + " w", wideWidth = FormatCoord(wide) + " w";
-    const std::string top = " " + FormatCoord(Y) + " m ", bottom = " " + FormatCoord(Y + g.Height) + " l S";
+    // A bar is a line as wide as the bar along its middle, after its width.
+    BarWriter bars(content_.Target(), geo_.ScaleFactor, Precision);
+    const BarWriter::Piece narrowWidth("\r" + FormatCoord(n) + " w\r");
+    const BarWriter::Piece wideWidth("\r" + FormatCoord(wide) + " w\r");
+    const BarWriter::Piece top(" " + FormatCoord(Y) + " m ");
+    const BarWriter::Piece bottom(" " + FormatCoord(Y + g.Height) + " l S");
     float x = X + 10 * n;
     for (char element : symbol->elements) {
         const bool isWide = element == 'B' || element == 'W';
         const float width = isWide ? wide : n;
-        if (element == 'b' || element == 'B') {
-            // A bar is a line as wide as the bar, along its middle.
-            AppendContent(isWide ? wideWidth : narrowWidth);
-            const std::string middle = FormatCoord(x + width / 2);
-            AppendContent(middle + top + middle + bottom);
-        }
+        if (element == 'b' || element == 'B')
+            bars.Line(x + width / 2, isWide ? wideWidth : narrowWidth, top, bottom);
         x = x + width;
     }
+    bars.Flush();
     AppendContent(FormatNumber(keptWidth) + " w");
     const float e = x + 9 * n;
     if (ShowCode) {
@@ -132,12 +231,17 @@ float Docwright::DrawInterleaved2of5(const std::string& code, float X, float Y, 
         dw::SymbolGeometry(ZoomFactor, kModule, kHeightLinear, ShowCode, Height, geo_.ScaleFactor);
     ZoomFactor = g.Zoom;
     const float n = g.Module, wide = 3 * n;
+    BarWriter bars(content_.Target(), geo_.ScaleFactor, Precision);
+    const BarWriter::Piece narrowTail = bars.RectangleTail(Y, n, g.Height);
+    const BarWriter::Piece wideTail = bars.RectangleTail(Y, wide, g.Height);
     float x = X + 5 * n;
     for (char element : symbol.elements) {
-        const float width = element == 'B' || element == 'W' ? wide : n;
-        if (element == 'b' || element == 'B') AppendBar(x, Y, width, g.Height);
+        const bool isWide = element == 'B' || element == 'W';
+        const float width = isWide ? wide : n;
+        if (element == 'b' || element == 'B') bars.Rectangle(x, isWide ? wideTail : narrowTail);
         x = x + width;
     }
+    bars.Flush();
     const float e = x + 5 * n;
     if (ShowCode) {
         SetBarcodeFont(g.Zoom);
@@ -156,15 +260,15 @@ float Docwright::DrawPostnet(const std::string& code, float X, float Y, bool Sho
     ZoomFactor = g.Zoom;
     const float b = g.Module, full = Scaled(g.Zoom, kPostnetFull, k);
     const float half = Scaled(g.Zoom, kPostnetHalf, k), pitch = Scaled(g.Zoom, kPostnetPitch, k);
-    const float halfTop = Y + full - half;
+    BarWriter bars(content_.Target(), k, Precision);
+    const BarWriter::Piece fullTail = bars.RectangleTail(Y, b, full);
+    const BarWriter::Piece halfTail = bars.RectangleTail(Y + full - half, b, half);
     float x = X + 5 * b;
     for (char bar : symbol.elements) {
-        if (bar == 'F')
-            AppendBar(x, Y, b, full);
-        else
-            AppendBar(x, halfTop, b, half);
+        bars.Rectangle(x, bar == 'F' ? fullTail : halfTail);
         x = x + pitch;
     }
+    bars.Flush();
     const float e = x + 5 * b;
     if (ShowCode) {
         SetBarcodeFont(g.Zoom);
@@ -198,33 +302,19 @@ float Docwright::DrawEan(const dw::BarcodeSymbol& symbol, int digitsPerHalf, dou
         DrawText(at(leftStart + halfCentre), y, symbol.texts[t++], 4);
         DrawText(at(rightStart + halfCentre), y, symbol.texts[t], 4);
     }
-    const float guardHeight = g.Height + g.TextRoom;
-    for (int j : {0, 2, centre, centre + 2, rightGuard, rightGuard + 2})
-        AppendBar(at(j), Y, m, guardHeight);
+    BarWriter bars(content_.Target(), geo_.ScaleFactor, Precision);
+    const BarWriter::Piece guardTail = bars.RectangleTail(Y, m, g.Height + g.TextRoom);
+    const BarWriter::Piece dataTail = bars.RectangleTail(Y, m, g.Height);
+    for (int j : {0, 2, centre, centre + 2, rightGuard, rightGuard + 2}) bars.Rectangle(at(j), guardTail);
     const std::string& modules = symbol.elements;
     for (int i = 0; i < digitsPerHalf; ++i) {
         for (int start : {leftStart + 7 * i, rightStart + 7 * i})
             for (int j = start; j < start + 7; ++j)
-                if (modules[static_cast<std::size_t>(j)] == '1') AppendBar(at(j), Y, m, g.Height);
+                if (modules[static_cast<std::size_t>(j)] == '1') bars.Rectangle(at(j), dataTail);
     }
+    bars.Flush();
     // Quiet zones of 11 and 7 modules around the symbol.
     return static_cast<float>(11 + rightGuard + 3 + 7) * m;
-}
-
-void Docwright::AppendBar(float x, float y, float width, float height) {
-    dw::TextBuffer* target = content_.Target();
-    if (!target) return;
-    const float k = geo_.ScaleFactor;
-    std::string& out = target->Text;
-    out += '\r';
-    text_.Numbers.Append(out, x * k, Precision);
-    out += ' ';
-    text_.Numbers.Append(out, y * k, Precision);
-    out += ' ';
-    text_.Numbers.Append(out, width * k, Precision);
-    out += ' ';
-    text_.Numbers.Append(out, height * k, Precision);
-    out += " re f*";
 }
 
 void Docwright::SetBarcodeFont(float zoom) {
