@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "platform/error.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr double kRadiansPerDegree = 0.0174532925199433;
 
-float F(double v) { return static_cast<float>(v); }
+float F(double v) { return SaturatedFloat(v); }
 
 PathLine Line(const char* op, PathPoint a) { return PathLine{{a, {}, {}}, 1, op}; }
 PathLine Line(const char* op, PathPoint a, PathPoint b, PathPoint c) {
@@ -155,6 +156,13 @@ void ArcPath(float x, float y, float ray, float startAngle, float endAngle, floa
         angle = next;
     }
     if (pie) out.push_back(Line("l", {x, y}));
+}
+
+float SaturatedFloat(double v) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (v > kMax) return std::numeric_limits<float>::infinity();
+    if (v < -kMax) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
 }
 
 double LeadingDecimal(std::string_view t) {

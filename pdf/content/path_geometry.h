@@ -74,6 +74,10 @@ class PolylineValue {
     std::variant<double, std::string> v_;
 };
 
+// A double as a float, values beyond the float range becoming infinities (a plain conversion of
+// such a value is undefined).
+float SaturatedFloat(double v);
+
 // The decimal number a text begins with (blanks first allowed), "." as decimal point, an
 // exponent allowed; 0 when it begins with none.
 double LeadingDecimal(std::string_view text);

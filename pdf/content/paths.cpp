@@ -118,8 +118,8 @@ void Docwright::DrawPolyline(const std::vector<dw::PolylineValue>& points, std::
     for (std::size_t i = 0; i < points.size(); i += 2) {
         if (i + 1 >= points.size())
             throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
-        const float x = static_cast<float>(points[i].Number()) * k;
-        const float y = static_cast<float>(points[i + 1].Number()) * k;
+        const float x = dw::SaturatedFloat(points[i].Number()) * k;
+        const float y = dw::SaturatedFloat(points[i + 1].Number()) * k;
         const float up = ph - y;
         if (i == 0) {
             box = Box{x, up, x, up};
@@ -138,7 +138,7 @@ void Docwright::DrawPolyline(const std::vector<dw::PolylineValue>& points, std::
     AppendContent(text);
     PaintPath(options);
     const std::size_t last = (options & 2) ? 0 : (points.size() - 2);
-    SetXY(static_cast<float>(points[last].Number()), static_cast<float>(points[last + 1].Number()));
+    SetXY(dw::SaturatedFloat(points[last].Number()), dw::SaturatedFloat(points[last + 1].Number()));
 }
 
 void Docwright::DrawRect(float x, float y, float xDim, float yDim, std::int32_t options,

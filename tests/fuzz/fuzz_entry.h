@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -220,6 +221,119 @@ inline void TrueType(const std::uint8_t* data, std::size_t size) {
     static const dw::CodePageMap western = dw::CodePageToUnicode(0);
     try {
         dw::ReadTrueTypeMetrics({data, size}, western);
+    } catch (const platform::RunError&) {
+    }
+}
+
+// The number of a parameter taken from one byte of a piece's text: mostly small values, and at
+// the ends of the byte range the values that stress the writers (huge, infinite, not a number).
+inline float GraphicsParameter(const std::string& text, std::size_t i) {
+    if (i >= text.size()) return 0;
+    const auto b = static_cast<std::uint8_t>(text[i]);
+    switch (b) {
+        case 0xFF: return std::numeric_limits<float>::quiet_NaN();
+        case 0xFE: return std::numeric_limits<float>::infinity();
+        case 0xFD: return -std::numeric_limits<float>::infinity();
+        case 0xFC: return 3e38f;
+        case 0xFB: return 16777216.0f;
+        default: return static_cast<float>(static_cast<std::int8_t>(b)) * 4.5f;
+    }
+}
+
+// A document of shapes, paths, opacity, form objects, patterns, gradients, layers and reopened
+// pages, with aliases, layer names and colours from arbitrary bytes and numbers at their limits;
+// EndDoc must finish the file or raise, never hang or misbehave.
+inline void Graphics(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = [] {
+        return (std::filesystem::temp_directory_path() /
+                ("dw-fuzz-graphics-" + std::to_string(::getpid()) + ".pdf"))
+            .string();
+    }();
+    Pieces in(data, size);
+    std::uint8_t c = 0;
+    std::string text;
+    Docwright d;
+    d.BeginDoc(path);
+    if (in.Next(c, text) && (c & 1)) d.SetProtection(c & 0x3C, text, {});
+    d.BeginPage();
+    int calls = 0;
+    while (in.Next(c, text) && ++calls <= 64) {
+        auto p = [&](std::size_t i) { return GraphicsParameter(text, i); };
+        // Whole-number parameters straight from the bytes.
+        auto n = [&](std::size_t i) -> int {
+            return i < text.size() ? static_cast<std::int8_t>(text[i]) : 0;
+        };
+        const std::int32_t options = (c >> 5) | ((c & 0x80) ? 128 : 0);
+        try {
+            switch (c % 21) {
+                case 0: d.DrawLine(p(0), p(1), p(2), p(3), options); break;
+                case 1: d.MoveTo(p(0), p(1)); break;
+                case 2: d.DrawLineTo(p(0), p(1), options); break;
+                case 3:
+                    d.DrawCurve(static_cast<std::int16_t>(c >> 5), p(0), p(1), p(2), p(3), p(4),
+                                p(5), options);
+                    break;
+                case 4:
+                    d.DrawPolygon(p(0), p(1), p(2), static_cast<std::int16_t>(n(3)), options);
+                    break;
+                case 5: {
+                    std::vector<dw::PolylineValue> points;
+                    for (std::size_t i = 0; i < text.size(); ++i)
+                        points.emplace_back(i % 3 ? dw::PolylineValue(p(i))
+                                                  : dw::PolylineValue(text.substr(i, 4)));
+                    d.DrawPolyline(points, options);
+                    break;
+                }
+                case 6:
+                    d.DrawRect(p(0), p(1), p(2), p(3), options,
+                               text.size() > 4 ? static_cast<std::uint8_t>(text[4]) : 255, p(5));
+                    break;
+                case 7: d.DrawEllipse(p(0), p(1), p(2), p(3), options); break;
+                case 8:
+                    d.DrawArc(p(0), p(1), p(2), p(3), p(4), p(5), (c & 32) != 0,
+                              static_cast<std::int16_t>(n(6)), options);
+                    break;
+                case 9: d.SetAlpha(static_cast<std::int16_t>(n(0) * 3)); break;
+                case 10: d.SetBlend(n(0)); break;
+                case 11: d.BeginObject(text, c >> 3); break;
+                case 12: d.EndObject(); break;
+                case 13: d.DrawObject(text); break;
+                case 14:
+                    d.BeginTiling(text, p(0), p(1), p(2), p(3), p(4), p(5), (c >> 5) % 3);
+                    break;
+                case 15: d.EndTiling(); break;
+                case 16: {
+                    const auto bar = text.find('|');
+                    d.AddGradient(text, c >> 7, text.substr(0, bar),
+                                  bar == std::string::npos ? "Red" : text.substr(bar + 1), p(0),
+                                  p(1), p(2), p(3), p(4), p(5), c & 32, c & 64);
+                    break;
+                }
+                case 17:
+                    if (c & 32)
+                        d.BeginLayer(text, c & 64, c & 128, text.substr(text.size() / 2));
+                    else
+                        d.BeginConditionalLayer(text, c >> 6);
+                    break;
+                case 18:
+                    if (c & 32)
+                        d.EndLayer();
+                    else
+                        d.EndConditionalLayer();
+                    break;
+                case 19: d.BeginOnPage(static_cast<std::int32_t>(c >> 5) - 1); break;
+                case 20:
+                    if (c & 32)
+                        d.EndOnPage();
+                    else
+                        d.BeginPage();
+                    break;
+            }
+        } catch (const platform::RunError&) {
+        }
+    }
+    try {
+        d.EndDoc();
     } catch (const platform::RunError&) {
     }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/error.h"
 
@@ -106,4 +107,15 @@ TEST(PathGeometry, LeadingDecimalOfTexts) {
     EXPECT_TRUE(std::isinf(dw::LeadingDecimal("1e999")));
     EXPECT_EQ(dw::PolylineValue("7.5 cm").Number(), 7.5);
     EXPECT_EQ(dw::PolylineValue(3).Number(), 3);
+}
+
+TEST(PathGeometry, DoublesBeyondTheFloatRangeBecomeInfinities) {
+    EXPECT_EQ(dw::SaturatedFloat(1e300), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(dw::SaturatedFloat(-1e39), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(dw::SaturatedFloat(-2.5), -2.5f);
+    EXPECT_TRUE(std::isnan(dw::SaturatedFloat(std::nan(""))));
+    // Geometry from the largest floats stays defined: the far corner is infinite.
+    dw::PathLines path;
+    dw::RectangleOutline(3e38f, 3e38f, 3e38f, 3e38f, 0, 0, path);
+    EXPECT_EQ(path[1].points[0].x, std::numeric_limits<float>::infinity());
 }

@@ -35,6 +35,10 @@ TEST(FuzzRegressions, ImportPage) {
     platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
 }
 
+TEST(FuzzRegressions, Graphics) {
+    Replay("graphics", &fuzzentry::Graphics);
+}
+
 TEST(FuzzRegressions, Draw) {
     Replay("draw", &fuzzentry::Draw);
     platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
