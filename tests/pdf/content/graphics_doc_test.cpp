@@ -2,8 +2,6 @@
 // documents.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "content_support.h"
 
 using contenttest::ContentTest;
@@ -21,17 +19,6 @@ std::string ObjectText(const std::string& pdf, std::int32_t n) {
     const auto b = pdf.find(head);
     if (b == std::string::npos) return {};
     return pdf.substr(b + 1, pdf.find("endobj", b) - b - 1);
-}
-
-// The numbers of the objects whose text holds `what`.
-std::vector<std::int32_t> ObjectsWith(const std::string& pdf, const std::string& what) {
-    std::vector<std::int32_t> out;
-    static const std::regex head("\n(\\d+) 0 obj\n");
-    for (std::sregex_iterator it(pdf.begin(), pdf.end(), head), end; it != end; ++it) {
-        const std::int32_t n = std::stoi((*it)[1]);
-        if (ObjectText(pdf, n).find(what) != std::string::npos) out.push_back(n);
-    }
-    return out;
 }
 
 }  // namespace
