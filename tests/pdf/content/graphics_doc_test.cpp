@@ -179,6 +179,24 @@ TEST_F(FormObjects, AnnotationsReachEveryPageThatPlacesTheObject) {
     EXPECT_EQ(Count(pdf, "q /" + p + "Stamp Do Q"), kLater + 3u);
 }
 
+TEST_F(FormObjects, LinksMadeWhileRecordingFollowTheObject) {
+    dw_.DrawObject("Badge");  // before the object exists
+    dw_.BeginObject("Badge");
+    dw_.DrawRect(10, 20, 30, 40, 4);
+    dw_.LinkTo("http://example.invalid/");
+    dw_.EndObject();
+    dw_.BeginPage();
+    dw_.BeginPage();
+    dw_.DrawObject("Badge");
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    const std::string pdf = Output();
+    EXPECT_EQ(Count(pdf, "/Subtype /Link"), 1u);
+    // Page 1 and page 3 list the link, with the rectangle of what was drawn before it.
+    EXPECT_EQ(Count(pdf, "/Annots [ "), 2u);
+    EXPECT_NE(pdf.find("/Rect [10 822 40 782]"), std::string::npos);
+}
+
 TEST_F(FormObjects, OptionsPaintTheObjectOnChosenPages) {
     const std::string p = dw_.Prefix();
     dw_.BeginObject("Head", 7 | 8);  // every page but the first
