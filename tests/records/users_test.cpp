@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <regex>
 #include <string>
 
 #include "records_env.h"
@@ -119,10 +120,13 @@ TEST_F(UsersTest, FileHoldsNoPasswordAndIsPrivate) {
     ASSERT_TRUE(records::SaveUsers(files, u, reply));
     const std::string bytes = ReadBytes(UserFile());
     EXPECT_EQ(bytes.size(), 600u * 11);
+    // Salts and hashes are random base64 and hold any short text now and then: look outside them.
+    const std::string outside_hashes =
+        std::regex_replace(bytes, std::regex(R"(\$argon2id\$[A-Za-z0-9+/=$,]*)"), "");
     for (const std::string pw : {"Segreto1", "Pw1", "mIxEd", "SEGRETO1", "MIXED"}) {
         SCOPED_TRACE(pw);
-        EXPECT_EQ(bytes.find(pw), std::string::npos);
-        EXPECT_EQ(bytes.find(*records::EncodeUserText(pw, 2)), std::string::npos);
+        EXPECT_EQ(outside_hashes.find(pw), std::string::npos);
+        EXPECT_EQ(outside_hashes.find(*records::EncodeUserText(pw, 2)), std::string::npos);
     }
     // Record 1 keeps its layout with blank password fields.
     const std::size_t len =
