@@ -8,6 +8,7 @@
 
 #include "pdf/core/text_utils.h"
 #include "pdf/reader/inflate.h"
+#include "pdf/reader/parse_cursor.h"
 #include "platform/error.h"
 
 namespace dw {
@@ -56,23 +57,6 @@ std::size_t RegularEnd(std::string_view t, std::size_t i) {
 std::size_t SkipWhite(std::string_view t, std::size_t i) {
     while (i < t.size() && IsWhite(t[i])) ++i;
     return i;
-}
-
-// End of a literal string starting at `open` (its "("): the index of the closing ")", or the
-// text's size when it is never closed.
-std::size_t LiteralEnd(std::string_view t, std::size_t open) {
-    int depth = 0;
-    for (std::size_t i = open; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c == '\\') {
-            ++i;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (--depth == 0) return i;
-        }
-    }
-    return t.size();
 }
 
 std::vector<std::string> FilterNames(const std::string& filter) {
@@ -199,7 +183,7 @@ std::string RewriteObjectText(std::string_view t, const RewriteHooks& hooks) {
         const bool wantedLength = lengthValue;
         lengthValue = false;
         if (c == '(') {
-            const std::size_t e = LiteralEnd(t, i);
+            const std::size_t e = LiteralStringClose(t, i);
             const std::size_t stop = std::min(e + 1, t.size());
             putString(i, stop, e, LiteralStringBytes);
             i = stop;

@@ -29,23 +29,6 @@ bool IsRegular(char c) {
     return !IsWhite(c) && c != '\f' && c != '\0' && !IsDelimiter(c);
 }
 
-// Index just past the ")" that closes the literal string opening at `open`; parentheses nest
-// and a backslash escapes the next character. An unclosed string runs to the end.
-std::size_t LiteralStringEnd(std::string_view t, std::size_t open) {
-    int depth = 0;
-    for (std::size_t i = open; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c == '\\') {
-            ++i;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')' && --depth == 0) {
-            return i + 1;
-        }
-    }
-    return t.size();
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -72,6 +55,22 @@ bool WellFormedNumber(std::string_view t) {
 }
 
 }  // namespace
+
+std::size_t LiteralStringClose(std::string_view t, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            return i;
+        }
+    }
+    return t.size();
+}
+
 
 std::int32_t RoundToLong(double value) {
     const double r = std::nearbyint(value);
@@ -184,10 +183,10 @@ std::string ParseCursor::ReadValue(const ObjectTextFn* deref) {
         return NormaliseBlanks(std::string_view(text_).substr(start - 1, pos_ - start));
     }
     if (c == '(') {
-        const auto end = static_cast<std::int64_t>(LiteralStringEnd(text_, pos_ - 1));
-        const bool closed = At(end) == ')';
-        const std::int64_t body = pos_ + 1, bodyEnd = closed ? end : end + 1;
-        pos_ = end + 1;
+        // 1-based: the closing ")" stands at close + 1; an unclosed string runs to the end.
+        const auto close = static_cast<std::int64_t>(LiteralStringClose(text_, pos_ - 1));
+        const std::int64_t body = pos_ + 1, bodyEnd = close + 1;
+        pos_ = std::min(close + 2, Length() + 1);
         CheckValueLength(bodyEnd - body);
         return TextFromBytes(
             LiteralStringBytes(std::string_view(text_).substr(body - 1, bodyEnd - body)), 1, 253);
@@ -263,7 +262,7 @@ bool ParseCursor::FindKey(std::string_view key, std::int64_t start) {
         } else if (c == '%') {
             while (i < n && t[i] != '\r' && t[i] != '\n') ++i;
         } else if (c == '(') {
-            i = LiteralStringEnd(t, i);
+            i = std::min(LiteralStringClose(t, i) + 1, t.size());
             if (depth == 0) wantKey = true;
         } else if (c == '<' && i + 1 < n && t[i + 1] == '<') {
             ++depth;
@@ -422,7 +421,7 @@ std::string StripComments(std::string_view text) {
     while (i < text.size()) {
         const char c = text[i];
         if (c == '(') {
-            const std::size_t e = LiteralStringEnd(text, i);
+            const std::size_t e = std::min(LiteralStringClose(text, i) + 1, text.size());
             // Line joins inside the string are dropped here, before line ends turn into blanks.
             for (std::size_t k = i; k < e; ++k) {
                 if (text[k] == '\\' && k + 1 < e) {

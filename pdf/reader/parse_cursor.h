@@ -62,6 +62,9 @@ class ParseCursor {
 // A string value as text in the ANSI code page: UTF-16 after its byte-order mark is converted
 // ("?" for what the code page cannot hold); other bytes are kept when within [lowest, highest].
 std::string TextFromBytes(std::string_view bytes, unsigned char lowest, unsigned char highest);
+// Index of the ")" that closes the literal string whose "(" is at `open` (parentheses nest, a
+// backslash escapes the next character), or the text's size when it is never closed.
+std::size_t LiteralStringClose(std::string_view t, std::size_t open);
 // Decodes the body of a literal string (without its parentheses) as text.
 std::string DecodeLiteral(std::string_view body);
 // Comments become white space; inside literal strings, a backslash at a line end joins the lines.

@@ -154,6 +154,12 @@ TEST(ParseCursor, MalformedValuesRaiseOrEndAtTheText) {
     EXPECT_EQ(openDict.ReadValue(), "<< /A 1");
     ParseCursor openString("(abc");
     EXPECT_EQ(openString.ReadValue(), "abc");
+    // Unclosed strings whose last character is a nested or escaped ")" keep it.
+    ParseCursor openNested("(a(b)");
+    EXPECT_EQ(openNested.ReadValue(), "a(b)");
+    ParseCursor openEscaped("(a\\)");
+    EXPECT_EQ(openEscaped.ReadValue(), "a)");
+    EXPECT_EQ(openEscaped.GetPos(), openEscaped.Length() + 1);
     // A hex string's ">" and the dictionary's first ">" are taken as its end.
     ParseCursor early("<</A <41>>>");
     EXPECT_EQ(early.ReadValue(), "<</A <41>>");
