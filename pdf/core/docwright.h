@@ -46,6 +46,12 @@ public:
                             std::int32_t TypeOfBookmark = 0, float Param1 = 0, float Param2 = 0,
                             float Param3 = 0, float Param4 = 0, const std::string& LinkParam = {},
                             const std::string& Color = {}, std::int32_t FontStyle = 0);
+    // Registers the TrueType font in TTFFile under FontAlias (its full name when empty) and
+    // embeds the whole file; returns the alias, or an empty text when the file is missing or is
+    // not a TrueType font (the error is recorded, nothing registered). Every font is embedded
+    // and measured in Windows-1252: Embedded and Encoding are accepted and have no effect.
+    std::string AddFont(const std::string& TTFFile, const std::string& FontAlias = {},
+                        bool Embedded = true, std::int32_t Encoding = 0);
     // A shading pattern named Alias (Style 1 radial, else axial) from StartColor to EndColor.
     // Colours of different kinds are both taken as RGB; a pattern given as a colour is refused
     // with a recorded error, and nothing is written.

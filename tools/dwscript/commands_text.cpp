@@ -11,6 +11,9 @@ using R = std::optional<std::string>;
 
 DWSCRIPT_COMMANDS {
     auto& c = dwscript::Commands();
+    c["AddFont"] = [](ScriptDocwright& d, const Args& a) -> R {
+        return d.AddFont(a.Text(0), a.Text(1), a.Bool(2, true), a.Int(3));
+    };
     c["AxisRotation"] = [](ScriptDocwright& d, const Args& a) -> R {
         d.AxisRotation(a.Float(0));
         return std::nullopt;

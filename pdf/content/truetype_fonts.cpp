@@ -1,0 +1,111 @@
+// AddFont: a TrueType font file registered in the font table and embedded whole.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "pdf/content/truetype_reader.h"
+#include "pdf/core/docwright.h"
+#include "pdf/metrics/metrics.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace {
+
+// The whole of a regular file. Anything else (a missing file, a folder, a pipe or a device)
+// counts as no file; one larger than a PDF stream length can hold is refused.
+std::string ReadFontFile(const std::string& path) {
+    const platform::RunError notFound(platform::kErrFileNotFound,
+                                      platform::ErrorDescription(platform::kErrFileNotFound));
+    // Non-blocking, so that a pipe put in the file's place cannot hold the call.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw notFound;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw notFound;
+    if (st.st_size > std::numeric_limits<std::int32_t>::max())
+        throw platform::RunError(platform::kErrInvalidData, "Font file too large");
+    std::string data(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw platform::ErrorFromErrno(errno);
+        if (n == 0) break;  // the file shrank since fstat
+        got += static_cast<std::size_t>(n);
+    }
+    data.resize(got);
+    return data;
+}
+
+std::string DescriptorEntries(const dw::TrueTypeMetrics& m, const std::string& italicAngle) {
+    const bool italic = m.ItalicAngle != 0;
+    const int flags = (italic ? 64 : 0) + (m.FixedPitch ? 1 : 0) + (m.Symbolic ? 4 : 32);
+    const auto& box = m.BoundingBox;
+    auto n = [](long v) { return std::to_string(v); };
+    return "/Flags " + n(flags) + " /FontBBox [" + n(box[0]) + " " + n(box[1]) + " " + n(box[2]) +
+           " " + n(box[3]) + "] /MissingWidth " + n(m.MissingWidth) + " /StemV " +
+           (m.WeightClass <= 500 ? "70" : "120") + " /ItalicAngle " + italicAngle + " /CapHeight " +
+           n(m.Ascent) + " /XHeight " + n(std::lround(std::nearbyint(m.Ascent / 2.0))) +
+           " /Ascent " + n(m.Ascent) + " /Descent " + n(m.Descent) + " /MaxWidth " + n(m.MaxWidth) +
+           " /AvgWidth " + n(m.AvgWidth);
+}
+
+}  // namespace
+
+std::string Docwright::AddFont(const std::string& TTFFile, const std::string& FontAlias,
+                               bool /*Embedded*/, std::int32_t /*Encoding*/) {
+    auto failed = [&](const platform::RunError& e) {
+        RecordError("AddFont", TTFFile, e);
+        return std::string();
+    };
+    std::string data;
+    dw::TrueTypeMetrics m;
+    try {
+        data = ReadFontFile(platform::ResolvePath(TTFFile));
+        m = dw::ReadTrueTypeMetrics(
+            {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()},
+            dw::CodePageToUnicode(0));
+    } catch (const platform::RunError& e) {
+        return failed(e);
+    } catch (const std::bad_alloc&) {
+        return failed(platform::RunError(7, "Out of memory"));
+    }
+
+    const std::string alias = FontAlias.empty() ? m.FullName : FontAlias;
+    std::string suffix = m.WeightClass > 500 ? "Bold" : "";
+    if (m.ItalicAngle != 0) suffix += "Italic";
+
+    const std::int32_t index = AppendFontEntry();
+    dw::FontEntry& e = fonts_.Fonts[static_cast<std::size_t>(index)];
+    e.Key = platform::UpperAscii(alias);
+    e.IsTrueType = dw::kFontFlagTrue;
+    e.Name = suffix.empty() ? m.FullName : m.FullName + "," + suffix;
+    e.Height = static_cast<std::int16_t>(m.Ascent - m.Descent);  // the reader keeps it in range
+    e.Descent = m.Descent;
+    e.Widths = m.Widths;
+    e.Charset = 0;
+    // A second font under the same alias gets a resource name of its own.
+    const std::string resourceName = UniqueFontResourceName(alias, 0);
+    fonts_.FontResourceNames[static_cast<std::size_t>(index)] = resourceName;
+    const std::size_t listed = res_.FontResources.size();
+    const auto length = static_cast<std::int32_t>(data.size());
+    try {
+        WriteFont(resourceName, std::move(data), length,
+                  DescriptorEntries(m, FormatNumber(m.ItalicAngle)));
+    } catch (const platform::RunError& err) {
+        // Without its objects the font must be neither found nor listed.
+        --fonts_.FontCount;
+        res_.FontResources.resize(listed);
+        return failed(err);
+    }
+    return alias;
+}

@@ -1,0 +1,293 @@
+// AddFont: TrueType files registered, measured and embedded.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "content_support.h"
+#include "truetype_builder.h"
+
+using contenttest::ContentTest;
+using ttftest::BuildFont;
+using ttftest::FontSpec;
+
+namespace {
+
+class AddFontTest : public ContentTest {
+  protected:
+    // Writes the font into the test folder and returns its path.
+    std::string FontFile(const FontSpec& spec, const std::string& name = "f.ttf") {
+        const ttftest::Bytes bytes = BuildFont(spec);
+        const std::string path = Path(name);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    // The descriptor entries of every TrueType font in the finished document, in order: the text
+    // between /FontName's value and the blank that ends them.
+    std::vector<std::string> Descriptors() {
+        dw_.EndDoc();
+        const std::string out = Output();
+        std::vector<std::string> found;
+        const std::string key = "/Type /FontDescriptor /FontName /";
+        for (std::size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) {
+            const std::size_t from = out.find(' ', at + key.size()) + 1;
+            found.push_back(out.substr(from, out.find(" \n", from) - from));
+        }
+        return found;
+    }
+    // Bytes handed to the output so far.
+    std::int64_t Written() const { return dw_.out_.File.Position(); }
+    const dw::FontEntry& Newest() { return dw_.fonts_.Fonts[dw_.fonts_.FontCount]; }
+};
+
+}  // namespace
+
+TEST_F(AddFontTest, RegistersMeasuresAndEmbedsTheWholeFile) {
+    dw_.SetFont("Courier", 12);
+    const std::string path = FontFile(FontSpec{});
+    EXPECT_EQ(dw_.AddFont(path), "DemoSans");
+    ASSERT_EQ(dw_.fonts_.FontCount, 2);
+    const dw::FontEntry& e = Newest();
+    EXPECT_EQ(e.Key, "DEMOSANS");
+    EXPECT_EQ(e.Name, "DemoSans");
+    EXPECT_EQ(e.IsTrueType, dw::kFontFlagTrue);
+    EXPECT_EQ(e.Height, 1172);
+    EXPECT_EQ(e.Descent, -244);
+    EXPECT_EQ(e.Charset, 0);
+    EXPECT_EQ(e.Differences, "");
+    EXPECT_EQ(e.Widths['A'], 493);
+    EXPECT_EQ(e.Widths[' '], 684);
+    // The current font and the version stay as they were.
+    EXPECT_EQ(dw_.fonts_.FontName, "CourierNew");
+    EXPECT_EQ(dw_.fonts_.FontIndex, 1);
+
+    EXPECT_EQ(Descriptors(),
+              std::vector<std::string>{
+                  "/Flags 32 /FontBBox [-488 -293 1465 977] /MissingWidth 684 /StemV 70 "
+                  "/ItalicAngle 0 /CapHeight 928 /XHeight 464 /Ascent 928 /Descent -244 "
+                  "/MaxWidth 1465 /AvgWidth 488"});
+    const std::string out = Output();
+    EXPECT_NE(out.find("/Subtype /TrueType /Name /" + dw_.Prefix() +
+                       "DemoSans /BaseFont /DemoSans /FirstChar 32"),
+              std::string::npos);
+    EXPECT_NE(out.find("/" + dw_.Prefix() + "DemoSans "), std::string::npos);  // listed
+    const std::string file = doctest::ReadFile(path);
+    EXPECT_NE(out.find("/Length1 " + std::to_string(file.size()) + "\n/Length " +
+                       std::to_string(file.size()) + " >>\rstream\n" + file + "\nendstream"),
+              std::string::npos);
+    EXPECT_NE(out.find("%PDF-1.3"), std::string::npos);
+    EXPECT_TRUE(doctest::QpdfClean(pdf_));
+}
+
+TEST_F(AddFontTest, EmbeddedAndEncodingChangeNothing) {
+    const std::string path = FontFile(FontSpec{});
+    dw_.AddFont(path, "A");
+    dw_.AddFont(path, "B", false, 204);
+    EXPECT_EQ(Newest().Charset, 0);
+    EXPECT_EQ(Newest().Widths, dw_.fonts_.Fonts[1].Widths);
+    dw_.EndDoc();
+    // The objects of each font, from its dictionary to the end of its font file.
+    const std::string out = Output();
+    auto objects = [&](const std::string& alias) {
+        const std::size_t dict = out.find("/Name /" + dw_.Prefix() + alias + " /BaseFont");
+        const std::size_t end = out.find("endstream\nendobj\n", dict);
+        EXPECT_NE(end, std::string::npos) << alias;
+        return std::regex_replace(out.substr(dict, end - dict), std::regex("\\b\\d+ 0 (obj|R)"),
+                                  "N 0 $1");
+    };
+    const std::string first = objects("A");
+    EXPECT_NE(first.find("/FontFile2 N 0 R"), std::string::npos);
+    // Only the object numbers and the resource name differ.
+    EXPECT_EQ(std::regex_replace(objects("B"), std::regex("\\+B "), "+A "), first);
+}
+
+TEST_F(AddFontTest, AliasKeyAndStyleSuffix) {
+    FontSpec bold;
+    bold.names = {{3, 1, 1033, 4, "Demo Sans Bold"}};
+    bold.weightClass = 700;
+    EXPECT_EQ(dw_.AddFont(FontFile(bold)), "DemoSansBold");
+    EXPECT_EQ(Newest().Key, "DEMOSANSBOLD");
+    EXPECT_EQ(Newest().Name, "DemoSansBold,Bold");
+    EXPECT_EQ(dw_.AddFont(FontFile(bold), "MyFont"), "MyFont");
+    EXPECT_EQ(Newest().Key, "MYFONT");
+    EXPECT_EQ(Newest().Name, "DemoSansBold,Bold");
+    // Blanks stay in a caller's alias.
+    EXPECT_EQ(dw_.AddFont(FontFile(bold), "My Font"), "My Font");
+    EXPECT_EQ(Newest().Key, "MY FONT");
+}
+
+TEST_F(AddFontTest, DescriptorFollowsWeightSlantPitchAndMap) {
+    const struct {
+        const char* what;
+        void (*change)(FontSpec&);
+        const char* name;
+        const char* flags;
+        const char* stemV;
+        const char* angle;
+    } cases[] = {
+        {"upright", [](FontSpec&) {}, "DemoSans", "32", "70", "0"},
+        {"weight 500", [](FontSpec& s) { s.weightClass = 500; }, "DemoSans", "32", "70", "0"},
+        {"weight 501", [](FontSpec& s) { s.weightClass = 501; }, "DemoSans,Bold", "32", "120", "0"},
+        {"italic",
+         [](FontSpec& s) {
+             s.italicInteger = -17;
+             s.italicFraction = 43691;
+         },
+         "DemoSans,Italic", "96", "70", "-16.33"},
+        {"bold italic",
+         [](FontSpec& s) {
+             s.italicInteger = -12;
+             s.italicFraction = 32768;
+             s.weightClass = 900;
+         },
+         "DemoSans,BoldItalic", "96", "120", "-11.5"},
+        {"fixed pitch", [](FontSpec& s) { s.fixedPitch = 1; }, "DemoSans", "33", "70", "0"},
+        {"symbol map",
+         [](FontSpec& s) {
+             const auto delta = static_cast<std::int16_t>(1 - 0xF041);
+             s.cmaps = {{3, 0, ttftest::Format4({{0xF041, 0xF05A, delta}, {0xFFFF, 0xFFFF, 1}})}};
+             s.names = {{3, 0, 1033, 4, "Demo Sans"}};
+         },
+         "DemoSans", "4", "70", "0"},
+    };
+    for (const auto& c : cases) {
+        FontSpec spec;
+        c.change(spec);
+        dw_.AddFont(FontFile(spec));
+        EXPECT_EQ(Newest().Name, c.name) << c.what;
+    }
+    const std::vector<std::string> descriptors = Descriptors();
+    ASSERT_EQ(descriptors.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const std::string& d = descriptors[i];
+        EXPECT_EQ(d.substr(0, d.find(" /FontBBox")), std::string("/Flags ") + c.flags) << c.what;
+        EXPECT_NE(d.find(std::string("/StemV ") + c.stemV + " /ItalicAngle " + c.angle + " /"),
+                  std::string::npos)
+            << c.what << ": " << d;
+    }
+}
+
+TEST_F(AddFontTest, XHeightIsHalfTheAscentRoundedToEven) {
+    const std::pair<int, const char*> cases[] = {{905, "452"}, {907, "454"}};
+    for (const auto& [ascent, xHeight] : cases) {
+        FontSpec spec;
+        spec.unitsPerEm = 1000;
+        spec.winAscent = static_cast<std::uint16_t>(ascent);
+        dw_.AddFont(FontFile(spec));
+    }
+    const std::vector<std::string> descriptors = Descriptors();
+    ASSERT_EQ(descriptors.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& [ascent, xHeight] = cases[i];
+        EXPECT_NE(descriptors[i].find("/CapHeight " + std::to_string(ascent) + " /XHeight " +
+                                      xHeight + " /Ascent " + std::to_string(ascent) + " "),
+                  std::string::npos)
+            << ascent;
+    }
+}
+
+TEST_F(AddFontTest, SetFontFindsTheAliasAndMeasuresWithItsWidths) {
+    FontSpec spec;
+    spec.unitsPerEm = 1000;
+    dw_.AddFont(FontFile(spec), "Demo");
+    dw_.SetFont("DEMO", 10);
+    EXPECT_EQ(dw_.fonts_.FontIndex, 1);
+    // Text is written with the resource name as registered, whatever the letter case asked.
+    EXPECT_EQ(dw_.fonts_.FontName, "Demo");
+    // A = 1010, B = 1020 thousandths of an em, at 10 points.
+    EXPECT_FLOAT_EQ(dw_.GetTextWidth("AB"), 20.3f);
+    EXPECT_FLOAT_EQ(dw_.GetTextHeight(), 24);  // 1900 + 500
+    dw_.DrawText(10, 20, "AB");
+    EXPECT_NE(dw_.Content().find("/" + dw_.Prefix() + "Demo 10 Tf"), std::string::npos);
+    // Another charset does not find it.
+    dw_.SetFont("Demo", 10, 0, 238);
+    EXPECT_EQ(dw_.fonts_.FontIndex, 2);
+    EXPECT_FALSE(Newest().IsTrueType);
+}
+
+TEST_F(AddFontTest, SameAliasTwiceMakesTwoFontsAndSetFontTakesTheFirst) {
+    const std::string path = FontFile(FontSpec{});
+    EXPECT_EQ(dw_.AddFont(path, "Same"), "Same");
+    EXPECT_EQ(dw_.AddFont(path, "Same"), "Same");
+    EXPECT_EQ(dw_.fonts_.FontCount, 2);
+    dw_.SetFont("Same");
+    EXPECT_EQ(dw_.fonts_.FontIndex, 1);
+    // One resource name for each font object.
+    EXPECT_EQ(dw_.res_.FontResources.find("/" + dw_.Prefix() + "Same "), 0u);
+    EXPECT_EQ(doctest::Count(dw_.res_.FontResources, "/" + dw_.Prefix() + "Same "), 1u);
+    dw_.EndDoc();
+    EXPECT_EQ(doctest::Count(Output(), "/Subtype /TrueType"), 2u);
+    EXPECT_TRUE(doctest::QpdfClean(pdf_));
+}
+
+TEST_F(AddFontTest, MissingFileReturnsNothingAndRecordsError53) {
+    dw_.SetFont("Arial");
+    const auto written = Written();
+    for (const std::string& path : {Path("none.ttf"), dir_.string()}) {
+        EXPECT_EQ(dw_.AddFont(path, "Alias"), "") << path;
+        EXPECT_EQ(dw_.ErrNumber(), 53);
+        EXPECT_EQ(dw_.ErrSource(), "Docwright.AddFont");
+        EXPECT_EQ(dw_.ErrDescription(), "File not found - " + path);
+    }
+    EXPECT_EQ(dw_.fonts_.FontCount, 1);
+    EXPECT_EQ(Written(), written);
+    // A later success leaves the error properties as they were.
+    EXPECT_EQ(dw_.AddFont(FontFile(FontSpec{})), "DemoSans");
+    EXPECT_EQ(dw_.ErrNumber(), 53);
+}
+
+TEST_F(AddFontTest, FilesThatAreNotTrueTypeFontsChangeNothing) {
+    const ttftest::Bytes good = BuildFont(FontSpec{});
+    FontSpec cff;
+    cff.version = 0x4F54544F;
+    FontSpec collection;
+    collection.version = 0x74746366;
+    const struct {
+        const char* what;
+        ttftest::Bytes bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"garbage", ttftest::Bytes(500, 0xA5)},
+        {"truncated", ttftest::Bytes(good.begin(), good.begin() + 300)},
+        {"CFF", BuildFont(cff)},
+        {"collection", BuildFont(collection)},
+    };
+    dw_.SetFont("Arial");
+    const auto written = Written();
+    const auto resources = dw_.res_.FontResources;
+    for (const auto& c : cases) {
+        const std::string path = Path("bad.ttf");
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        EXPECT_EQ(dw_.AddFont(path, "Bad"), "") << c.what;
+        EXPECT_EQ(dw_.ErrNumber(), platform::kErrInvalidData) << c.what;
+        EXPECT_EQ(dw_.ErrSource(), "Docwright.AddFont");
+        EXPECT_EQ(dw_.ErrDescription().substr(dw_.ErrDescription().size() - path.size() - 3),
+                  " - " + path);
+    }
+    EXPECT_EQ(dw_.fonts_.FontCount, 1);
+    EXPECT_EQ(dw_.fonts_.FontIndex, 1);
+    EXPECT_EQ(Written(), written);
+    EXPECT_EQ(dw_.res_.FontResources, resources);
+    dw_.SetFont("Bad");  // not found: registered with the built-in metrics
+    EXPECT_FALSE(Newest().IsTrueType);
+}
+
+TEST_F(AddFontTest, WithoutAnOpenDocumentNothingIsRegistered) {
+    contenttest::ContentDocwright d;
+    EXPECT_EQ(d.AddFont(FontFile(FontSpec{})), "");
+    EXPECT_EQ(d.ErrNumber(), platform::kErrBadFileNumber);
+    EXPECT_EQ(d.ErrSource(), "Docwright.AddFont");
+    EXPECT_EQ(d.fonts_.FontCount, 0);
+    EXPECT_EQ(d.res_.FontResources, "");
+    // Once a document is open the same call works.
+    d.BeginDoc(Path("later.pdf"));
+    EXPECT_EQ(d.AddFont(FontFile(FontSpec{})), "DemoSans");
+    EXPECT_EQ(d.fonts_.FontCount, 1);
+}
