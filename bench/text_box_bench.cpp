@@ -6,6 +6,7 @@
 #include <hpdf.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,10 @@ namespace {
 
 // The box, in points from the top-left corner of an A4 page.
 constexpr float kLeft = 40, kTop = 40, kWidth = 515, kHeight = 760;
+// A page of the box holds about 8.8 KB of the benchmark's text. libHaru's text box takes at most
+// 65,535 bytes and its time grows with the length it is handed, so it gets a window just longer
+// than a page.
+constexpr std::size_t kWindow = 10'000;
 
 // Words of varied length in one long paragraph, of about `size` bytes.
 std::string Text(std::size_t size, bool tagged) {
@@ -83,6 +88,7 @@ void BM_LibHaruTextRect(benchmark::State& state) {
         HPDF_SetCompressionMode(pdf, HPDF_COMP_NONE);
         HPDF_Font font = HPDF_GetFont(pdf, "Times-Roman", nullptr);
         std::size_t at = 0;
+        std::string window;
         pages = 0;
         while (at < text.size()) {
             HPDF_Page page = HPDF_AddPage(pdf);
@@ -91,12 +97,20 @@ void BM_LibHaruTextRect(benchmark::State& state) {
             const float height = HPDF_Page_GetHeight(page);
             HPDF_Page_SetFontAndSize(page, font, 10);
             HPDF_Page_BeginText(page);
+            // The window is cut after a blank, so the page is filled as from the whole text.
+            std::size_t end = std::min(text.size(), at + kWindow);
+            if (end < text.size()) end = text.rfind(' ', end) + 1;
+            window.assign(text, at, end - at);
             HPDF_UINT len = 0;
             HPDF_Page_TextRect(page, kLeft, height - kTop, kLeft + kWidth, height - kTop - kHeight,
-                               text.c_str() + at, HPDF_TALIGN_LEFT, &len);
+                               window.c_str(), HPDF_TALIGN_LEFT, &len);
             HPDF_Page_EndText(page);
             HPDF_ResetError(pdf);
             if (len == 0) break;
+            if (len + 1 >= window.size() && end < text.size()) {
+                state.SkipWithError("the window did not fill a page");
+                break;
+            }
             at += len;
             while (at < text.size() && text[at] == ' ') ++at;
         }
