@@ -10,10 +10,8 @@
 
 namespace {
 
-constexpr int kErrDivisionByZero = 11;
-
 float DivideByScale(float value, float scale) {
-    if (scale == 0.0f) throw platform::RunError(kErrDivisionByZero, "Division by zero");
+    if (scale == 0.0f) throw platform::RunError(platform::kErrDivisionByZero, "Division by zero");
     return value / scale;
 }
 
