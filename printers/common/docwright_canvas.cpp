@@ -13,6 +13,7 @@ void DocwrightCanvas::Trapped(F&& call, bool writes) {
                                  (e.source().empty() ? std::string() : " (" + e.source() + ")");
         if (failures_++ == 0) firstFailure_ = text;
         if (writes && writeFailure_.empty()) writeFailure_ = text;
+        if (stop_) throw;
     }
 }
 

@@ -1,5 +1,6 @@
 // The form printers' drawing calls on a Docwright object. Every call is trapped: a failing call is
-// skipped, the next one runs, and the first failure is kept for the run to report.
+// skipped, the next one runs, and the first failure is kept for the run to report. A canvas made
+// to stop at the first failure records it and lets it through, ending the drawing there.
 #pragma once
 
 #include <string>
@@ -18,7 +19,8 @@ class PrinterDocument : public Docwright {
 
 class DocwrightCanvas : public FormCanvas {
   public:
-    explicit DocwrightCanvas(PrinterDocument& doc) : doc_(doc) {}
+    explicit DocwrightCanvas(PrinterDocument& doc, bool stopAtFirstFailure = false)
+        : doc_(doc), stop_(stopAtFirstFailure) {}
 
     void BeginPage() override;
     void EndPage() override;
@@ -46,6 +48,7 @@ class DocwrightCanvas : public FormCanvas {
     void Trapped(F&& call, bool writes = false);
 
     PrinterDocument& doc_;
+    bool stop_;
     int failures_ = 0;
     std::string firstFailure_;
     std::string missingTemplate_;

@@ -75,10 +75,23 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
                                             ": " + doc.ErrDescription());
         return result;
     }
-    DocwrightCanvas canvas(doc);
-    canvas.SetFont("CourierNew", settings.firstFontSize, 1, 0);
-    doc.SetScale(3, 1);
-    drawPages(canvas);
+    const bool stop = settings.onFailure == OnFailure::kStopRun;
+    DocwrightCanvas canvas(doc, stop);
+    try {
+        canvas.SetFont("CourierNew", settings.firstFontSize, 1, 0);
+        doc.SetScale(3, 1);
+        drawPages(canvas);
+    } catch (const platform::RunError& e) {
+        if (!stop) throw;
+        // Nothing of an unfinished document may stand under the name or reach the viewer.
+        doc.Abort();
+        result.failedCalls = canvas.failures();
+        ReportFailure(settings.program,
+                      "Stampa interrotta, documento non scritto: " + std::to_string(e.number()) +
+                          " " + e.description() +
+                          (e.source().empty() ? std::string() : " (" + e.source() + ")"));
+        return result;
+    }
     if (!canvas.missingTemplate().empty()) {
         result.templateMissing = true;
         ReportFailure(

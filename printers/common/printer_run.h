@@ -46,10 +46,17 @@ void MakeOutputFolder(OutputFolder folder);
 // One line on standard error through the message backend, titled with the program's name.
 void ReportFailure(const std::string& program, const std::string& ansiText);
 
+// What a failing drawing call does to the run.
+enum class OnFailure {
+    kSkipCall,  // the call is skipped, the document finished, the failures reported after it
+    kStopRun,   // the run stops there: one line, no document under the name, no viewer
+};
+
 struct DocumentSettings {
     std::string program;     // the program's name, the title of its own messages
     std::string outputPath;  // ANSI, as OutputPath gives it
     float firstFontSize = 8;
+    OnFailure onFailure = OnFailure::kSkipCall;
 };
 
 struct DocumentResult {
@@ -61,8 +68,9 @@ struct DocumentResult {
 
 // Creates the document (SetPageView 0, BeginDoc, SetFont "CourierNew" at the first size, bold,
 // SetScale 3), lets drawPages draw every page, ends the document and opens it in the viewer.
-// When the file cannot be written (BeginDoc, a page or EndDoc fails) the failure is reported in
-// one line and the viewer is not started: an older file of the same name is never shown as the
+// When the file cannot be written (BeginDoc, a page or EndDoc fails), or a drawing call fails
+// under OnFailure::kStopRun, the failure is reported in one line, the unfinished document is
+// abandoned and the viewer is not started: an older file of the same name is never shown as the
 // new one.
 DocumentResult PrintDocument(const DocumentSettings& settings,
                              const std::function<void(FormCanvas&)>& drawPages);

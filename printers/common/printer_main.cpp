@@ -1,0 +1,28 @@
+#include "printers/common/printer_main.h"
+
+#include <exception>
+
+#include "platform/error.h"
+#include "printers/common/printer_run.h"
+
+namespace printers {
+
+RunResult RunPrinter(const std::string& program, const std::function<void(RunResult&)>& body) {
+    RunResult result;
+    bool failed = false;
+    try {
+        body(result);
+    } catch (const platform::RunError& e) {
+        ReportFailure(program, "Errore " + std::to_string(e.number()) + ": " + e.description());
+        failed = true;
+    } catch (const std::exception& e) {
+        ReportFailure(program, std::string("Errore: ") + e.what());
+        failed = true;
+    }
+    result.exitCode =
+        !failed && result.written && result.failedCalls == 0 && result.unreadableRecords == 0 ? 0
+                                                                                              : 1;
+    return result;
+}
+
+}  // namespace printers

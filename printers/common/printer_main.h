@@ -1,0 +1,26 @@
+// The frame of a printer program: what a run reports, and the one place where a failure that no
+// step handled becomes a line on standard error and a non-zero exit.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace printers {
+
+struct RunResult {
+    int exitCode = 1;        // 0 when every record was read and the document written whole
+    std::string outputPath;  // local path of the document
+    bool written = false;
+    bool viewerStarted = false;
+    bool templateMissing = false;
+    int employeesPrinted = 0;
+    int unreadableRecords = 0;  // records that could not be read and were left out
+    int failedCalls = 0;        // drawing calls that failed
+};
+
+// Runs body; a RunError or other exception that leaves it is reported in one line as
+// "Errore <number>: <description>". The exit code is 0 only when the document was written with
+// no failed call and no unreadable record.
+RunResult RunPrinter(const std::string& program, const std::function<void(RunResult&)>& body);
+
+}  // namespace printers

@@ -1,0 +1,186 @@
+// The office of a form printer under test: the sample templates on drive C, a data-drive file,
+// a viewer that only notes what it was given, record files built in the test, and the PDF tools
+// that read the document back.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <thread>
+
+#include "pdf/core/number_format.h"
+#include "printer_env.h"
+#include "tests/support/run_command.h"
+
+// A fixed-length record of blanks that a test fills at 1-based positions, in the ANSI code page.
+class TestRecord {
+  public:
+    explicit TestRecord(std::size_t length, char mark = ' ') : bytes_(length, ' ') {
+        bytes_[0] = mark;
+    }
+    TestRecord& Put(int position, const std::string& text) {
+        bytes_.replace(static_cast<std::size_t>(position - 1), text.size(), text);
+        return *this;
+    }
+    const std::string& bytes() const { return bytes_; }
+
+  private:
+    std::string bytes_;
+};
+
+class FormEnv : public PrinterEnv {
+  public:
+    void SetUp() override {
+        PrinterEnv::SetUp();
+        namespace fs = std::filesystem;
+        Write(root_ + "/drives/c/disco.ute", "C:\r\n");
+        Write(root_ + "/viewer.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + root_ + "/viewed\n");
+        fs::permissions(root_ + "/viewer.sh", fs::perms::owner_all);
+        WriteSettings("viewer = " + root_ + "/viewer.sh\ndecimal_separator = ,\n");
+    }
+
+    void TearDown() override {
+        Viewed(false);  // a viewer started by the test, detached, must find its script
+        PrinterEnv::TearDown();
+    }
+
+    // Copies sample templates into C:\qorm\formbank.
+    void Templates(std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            std::filesystem::copy_file(std::string(QORM_SOURCE_DIR) + "/samples/" + name,
+                                       Qorm(std::string("formbank/") + name),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    // Writes a record file of C:\qorm from its records.
+    void Records(const std::string& name, const std::vector<TestRecord>& records) {
+        std::string bytes;
+        for (const auto& r : records) bytes += r.bytes();
+        Write(Qorm(name), bytes);
+    }
+
+    std::string Prog(const std::string& rel) const { return root_ + "/prog/" + rel; }
+
+    // Standard output of a command.
+    static std::string Capture(const std::string& command) {
+        return testsupport::RunCommand(command).output;
+    }
+    static std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+    static int Pages(const std::string& pdf) {
+        const std::string info = Capture("pdfinfo " + Quoted(pdf) + " 2>/dev/null");
+        const auto at = info.find("Pages:");
+        return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+    }
+    static bool QpdfClean(const std::string& pdf) {
+        return std::system(("qpdf --check " + Quoted(pdf) + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    static std::string Text(const std::string& pdf) {
+        return Capture("pdftotext -layout " + Quoted(pdf) + " - 2>/dev/null");
+    }
+    static int Occurrences(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+
+    struct Word {
+        int page;
+        double xMin, yMin, xMax, yMax;
+        std::string text;
+    };
+    // Words with their boxes in points from the top-left corner, by pdftotext -bbox (UTF-8).
+    static std::vector<Word> Words(const std::string& pdf) {
+        const std::string html = Capture("pdftotext -bbox " + Quoted(pdf) + " - 2>/dev/null");
+        std::vector<Word> words;
+        int page = 0;
+        const std::regex word(
+            R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+        std::istringstream lines(html);
+        std::string line;
+        std::smatch m;
+        while (std::getline(lines, line)) {
+            if (line.find("<page ") != std::string::npos) ++page;
+            if (std::regex_search(line, m, word))
+                words.push_back({page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]),
+                                 std::stod(m[4]), Unescape(m[5])});
+        }
+        return words;
+    }
+    // The words of a page whose base line lies at y cm, left to right, joined by one blank.
+    static std::string LineAt(const std::vector<Word>& words, int page, double yCm) {
+        std::vector<const Word*> on;
+        for (const Word& w : words)
+            if (w.page == page && w.yMin < yCm * kCm && w.yMax > yCm * kCm &&
+                w.yMax - yCm * kCm < 4)
+                on.push_back(&w);
+        std::sort(on.begin(), on.end(), [](auto a, auto b) { return a->xMin < b->xMin; });
+        std::string s;
+        for (const Word* w : on) s += (s.empty() ? "" : " ") + w->text;
+        return s;
+    }
+    // The first word at or right of x cm on the base line y cm: its text must start the field.
+    static const Word* WordAt(const std::vector<Word>& words, int page, double xCm, double yCm) {
+        const Word* best = nullptr;
+        for (const Word& w : words)
+            if (w.page == page && w.yMin < yCm * kCm && w.yMax > yCm * kCm &&
+                w.yMax - yCm * kCm < 4 && std::abs(w.xMin - xCm * kCm) <= 0.5)
+                best = &w;
+        return best;
+    }
+
+    // What the viewer was given; waits a little for it, since it runs detached.
+    std::string Viewed(bool expectSomething) const {
+        for (int i = 0; i < (expectSomething ? 100 : 5); ++i) {
+            const std::string v = Read(root_ + "/viewed");
+            if (!v.empty()) return v;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return Read(root_ + "/viewed");
+    }
+
+    // The files of a folder.
+    static std::vector<std::string> Files(const std::string& dir) {
+        std::vector<std::string> names;
+        if (!std::filesystem::is_directory(dir)) return names;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Runs a printer executable of the build with this office; returns the exit status and
+    // keeps standard error.
+    int RunProgram(const std::string& name, std::string& err) const {
+        const std::string env = "QORM_DRIVES=" + Quoted(root_ + "/drives") +
+                                " QORM_SETTINGS=" + Quoted(root_ + "/settings.conf") +
+                                " QORM_VIEWER=none ";
+        const int status = std::system(
+            (env + QORM_BIN_DIR + "/" + name + " </dev/null 2>" + Quoted(root_ + "/err")).c_str());
+        err = Read(root_ + "/err");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static constexpr double kCm = 28.346457;
+
+    // A coordinate in centimetres as the document writes it in points.
+    static std::string Pt(double cm) {
+        return dw::FormatNumber(static_cast<float>(cm) * 28.346457f, 3);
+    }
+
+  private:
+    static std::string Unescape(std::string s) {
+        const std::pair<const char*, const char*> entities[] = {{"&amp;", "&"},  {"&lt;", "<"},
+                                                                {"&gt;", ">"},   {"&quot;", "\""},
+                                                                {"&apos;", "'"}, {"&#39;", "'"}};
+        for (const auto& [from, to] : entities)
+            for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
+                s.replace(at, std::strlen(from), to);
+        return s;
+    }
+};
