@@ -1,0 +1,63 @@
+#include "printers/deductions/allowforms.h"
+
+#include "printers/common/conversions.h"
+#include "printers/common/printer_run.h"
+#include "printers/deductions/deduction_page.h"
+#include "printers/deductions/deduction_records.h"
+#include "records/binary_record_file.h"
+
+namespace deductions {
+namespace {
+
+constexpr const char* kProgram = "allowforms";
+
+void Run(printers::RunResult& result) {
+    records::RecordFiles files;
+    const std::string drive = printers::ReadTemplateDrive(files);
+    if (drive == ":\\") ++result.unreadableRecords;
+
+    records::BinaryRecordFile data(files, printers::kDataSlot, printers::DataFilePath("alwm.tmp"),
+                                   kRecordLength);
+    const auto first = data.Read(1);
+    if (!first) {
+        // Without the header there is no company and no employee list; the read message said why.
+        ++result.unreadableRecords;
+        return;
+    }
+    const printers::FieldTable header = CutHeader(*first);
+    // The header names the number of the last employee record.
+    const double lastRecord = printers::FieldValue(header[2]);
+
+    const printers::OutputName name{printers::OutputFolder::kCopiePdf, "Detrazioni ", " .pdf"};
+    printers::MakeOutputFolder(name.folder);
+    result.outputPath = printers::OutputPath(name, header[1]);
+
+    const printers::DocumentSettings settings{kProgram, result.outputPath, 10};
+    const auto document = printers::PrintDocument(settings, [&](printers::FormCanvas& canvas) {
+        DeductionPages pages(canvas, printers::TemplatePath(drive, "det.pdf"), header);
+        for (double recordNumber = 2; recordNumber <= lastRecord; ++recordNumber) {
+            // A record that cannot be read ends the list: it is never printed in place of
+            // another, and the records after it lie past the end of the file as well.
+            const auto record = data.Read(recordNumber);
+            if (!record) {
+                ++result.unreadableRecords;
+                break;
+            }
+            if (!printers::InUse(*record)) break;
+            pages.Page(CutEmployee(*record));
+            ++result.employeesPrinted;
+        }
+    });
+    result.written = document.written;
+    result.viewerStarted = document.viewerStarted;
+    result.templateMissing = document.templateMissing;
+    result.failedCalls = document.failedCalls;
+}
+
+}  // namespace
+
+printers::RunResult RunDeclarations() {
+    return printers::RunPrinter(kProgram, Run);
+}
+
+}  // namespace deductions
