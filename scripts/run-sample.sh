@@ -28,3 +28,4 @@ print() {  # print <program> <what it prints> <output file>
 print lulforms "Payslips" "COPIEPDF/Lul Caffè Nazi .pdf"
 print contribforms "DM10 return" "DM10 Caffè Nazi.pdf"
 print allowforms "Deductions declarations" "COPIEPDF/Detrazioni Caffè Nazi .pdf"
+print severforms "Severance-pay forms" "TFR Caffè Nazi .pdf"

@@ -1,0 +1,62 @@
+#include "printers/tfr/severforms.h"
+
+#include "printers/common/conversions.h"
+#include "printers/common/printer_run.h"
+#include "printers/tfr/severance_pages.h"
+#include "printers/tfr/severance_records.h"
+#include "records/binary_record_file.h"
+
+namespace tfr {
+namespace {
+
+constexpr const char* kProgram = "severforms";
+
+void Run(printers::RunResult& result) {
+    records::RecordFiles files;
+    const std::string drive = printers::ReadTemplateDrive(files);
+    if (drive == ":\\") ++result.unreadableRecords;
+
+    records::BinaryRecordFile data(files, printers::kDataSlot, printers::DataFilePath("dipm.tmp"),
+                                   kRecordLength);
+    auto record = data.Read(1);
+    if (!record) {
+        // Without the first record there is no company to name the document after.
+        ++result.unreadableRecords;
+        return;
+    }
+    printers::FieldTable employee = CutEmployee(*record);
+
+    const printers::OutputName name{printers::OutputFolder::kProgramFolder, "TFR ", " .pdf"};
+    result.outputPath = printers::OutputPath(name, employee[7]);
+
+    const printers::DocumentSettings settings{kProgram, result.outputPath, 10,
+                                              printers::OnFailure::kStopRun};
+    const auto document = printers::PrintDocument(settings, [&](printers::FormCanvas& canvas) {
+        // Each record names how many there are; the list also ends at a record without "$".
+        for (double recordNumber = 1; printers::InUse(*record);) {
+            DrawEmployee(canvas, drive, employee);
+            ++result.employeesPrinted;
+            ++recordNumber;
+            if (printers::FieldValue(employee[10]) < recordNumber) break;
+            // A record that cannot be read ends the list instead of repeating the one before.
+            record = data.Read(recordNumber);
+            if (!record) {
+                ++result.unreadableRecords;
+                break;
+            }
+            employee = CutEmployee(*record);
+        }
+    });
+    result.written = document.written;
+    result.viewerStarted = document.viewerStarted;
+    result.templateMissing = document.templateMissing;
+    result.failedCalls = document.failedCalls;
+}
+
+}  // namespace
+
+printers::RunResult RunSeverance() {
+    return printers::RunPrinter(kProgram, Run);
+}
+
+}  // namespace tfr

@@ -1,0 +1,53 @@
+// A failing drawing call under the two failure modes of the printer run.
+#include <gtest/gtest.h>
+
+#include "../form_env.h"
+#include "printers/common/printer_run.h"
+
+using namespace printers;
+
+using PrintDocumentTest = FormEnv;
+
+TEST_F(PrintDocumentTest, FailingCallIsSkippedOrStopsTheRun) {
+    const struct {
+        OnFailure mode;
+        bool written;
+        int failedCalls;
+        const char* message;
+    } cases[] = {
+        {OnFailure::kSkipCall, true, 1, "istruzioni di stampa non riuscite"},
+        {OnFailure::kStopRun, false, 1, "Stampa interrotta, documento non scritto: 6 Overflow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        messages_->shown.clear();
+        std::filesystem::remove(root_ + "/viewed");
+        const std::string out = Prog("out.pdf");
+        std::filesystem::remove(out);
+        int drawnAfter = 0;
+        const auto result = PrintDocument({"test", out, 10, c.mode}, [&](FormCanvas& canvas) {
+            canvas.BeginPage();
+            canvas.DrawText(1, 1, "first page", 1);
+            canvas.EndPage();
+            canvas.BeginPage();
+            canvas.DrawText(1, 1, std::string(40000, 'x'), 1);  // too long to measure
+            ++drawnAfter;
+            canvas.DrawText(1, 2, "after", 1);
+            canvas.EndPage();
+        });
+        EXPECT_EQ(result.written, c.written);
+        EXPECT_EQ(result.viewerStarted, c.written);
+        EXPECT_EQ(result.failedCalls, c.failedCalls);
+        EXPECT_EQ(drawnAfter, c.written ? 1 : 0);
+        EXPECT_EQ(MessagesContaining(c.message), 1) << ::testing::PrintToString(Messages());
+        EXPECT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
+        EXPECT_EQ(Viewed(c.written), c.written ? out + "\n" : "");
+        // Stopped: the unfinished document is nowhere, under its name or a temporary one.
+        EXPECT_EQ(Files(Prog("")),
+                  c.written ? std::vector<std::string>{"out.pdf"} : std::vector<std::string>{});
+        if (c.written) {
+            EXPECT_EQ(Pages(out), 2);
+            EXPECT_EQ(Occurrences(Text(out), "after"), 1);
+        }
+    }
+}
