@@ -1,0 +1,61 @@
+#include "printers/privacy/noticeforms.h"
+
+#include "printers/common/conversions.h"
+#include "printers/common/printer_run.h"
+#include "printers/privacy/notice_pages.h"
+#include "printers/privacy/notice_records.h"
+#include "records/binary_record_file.h"
+
+namespace privacy {
+namespace {
+
+constexpr const char* kProgram = "noticeforms";
+
+void Run(printers::RunResult& result) {
+    records::RecordFiles files;
+    const std::string drive = printers::ReadTemplateDrive(files);
+    if (drive == ":\\") ++result.unreadableRecords;
+
+    records::BinaryRecordFile data(files, printers::kDataSlot, printers::DataFilePath("NTCM.tmp"),
+                                   kRecordLength);
+    const auto first = data.Read(1);
+    if (!first) {
+        // Without the header there is no company and no employee count.
+        ++result.unreadableRecords;
+        return;
+    }
+    const printers::FieldTable header = CutHeader(*first);
+    const double employees = printers::FieldValue(header[11]);
+
+    // The file is named after the header's one-character field 1, not after the company.
+    const printers::OutputName name{printers::OutputFolder::kProgramFolder, "PRIVACY ", " .pdf"};
+    result.outputPath = printers::OutputPath(name, header[1]);
+
+    const printers::DocumentSettings settings{kProgram, result.outputPath, 10,
+                                              printers::OnFailure::kStopRun};
+    const auto document = printers::PrintDocument(settings, [&](printers::FormCanvas& canvas) {
+        for (double taken = 1; taken <= employees; ++taken) {
+            // A record that cannot be read ends the list instead of repeating the one before.
+            const auto record = data.Read(taken + 1);
+            if (!record) {
+                ++result.unreadableRecords;
+                break;
+            }
+            if (!printers::InUse(*record)) break;
+            DrawNotice(canvas, drive, header, CutEmployee(*record));
+            ++result.employeesPrinted;
+        }
+    });
+    result.written = document.written;
+    result.viewerStarted = document.viewerStarted;
+    result.templateMissing = document.templateMissing;
+    result.failedCalls = document.failedCalls;
+}
+
+}  // namespace
+
+printers::RunResult RunNotices() {
+    return printers::RunPrinter(kProgram, Run);
+}
+
+}  // namespace privacy
