@@ -1,16 +1,24 @@
-// Reader speed: Inflate against zlib's uncompress on the same streams, and GetInfo of a
-// 10,000-page file against running pdfinfo on it.
+// Reader speed: Inflate against zlib's uncompress and libdeflate on the same streams, and GetInfo
+// of a 10,000-page file against running pdfinfo and qpdf on it. The last lines print the ratios
+// (peer time / our time, above 1 when we are faster), measured in interleaved rounds.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "pdf/core/docwright.h"
 #include "pdf/reader/inflate.h"
@@ -19,27 +27,79 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Page-content-like text, and bytes of a grey image with gradients.
-std::string Sample(int kind) {
+// Page content as the printers draw it: text placed at varying positions, rules and numbers.
+std::string PageContent(std::size_t size, std::mt19937& rng) {
+    static const char* kTexts[] = {"ROSSI MARIO", "Imponibile INPS", "Retribuzione lorda",
+                                   "Trattenute",  "Netto in busta",  "Matricola"};
     std::string s;
+    char line[160];
+    while (s.size() < size) {
+        const unsigned x = rng() % 5000, y = rng() % 7600;
+        switch (rng() % 4) {
+            case 0:
+            case 1:
+                std::snprintf(line, sizeof line, "BT /F%u %u Tf %u.%u %u.%u Td (%s) Tj ET\n",
+                              rng() % 3 + 1, rng() % 4 + 8, x / 10, x % 10, y / 10, y % 10,
+                              kTexts[rng() % 6]);
+                break;
+            case 2:
+                std::snprintf(line, sizeof line, "BT /F1 9 Tf %u %u Td (%u,%02u) Tj ET\n", x, y,
+                              rng() % 100000, rng() % 100);
+                break;
+            default:
+                std::snprintf(line, sizeof line, "0.5 w %u %u m %u %u l S\n", x, y, x + rng() % 200,
+                              y);
+        }
+        s += line;
+    }
+    return s;
+}
+
+std::string Compress(const std::string& plain, int level) {
+    std::string z(compressBound(plain.size()), '\0');
+    uLongf len = z.size();
+    compress2(reinterpret_cast<Bytef*>(z.data()), &len,
+              reinterpret_cast<const Bytef*>(plain.data()), plain.size(), level);
+    z.resize(len);
+    return z;
+}
+
+// Samples: 0 page-content text (4 MB), 1 bytes of a grey image with gradients (4 MB), 2 a
+// thousand page content streams of 1 to 12 KB, 3 a 10 MB stream of text with a tenth of noise.
+std::vector<std::string> Sample(int kind) {
     std::mt19937 rng(11);
+    std::vector<std::string> v;
     if (kind == 0) {
+        std::string s;
         while (s.size() < (4u << 20)) {
             s += "BT /F1 " + std::to_string(8 + rng() % 6) + " Tf " + std::to_string(rng() % 600) +
                  " " + std::to_string(rng() % 800) + " Td (Dipendente " +
                  std::to_string(rng() % 100000) + " netto EUR " + std::to_string(rng() % 5000) +
                  ",00) Tj ET\n";
         }
-    } else {
-        s.resize(4u << 20);
+        v.push_back(s);
+    } else if (kind == 1) {
+        std::string s(4u << 20, '\0');
         for (std::size_t i = 0; i < s.size(); ++i)
             s[i] = static_cast<char>((i % 1024) / 4 + (rng() % 8));
+        v.push_back(s);
+    } else if (kind == 2) {
+        for (int i = 0; i < 1000; ++i) v.push_back(PageContent(1000 + rng() % 11000, rng));
+    } else {
+        std::string s = PageContent(10u << 20, rng);
+        s.resize(10u << 20);
+        for (std::size_t i = 0; i < s.size(); i += 4096)
+            if (rng() % 10 == 0)
+                for (std::size_t k = i; k < i + 4096 && k < s.size(); ++k)
+                    s[k] = static_cast<char>(rng());
+        v.push_back(s);
     }
-    return s;
+    return v;
 }
 
 struct Packed {
-    std::string plain, zlib;
+    std::vector<std::string> plain, zlib;
+    std::size_t bytes = 0;
 };
 
 const Packed& Stream(int kind, int level) {
@@ -47,129 +107,256 @@ const Packed& Stream(int kind, int level) {
     auto& p = cache[{kind, level}];
     if (p.plain.empty()) {
         p.plain = Sample(kind);
-        p.zlib.resize(compressBound(p.plain.size()));
-        uLongf len = p.zlib.size();
-        compress2(reinterpret_cast<Bytef*>(p.zlib.data()), &len,
-                  reinterpret_cast<const Bytef*>(p.plain.data()), p.plain.size(), level);
-        p.zlib.resize(len);
+        for (const auto& s : p.plain) {
+            p.zlib.push_back(Compress(s, level));
+            p.bytes += s.size();
+        }
     }
     return p;
 }
 
-void BM_InflateOurs(benchmark::State& state) {
-    const Packed& p = Stream(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        std::string out = dw::InflateZlibOrThrow(p.zlib, std::size_t{1} << 30);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.plain.size()));
+// The cap the reader gives a stream of this size.
+std::size_t ReaderCap(std::size_t packed) {
+    return std::min(std::size_t{256} << 20, packed * 1032 + 1024);
 }
 
-void BM_InflateZlibUncompress(benchmark::State& state) {
-    const Packed& p = Stream(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
+void InflateOurs(const Packed& p) {
+    for (const auto& z : p.zlib) {
+        std::string out = dw::InflateZlibOrThrow(z, ReaderCap(z.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void InflateZlib(const Packed& p) {
+    for (std::size_t i = 0; i < p.zlib.size(); ++i) {
         // uncompress needs its output buffer up front; sizing it is part of the work.
-        std::string out(p.plain.size(), '\0');
+        std::string out(p.plain[i].size(), '\0');
         uLongf len = out.size();
         uncompress(reinterpret_cast<Bytef*>(out.data()), &len,
-                   reinterpret_cast<const Bytef*>(p.zlib.data()), p.zlib.size());
+                   reinterpret_cast<const Bytef*>(p.zlib[i].data()), p.zlib[i].size());
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.plain.size()));
 }
 
-// Arguments: sample kind (0 text, 1 image bytes), zlib level.
-BENCHMARK(BM_InflateOurs)
-    ->Args({0, 1})
-    ->Args({0, 6})
-    ->Args({0, 9})
-    ->Args({1, 6})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InflateZlibUncompress)
-    ->Args({0, 1})
-    ->Args({0, 6})
-    ->Args({0, 9})
-    ->Args({1, 6})
-    ->Unit(benchmark::kMillisecond);
+// libdeflate is told the exact size and writes into fresh storage that is not zeroed.
+void InflateLibdeflate(const Packed& p) {
+    static libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (std::size_t i = 0; i < p.zlib.size(); ++i) {
+        const std::size_t size = p.plain[i].size();
+        auto out = std::make_unique_for_overwrite<char[]>(size);
+        std::size_t got = 0;
+        if (libdeflate_zlib_decompress(d, p.zlib[i].data(), p.zlib[i].size(), out.get(), size,
+                                       &got) != LIBDEFLATE_SUCCESS)
+            std::abort();
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+
+template <void (*F)(const Packed&)>
+void BM_Inflate(benchmark::State& state) {
+    const Packed& p = Stream(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) F(p);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.bytes));
+}
+
+// Arguments: sample kind, zlib level.
+#define INFLATE_ARGS                                                                            \
+    ->Args({0, 1})->Args({0, 6})->Args({0, 9})->Args({1, 6})->Args({2, 6})->Args({3, 6})->Unit( \
+        benchmark::kMillisecond)
+BENCHMARK_TEMPLATE(BM_Inflate, InflateOurs) INFLATE_ARGS;
+BENCHMARK_TEMPLATE(BM_Inflate, InflateZlib) INFLATE_ARGS;
+BENCHMARK_TEMPLATE(BM_Inflate, InflateLibdeflate) INFLATE_ARGS;
+
+fs::path BenchDir() {
+    static const fs::path dir =
+        fs::temp_directory_path() / ("dw-reader-bench-" + std::to_string(::getpid()));
+    return dir;
+}
 
 // A 10,000-page file written directly: a page tree of 100 nodes of 100 pages, each page with
-// its own small content stream; and the same file with object streams made by qpdf.
-const std::string& BigFile(bool objectStreams) {
-    static std::string plain, packed;
-    if (plain.empty()) {
-        const fs::path dir =
-            fs::temp_directory_path() / ("dw-reader-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        plain = (dir / "pages.pdf").string();
-        packed = (dir / "pages-objstm.pdf").string();
-        std::string b = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
-        std::vector<std::size_t> at;
-        auto obj = [&](const std::string& body) {
-            at.push_back(b.size());
-            b += std::to_string(at.size()) + " 0 obj\n" + body + "\nendobj\n";
-        };
-        const int nodes = 100, per = 100;
-        obj("<< /Type /Catalog /Pages 2 0 R >>");
-        std::string kids;
-        for (int n = 0; n < nodes; ++n) kids += std::to_string(3 + n) + " 0 R ";
-        obj("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(nodes * per) +
-            " /MediaBox [0 0 595 842] >>");
-        const int firstPage = 3 + nodes;
-        for (int n = 0; n < nodes; ++n) {
-            std::string k;
-            for (int p = 0; p < per; ++p)
-                k += std::to_string(firstPage + 2 * (n * per + p)) + " 0 R ";
-            obj("<< /Type /Pages /Parent 2 0 R /Kids [" + k + "] /Count " + std::to_string(per) +
-                " >>");
+// its own content stream: a one-line one (kind 0), the same file with object streams made by
+// qpdf (kind 1), and pages of printed payslips, 2 to 8 KB of compressed content each (kind 2).
+const std::string& BigFile(int kind) {
+    static std::string files[3];
+    if (files[0].empty()) {
+        fs::create_directories(BenchDir());
+        for (int k : {0, 2}) {
+            std::mt19937 rng(5);
+            std::string b = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+            std::vector<std::size_t> at;
+            auto obj = [&](const std::string& body) {
+                at.push_back(b.size());
+                b += std::to_string(at.size()) + " 0 obj\n" + body + "\nendobj\n";
+            };
+            const int nodes = 100, per = 100;
+            obj("<< /Type /Catalog /Pages 2 0 R >>");
+            std::string kids;
+            for (int n = 0; n < nodes; ++n) kids += std::to_string(3 + n) + " 0 R ";
+            obj("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(nodes * per) +
+                " /MediaBox [0 0 595 842] >>");
+            const int firstPage = 3 + nodes;
+            for (int n = 0; n < nodes; ++n) {
+                std::string kids;
+                for (int p = 0; p < per; ++p)
+                    kids += std::to_string(firstPage + 2 * (n * per + p)) + " 0 R ";
+                obj("<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count " +
+                    std::to_string(per) + " >>");
+            }
+            for (int i = 0; i < nodes * per; ++i) {
+                obj("<< /Type /Page /Parent " + std::to_string(3 + i / per) + " 0 R /Contents " +
+                    std::to_string(firstPage + 2 * i + 1) + " 0 R >>");
+                if (k == 0) {
+                    const std::string content =
+                        "BT /F1 12 Tf 72 720 Td (Pagina " + std::to_string(i + 1) + ") Tj ET";
+                    obj("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                        "\nendstream");
+                } else {
+                    const std::string content = Compress(PageContent(6000 + rng() % 20000, rng), 6);
+                    obj("<< /Length " + std::to_string(content.size()) +
+                        " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream");
+                }
+            }
+            obj("<< /Title (Diecimila pagine) >>");
+            const std::size_t xref = b.size();
+            b += "xref\n0 " + std::to_string(at.size() + 1) + "\n0000000000 65535 f\r\n";
+            char line[32];
+            for (std::size_t off : at) {
+                std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", off);
+                b += line;
+            }
+            b += "trailer\n<< /Size " + std::to_string(at.size() + 1) + " /Root 1 0 R /Info " +
+                 std::to_string(at.size()) + " 0 R >>\nstartxref\n" + std::to_string(xref) +
+                 "\n%%EOF\n";
+            files[k] = (BenchDir() / ("pages-" + std::to_string(k) + ".pdf")).string();
+            std::ofstream(files[k], std::ios::binary) << b;
         }
-        for (int i = 0; i < nodes * per; ++i) {
-            obj("<< /Type /Page /Parent " + std::to_string(3 + i / per) + " 0 R /Contents " +
-                std::to_string(firstPage + 2 * i + 1) + " 0 R >>");
-            const std::string content =
-                "BT /F1 12 Tf 72 720 Td (Pagina " + std::to_string(i + 1) + ") Tj ET";
-            obj("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                "\nendstream");
-        }
-        obj("<< /Title (Diecimila pagine) >>");
-        const std::size_t xref = b.size();
-        b += "xref\n0 " + std::to_string(at.size() + 1) + "\n0000000000 65535 f\r\n";
-        char line[32];
-        for (std::size_t off : at) {
-            std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", off);
-            b += line;
-        }
-        b += "trailer\n<< /Size " + std::to_string(at.size() + 1) + " /Root 1 0 R /Info " +
-             std::to_string(at.size()) + " 0 R >>\nstartxref\n" + std::to_string(xref) +
-             "\n%%EOF\n";
-        std::ofstream(plain, std::ios::binary) << b;
-        const std::string cmd = "qpdf --object-streams=generate '" + plain + "' '" + packed + "'";
+        files[1] = (BenchDir() / "pages-objstm.pdf").string();
+        const std::string cmd =
+            "qpdf --object-streams=generate '" + files[0] + "' '" + files[1] + "'";
         if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "qpdf failed\n");
     }
-    return objectStreams ? packed : plain;
+    return files[kind];
+}
+
+bool OurGetInfo(const std::string& file) {
+    Docwright d;  // a fresh cache: the file is read every time
+    const std::int32_t pages = d.GetInfo(file);
+    float w = 0, h = 0;
+    d.GetInfoPage(file, 1, w, h);
+    return pages == 10000 && w == 595;
+}
+
+// Runs a peer as its own process, output discarded, without a shell in between.
+bool Run(std::vector<std::string> argv) {
+    std::fflush(stdout);  // the child must not write what the parent has buffered
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void BM_GetInfo10000Pages(benchmark::State& state) {
-    const std::string& file = BigFile(state.range(0) != 0);
-    for (auto _ : state) {
-        Docwright d;  // a fresh cache: the file is read every time
-        const std::int32_t pages = d.GetInfo(file);
-        float w = 0, h = 0;
-        d.GetInfoPage(file, 1, w, h);
-        if (pages != 10000 || w != 595) state.SkipWithError("wrong page count or size");
-    }
+    const std::string& file = BigFile(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        if (!OurGetInfo(file)) state.SkipWithError("wrong page count or size");
 }
 
 void BM_PdfInfo10000Pages(benchmark::State& state) {
-    const std::string cmd = "pdfinfo '" + BigFile(state.range(0) != 0) + "' > /dev/null";
-    for (auto _ : state) {
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("pdfinfo failed");
+    const std::string& file = BigFile(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        if (!Run({"pdfinfo", file})) state.SkipWithError("pdfinfo failed");
+}
+
+void BM_QpdfPages10000Pages(benchmark::State& state) {
+    const std::string& file = BigFile(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        if (!Run({"qpdf", "--show-npages", file})) state.SkipWithError("qpdf failed");
+}
+
+// Argument: 0 classic table, 1 object streams, 2 payslip pages.
+BENCHMARK(BM_GetInfo10000Pages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfInfo10000Pages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QpdfPages10000Pages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Median seconds of one call over rounds in which each contestant runs once, in turn, so that
+// all see the same machine load.
+template <std::size_t N>
+std::array<double, N> Medians(const std::array<std::function<void()>, N>& fs, int rounds) {
+    std::array<std::vector<double>, N> t;
+    for (int r = 0; r < rounds; ++r) {
+        for (std::size_t i = 0; i < N; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            fs[i]();
+            t[i].push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::array<double, N> m{};
+    for (std::size_t i = 0; i < N; ++i) {
+        std::sort(t[i].begin(), t[i].end());
+        m[i] = t[i][t[i].size() / 2];
+    }
+    return m;
+}
+
+void PrintRatios() {
+    std::printf("\nspeed ratios, peer time / our time (medians of interleaved rounds):\n");
+    const char* kInflateNames[] = {"text 4 MB", "image bytes 4 MB", "1000 page streams",
+                                   "10 MB text and noise"};
+    for (int kind : {2, 3, 0, 1}) {
+        const Packed& p = Stream(kind, 6);
+        const auto m = Medians<3>(
+            {[&] { InflateOurs(p); }, [&] { InflateZlib(p); }, [&] { InflateLibdeflate(p); }},
+            kind == 3 ? 15 : 31);
+        std::printf("Inflate %-22s ours %7.2f ms  zlib %.3f  libdeflate %.3f\n",
+                    kInflateNames[kind], m[0] * 1e3, m[1] / m[0], m[2] / m[0]);
+    }
+    const char* kFileNames[] = {"one-line pages", "object streams", "payslip pages"};
+    for (int kind : {0, 1, 2}) {
+        const std::string& file = BigFile(kind);
+        const auto m = Medians<3>({[&] { OurGetInfo(file); },
+                                   [&] {
+                                       Run({"pdfinfo", file});
+                                   },
+                                   [&] {
+                                       Run({"qpdf", "--show-npages", file});
+                                   }},
+                                  15);
+        std::printf("GetInfo 10,000 %-15s ours %7.2f ms  pdfinfo %.3f  qpdf --show-npages %.3f\n",
+                    kFileNames[kind], m[0] * 1e3, m[1] / m[0], m[2] / m[0]);
     }
 }
 
-// Argument: 0 classic table, 1 object streams.
-BENCHMARK(BM_GetInfo10000Pages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfInfo10000Pages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// --ratios prints only the ratios; a run for chosen benchmarks (--benchmark_filter) skips them.
+int main(int argc, char** argv) {
+    bool ratios = true, only = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a(argv[i]);
+        if (a == "--ratios") {
+            only = true;
+            continue;
+        }
+        if (a.starts_with("--benchmark_filter")) ratios = false;
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!only) benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (ratios || only) PrintRatios();
+    std::error_code ec;
+    fs::remove_all(BenchDir(), ec);
+    return 0;
+}

@@ -1,11 +1,17 @@
 // Cross-reference reader, object loader and page tree of a source PDF.
 #include "pdf/reader/source_document.h"
 
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <memory>
 #include <set>
 
 #include "pdf/reader/inflate.h"
@@ -191,29 +197,75 @@ struct NestingGuard {
 
 // ---------------------------------------------------------------- the file
 
+namespace {
+
+bool IsNetworkFileSystem(long type) {
+    constexpr long kCifs = 0xFF534D42, kSmb2 = 0xFE534D42, kFuse = 0x65735546, kCeph = 0x00C36400,
+                   kAfs = 0x5346414F;
+    return type == NFS_SUPER_MAGIC || type == SMB_SUPER_MAGIC || type == kCifs || type == kSmb2 ||
+           type == kFuse || type == kCeph || type == kAfs || type == CODA_SUPER_MAGIC;
+}
+
+}  // namespace
+
 void SourceDocument::Open(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw platform::RunError(platform::kErrFileNotFound,
                                  platform::ErrorDescription(platform::kErrFileNotFound));
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         throw platform::RunError(platform::kErrPermissionDenied,
                                  platform::ErrorDescription(platform::kErrPermissionDenied));
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    OpenBytes(std::move(bytes));
+    Close();
+    const auto size = static_cast<std::size_t>(st.st_size);
+    // A local file is mapped: the readers touch its cross-reference data and the objects they
+    // need, a small part of a large file. Files on network shares are read whole, since a
+    // mapping turns their I/O errors into signals.
+    struct statfs fs {};
+    const bool local = ::fstatfs(fd, &fs) == 0 && !IsNetworkFileSystem(fs.f_type);
+    if (local && size > 0) {
+        void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (m != MAP_FAILED) {
+            ::close(fd);
+            map_ = m;
+            mapSize_ = size;
+            bytes_ = std::string_view(static_cast<const char*>(m), size);
+            open_ = true;
+            return;
+        }
+    }
+    // Storage that is not zeroed first: zeroing a large file costs more than parsing its table.
+    // A file that shrinks meanwhile is taken as far as it goes.
+    auto buffer = std::make_unique_for_overwrite<char[]>(size ? size : 1);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::read(fd, buffer.get() + got, size - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    buffer_ = std::move(buffer);
+    bytes_ = std::string_view(buffer_.get(), got);
+    open_ = true;
 }
 
 void SourceDocument::OpenBytes(std::string bytes) {
-    bytes_ = std::move(bytes);
+    Close();
+    owned_ = std::move(bytes);
+    bytes_ = owned_;
     open_ = true;
 }
 
 void SourceDocument::Close() {
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+    bytes_ = {};
+    if (map_) ::munmap(map_, mapSize_);
+    map_ = nullptr;
+    mapSize_ = 0;
+    buffer_.reset();
+    owned_.clear();
+    owned_.shrink_to_fit();
     open_ = false;
 }
 
@@ -227,7 +279,7 @@ void SourceDocument::ReadHeader() {
 
 std::int64_t SourceDocument::FindStartXref() {
     if (bytes_.size() < 65) Invalid("file too short");
-    const std::string tail = bytes_.substr(bytes_.size() - 65);
+    const std::string tail(bytes_.substr(bytes_.size() - 65));
     const auto s = tail.find("startxref");
     if (s == std::string::npos) Invalid("no startxref");
     const auto e = tail.find("%%EOF", s + 9);
@@ -321,7 +373,7 @@ std::int64_t SourceDocument::ReadClassicSection(std::int64_t pos, std::int32_t& 
         if (at(pos) != 't') return -1;
         break;
     }
-    ParseCursor cur("t" + bytes_.substr(pos + 1, 1024));
+    ParseCursor cur("t" + std::string(bytes_.substr(pos + 1, 1024)));
     if (cur.FindKey("Encrypt", 1)) IsEncrypted = true;
     if (cur.FindKey("Size", 1)) GrowTable(RoundToLong(cur.ReadNumber()) - 1);
     if (info == 0 && cur.FindKey("Info", 1)) info = cur.ReadReference();
@@ -679,8 +731,8 @@ std::string SourceDocument::ResolveArrayReferences(const std::string& value) {
         if (k) out += ' ';
         if (k + 2 < tokens.size() && tokens[k + 2] == "R" && digits(tokens[k]) &&
             digits(tokens[k + 1])) {
-            std::string target = NormaliseBlanks(ObjectText(static_cast<std::int32_t>(
-                std::min<long long>(std::stoll(tokens[k]), INT32_MAX))));
+            std::string target = NormaliseBlanks(ObjectText(
+                static_cast<std::int32_t>(std::min<long long>(std::stoll(tokens[k]), INT32_MAX))));
             while (!target.empty() && target.front() == ' ') target.erase(target.begin());
             while (!target.empty() && target.back() == ' ') target.pop_back();
             out += target;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,7 @@ class SourceDocument {
     SourceDocument() = default;
     SourceDocument(const SourceDocument&) = delete;
     SourceDocument& operator=(const SourceDocument&) = delete;
+    ~SourceDocument() { Close(); }
 
     // ---- Cached facts about the file ----
     std::int32_t HeaderStep = 0;
@@ -115,7 +117,13 @@ class SourceDocument {
     const ObjectStream* LoadObjectStream(std::int32_t n);
     void CollectPagesFrom(std::int32_t node, int depth, std::vector<bool>& seen);
 
-    std::string bytes_;
+    // The file's bytes: a view of the mapped file, of buffer_ (read from disk) or of owned_
+    // (given by OpenBytes).
+    std::string_view bytes_;
+    void* map_ = nullptr;
+    std::size_t mapSize_ = 0;
+    std::unique_ptr<char[]> buffer_;
+    std::string owned_;
     bool open_ = false;
     std::map<std::int32_t, ObjectStream> streams_;
     int nesting_ = 0;  // depth of nested object loads
@@ -128,7 +136,7 @@ class SourceDocument {
 
 // Keeps a source's file open for one scope and its owner's open-file number set meanwhile.
 class OpenSourceFile {
-public:
+  public:
     OpenSourceFile(SourceDocument& d, std::int16_t& fileNumber) : d_(d), number_(fileNumber) {
         d_.Open(d_.FileName);
         number_ = 1;
@@ -140,7 +148,7 @@ public:
     OpenSourceFile(const OpenSourceFile&) = delete;
     OpenSourceFile& operator=(const OpenSourceFile&) = delete;
 
-private:
+  private:
     SourceDocument& d_;
     std::int16_t& number_;
 };
