@@ -39,16 +39,18 @@ std::string PageContent(std::size_t size, std::mt19937& rng) {
             case 0:
             case 1:
                 std::snprintf(line, sizeof line, "BT /F%u %u Tf %u.%u %u.%u Td (%s) Tj ET\n",
-                              rng() % 3 + 1, rng() % 4 + 8, x / 10, x % 10, y / 10, y % 10,
+                              static_cast<unsigned>(rng() % 3 + 1),
+                              static_cast<unsigned>(rng() % 4 + 8), x / 10, x % 10, y / 10, y % 10,
                               kTexts[rng() % 6]);
                 break;
             case 2:
                 std::snprintf(line, sizeof line, "BT /F1 9 Tf %u %u Td (%u,%02u) Tj ET\n", x, y,
-                              rng() % 100000, rng() % 100);
+                              static_cast<unsigned>(rng() % 100000),
+                              static_cast<unsigned>(rng() % 100));
                 break;
             default:
-                std::snprintf(line, sizeof line, "0.5 w %u %u m %u %u l S\n", x, y, x + rng() % 200,
-                              y);
+                std::snprintf(line, sizeof line, "0.5 w %u %u m %u %u l S\n", x, y,
+                              static_cast<unsigned>(x + rng() % 200), y);
         }
         s += line;
     }
@@ -286,17 +288,24 @@ BENCHMARK(BM_GetInfo10000Pages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PdfInfo10000Pages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QpdfPages10000Pages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+double Seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Median seconds of one call over rounds in which each contestant runs once, in turn, so that
-// all see the same machine load.
+// all see the same machine load. In-process work is timed on the thread's CPU clock, which a
+// busy machine disturbs less; work in other processes on the wall clock.
 template <std::size_t N>
-std::array<double, N> Medians(const std::array<std::function<void()>, N>& fs, int rounds) {
+std::array<double, N> Medians(const std::array<std::function<void()>, N>& fs, int rounds,
+                              clockid_t clock) {
     std::array<std::vector<double>, N> t;
     for (int r = 0; r < rounds; ++r) {
         for (std::size_t i = 0; i < N; ++i) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = Seconds(clock);
             fs[i]();
-            t[i].push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            t[i].push_back(Seconds(clock) - start);
         }
     }
     std::array<double, N> m{};
@@ -308,14 +317,16 @@ std::array<double, N> Medians(const std::array<std::function<void()>, N>& fs, in
 }
 
 void PrintRatios() {
-    std::printf("\nspeed ratios, peer time / our time (medians of interleaved rounds):\n");
+    std::printf(
+        "\nspeed ratios, peer time / our time (medians of interleaved rounds; Inflate in CPU "
+        "time):\n");
     const char* kInflateNames[] = {"text 4 MB", "image bytes 4 MB", "1000 page streams",
                                    "10 MB text and noise"};
     for (int kind : {2, 3, 0, 1}) {
         const Packed& p = Stream(kind, 6);
         const auto m = Medians<3>(
             {[&] { InflateOurs(p); }, [&] { InflateZlib(p); }, [&] { InflateLibdeflate(p); }},
-            kind == 3 ? 15 : 31);
+            kind == 3 ? 15 : 31, CLOCK_THREAD_CPUTIME_ID);
         std::printf("Inflate %-22s ours %7.2f ms  zlib %.3f  libdeflate %.3f\n",
                     kInflateNames[kind], m[0] * 1e3, m[1] / m[0], m[2] / m[0]);
     }
@@ -329,7 +340,7 @@ void PrintRatios() {
                                    [&] {
                                        Run({"qpdf", "--show-npages", file});
                                    }},
-                                  15);
+                                  15, CLOCK_MONOTONIC);
         std::printf("GetInfo 10,000 %-15s ours %7.2f ms  pdfinfo %.3f  qpdf --show-npages %.3f\n",
                     kFileNames[kind], m[0] * 1e3, m[1] / m[0], m[2] / m[0]);
     }
