@@ -130,7 +130,7 @@ void BM_ZlibLarge(benchmark::State& state) {
 BENCHMARK(BM_OursPages)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ZlibPages)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OursLarge)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibLarge)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibLarge)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 
 // Time per call, measured back to back in interleaved rounds so both see the same machine load.
 template <class F>

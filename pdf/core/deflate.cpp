@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 namespace dw {
@@ -618,7 +619,10 @@ std::string DeflateEncoder::Encode(std::string_view input, int level) {
     if (dynamicSize < chosen) block = Block::Dynamic, chosen = dynamicSize;
     lastBlock_ = block;
 
-    std::string out(n + 5 * (n / kStoredPiece + 1) + 32, '\0');
+    // Room for the chosen block, not for the input: the size estimates above fall short of the
+    // bits written by the block header's few fixed fields at most, well inside the margin.
+    std::string out(block == Block::Stored ? n + 5 * (n / kStoredPiece + 1) + 32 : chosen + 64,
+                    '\0');
     BitSink sink(out.data());
     sink.Byte(0x78);
     sink.Byte(0x5E);
@@ -687,7 +691,9 @@ std::string DeflateEncoder::Encode(std::string_view input, int level) {
     const std::uint32_t adler = Adler32(data, n);
     for (int shift = 24; shift >= 0; shift -= 8)
         sink.Byte(static_cast<std::uint8_t>(adler >> shift));
-    out.resize(static_cast<std::size_t>(sink.Position() - out.data()));
+    const auto written = static_cast<std::size_t>(sink.Position() - out.data());
+    if (written > out.size()) std::abort();  // the estimate above was wrong: never go on past it
+    out.resize(written);
     return out;
 }
 
