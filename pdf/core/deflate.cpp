@@ -332,6 +332,13 @@ struct Finder {
     std::size_t cursor = kNone;
     bool cursorIn4 = false;  // the cursor walks the four-byte chain
     int examined = 0;
+    // Deep levels: every position's rank among the positions with the same three bytes (each
+    // one more than its newest predecessor), so that a walk over the four-byte chain knows how
+    // many three-byte candidates the chain limit has let pass without visiting them.
+    bool deep = false;
+    std::uint16_t* rank3 = nullptr;
+    std::uint16_t rankOfHere = 0;  // the rank the searched position would get
+    std::size_t below = 0;         // candidates at or above this were seen already
 
     // Bytes that agree from offset 3 on (the first three agree by construction), up to limit.
     static std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b,
@@ -370,7 +377,33 @@ struct Finder {
         return (key * 2654435761u) >> shift;
     }
 
+    bool SameThree(std::size_t c, std::size_t p) const {
+        return data[c] == data[p] && data[c + 1] == data[p + 1] && data[c + 2] == data[p + 2];
+    }
+
+    // The newest earlier position within reach with the same three bytes as p, or none.
+    std::size_t NewestSame(std::size_t p, std::uint32_t h) const {
+        for (std::size_t c = NewestOf(head[h]); c != kNone;) {
+            if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
+            if (SameThree(c, p)) return c;
+            const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
+            c = delta ? c - delta : kNone;
+        }
+        return kNone;
+    }
+
     void Insert(std::size_t p) {
+        if (deep) {
+            const std::uint32_t h = Hash(p);
+            const std::size_t same = NewestSame(p, h);
+            rank3[p & (DeflateEncoder::kRingSize - 1)] =
+                same == kNone
+                    ? 0
+                    : static_cast<std::uint16_t>(rank3[same & (DeflateEncoder::kRingSize - 1)] + 1);
+            Link(head, previous, h, base, p);
+            if (p + 3 <= last) Link(head4, previous4, Hash4(p), base, p);
+            return;
+        }
         Link(head, previous, Hash(p), base, p);
         // Only searches below the chain limit use the four-byte chain.
         if (p + 3 <= last && p < static_cast<std::size_t>(chainLimit))
@@ -393,6 +426,7 @@ struct Finder {
         // candidates need not be counted, and once four bytes must match, the four-byte chain
         // offers exactly the candidates that can.
         const bool counted = p >= static_cast<std::size_t>(chainLimit);
+        if (counted && deep) return LongestRanked(p, target, restart, maxLength);
         // A fresh search that is content with three bytes looks for four or more first: a match
         // of exactly three only counts when there is none, and then it is the newest one.
         const bool probe = restart && !counted && best < 3 && maxLength >= 4;
@@ -456,6 +490,54 @@ struct Finder {
         matchLength = best;
     }
 
+    // The counted search of the deep levels: the same candidates in the same order as a walk of
+    // the three-byte chain, but over the four-byte chain. A candidate that matches only three
+    // bytes cannot beat a match of three, so it is passed over; ranks tell how many of them the
+    // chain limit counted meanwhile. The newest candidate, which beats a floor below three with
+    // any length, is taken from the three-byte chain.
+    void LongestRanked(std::size_t p, std::size_t target, bool restart, std::size_t maxLength) {
+        constexpr std::size_t kRing = DeflateEncoder::kRingSize - 1;
+        std::size_t best = matchLength;
+        const std::uint8_t* const here = data + p;
+        if (restart) {
+            cursor = kNone;
+            below = p;
+            const std::size_t first = NewestSame(p, Hash(p));
+            if (first == kNone) return;
+            rankOfHere = static_cast<std::uint16_t>(rank3[first & kRing] + 1);
+            if (maxLength >= 4) cursor = NewestOf(head4[Hash4(p)]);
+            if (best < 3) {
+                best = CommonLength(data + first, here, maxLength);
+                matchPosition = first;
+                below = first;
+                matchLength = best;
+                if (best >= target || best >= maxLength) return;
+            }
+        }
+        const std::uint32_t key = maxLength >= 4 ? Load32(here) : 0;
+        while (cursor != kNone) {
+            const std::size_t c = cursor;
+            if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
+            const std::uint16_t delta = previous4[c & kRing];
+            cursor = delta ? c - delta : kNone;
+            if (c >= below || Load32(data + c) != key) continue;
+            const int counted = static_cast<std::uint16_t>(rankOfHere - rank3[c & kRing]);
+            if (counted > chainLimit) {
+                cursor = kNone;
+                break;
+            }
+            if (counted == chainLimit) cursor = kNone;
+            if (data[c + best] != here[best]) continue;
+            const std::size_t len = CommonLength(data + c, here, maxLength);
+            if (len > best) {
+                best = len;
+                matchPosition = c;
+                if (best >= target || best >= maxLength) break;
+            }
+        }
+        matchLength = best;
+    }
+
     // The position a head stamp stands for; none for a stamp of an earlier stream.
     std::size_t NewestOf(std::uint32_t h) const {
         return h >= base ? static_cast<std::size_t>(h - base) : kNone;
@@ -486,6 +568,13 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
     }
     Finder finder{data,          n ? n - 1 : 0,     base_, head_.data(),  previous_.data(),
                   head4_.data(), previous4_.data(), 0,     row.chainLimit};
+    // Deep searches walk the four-byte chain with ranks; shallow ones, and streams too short for
+    // the chain limit to count, gain nothing from keeping them.
+    if (row.chainLimit >= 256 && n > static_cast<std::size_t>(row.chainLimit)) {
+        if (rank3_.empty()) rank3_.assign(kRingSize, 0);
+        finder.deep = true;
+        finder.rank3 = rank3_.data();
+    }
     // A small stream spreads over a small part of the table, which stays in cache.
     int bits = 10;
     while (bits < kHashBits && (std::size_t{1} << bits) < 2 * n) ++bits;

@@ -61,16 +61,18 @@ std::string ContentStream(std::size_t size, unsigned seed) {
             case 0:
             case 1:
                 std::snprintf(line, sizeof line, "BT /F%u %u Tf %u.%u %u.%u Td (%s) Tj ET\n",
-                              rng() % 3 + 1, rng() % 4 + 8, x / 10, x % 10, y / 10, y % 10,
+                              static_cast<unsigned>(rng() % 3 + 1),
+                              static_cast<unsigned>(rng() % 4 + 8), x / 10, x % 10, y / 10, y % 10,
                               kTexts[rng() % 6]);
                 break;
             case 2:
                 std::snprintf(line, sizeof line, "BT /F1 9 Tf %u %u Td (%u,%02u) Tj ET\n", x, y,
-                              rng() % 100000, rng() % 100);
+                              static_cast<unsigned>(rng() % 100000),
+                              static_cast<unsigned>(rng() % 100));
                 break;
             default:
-                std::snprintf(line, sizeof line, "0.5 w %u %u m %u %u l S\n", x, y, x + rng() % 200,
-                              y);
+                std::snprintf(line, sizeof line, "0.5 w %u %u m %u %u l S\n", x, y,
+                              static_cast<unsigned>(x + rng() % 200), y);
         }
         s += line;
     }
