@@ -105,7 +105,8 @@ void DeductionPages::Page(const FieldTable& employee) {
     DrawPerson(canvas_, kSpouse, BlockOf(employee, 1), 9.9f, 10.3f);
 
     // Dependant blocks 2-7 sorted by kind; at most six, so neither table overflows.
-    std::array<Person, kTableRows> children{}, others{};
+    std::array<Person, kTableRows> children;
+    std::array<Person, kTableRows> others;
     std::size_t nChildren = 0, nOthers = 0;
     for (int block = 2; block <= 7; ++block) {
         const Kind kind = KindOf(employee, block);
