@@ -18,6 +18,7 @@
 #include "pdf/core/rc4.h"
 #include "pdf/core/text_buffer.h"
 #include "pdf/images/raster_image.h"
+#include "pdf/images/vector_drawing.h"
 #include "pdf/metrics/font_entry.h"
 #include "pdf/reader/source_document.h"
 #include "platform/clock.h"
@@ -809,6 +810,11 @@ private:
     void ReadImage(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
                    std::int16_t frame,
                    const std::function<dw::RasterImage(std::string_view bytes)>& decode);
+    // Reads a drawing file, appends what convert makes of it and records its failure under
+    // "DrawImage".
+    void DrawVector(const std::string& Filename, float DestX, float DestY, float ImgWidth,
+                    float ImgHeight,
+                    dw::DrawingResult (*convert)(std::string_view, const dw::DrawingPlace&));
     // Fonts entries in use, never beyond the table.
     std::int32_t RegisteredFontCount() const;
     // Appends an empty entry to the font tables and returns its index (the new FontCount).

@@ -1,0 +1,62 @@
+// Vector drawings placed by DrawImage: the file is read whole, converted by its converter, and
+// the operators appended to the active content stream. Failures are recorded under "DrawImage".
+#include <sys/stat.h>
+
+#include <fstream>
+#include <new>
+
+#include "pdf/core/docwright.h"
+#include "pdf/images/eps_drawing.h"
+
+namespace {
+
+std::string ReadDrawingFile(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        throw platform::RunError(platform::kErrFileNotFound,
+                                 platform::ErrorDescription(platform::kErrFileNotFound));
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw platform::RunError(platform::kErrPermissionDenied,
+                                 platform::ErrorDescription(platform::kErrPermissionDenied));
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    // A file of one byte holds no drawing: treated as missing, like the image readers do.
+    if (bytes.size() <= 1)
+        throw platform::RunError(platform::kErrFileNotFound,
+                                 platform::ErrorDescription(platform::kErrFileNotFound));
+    return bytes;
+}
+
+}  // namespace
+
+void Docwright::DrawVector(const std::string& Filename, float DestX, float DestY, float ImgWidth,
+                           float ImgHeight,
+                           dw::DrawingResult (*convert)(std::string_view, const dw::DrawingPlace&)) {
+    try {
+        const dw::DrawingPlace place{DestX, DestY, ImgWidth, ImgHeight, geo_.ScaleFactor,
+                                     Precision};
+        const dw::DrawingResult r = convert(ReadDrawingFile(Filename), place);
+        if (!r.Content.empty()) AppendContent(r.Content);
+        if (r.Error) RecordError("DrawImage", Filename, *r.Error);
+    } catch (const platform::RunError& e) {
+        RecordError("DrawImage", Filename, e);
+    } catch (const std::bad_alloc&) {
+        RecordError("DrawImage", Filename, platform::RunError(7, "Out of memory"));
+    }
+}
+
+void Docwright::DrawEps(const std::string& Filename, float DestX, float DestY, float ImgWidth,
+                        float ImgHeight) {
+    DrawVector(Filename, DestX, DestY, ImgWidth, ImgHeight, &dw::ConvertEps);
+}
+
+void Docwright::DrawWmf(const std::string& Filename, float DestX, float DestY, float ImgWidth,
+                        float ImgHeight) {
+    (void)DestX, (void)DestY, (void)ImgWidth, (void)ImgHeight;
+    RecordError("DrawImage", Filename,
+                platform::RunError(platform::kErrInvalidPicture,
+                                   platform::ErrorDescription(platform::kErrInvalidPicture) +
+                                       " (metafiles not read)"));
+}
