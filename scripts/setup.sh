@@ -8,7 +8,8 @@ PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   fonts-liberation fonts-urw-base35 clang libclang-rt-14-dev openssl libssl-dev locales libhpdf-dev
   fonts-dejavu-core python3-fonttools
   libcairo2-dev libdeflate-dev
-  time qt6-base-dev xvfb xauth twm xdotool zint libzint-dev zbar-tools)
+  time qt6-base-dev xvfb xauth twm xdotool zint libzint-dev zbar-tools
+  libwmf-bin librsvg2-bin netpbm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -7,6 +7,7 @@
 
 #include "pdf/core/docwright.h"
 #include "pdf/images/eps_drawing.h"
+#include "pdf/images/wmf_drawing.h"
 
 namespace {
 
@@ -54,9 +55,5 @@ void Docwright::DrawEps(const std::string& Filename, float DestX, float DestY, f
 
 void Docwright::DrawWmf(const std::string& Filename, float DestX, float DestY, float ImgWidth,
                         float ImgHeight) {
-    (void)DestX, (void)DestY, (void)ImgWidth, (void)ImgHeight;
-    RecordError("DrawImage", Filename,
-                platform::RunError(platform::kErrInvalidPicture,
-                                   platform::ErrorDescription(platform::kErrInvalidPicture) +
-                                       " (metafiles not read)"));
+    DrawVector(Filename, DestX, DestY, ImgWidth, ImgHeight, &dw::ConvertWmf);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "pdf/images/eps_drawing.h"
+#include "pdf/images/wmf_drawing.h"
 
 namespace drawingfuzz {
 
@@ -38,7 +39,8 @@ inline bool KnownOperator(std::string_view op) {
 inline void CheckContent(const dw::DrawingResult& r) {
     const std::string_view c = r.Content;
     if (c.empty()) return;
-    if (c.substr(0, 2) != "q\r" || c.substr(c.size() - 2) != "\rQ") std::abort();
+    if (c == "q\rQ") return;
+    if (c.size() < 5 || c.substr(0, 2) != "q\r" || c.substr(c.size() - 2) != "\rQ") std::abort();
     const std::string_view body = c.substr(2, c.size() - 4);
     std::size_t a = 0;
     while (a <= body.size()) {
@@ -101,6 +103,12 @@ inline void Eps(const std::uint8_t* data, std::size_t size) {
     const dw::DrawingResult r = dw::ConvertEps(b, p);
     if (r.Error && !r.Content.empty()) std::abort();  // a refused drawing draws nothing
     CheckContent(r);
+}
+
+inline void Wmf(const std::uint8_t* data, std::size_t size) {
+    std::string_view b = View(data, size);
+    const dw::DrawingPlace p = Place(b);
+    CheckContent(dw::ConvertWmf(b, p));
 }
 
 }  // namespace drawingfuzz

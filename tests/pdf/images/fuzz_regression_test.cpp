@@ -34,6 +34,7 @@ TEST(ImageFuzzRegressions, Readers) {
 TEST(ImageFuzzRegressions, DrawingConverters) {
     for (const char* folder : {"regressions", "corpus"}) {
         Replay("eps", &drawingfuzz::Eps, folder);
+        Replay("wmf", &drawingfuzz::Wmf, folder);
     }
 }
 

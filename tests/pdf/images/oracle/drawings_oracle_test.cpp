@@ -1,6 +1,7 @@
 // Vector drawings placed in whole documents and rendered: our pages (pdftoppm) against the
-// same files drawn by Ghostscript (EPS), probed at pixels well inside each shape. Every document
-// passes qpdf --check, and mutool runs its content without a complaint.
+// same files drawn by Ghostscript (EPS) and by wmf2svg (metafiles, rendered by rsvg-convert),
+// probed at pixels well inside each shape. Every document passes qpdf --check, and mutool runs
+// its content without a complaint.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -157,6 +158,97 @@ TEST_F(DrawingsOracle, SizedAndRefusedDrawings) {
     EXPECT_EQ(p.At(10 + 50, 10 + 3)[1], 255);  // above the blue shape
 }
 
+// The first polygon of wmf2svg's picture: its first and third points, which stand for window
+// points (100, 100) and (600, 600) of the fixtures (relative to the window origin). wmf2svg
+// crops its picture to what is drawn, so its mapping is read back from them.
+bool SvgMapping(const std::string& svg, double& ax, double& bx, double& ay, double& by) {
+    const std::size_t a = svg.find("<polygon points=\"");
+    if (a == std::string::npos) return false;
+    std::istringstream in(svg.substr(a + 17));
+    double x[3], y[3];
+    char comma = 0;
+    for (int i = 0; i < 3; ++i)
+        if (!(in >> x[i] >> comma >> y[i]) || comma != ',') return false;
+    bx = (x[2] - x[0]) / 500;
+    by = (y[2] - y[0]) / 500;
+    ax = x[0] - 100 * bx;
+    ay = y[0] - 100 * by;
+    return bx > 0 && by > 0;
+}
+
+// Window points (relative to the window origin) inside the red square, the blue triangle, the
+// green frame, its hole, the grey disc, the hollow square, and on the background; all far from
+// any outline, whose widths the two renderers scale differently.
+constexpr std::array<std::array<int, 2>, 7> kWmfProbes = {
+    {{350, 350}, {900, 450}, {1300, 350}, {1550, 350}, {1200, 800}, {1750, 825}, {1000, 130}}};
+
+TEST_F(DrawingsOracle, MetafilesRenderAsWmf2svgDrawsThem) {
+    // The placeable file at 400 x 200 points, the plain one (window origin -100, -100) with only
+    // its height given.
+    struct Case {
+        const char* file;
+        float w, h;
+    } cases[] = {{"shapes-placeable.wmf", 400, 200}, {"shapes-plain.wmf", 0, 200}};
+    Docwright d;
+    const std::string out = Path("wmf.pdf");
+    d.BeginDoc(out);
+    d.SetPaperSize(255, 420, 220);
+    for (const Case& c : cases) {
+        d.BeginPage();
+        d.DrawImage(Fixture(c.file), 10, 10, c.w, c.h);
+        EXPECT_EQ(d.ErrNumber(), 0) << c.file << ": " << d.ErrDescription();
+        d.EndPage();
+    }
+    d.EndDoc();
+    EXPECT_TRUE(QpdfClean(out));
+    EXPECT_TRUE(MutoolQuiet(out));
+    RunTool("pdftoppm -r 72 '" + out + "' '" + Path("page") + "' 2>&1");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        const std::string svg = Path("w" + std::to_string(i) + ".svg");
+        const std::string png = Path("w" + std::to_string(i) + ".png");
+        const std::string ppm = Path("w" + std::to_string(i) + ".ppm");
+        RunTool("wmf2svg -o '" + svg + "' '" + Fixture(cases[i].file) + "' 2>&1 && rsvg-convert " +
+                "-b white -o '" + png + "' '" + svg + "' 2>&1 && pngtopnm '" + png + "' > '" +
+                ppm + "'");
+        double ax = 0, bx = 0, ay = 0, by = 0;
+        ASSERT_TRUE(SvgMapping(ReadFile(svg), ax, bx, ay, by));
+        const Picture theirs = ReadPpm(ppm);
+        char page[16];
+        std::snprintf(page, sizeof page, "-%01zu.ppm", i + 1);
+        const Picture ours = ReadPpm(Path("page") + page);
+        ASSERT_EQ(ours.width, 420);
+        ASSERT_GT(theirs.width, 0);
+        // Ours: the 2000 x 1000 window in 400 x 200 points at (10, 10).
+        for (const auto& [x, y] : kWmfProbes)
+            EXPECT_TRUE(Near(ours.At(10 + x / 5, 10 + y / 5),
+                             theirs.At(static_cast<int>(ax + bx * x), static_cast<int>(ay + by * y))))
+                << "at " << x << "," << y;
+    }
+}
+
+TEST_F(DrawingsOracle, DamagedMetafileKeepsWhatCameBefore) {
+    doctest::TestDocwright d;
+    const std::string out = Path("damaged.pdf");
+    d.BeginDoc(out);
+    d.BeginPage();
+    const std::string before = d.content_.Target()->Content();
+    d.DrawImage(Fixture("missing.wmf"), 0, 0);
+    EXPECT_EQ(d.ErrNumber(), 53);
+    EXPECT_EQ(d.content_.Target()->Content(), before);
+    d.DrawImage(Fixture("refused-zero-size.wmf"), 10, 10, 100, 100);
+    EXPECT_EQ(d.ErrNumber(), 481);
+    EXPECT_EQ(d.ErrSource(), "Docwright.DrawImage");
+    EXPECT_NE(d.ErrDescription().find("refused-zero-size.wmf"), std::string::npos);
+    const std::string after = d.content_.Target()->Content();
+    EXPECT_NE(after.find("50 50 m"), std::string::npos);  // the polygon before the damage
+    EXPECT_EQ(after.substr(after.size() - 2), "\rQ");
+    d.EndPage();
+    d.EndDoc();
+    EXPECT_TRUE(QpdfClean(out));
+    EXPECT_TRUE(MutoolQuiet(out));
+}
+
 // Whatever the converters make of the fuzzers' seeds and of the inputs that once failed, a
 // renderer runs it without a complaint.
 TEST_F(DrawingsOracle, FuzzInputsMakeContentThatRenderersAccept) {
@@ -165,7 +257,7 @@ TEST_F(DrawingsOracle, FuzzInputsMakeContentThatRenderersAccept) {
     const std::string out = Path("fuzz.pdf");
     d.BeginDoc(out);
     int n = 0;
-    for (const char* harness : {"eps"}) {
+    for (const char* harness : {"eps", "wmf"}) {
         for (const char* folder : {"corpus", "regressions"}) {
             const fs::path dir = fs::path(QORM_SOURCE_DIR) / "tests/fuzz" / folder / harness;
             if (!fs::exists(dir)) continue;
