@@ -1,0 +1,312 @@
+// The BMP and GIF readers on their own, from hand-made bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdf/images/bmp_reader.h"
+#include "pdf/images/gif_reader.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> v) {
+    std::string s;
+    for (int b : v) s += static_cast<char>(b);
+    return s;
+}
+
+std::string Le16(int v) {
+    return Bytes({v & 255, (v >> 8) & 255});
+}
+std::string Le32(std::int64_t v) {
+    return Bytes({static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255),
+                  static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 24) & 255)});
+}
+
+// A bitmap with a header of headerSize bytes, the palette (four bytes an entry) and the pixels.
+std::string Bmp(std::int32_t w, std::int32_t h, int bits, int compression, const std::string& palette,
+                const std::string& pixels, int headerSize = 40, int used = 0) {
+    const std::int64_t offset = 14 + headerSize + static_cast<std::int64_t>(palette.size());
+    std::string s = "BM" + Le32(offset + static_cast<std::int64_t>(pixels.size())) + Le32(0) +
+                    Le32(offset) + Le32(headerSize) + Le32(w) + Le32(h) + Le16(1) + Le16(bits) +
+                    Le32(compression) + Le32(static_cast<std::int64_t>(pixels.size())) + Le32(2835) +
+                    Le32(2835) + Le32(used) + Le32(0);
+    s += std::string(static_cast<std::size_t>(headerSize - 40), '\0');
+    return s + palette + pixels;
+}
+
+// Palette entries as blue, green, red, unused.
+std::string Pal(std::initializer_list<std::array<int, 3>> rgb) {
+    std::string s;
+    for (const auto& c : rgb) s += Bytes({c[2], c[1], c[0], 0});
+    return s;
+}
+
+dw::RasterImage ReadBmp(const std::string& b, const dw::ColorKey* key = nullptr) {
+    return dw::ReadBmp(b, key);
+}
+
+TEST(BmpReader, IndexedRowsDropTheirPaddingAndKeepTheFileOrder) {
+    // 10 pixels of 1 bit: 2 bytes a row and 2 of padding.
+    const dw::RasterImage img =
+        ReadBmp(Bmp(10, 2, 1, 0, Pal({{0, 0, 0}, {255, 255, 255}}),
+                    Bytes({0xAA, 0xC0, 9, 9, 0x55, 0x40, 9, 9})));
+    EXPECT_EQ(img.Samples, Bytes({0xAA, 0xC0, 0x55, 0x40}));
+    EXPECT_EQ(img.Bits, 1);
+    EXPECT_EQ(img.PaletteEntries, 2);
+    EXPECT_EQ(img.Palette, Bytes({0, 0, 0, 255, 255, 255}));
+    EXPECT_EQ(img.Kind, dw::kImageBmp);
+}
+
+TEST(BmpReader, DirectColourBecomesRgb) {
+    struct Case {
+        const char* what;
+        int bits;
+        std::string pixels, samples;
+    } cases[] = {
+        {"24 bits, 3 wide: stride 12", 24, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}),
+         Bytes({3, 2, 1, 6, 5, 4, 9, 8, 7})},
+        {"32 bits", 32, Bytes({10, 20, 30, 40, 1, 2, 3, 4, 5, 6, 7, 8}),
+         Bytes({30, 20, 10, 3, 2, 1, 7, 6, 5})},
+        {"16 bits", 16, Bytes({0xFF, 0x7F, 0x00, 0x80, 0x1F, 0x00, 0, 0}),
+         Bytes({248, 248, 248, 0, 0, 0, 0, 0, 248})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dw::RasterImage img = ReadBmp(Bmp(3, 1, c.bits, 0, {}, c.pixels));
+        EXPECT_EQ(img.Samples, c.samples);
+        EXPECT_EQ(img.Bits, 8);
+        EXPECT_EQ(img.PaletteEntries, 0);
+        EXPECT_EQ(img.ColorSpace, "DeviceRGB");
+    }
+}
+
+TEST(BmpReader, PaletteFollowsTheHeaderWhateverItsSize) {
+    for (int header : {40, 108, 124}) {
+        SCOPED_TRACE(header);
+        const dw::RasterImage img = ReadBmp(
+            Bmp(1, 1, 8, 0, Pal({{1, 2, 3}, {4, 5, 6}}), Bytes({1, 0, 0, 0}), header, 2));
+        EXPECT_EQ(img.Palette.substr(0, 6), Bytes({1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(img.PaletteEntries, 256);
+        EXPECT_EQ(img.Samples, Bytes({1}));
+    }
+}
+
+TEST(BmpReader, MaskColourKeysThePaletteOrTheColour) {
+    const dw::ColorKey red{255, 0, 0};
+    std::initializer_list<std::array<int, 3>> pal = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 0, 0},
+                                                     {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 0, 0}};
+    EXPECT_EQ(ReadBmp(Bmp(1, 1, 8, 0, Pal(pal), Bytes({0, 0, 0, 0}), 40, 8), &red).Mask, "7 7 ");
+    EXPECT_EQ(ReadBmp(Bmp(1, 1, 24, 0, {}, Bytes({0, 0, 0, 0})), &red).Mask, "255 255 0 0 0 0 ");
+    EXPECT_EQ(ReadBmp(Bmp(1, 1, 24, 0, {}, Bytes({0, 0, 0, 0}))).Mask, "");
+}
+
+TEST(BmpReader, RunLengthRunsEscapesAndDeltas) {
+    const std::string pal8 = Pal({{0, 0, 0}});
+    struct Case {
+        const char* what;
+        int w, h, bits, compression;
+        std::string data, samples;
+    } cases[] = {
+        {"RLE8 run then end of bitmap", 4, 2, 8, 1, Bytes({3, 0x41, 0, 0, 0, 1}),
+         Bytes({0x41, 0x41, 0x41, 0, 0, 0, 0, 0})},
+        {"RLE8 absolute run with padding", 4, 1, 8, 1, Bytes({0, 3, 1, 2, 3, 0, 1, 9, 0, 1}),
+         Bytes({1, 2, 3, 9})},
+        {"RLE8 delta leaves the output", 4, 1, 8, 1, Bytes({1, 7, 0, 2, 5, 5, 1, 8}),
+         Bytes({7, 8, 0, 0})},
+        {"RLE8 runs never leave the picture", 2, 1, 8, 1, Bytes({255, 6, 0, 255, 1, 2}),
+         Bytes({6, 6})},
+        {"RLE4 run", 5, 1, 4, 2, Bytes({5, 0x12, 0, 1}), Bytes({0x12, 0x12, 0x10})},
+        {"RLE4 absolute run", 3, 1, 4, 2, Bytes({0, 3, 0x34, 0x50, 0, 1}), Bytes({0x34, 0x50})},
+        {"data ends early", 4, 2, 8, 1, Bytes({2, 9}), Bytes({9, 9, 0, 0, 0, 0, 0, 0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dw::RasterImage img = ReadBmp(Bmp(c.w, c.h, c.bits, c.compression, pal8, c.data,
+                                                40, 1));
+        EXPECT_EQ(img.Samples, c.samples);
+    }
+}
+
+TEST(BmpReader, RefusesWhatItCannotConvert) {
+    const std::string px(64, '\0');
+    struct Case {
+        std::string bytes;
+        int number;
+        const char* why;
+    } cases[] = {
+        {"BX" + Bmp(2, 2, 24, 0, {}, px).substr(2), 53, "File not found"},
+        {Bmp(2, -2, 24, 0, {}, px), 481, "top-down"},
+        {Bmp(2, 2, 24, 0, {}, px).replace(14, 4, Le32(12)), 481, "header too short"},
+        {Bmp(2, 2, 24, 0, {}, px).substr(0, 40), 481, "header too short"},
+        {Bmp(2, 2, 24, 3, {}, px), 481, "bit fields"},
+        {Bmp(2, 2, 24, 4, {}, px), 481, "compression 4"},
+        {Bmp(2, 2, 8, 2, {}, px), 481, "compression 2"},
+        {Bmp(2, 2, 2, 0, {}, px), 481, "2-bit"},
+        {Bmp(0, 2, 24, 0, {}, px), 481, "zero size"},
+        {Bmp(100000, 100000, 8, 1, {}, px), 481, "too large"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReadBmp(c.bytes);
+            ADD_FAILURE() << c.why;
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.number(), c.number) << c.why;
+            EXPECT_NE(e.description().find(c.why), std::string::npos) << e.description();
+        }
+    }
+}
+
+TEST(BmpReader, PixelsCutShortAreZeros) {
+    const dw::RasterImage img = ReadBmp(Bmp(2, 2, 24, 0, {}, Bytes({1, 2, 3, 4, 5})));
+    EXPECT_EQ(img.Samples, Bytes({3, 2, 1, 0, 5, 4, 0, 0, 0, 0, 0, 0}));
+}
+
+// ---- GIF
+
+// A GIF89a file: screen w x h, a global table of `colors` entries, then the blocks given.
+std::string Gif(int w, int h, int tableBits, const std::string& blocks, int background = 0) {
+    std::string s = "GIF89a" + Le16(w) + Le16(h) +
+                    Bytes({tableBits > 0 ? 0x80 | (tableBits - 1) : 0, background, 0});
+    for (int i = 0; i < (tableBits > 0 ? 1 << tableBits : 0); ++i)
+        s += Bytes({i * 10 % 256, i * 20 % 256, i * 30 % 256});
+    return s + blocks + ";";
+}
+
+// An image descriptor and its LZW data in one sub-block.
+std::string Image(int left, int top, int w, int h, int packed, int minCode,
+                  const std::string& lzw, const std::string& localTable = {}) {
+    return "," + Le16(left) + Le16(top) + Le16(w) + Le16(h) + Bytes({packed}) + localTable +
+           Bytes({minCode, static_cast<int>(lzw.size())}) + lzw + Bytes({0});
+}
+
+// LZW codes packed least significant bit first, each `size` bits wide (no size changes).
+std::string Codes(std::initializer_list<int> codes, int size) {
+    std::string s;
+    std::uint32_t acc = 0;
+    int n = 0;
+    for (int c : codes) {
+        acc |= static_cast<std::uint32_t>(c) << n;
+        n += size;
+        while (n >= 8) {
+            s += static_cast<char>(acc & 255);
+            acc >>= 8;
+            n -= 8;
+        }
+    }
+    if (n > 0) s += static_cast<char>(acc & 255);
+    return s;
+}
+
+TEST(GifReader, TwoPixelsFromFourCodes) {
+    // Minimum code size 2: clear 4, end 5, codes of 3 bits.
+    const dw::RasterImage img = dw::ReadGif(Gif(2, 1, 1, Image(0, 0, 2, 1, 0, 2, Codes({4, 1, 0, 5}, 3))), 1);
+    EXPECT_EQ(img.Width, 2);
+    EXPECT_EQ(img.Height, 1);
+    EXPECT_EQ(img.Bits, 1);
+    EXPECT_EQ(img.PaletteEntries, 2);
+    EXPECT_EQ(img.Samples, Bytes({0x80}));
+    EXPECT_EQ(img.Mask, "0 0 ");
+    EXPECT_EQ(img.Kind, dw::kImageGif);
+}
+
+TEST(GifReader, CodeOfTheEntryBeingMade) {
+    // Index 1, then code 6 while 6 is the entry being made (1 1), then 7 likewise (1 1 1); the
+    // data then ends without an end code.
+    const dw::RasterImage img =
+        dw::ReadGif(Gif(6, 1, 2, Image(0, 0, 6, 1, 0, 2, Codes({4, 1, 6, 7}, 3))), 1);
+    EXPECT_EQ(img.Bits, 2);
+    EXPECT_EQ(img.Samples, Bytes({0x55, 0x50}));
+}
+
+TEST(GifReader, TablesAreWidenedToAnIndexedDepth) {
+    struct Case {
+        int tableBits, depth, entries;
+    } cases[] = {{1, 1, 2}, {2, 2, 4}, {3, 4, 16}, {4, 4, 16}, {5, 8, 256}, {7, 8, 256}, {8, 8, 256}};
+    for (const Case& c : cases) {
+        const int clear = 1 << std::max(2, c.tableBits);
+        const int size = std::max(2, c.tableBits) + 1;
+        const dw::RasterImage img = dw::ReadGif(
+            Gif(1, 1, c.tableBits, Image(0, 0, 1, 1, 0, std::max(2, c.tableBits),
+                                         Codes({clear, 1, clear + 1}, size))),
+            1);
+        EXPECT_EQ(img.Bits, c.depth) << c.tableBits;
+        EXPECT_EQ(img.PaletteEntries, c.entries);
+        EXPECT_EQ(img.Palette.size(), static_cast<std::size_t>(c.entries) * 3);
+        // Entries added by the widening are black.
+        EXPECT_EQ(img.Palette.substr(static_cast<std::size_t>(3 << c.tableBits)),
+                  std::string(static_cast<std::size_t>(c.entries - (1 << c.tableBits)) * 3, '\0'));
+    }
+}
+
+TEST(GifReader, RowsRunFromTheBottomAndInterlacedRowsTakeTheirPlaces) {
+    // Ten rows of one pixel each: pixel values 1..10 decoded in order.
+    std::initializer_list<int> codes = {16, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17};
+    const std::string plain = Gif(1, 10, 4, Image(0, 0, 1, 10, 0x00, 4, Codes(codes, 5)));
+    const std::string laced = Gif(1, 10, 4, Image(0, 0, 1, 10, 0x40, 4, Codes(codes, 5)));
+    std::string top = dw::ReadGif(plain, 1).Samples;
+    // Bottom row first: the first decoded row is the last of the raster.
+    EXPECT_EQ(top, Bytes({0xA0, 0x90, 0x80, 0x70, 0x60, 0x50, 0x40, 0x30, 0x20, 0x10}));
+    // Interlaced: decoded rows go to 0, 8, 4, 2, 6, 1, 3, 5, 7, 9.
+    const std::string s = dw::ReadGif(laced, 1).Samples;
+    const int order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(static_cast<std::uint8_t>(s[9 - order[i]]), (i + 1) << 4) << i;
+}
+
+TEST(GifReader, ExtensionsAreSkippedAndFramesChosen) {
+    const std::string ext = Bytes({0x21, 0xF9, 4, 1, 0, 0, 1, 0}) +    // graphic control
+                            Bytes({0x21, 0xFE, 3, 'a', 'b', 'c', 0}) +  // comment
+                            Bytes({0x21, 0x99, 2, 0x2C, 0x3B, 0});      // unknown label
+    const std::string local = Bytes({9, 9, 9, 8, 8, 8});
+    const std::string gif = Gif(2, 1, 1,
+                                ext + Image(0, 0, 2, 1, 0, 2, Codes({4, 1, 0, 5}, 3)) + ext +
+                                    Image(0, 0, 2, 1, 0x80, 2, Codes({4, 0, 1, 5}, 3), local));
+    EXPECT_EQ(dw::ReadGif(gif, 1).Samples, Bytes({0x80}));
+    const dw::RasterImage second = dw::ReadGif(gif, 2);
+    EXPECT_EQ(second.Samples, Bytes({0x40}));
+    EXPECT_EQ(second.Palette, local);
+}
+
+TEST(GifReader, SmallerFrameIsPlacedAtItsOffsetOverTheBackground) {
+    // A 4 x 2 screen with background 3; a 1 x 1 frame at (2, 1) of index 1.
+    const dw::RasterImage img =
+        dw::ReadGif(Gif(4, 2, 2, Image(2, 1, 1, 1, 0, 2, Codes({4, 1, 5}, 3)), 3), 1);
+    // Bottom row first: row 1 holds 3 3 1 3, row 0 all 3.
+    EXPECT_EQ(img.Samples, Bytes({0xF7, 0xFF}));
+    EXPECT_EQ(img.Mask, "3 3 ");
+    // A frame reaching past the screen is cut at its edge.
+    EXPECT_EQ(dw::ReadGif(Gif(1, 1, 1, Image(0, 0, 3, 1, 0, 2, Codes({4, 1, 0, 1}, 3))), 1)
+                  .Samples,
+              Bytes({0x80}));
+}
+
+TEST(GifReader, RefusesWhatItCannotDecode) {
+    const std::string ok = Image(0, 0, 1, 1, 0, 2, Codes({4, 1, 5}, 3));
+    struct Case {
+        std::string bytes;
+        int frame;
+        const char* why;
+    } cases[] = {
+        {"GIF88a" + Gif(1, 1, 1, ok).substr(6), 1, "not a GIF"},
+        {Gif(1, 1, 1, ok), 2, "no image 2"},
+        {Gif(1, 1, 1, ok), 0, "no image 0"},
+        {Gif(1, 1, 0, ok), 1, "without a colour table"},
+        {Gif(1, 1, 1, Image(0, 0, 1, 1, 0, 12, Codes({4, 1, 5}, 3))), 1, "code size"},
+        {Gif(0, 1, 1, ok), 1, "zero size"},
+        {Gif(32767, 32767, 1, Image(0, 0, 32767, 32767, 0, 2, Codes({4, 1, 5}, 3))), 1,
+         "too large"},
+        {Gif(1, 1, 1, ok).substr(0, 20), 1, "cut short"},
+        {Gif(1, 1, 1, Bytes({0x21, 0xFE, 9, 1})), 1, "cut short"},
+    };
+    for (const Case& c : cases) {
+        try {
+            dw::ReadGif(c.bytes, c.frame);
+            ADD_FAILURE() << c.why;
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.number(), platform::kErrInvalidPicture) << c.why;
+            EXPECT_NE(e.description().find(c.why), std::string::npos) << e.description();
+        }
+    }
+}
+
+}  // namespace
