@@ -7,7 +7,7 @@ PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   libsodium-dev qpdf libqpdf-dev poppler-utils mupdf-tools ghostscript libxml2-utils xxd python3
   fonts-liberation fonts-urw-base35 clang libclang-rt-14-dev openssl libssl-dev locales libhpdf-dev
   fonts-dejavu-core python3-fonttools
-  libcairo2-dev libdeflate-dev
+  libcairo2-dev libdeflate-dev libgif-dev python3-pil imagemagick
   time qt6-base-dev xvfb xauth twm xdotool zint libzint-dev zbar-tools
   libwmf-bin librsvg2-bin netpbm)
 

@@ -377,6 +377,12 @@ protected:
                  float ImgHeight);
     // The readers fill the newest image entry from the file at FilePath, or from ImgSample when
     // the path is empty; they record their failures under "DrawImage" and write nothing then.
+    // The BMP reader keys out ColorMask (an RGB or grey colour); the GIF reader decodes image
+    // number FrameNumber of the file and stores that number in the entry.
+    void ReadBmp(const std::string& FilePath, const std::string& ColorMask,
+                 const std::vector<std::uint8_t>& ImgSample);
+    void ReadGif(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
+                 std::int16_t FrameNumber);
     void ReadJpeg(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample);
     void ReadPng(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample);
     void ReadTga(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample);

@@ -128,36 +128,37 @@ RasterImage ReadBmp(std::string_view bytes, const ColorKey* key) {
         img.Bits = 8;
     }
 
-    const std::uint64_t w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
+    const std::uint64_t w = static_cast<std::uint64_t>(width),
+                        h = static_cast<std::uint64_t>(height);
     const std::uint64_t rowBytes = (w * static_cast<std::uint64_t>(bits) + 7) / 8;
     const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
     const std::uint64_t start = in.Le32(10);
     std::string unpacked;
-    const char* rows = nullptr;
-    if (compression == 1 || compression == 2) {
+    if (compression == 1 || compression == 2)
         unpacked = DecodeRunLength(in, start, stride, h, compression == 2);
-        rows = unpacked.data();
-    } else if (start < bytes.size() && bytes.size() - start >= stride * h) {
-        rows = bytes.data() + start;
-    } else {
-        // Pixel data cut short: what is there, then zeros.
-        unpacked.assign(static_cast<std::size_t>(stride * h), '\0');
-        if (start < bytes.size())
-            unpacked.replace(0, static_cast<std::size_t>(bytes.size() - start),
-                             bytes.substr(static_cast<std::size_t>(start)));
-        rows = unpacked.data();
-    }
+    // Row y of the pixel data: pixel data cut short reads as what is there, then zeros.
+    std::string scratch;
+    const auto rowAt = [&](std::uint64_t y) -> const char* {
+        if (!unpacked.empty()) return unpacked.data() + y * stride;
+        const std::uint64_t at = start + y * stride;
+        if (at <= bytes.size() && bytes.size() - at >= stride) return bytes.data() + at;
+        scratch.assign(static_cast<std::size_t>(stride), '\0');
+        if (at < bytes.size())
+            scratch.replace(0, static_cast<std::size_t>(bytes.size() - at),
+                            bytes.substr(static_cast<std::size_t>(at)));
+        return scratch.data();
+    };
 
     if (bits <= 8) {
         img.Samples.resize(static_cast<std::size_t>(rowBytes * h));
         for (std::uint64_t y = 0; y < h; ++y)
-            std::copy_n(rows + y * stride, rowBytes, img.Samples.data() + y * rowBytes);
+            std::copy_n(rowAt(y), rowBytes, img.Samples.data() + y * rowBytes);
         return img;
     }
     img.Samples.resize(static_cast<std::size_t>(w * h * 3));
     char* out = img.Samples.data();
     for (std::uint64_t y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint8_t*>(rows + y * stride);
+        const auto* row = reinterpret_cast<const std::uint8_t*>(rowAt(y));
         if (bits == 16) {
             for (std::uint64_t x = 0; x < w; ++x, out += 3) {
                 const std::uint32_t v = row[2 * x] | row[2 * x + 1] << 8;

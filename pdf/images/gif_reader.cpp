@@ -68,8 +68,8 @@ void DecodeLzw(std::string_view data, int minCodeSize, Put&& put) {
         std::size_t n = 0;
         for (int c = code; c >= clear; c = prefix[static_cast<std::size_t>(c)])
             stack[n++] = suffix[static_cast<std::size_t>(c)];
-        put(static_cast<std::uint8_t>(
-            code >= clear ? first[static_cast<std::size_t>(code)] : code));
+        put(static_cast<std::uint8_t>(code >= clear ? first[static_cast<std::size_t>(code)]
+                                                    : code));
         while (n > 0) put(stack[--n]);
         previous = code;
     }
@@ -130,6 +130,8 @@ RasterImage ReadGif(std::string_view bytes, std::int32_t frame) {
 
         if (table.depth == 0) RefusePicture("image without a colour table");
         if (minCodeSize < 1 || minCodeSize > 11) RefusePicture("bad code size");
+        // Parts outside the screen are dropped, yet a frame this large is no picture.
+        if (w * h > kMaxImagePixels) RefusePicture("picture too large");
         // The data sub-blocks joined.
         std::string data;
         data.reserve(p - dataStart);
@@ -189,8 +191,8 @@ RasterImage ReadGif(std::string_view bytes, std::int32_t frame) {
             }
             for (std::int64_t c = 0; c < width; ++c) {
                 const int v = static_cast<std::uint8_t>(src[c]) & (entries - 1);
-                dst[c / perByte] = static_cast<char>(
-                    dst[c / perByte] | v << (8 - depth * (c % perByte + 1)));
+                dst[c / perByte] =
+                    static_cast<char>(dst[c / perByte] | v << (8 - depth * (c % perByte + 1)));
             }
         }
         return img;

@@ -14,6 +14,8 @@
 #include "pdf/core/color.h"
 #include "pdf/core/docwright.h"
 #include "pdf/core/table_growth.h"
+#include "pdf/images/bmp_reader.h"
+#include "pdf/images/gif_reader.h"
 #include "pdf/images/jpeg_reader.h"
 #include "pdf/images/png_reader.h"
 #include "pdf/images/raw_pixels.h"
@@ -111,6 +113,26 @@ void Docwright::ReadImage(const std::string& FilePath, const std::vector<std::ui
     }
 }
 
+void Docwright::ReadBmp(const std::string& FilePath, const std::string& ColorMask,
+                        const std::vector<std::uint8_t>& ImgSample) {
+    const std::optional<dw::ColorKey> key = MaskKey(ColorMask);
+    ReadImage(FilePath, ImgSample, 1,
+              [&](std::string_view b) { return dw::ReadBmp(b, key ? &*key : nullptr); });
+    // A mask colour without an RGB value is not applied, and the caller learns it.
+    if (!ColorMask.empty() && !key &&
+        res_.Images[static_cast<std::size_t>(res_.ImageCount)].ObjectNumber != 0)
+        RecordError("DrawImage", FilePath,
+                    platform::RunError(platform::kErrInvalidCall,
+                                       platform::ErrorDescription(platform::kErrInvalidCall) +
+                                           " (mask colour without an RGB value)"));
+}
+
+void Docwright::ReadGif(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
+                        std::int16_t FrameNumber) {
+    ReadImage(FilePath, ImgSample, FrameNumber,
+              [&](std::string_view b) { return dw::ReadGif(b, FrameNumber); });
+}
+
 void Docwright::ReadJpeg(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample) {
     ReadImage(FilePath, ImgSample, 1, [](std::string_view b) { return dw::ReadJpeg(b); });
 }
@@ -126,12 +148,14 @@ void Docwright::ReadTga(const std::string& FilePath, const std::vector<std::uint
 std::string Docwright::AddImage(const std::string& Alias,
                                 const std::vector<std::uint8_t>& ImgSample,
                                 std::int16_t FrameNumber, const std::string& ColorMask) {
-    (void)FrameNumber;
-    (void)ColorMask;
     const std::int32_t n = AppendImageEntry();
     const std::string upper = platform::UpperAscii(Alias);
     const std::string_view ext = Ending(upper, 4);
-    if (ext == ".JPG")
+    if (ext == ".GIF")
+        ReadGif({}, ImgSample, FrameNumber);
+    else if (ext == ".BMP")
+        ReadBmp({}, ColorMask, ImgSample);
+    else if (ext == ".JPG")
         ReadJpeg({}, ImgSample);
     else if (ext == ".PNG")
         ReadPng({}, ImgSample);
@@ -182,7 +206,6 @@ std::string Docwright::AddImagePattern(const std::string& Alias, std::int32_t Im
 
 void Docwright::DrawImage(const std::string& Filename, float DestX, float DestY, float ImgWidth,
                           float ImgHeight, std::int16_t FrameNumber, const std::string& ColorMask) {
-    (void)ColorMask;
     const std::string upper = platform::UpperAscii(Filename);
     if (Ending(upper, 3) == ".AI" || Ending(upper, 4) == ".EPS") {
         DrawEps(Filename, DestX, DestY, ImgWidth, ImgHeight);
@@ -206,7 +229,11 @@ void Docwright::DrawImage(const std::string& Filename, float DestX, float DestY,
             b = AppendImageEntry();
             const std::string_view ext = Ending(upper, 4);
             // The file is opened under the name as given; the key is the name in upper case.
-            if (ext == ".PNG")
+            if (ext == ".GIF")
+                ReadGif(Filename, {}, FrameNumber);
+            else if (ext == ".BMP")
+                ReadBmp(Filename, ColorMask, {});
+            else if (ext == ".PNG")
                 ReadPng(Filename, {});
             else if (ext == ".TGA")
                 ReadTga(Filename, {});

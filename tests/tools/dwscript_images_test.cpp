@@ -39,4 +39,31 @@ TEST(DwscriptImages, RegistersDrawsAndReportsFailures) {
     fs::remove_all(dir);
 }
 
+TEST(DwscriptImages, GifFramesAndBitmapMasksReachTheReaders) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("qorm-dwscript-bmpgif-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string images = std::string(QORM_FIXTURES) + "/images/";
+    std::ofstream(dir / "script.dws")
+        << "BeginDoc out.pdf\nBeginPage\n"
+           "AddImage anim.gif @" + images + "gif-frames.gif 2\n"
+           "DrawImage ANIM.GIF 0 0 0 0 2\n? ErrNumber\n"
+           "DrawImage " + images + "pil-24.bmp 0 0 0 0 1 \"#FF0000\"\n? ErrNumber\n"
+           "EndPage\nEndDoc\n";
+    const auto run = testsupport::RunCommand("cd '" + dir.string() + "' && '" + QORM_BIN_DIR +
+                                             "/dwscript' < script.dws 2>&1");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "out.pdf\n1\n\"anim.gif\"\n0\n0\n");
+    std::ifstream f(dir / "out.pdf", std::ios::binary);
+    std::stringstream pdf;
+    pdf << f.rdbuf();
+    // Frame 2 has its own table of 4 colours; the bitmap keys out red.
+    EXPECT_NE(pdf.str().find("/BitsPerComponent 2 /ColorSpace [/Indexed /DeviceRGB 3 "),
+              std::string::npos);
+    EXPECT_NE(pdf.str().find("/Mask [255 255 0 0 0 0 ]"), std::string::npos);
+    EXPECT_NE(pdf.str().find("\rq 13 0 0 9 0 0 cm /"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 }  // namespace

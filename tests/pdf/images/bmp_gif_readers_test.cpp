@@ -23,13 +23,14 @@ std::string Le32(std::int64_t v) {
 }
 
 // A bitmap with a header of headerSize bytes, the palette (four bytes an entry) and the pixels.
-std::string Bmp(std::int32_t w, std::int32_t h, int bits, int compression, const std::string& palette,
-                const std::string& pixels, int headerSize = 40, int used = 0) {
+std::string Bmp(std::int32_t w, std::int32_t h, int bits, int compression,
+                const std::string& palette, const std::string& pixels, int headerSize = 40,
+                int used = 0) {
     const std::int64_t offset = 14 + headerSize + static_cast<std::int64_t>(palette.size());
     std::string s = "BM" + Le32(offset + static_cast<std::int64_t>(pixels.size())) + Le32(0) +
                     Le32(offset) + Le32(headerSize) + Le32(w) + Le32(h) + Le16(1) + Le16(bits) +
-                    Le32(compression) + Le32(static_cast<std::int64_t>(pixels.size())) + Le32(2835) +
-                    Le32(2835) + Le32(used) + Le32(0);
+                    Le32(compression) + Le32(static_cast<std::int64_t>(pixels.size())) +
+                    Le32(2835) + Le32(2835) + Le32(used) + Le32(0);
     s += std::string(static_cast<std::size_t>(headerSize - 40), '\0');
     return s + palette + pixels;
 }
@@ -47,9 +48,8 @@ dw::RasterImage ReadBmp(const std::string& b, const dw::ColorKey* key = nullptr)
 
 TEST(BmpReader, IndexedRowsDropTheirPaddingAndKeepTheFileOrder) {
     // 10 pixels of 1 bit: 2 bytes a row and 2 of padding.
-    const dw::RasterImage img =
-        ReadBmp(Bmp(10, 2, 1, 0, Pal({{0, 0, 0}, {255, 255, 255}}),
-                    Bytes({0xAA, 0xC0, 9, 9, 0x55, 0x40, 9, 9})));
+    const dw::RasterImage img = ReadBmp(Bmp(10, 2, 1, 0, Pal({{0, 0, 0}, {255, 255, 255}}),
+                                            Bytes({0xAA, 0xC0, 9, 9, 0x55, 0x40, 9, 9})));
     EXPECT_EQ(img.Samples, Bytes({0xAA, 0xC0, 0x55, 0x40}));
     EXPECT_EQ(img.Bits, 1);
     EXPECT_EQ(img.PaletteEntries, 2);
@@ -83,8 +83,8 @@ TEST(BmpReader, DirectColourBecomesRgb) {
 TEST(BmpReader, PaletteFollowsTheHeaderWhateverItsSize) {
     for (int header : {40, 108, 124}) {
         SCOPED_TRACE(header);
-        const dw::RasterImage img = ReadBmp(
-            Bmp(1, 1, 8, 0, Pal({{1, 2, 3}, {4, 5, 6}}), Bytes({1, 0, 0, 0}), header, 2));
+        const dw::RasterImage img =
+            ReadBmp(Bmp(1, 1, 8, 0, Pal({{1, 2, 3}, {4, 5, 6}}), Bytes({1, 0, 0, 0}), header, 2));
         EXPECT_EQ(img.Palette.substr(0, 6), Bytes({1, 2, 3, 4, 5, 6}));
         EXPECT_EQ(img.PaletteEntries, 256);
         EXPECT_EQ(img.Samples, Bytes({1}));
@@ -121,8 +121,8 @@ TEST(BmpReader, RunLengthRunsEscapesAndDeltas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const dw::RasterImage img = ReadBmp(Bmp(c.w, c.h, c.bits, c.compression, pal8, c.data,
-                                                40, 1));
+        const dw::RasterImage img =
+            ReadBmp(Bmp(c.w, c.h, c.bits, c.compression, pal8, c.data, 40, 1));
         EXPECT_EQ(img.Samples, c.samples);
     }
 }
@@ -173,8 +173,8 @@ std::string Gif(int w, int h, int tableBits, const std::string& blocks, int back
 }
 
 // An image descriptor and its LZW data in one sub-block.
-std::string Image(int left, int top, int w, int h, int packed, int minCode,
-                  const std::string& lzw, const std::string& localTable = {}) {
+std::string Image(int left, int top, int w, int h, int packed, int minCode, const std::string& lzw,
+                  const std::string& localTable = {}) {
     return "," + Le16(left) + Le16(top) + Le16(w) + Le16(h) + Bytes({packed}) + localTable +
            Bytes({minCode, static_cast<int>(lzw.size())}) + lzw + Bytes({0});
 }
@@ -199,7 +199,8 @@ std::string Codes(std::initializer_list<int> codes, int size) {
 
 TEST(GifReader, TwoPixelsFromFourCodes) {
     // Minimum code size 2: clear 4, end 5, codes of 3 bits.
-    const dw::RasterImage img = dw::ReadGif(Gif(2, 1, 1, Image(0, 0, 2, 1, 0, 2, Codes({4, 1, 0, 5}, 3))), 1);
+    const dw::RasterImage img =
+        dw::ReadGif(Gif(2, 1, 1, Image(0, 0, 2, 1, 0, 2, Codes({4, 1, 0, 5}, 3))), 1);
     EXPECT_EQ(img.Width, 2);
     EXPECT_EQ(img.Height, 1);
     EXPECT_EQ(img.Bits, 1);
@@ -221,13 +222,14 @@ TEST(GifReader, CodeOfTheEntryBeingMade) {
 TEST(GifReader, TablesAreWidenedToAnIndexedDepth) {
     struct Case {
         int tableBits, depth, entries;
-    } cases[] = {{1, 1, 2}, {2, 2, 4}, {3, 4, 16}, {4, 4, 16}, {5, 8, 256}, {7, 8, 256}, {8, 8, 256}};
+    } cases[] = {{1, 1, 2},   {2, 2, 4},   {3, 4, 16}, {4, 4, 16},
+                 {5, 8, 256}, {7, 8, 256}, {8, 8, 256}};
     for (const Case& c : cases) {
         const int clear = 1 << std::max(2, c.tableBits);
         const int size = std::max(2, c.tableBits) + 1;
         const dw::RasterImage img = dw::ReadGif(
-            Gif(1, 1, c.tableBits, Image(0, 0, 1, 1, 0, std::max(2, c.tableBits),
-                                         Codes({clear, 1, clear + 1}, size))),
+            Gif(1, 1, c.tableBits,
+                Image(0, 0, 1, 1, 0, std::max(2, c.tableBits), Codes({clear, 1, clear + 1}, size))),
             1);
         EXPECT_EQ(img.Bits, c.depth) << c.tableBits;
         EXPECT_EQ(img.PaletteEntries, c.entries);
@@ -254,7 +256,7 @@ TEST(GifReader, RowsRunFromTheBottomAndInterlacedRowsTakeTheirPlaces) {
 }
 
 TEST(GifReader, ExtensionsAreSkippedAndFramesChosen) {
-    const std::string ext = Bytes({0x21, 0xF9, 4, 1, 0, 0, 1, 0}) +    // graphic control
+    const std::string ext = Bytes({0x21, 0xF9, 4, 1, 0, 0, 1, 0}) +     // graphic control
                             Bytes({0x21, 0xFE, 3, 'a', 'b', 'c', 0}) +  // comment
                             Bytes({0x21, 0x99, 2, 0x2C, 0x3B, 0});      // unknown label
     const std::string local = Bytes({9, 9, 9, 8, 8, 8});
@@ -275,8 +277,7 @@ TEST(GifReader, SmallerFrameIsPlacedAtItsOffsetOverTheBackground) {
     EXPECT_EQ(img.Samples, Bytes({0xF7, 0xFF}));
     EXPECT_EQ(img.Mask, "3 3 ");
     // A frame reaching past the screen is cut at its edge.
-    EXPECT_EQ(dw::ReadGif(Gif(1, 1, 1, Image(0, 0, 3, 1, 0, 2, Codes({4, 1, 0, 1}, 3))), 1)
-                  .Samples,
+    EXPECT_EQ(dw::ReadGif(Gif(1, 1, 1, Image(0, 0, 3, 1, 0, 2, Codes({4, 1, 0, 1}, 3))), 1).Samples,
               Bytes({0x80}));
 }
 
@@ -295,6 +296,8 @@ TEST(GifReader, RefusesWhatItCannotDecode) {
         {Gif(0, 1, 1, ok), 1, "zero size"},
         {Gif(32767, 32767, 1, Image(0, 0, 32767, 32767, 0, 2, Codes({4, 1, 5}, 3))), 1,
          "too large"},
+        // A frame claiming 32767 x 32767 on a small screen ends before any decoding.
+        {Gif(16, 16, 1, Image(0, 0, 32767, 32767, 0, 2, Codes({4, 1, 5}, 3))), 1, "too large"},
         {Gif(1, 1, 1, ok).substr(0, 20), 1, "cut short"},
         {Gif(1, 1, 1, Bytes({0x21, 0xFE, 9, 1})), 1, "cut short"},
     };

@@ -28,6 +28,8 @@ TEST(ImageFuzzRegressions, Readers) {
     Replay("jpeg", &imagefuzz::Jpeg);
     Replay("png", &imagefuzz::Png);
     Replay("tga", &imagefuzz::Tga);
+    Replay("bmp", &imagefuzz::Bmp);
+    Replay("gif", &imagefuzz::Gif);
 }
 
 // The drawing converters' output is checked as the harnesses check it, seeds included.

@@ -240,6 +240,86 @@ TEST_F(ImageTable, RefusedImagesPlaceNothingAndRecordWhy) {
     EXPECT_EQ(pdf.find(" Do Q"), std::string::npos);
 }
 
+TEST_F(ImageTable, GifFramesAreLookedUpByTheirNumber) {
+    Begin();
+    const std::string file = Fixture("gif-frames.gif");
+    d_.DrawImage(file, 0, 0, 0, 0, 2);
+    d_.DrawImage(file, 20, 0, 0, 0, 1);
+    d_.DrawImage(file, 40, 0, 0, 0, 2);  // found: no third object
+    EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+    EXPECT_EQ(d_.res_.Images[1].Frame, 2);
+    EXPECT_EQ(d_.res_.Images[2].Frame, 1);
+    // Bytes registered as frame 2 are found under that frame only; frame 1 looks for a file.
+    EXPECT_EQ(d_.AddImage("anim.gif", FixtureBytes("gif-frames.gif"), 2), "anim.gif");
+    d_.DrawImage("ANIM.GIF", 60, 0, 0, 0, 2);
+    EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+    d_.DrawImage("ANIM.GIF", 60, 0, 0, 0, 1);
+    EXPECT_EQ(d_.ErrNumber(), 53);
+    const std::string pdf = Finish();
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 3u);
+    // Bottom row first: a positive height at the top-left corner's y.
+    EXPECT_NE(pdf.find("\rq 13 0 0 9 0 0 cm /" + Name(1) + " Do Q"), std::string::npos);
+    EXPECT_NE(pdf.find("\rq 13 0 0 9 20 0 cm /" + Name(2) + " Do Q"), std::string::npos);
+    EXPECT_NE(pdf.find("\rq 13 0 0 9 40 0 cm /" + Name(1) + " Do Q"), std::string::npos);
+    EXPECT_NE(pdf.find("\rq 13 0 0 9 60 0 cm /" + Name(3) + " Do Q"), std::string::npos);
+    // Frame 1 uses the global table of 8 colours, widened to 16, and keys out the background
+    // index 5; frame 2 uses its local table of 4, which index 5 does not reach: no mask.
+    EXPECT_NE(pdf.find("/Mask [5 5 ]\n/BitsPerComponent 4 /ColorSpace [/Indexed /DeviceRGB 15 "),
+              std::string::npos);
+    EXPECT_NE(pdf.find("/Width 13 /Height 9\n/BitsPerComponent 2 /ColorSpace [/Indexed "
+                       "/DeviceRGB 3 "),
+              std::string::npos);
+}
+
+TEST_F(ImageTable, BitmapMaskColours) {
+    Begin();
+    const std::int32_t first = d_.out_.MaxObject + 1;
+    // Direct colour: each component twice; a palette: its matching index.
+    EXPECT_EQ(d_.AddImage("a.bmp", FixtureBytes("pil-24.bmp"), 1, "#FF0000"), "a.bmp");
+    EXPECT_EQ(d_.AddImage("b.BMP", FixtureBytes("pil-1.bmp"), 1, "White"), "b.BMP");
+    EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+    // A colour without an RGB value: the image comes without a mask, and the caller learns it.
+    EXPECT_EQ(d_.AddImage("c.bmp", FixtureBytes("pil-24.bmp"), 1, "@10;20;30;40"), "c.bmp");
+    EXPECT_EQ(d_.ErrNumber(), 5);
+    const std::string pdf = Finish();
+    EXPECT_NE(Object(pdf, first).find("/Mask [255 255 0 0 0 0 ]\n/BitsPerComponent 8 "
+                                      "/ColorSpace /DeviceRGB"),
+              std::string::npos);
+    EXPECT_NE(Object(pdf, first + 1).find("/Mask [1 1 ]\n/BitsPerComponent 1 /ColorSpace "
+                                          "[/Indexed /DeviceRGB 1 "),
+              std::string::npos);
+    EXPECT_EQ(Object(pdf, first + 3).find("/Mask"), std::string::npos);
+    EXPECT_NE(Object(pdf, first + 3).find("/Subtype /Image"), std::string::npos);
+}
+
+TEST_F(ImageTable, RefusedBitmapsAndGifsRegisterNothing) {
+    Begin();
+    struct Case {
+        const char* file;
+        int frame, number;
+        const char* why;
+    } cases[] = {
+        {"refused-topdown.bmp", 1, 481, "top-down"},
+        {"refused-565.bmp", 1, 481, "bit fields"},
+        {"refused-huge-frame.gif", 1, 481, "too large"},
+        {"gif-frames.gif", 3, 481, "no image 3"},
+        {"gif-spacer.gif", 0, 481, "no image 0"},
+        {"make_bmp_gif.py.bmp", 1, 53, "File not found"},
+    };
+    for (const Case& c : cases) {
+        d_.DrawImage(Fixture(c.file), 0, 0, 10, 10, static_cast<std::int16_t>(c.frame));
+        EXPECT_EQ(d_.ErrNumber(), c.number) << c.file;
+        EXPECT_NE(d_.ErrDescription().find(c.why), std::string::npos) << d_.ErrDescription();
+        EXPECT_EQ(d_.ErrSource(), "Docwright.DrawImage");
+    }
+    // Bytes that do not start with "BM" are no bitmap.
+    EXPECT_EQ(d_.AddImage("x.bmp", FixtureBytes("gif-2.gif")), "");
+    EXPECT_EQ(d_.ErrNumber(), 53);
+    const std::string pdf = Finish();
+    EXPECT_EQ(pdf.find("/Subtype /Image"), std::string::npos);
+    EXPECT_EQ(pdf.find(" Do Q"), std::string::npos);
+}
+
 TEST_F(ImageTable, AbortForgetsTheTable) {
     Begin();
     d_.DrawImage(Fixture("grey1.png"), 0, 0);

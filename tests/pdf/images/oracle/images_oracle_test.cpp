@@ -199,7 +199,8 @@ TEST_F(ImagesOracle, RefusedFilesLeaveAValidDocument) {
     for (const char* f : {"refused-16bit.png", "refused-interlaced.png", "refused-rgba.png",
                           "refused-grey-alpha.png", "refused-truncated.png",
                           "refused-short-data.png", "refused-truncated.tga", "refused-huge.tga",
-                          "refused-no-soi.jpg", "absent.png"}) {
+                          "refused-no-soi.jpg", "absent.png", "refused-topdown.bmp",
+                          "refused-565.bmp", "refused-huge-frame.gif"}) {
         d.DrawImage(Fixture(f), 10, 10, 50);
         EXPECT_NE(d.ErrNumber(), 0) << f;
     }
@@ -208,6 +209,87 @@ TEST_F(ImagesOracle, RefusedFilesLeaveAValidDocument) {
     d.EndDoc();
     EXPECT_TRUE(QpdfClean(out));
     EXPECT_EQ(ImageList(out).size(), 1u);
+}
+
+// Bitmaps from Pillow, from ImageMagick (headers of 108 and 124 bytes, BMP3, RLE8) and made by
+// hand (4-bit, RLE4), and GIFs (with the background index shown as the page beneath): each page
+// rendered and compared with the fixture's expected pixels.
+TEST_F(ImagesOracle, BitmapsAndGifsRenderAsExpected) {
+    struct Case {
+        const char* file;
+        const char* expected;
+        int frame;
+        int width, height;
+        const char* color;  // as pdfimages lists it
+        const char* bpc;
+    } cases[] = {
+        {"pil-1.bmp", "pil-1", 1, 13, 9, "index", "1"},
+        {"pil-8.bmp", "pil-8", 1, 13, 9, "index", "8"},
+        {"pil-24.bmp", "pil-24", 1, 13, 9, "rgb", "8"},
+        {"pil-32.bmp", "pil-32", 1, 13, 9, "rgb", "8"},
+        {"im-1.bmp", "im-1", 1, 13, 9, "index", "1"},
+        {"im-8.bmp", "im-8", 1, 13, 9, "index", "8"},
+        {"im-rle8.bmp", "im-rle8", 1, 13, 9, "index", "8"},
+        {"im-24.bmp", "im-24", 1, 13, 9, "rgb", "8"},
+        {"im-32.bmp", "im-32", 1, 13, 9, "rgb", "8"},
+        {"im3-1.bmp", "im3-1", 1, 13, 9, "index", "1"},
+        {"im3-8.bmp", "im3-8", 1, 13, 9, "index", "8"},
+        {"im3-rle8.bmp", "im3-rle8", 1, 13, 9, "index", "8"},
+        {"im3-24.bmp", "im3-24", 1, 13, 9, "rgb", "8"},
+        {"hand-4.bmp", "hand-4", 1, 13, 9, "index", "4"},
+        {"hand-rle4.bmp", "hand-rle4", 1, 13, 9, "index", "4"},
+        {"gif-2.gif", "gif-2", 1, 13, 9, "index", "1"},
+        {"gif-8.gif", "gif-8", 1, 13, 9, "index", "4"},
+        {"gif-interlaced.gif", "gif-interlaced", 1, 13, 20, "index", "4"},
+        {"gif-magick.gif", "gif-magick", 1, 13, 9, "index", "8"},
+        {"gif-transparent.gif", "gif-transparent", 1, 13, 9, "index", "4"},
+        {"gif-frames.gif", "gif-frames-2", 2, 13, 9, "index", "2"},
+        {"gif-spacer.gif", "gif-spacer", 1, 1, 1, "index", "1"},
+    };
+    Docwright d;
+    const std::string out = Path("bmpgif.pdf");
+    d.BeginDoc(out);
+    for (const Case& c : cases) {
+        d.SetPaperSize(255, static_cast<float>(c.width * kScale),
+                       static_cast<float>(c.height * kScale));
+        d.BeginPage();
+        d.DrawImage(Fixture(c.file), 0, 0, static_cast<float>(c.width * kScale), 0, c.frame);
+        EXPECT_EQ(d.ErrNumber(), 0) << c.file << ": " << d.ErrDescription();
+        d.EndPage();
+    }
+    d.EndDoc();
+    EXPECT_TRUE(QpdfClean(out));
+
+    const auto list = ImageList(out);
+    ASSERT_EQ(list.size(), std::size(cases));
+    RunTool("pdftoppm -r 72 '" + out + "' '" + Path("page") + "' 2>&1");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        ASSERT_GE(list[i].size(), 8u);
+        EXPECT_EQ(list[i][3], std::to_string(c.width));
+        EXPECT_EQ(list[i][4], std::to_string(c.height));
+        EXPECT_EQ(list[i][5], c.color);
+        EXPECT_EQ(list[i][7], c.bpc);
+        char page[16];
+        std::snprintf(page, sizeof page, "-%02zu.ppm", i + 1);
+        const Picture ours = ReadPpm(Path("page") + page);
+        const Picture theirs = ReadPpm(Fixture(std::string(c.expected) + ".ppm"));
+        ASSERT_EQ(ours.width, c.width * kScale);
+        ASSERT_EQ(ours.height, c.height * kScale);
+        ASSERT_EQ(theirs.width, c.width);
+        ASSERT_EQ(theirs.height, c.height);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const std::string a = ours.At(x * kScale + kScale / 2, y * kScale + kScale / 2);
+                const std::string b = theirs.At(x, y);
+                if (a != b && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << Hex(a) << " not "
+                                  << Hex(b);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#include "tests/fuzz/image_fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    imagefuzz::Bmp(data, size);
+    return 0;
+}
