@@ -14,29 +14,33 @@ int WidenedDepth(int size) {
     return b == 1 ? 1 : b == 2 ? 2 : b <= 4 ? 4 : 8;
 }
 
-// LZW codes of a GIF image, least significant bit first, with its prefix and suffix tables.
-// Writes the indexes it decodes through `put` and stops at the end code, at the end of the
-// data, or at a code that is not yet defined.
-template <typename Put>
-void DecodeLzw(std::string_view data, int minCodeSize, Put&& put) {
+// LZW codes of a GIF image, least significant bit first, with its prefix and
+// suffix tables. Writes the indexes it decodes to `out`, at most `total` of
+// them, and returns their number. It stops at the end code, at the end of the
+// data, or at a code that is not yet defined. Each code's sequence is written
+// from its last index back, the table knowing every length.
+std::size_t DecodeLzw(std::string_view data, int minCodeSize, std::uint8_t* out,
+                      std::size_t total) {
     const int clear = 1 << minCodeSize, end = clear + 1;
-    std::array<std::uint16_t, 4096> prefix{};
+    std::array<std::uint16_t, 4096> prefix{}, length{};
     std::array<std::uint8_t, 4096> suffix{}, first{};
-    std::array<std::uint8_t, 4097> stack{};
     for (int i = 0; i < clear; ++i) {
         suffix[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
         first[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+        length[static_cast<std::size_t>(i)] = 1;
     }
     int size = minCodeSize + 1, next = clear + 2, previous = -1;
-    std::uint32_t buffer = 0;
+    std::uint64_t buffer = 0;
     int bits = 0;
-    std::size_t p = 0;
-    for (;;) {
-        while (bits < size && p < data.size()) {
-            buffer |= std::uint32_t{static_cast<std::uint8_t>(data[p++])} << bits;
-            bits += 8;
+    std::size_t p = 0, pos = 0;
+    while (pos < total) {
+        if (bits < size) {
+            while (bits <= 56 && p < data.size()) {
+                buffer |= std::uint64_t{static_cast<std::uint8_t>(data[p++])} << bits;
+                bits += 8;
+            }
+            if (bits < size) break;
         }
-        if (bits < size) return;
         const int code = static_cast<int>(buffer & ((1u << size) - 1));
         buffer >>= size;
         bits -= size;
@@ -46,33 +50,39 @@ void DecodeLzw(std::string_view data, int minCodeSize, Put&& put) {
             previous = -1;
             continue;
         }
-        if (code == end) return;
+        if (code == end) break;
         if (previous < 0) {
-            if (code >= clear) return;  // the first code after a clear must be an index
-            put(static_cast<std::uint8_t>(code));
+            if (code >= clear) break;  // the first code after a clear must be an index
+            out[pos++] = static_cast<std::uint8_t>(code);
             previous = code;
             continue;
         }
-        if (code > next || (code == next && next >= 4096)) return;
-        // The new entry: the previous sequence and the first index of this one (of the
-        // previous one itself when the code is the entry being made).
-        const std::uint8_t head = code < next ? first[static_cast<std::size_t>(code)]
-                                              : first[static_cast<std::size_t>(previous)];
+        if (code > next || (code == next && next >= 4096)) break;
+        // The new entry: the previous sequence and the first index of this one (of
+        // the previous one itself when the code is the entry being made).
         if (next < 4096) {
-            prefix[static_cast<std::size_t>(next)] = static_cast<std::uint16_t>(previous);
-            suffix[static_cast<std::size_t>(next)] = head;
-            first[static_cast<std::size_t>(next)] = first[static_cast<std::size_t>(previous)];
+            const auto n = static_cast<std::size_t>(next);
+            const auto prev = static_cast<std::size_t>(previous);
+            prefix[n] = static_cast<std::uint16_t>(previous);
+            suffix[n] = code < next ? first[static_cast<std::size_t>(code)] : first[prev];
+            first[n] = first[prev];
+            length[n] = static_cast<std::uint16_t>(length[prev] + 1);
             ++next;
             if (next == (1 << size) && size < 12) ++size;
         }
-        std::size_t n = 0;
-        for (int c = code; c >= clear; c = prefix[static_cast<std::size_t>(c)])
-            stack[n++] = suffix[static_cast<std::size_t>(c)];
-        put(static_cast<std::uint8_t>(code >= clear ? first[static_cast<std::size_t>(code)]
-                                                    : code));
-        while (n > 0) put(stack[--n]);
+        // The sequence, cut at the end of the picture.
+        const std::size_t n = length[static_cast<std::size_t>(code)];
+        const std::size_t keep = std::min(n, total - pos);
+        std::size_t c = static_cast<std::size_t>(code);
+        for (std::size_t k = n; k > keep; --k) c = prefix[c];
+        for (std::size_t k = keep; k > 0; --k) {
+            out[pos + k - 1] = suffix[c];
+            c = prefix[c];
+        }
+        pos += keep;
         previous = code;
     }
+    return pos;
 }
 
 }  // namespace
@@ -130,7 +140,8 @@ RasterImage ReadGif(std::string_view bytes, std::int32_t frame) {
 
         if (table.depth == 0) RefusePicture("image without a colour table");
         if (minCodeSize < 1 || minCodeSize > 11) RefusePicture("bad code size");
-        // Parts outside the screen are dropped, yet a frame this large is no picture.
+        // Parts outside the screen are dropped, yet a frame this large is no
+        // picture.
         if (w * h > kMaxImagePixels) RefusePicture("picture too large");
         // The data sub-blocks joined.
         std::string data;
@@ -152,47 +163,57 @@ RasterImage ReadGif(std::string_view bytes, std::int32_t frame) {
         if (background < entries)
             img.Mask = std::to_string(background) + " " + std::to_string(background) + " ";
 
-        // One index a pixel, top row first, then packed bottom row first.
-        std::string index(static_cast<std::size_t>(width * height),
-                          static_cast<char>(background < entries ? background : 0));
-        const bool interlaced = packed & 0x40;
-        std::int64_t x = 0, pass = 0, y = 0;
-        static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-        const auto nextRow = [&] {
-            if (!interlaced) {
-                ++y;
-                return;
-            }
-            y += kStep[pass];
-            while (y >= h && pass < 3) y = kStart[++pass];
-        };
-        const auto put = [&](std::uint8_t v) {
-            if (y >= h || w == 0) return;
-            const std::int64_t sx = left + x, sy = top + y;
-            if (sx < width && sy < height)
-                index[static_cast<std::size_t>(sy * width + sx)] = static_cast<char>(v);
-            if (++x == w) {
-                x = 0;
-                nextRow();
-            }
-        };
-        DecodeLzw(data, minCodeSize, put);
-        data.clear();
+        // The frame's indexes in the order decoded, then each row put in its place
+        // on the screen: top to bottom, or in the four passes of an interlaced
+        // image.
+        const std::size_t fw = static_cast<std::size_t>(w), fh = static_cast<std::size_t>(h);
+        std::string decoded(fw * fh, '\0');
+        const std::size_t got =
+            DecodeLzw(data, minCodeSize, reinterpret_cast<std::uint8_t*>(decoded.data()), fw * fh);
+        data = std::string();
 
-        const std::size_t rowBytes = static_cast<std::size_t>((width * depth + 7) / 8);
-        img.Samples.assign(rowBytes * static_cast<std::size_t>(height), '\0');
-        const int perByte = 8 / depth;
-        for (std::int64_t r = 0; r < height; ++r) {
-            const char* src = index.data() + r * width;
-            char* dst = img.Samples.data() + static_cast<std::size_t>(height - 1 - r) * rowBytes;
-            if (depth == 8) {
-                std::copy_n(src, width, dst);
-                continue;
+        // Indexes of the screen, one a byte, bottom row first; packed below 8 bits.
+        const std::size_t sw = static_cast<std::size_t>(width),
+                          sh = static_cast<std::size_t>(height);
+        std::string screen(sw * sh, static_cast<char>(background < entries ? background : 0));
+        const bool interlaced = packed & 0x40;
+        static constexpr std::size_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+        std::size_t row = 0;  // decoded row
+        const auto place = [&](std::size_t y) {
+            if (row * fw >= got) return false;
+            const std::size_t sy = static_cast<std::size_t>(top) + y;
+            const std::size_t sx = static_cast<std::size_t>(left);
+            if (sy < sh && sx < sw) {
+                const std::size_t n = std::min({fw, sw - sx, got - row * fw});
+                std::copy_n(decoded.data() + row * fw, n, screen.data() + (sh - 1 - sy) * sw + sx);
             }
-            for (std::int64_t c = 0; c < width; ++c) {
+            ++row;
+            return true;
+        };
+        if (!interlaced) {
+            for (std::size_t y = 0; y < fh && place(y); ++y) {
+            }
+        } else {
+            for (int pass = 0; pass < 4; ++pass)
+                for (std::size_t y = kStart[pass]; y < fh && place(y); y += kStep[pass]) {
+                }
+        }
+        decoded = std::string();
+
+        if (depth == 8) {
+            img.Samples = std::move(screen);
+            return img;
+        }
+        const std::size_t rowBytes = (sw * static_cast<std::size_t>(depth) + 7) / 8;
+        img.Samples.assign(rowBytes * sh, '\0');
+        const std::size_t perByte = static_cast<std::size_t>(8 / depth);
+        for (std::size_t r = 0; r < sh; ++r) {
+            const char* src = screen.data() + r * sw;
+            char* dst = img.Samples.data() + r * rowBytes;
+            for (std::size_t c = 0; c < sw; ++c) {
                 const int v = static_cast<std::uint8_t>(src[c]) & (entries - 1);
-                dst[c / perByte] =
-                    static_cast<char>(dst[c / perByte] | v << (8 - depth * (c % perByte + 1)));
+                dst[c / perByte] = static_cast<char>(
+                    dst[c / perByte] | v << (8 - depth * static_cast<int>(c % perByte + 1)));
             }
         }
         return img;
