@@ -197,7 +197,8 @@ void RecordBrowser::ShowRecord() {
 
 void RecordBrowser::SaveRecord() {
     std::vector<std::string> boxes(static_cast<std::size_t>(BoxCount()) + 1);
-    for (int i = 1; i <= BoxCount(); ++i) boxes[static_cast<std::size_t>(i)] = BoxText(i);
+    for (int i = 1; i <= BoxCount(); ++i)
+        boxes[static_cast<std::size_t>(i)] = spec_.trimOnSave ? Trim(BoxText(i)) : BoxText(i);
     if (!OpenTable()) return CloseFiles();
     records::RecordFiles& files = session_.files;
     files.WriteBuffer[kTableSlot] = JoinRecordText(spec_.layout, boxes, kept_);
@@ -237,6 +238,7 @@ void RecordBrowser::Modify() { SetFocusTo(tx[1]); }
 void RecordBrowser::Save() {
     if (records::ConfirmChange(session_.ConfirmReply) == platform::kNo) return;
     SaveRecord();
+    if (spec_.refreshListOnSave) LoadList();
     SetFocusTo(Command6);
 }
 

@@ -62,6 +62,8 @@ struct BrowserSpec {
     bool saveButton = true;    // Command2 visible
     bool actionHint = true;    // the hint at load and after previous and next
     bool escUnloads = false;   // Esc unloads instead of hiding
+    bool trimOnSave = false;   // boxes lose their outer blanks before they are filled
+    bool refreshListOnSave = false;  // the save button fills the list again
     int amountFirst = 0, amountLast = 0;  // boxes that take only digits and "."
     // Places the boxes and their labels; the default puts one box per row under its label.
     std::function<void(RecordBrowser&, QGridLayout*)> arrange;
@@ -113,8 +115,10 @@ class RecordBrowser : public ui::Form {
     void OnKeyDown(QWidget* control, int& keyCode, int shift) override;
     void OnKeyPress(QWidget* control, int& keyAscii) override;
 
-  private:
+    // The box number of a control: 0 the record number, 1..N the boxes, -1 none.
     int BoxOf(const QWidget* control) const;
+
+  private:
     // Slot 1 on the table file, opened; false (after the record procedures' message) when the
     // file cannot be opened.
     bool OpenTable();

@@ -8,6 +8,9 @@
 
 #include "shell/form_registry.h"
 #include "shell/session.h"
+#include "tables/comuni_forms.h"
+#include "tables/conversion_form.h"
+#include "tables/fortelem.h"
 #include "ui/ansi_text.h"
 
 namespace tables {
@@ -179,6 +182,18 @@ void RegisterTableForms(shell::FormRegistry& forms) {
             (*kept)->Get().ShowModal();
         });
     }
+    // The subjects' menu item stays disabled; the form is there for whoever enables it.
+    auto subjects = std::make_shared<std::unique_ptr<ui::FormInstance<RecordBrowser>>>();
+    forms.Add("fortelem", [subjects](shell::Session& session, QWidget* owner) {
+        if (!*subjects) {
+            QPointer<QWidget> parent(owner);
+            *subjects = std::make_unique<ui::FormInstance<RecordBrowser>>(
+                [&session, parent] { return new Fortelem(session, parent.data()); });
+        }
+        (*subjects)->Get().ShowModal();
+    });
+    RegisterComuniForms(forms);
+    RegisterConversionForm(forms);
 }
 
 }  // namespace tables

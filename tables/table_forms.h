@@ -21,7 +21,8 @@ BrowserSpec InpsOfficesSpec();
 BrowserSpec InailOfficesSpec();
 BrowserSpec AllowanceTablesSpec();
 
-// Registers the forms above under their names; each opens modally and keeps its state between
+// Registers the forms above under their names, and "fortelem", "Frmcomuni", "cercacomune" and
+// "conversione"; each opens modally and keeps its state between
 // openings while hidden (Esc), and starts afresh after it was unloaded.
 void RegisterTableForms(shell::FormRegistry& forms);
 

@@ -13,6 +13,8 @@
 
 #include "platform/messages.h"
 #include "records/record_files.h"
+#include "tables/comuni.h"
+#include "tables/fortelem.h"
 #include "tables/layout.h"
 #include "tables/table_forms.h"
 
@@ -45,7 +47,7 @@ inline void TableFile(const std::uint8_t* data, std::size_t size) {
     using Spec = tables::BrowserSpec (*)();
     for (Spec make : {Spec{tables::BanksSpec}, Spec{tables::ConcessionsSpec},
                       Spec{tables::InpsOfficesSpec}, Spec{tables::InailOfficesSpec},
-                      Spec{tables::AllowanceTablesSpec}}) {
+                      Spec{tables::AllowanceTablesSpec}, Spec{tables::TelematicSubjectsSpec}}) {
         const tables::BrowserSpec spec = make();
         const int boxes = static_cast<int>(spec.boxes.size());
         records::RecordFiles files;
@@ -72,6 +74,31 @@ inline void TableFile(const std::uint8_t* data, std::size_t size) {
                     std::abort();
         }
     }
+    // The same bytes as the municipality archive: searches, a save's record and the name index.
+    records::RecordFiles files;
+    files.FileNo = 2;
+    files.FilePath[2] = path;
+    files.RecLen[2] = tables::kComuniRecLen;
+    if (!files.OpenRandom()) return;
+    const int n = std::min(tables::ComuneRecordCount(files.Length(2)), 64);
+    std::vector<std::string> names(static_cast<std::size_t>(n) + 1);
+    std::vector<int> numbers(static_cast<std::size_t>(n) + 1, 0);
+    for (int r = 1; r <= n; ++r) {
+        files.RecNo = static_cast<std::int16_t>(r);
+        if (!files.ReadRecord()) continue;
+        const std::string& text = files.ReadBuffer[2];
+        const tables::ComuneFields f = tables::CutComune(text);
+        if (tables::JoinComune(f).size() != 185) std::abort();
+        for (int c = 1; c <= 5; ++c)
+            (void)tables::ComuneMatches(f, static_cast<tables::Criterion>(c), f[3].substr(0, 2));
+        (void)tables::RegionName(f[6]);
+        if (tables::InUse(text)) {
+            names[static_cast<std::size_t>(r)] = f[3];
+            numbers[static_cast<std::size_t>(r)] = r;
+        }
+    }
+    const std::vector<int> order = tables::ShellSortByName(names, numbers);
+    if (order.size() != static_cast<std::size_t>(n)) std::abort();
 }
 
 }  // namespace tablesfuzz

@@ -1,0 +1,544 @@
+#include "tables/comuni_forms.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+#include "platform/messages.h"
+#include "records/field_checks.h"
+#include "records/users.h"
+#include "shell/form_registry.h"
+#include "shell/session.h"
+#include "tables/layout.h"
+#include "ui/ansi_text.h"
+#include "ui/keys.h"
+#include "ui/message_boxes.h"
+
+namespace tables {
+namespace {
+
+constexpr int kArchiveSlot = 2, kConcessionSlot = 3, kPickerSlot = 10;
+
+// Boxes 1-17: label, maximum length (0: locked, not limited), help text.
+struct ComuneBox {
+    const char* label;
+    int width;
+    const char* help;
+};
+constexpr ComuneBox kBoxes[18] = {
+    {"", 0, ""},
+    {"Denominazione", 24, "Denominazione Comune"},
+    {"Prov.", 2, "Sigla Provincia"},
+    {"Cap", 5, "Codice di avviamento postale"},
+    {"Regione", 21, "Regione"},
+    {"C.R.", 5, "Codice regione"},
+    {"Cod.Catastale", 4, "Codice catastale"},
+    {"Prefisso t.", 4, "Prefisso telefonico"},
+    {"Addizionale Com.le", 6, "Aliquota addizionale Comunale deliberata"},
+    {"Addizionale Reg.le", 6, "Aliquota addizionale Regionale stabilita"},
+    {"Ufficio Iva", 15, "EX Ufficio Iva competente nel territorio"},
+    {"Ufficio Imposte", 18, "EX Ufficio Imposte Dirette competente"},
+    {"Rk.", 0, "Record archivio concessioni"},
+    {"Concessione di", 0, "Concessionario"},
+    {"Numero c/c", 0, "Numero di conto corrente per versamento ICI"},
+    {"Cod.conc.", 0, "Codice concessione"},
+    {"Comune", 0, "Comune a cui e' diretto il versamento"},
+    {"Cod.ISTAT", 8, "Codice ISTAT"},
+};
+
+QPushButton* PictureButton(QWidget* parent, QStyle::StandardPixmap icon, const char* tip) {
+    auto* b = new QPushButton(parent);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    return b;
+}
+
+std::string DataPathOf(shell::Session& s) {
+    s.state.users.DataPath = TrimRight(s.state.users.DataPath);
+    return s.state.users.DataPath;
+}
+
+std::string Piece(const std::string& text, std::size_t pos, std::size_t width) {
+    return pos < text.size() ? text.substr(pos, width) : std::string{};
+}
+
+}  // namespace
+
+// ---- Frmcomuni ----
+
+Frmcomuni::Frmcomuni(shell::Session& session, QWidget* owner) : ui::Form(owner), session_(session) {
+    setWindowTitle("Gestione Comuni d'Italia");
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    const QFontMetrics metrics(font());
+    const int ch = metrics.averageCharWidth();
+
+    auto* search = new QGroupBox(this);
+    auto* sg = new QGridLayout(search);
+    const char* options[] = {"", "Regione", "Provincia", "Comune", "Prefisso tel.", "Cap"};
+    auto* optionRow = new QHBoxLayout;
+    for (int k = 1; k <= 5; ++k) {
+        Opzioni[k] = new QRadioButton(options[k], search);
+        optionRow->addWidget(Opzioni[k]);
+        connect(Opzioni[k], &QRadioButton::clicked, this, [this, k] { ChooseCriterion(k); });
+    }
+    sg->addLayout(optionRow, 0, 0, 1, 4);
+    Text1 = new QLineEdit(search);
+    sg->addWidget(Text1, 1, 0, 1, 2);
+    sg->addWidget(new QLabel("Rk.", search), 1, 2, Qt::AlignRight);
+    Text2 = new QLineEdit(search);
+    Text2->setReadOnly(true);
+    Text2->setFixedWidth(ch * 7);
+    sg->addWidget(Text2, 1, 3);
+    List1 = new QListWidget(search);
+    List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    List1->setMinimumWidth(ch * 34);
+    List1->setFixedHeight(metrics.height() * 9);
+    sg->addWidget(List1, 2, 0, 1, 4);
+    Command1 = PictureButton(search, QStyle::SP_FileDialogContentsView, "Inizia la ricerca");
+    Command3 = PictureButton(search, QStyle::SP_FileDialogInfoView, "Visualizza i dati del comune");
+    Command2 = PictureButton(search, QStyle::SP_DialogCloseButton, "Abbandona");
+    auto* searchButtons = new QHBoxLayout;
+    for (QPushButton* b : {Command1, Command3, Command2}) searchButtons->addWidget(b);
+    searchButtons->addStretch();
+    sg->addLayout(searchButtons, 3, 0, 1, 4);
+    outer->addWidget(search);
+
+    auto* data = new QGridLayout;
+    auto place = [&](int i, int row, int col, QGridLayout* grid, QWidget* parent) {
+        const ComuneBox& b = kBoxes[i];
+        Tx[i] = new QLineEdit(parent);
+        if (b.width > 0) {
+            Tx[i]->setMaxLength(b.width);
+            Tx[i]->setFixedWidth(ch * (b.width + 3));
+        } else {
+            Tx[i]->setReadOnly(true);
+        }
+        grid->addWidget(new QLabel(b.label, parent), row, col);
+        grid->addWidget(Tx[i], row, col + 1, Qt::AlignLeft);
+    };
+    const int order[][3] = {{1, 0, 0}, {2, 0, 2},  {3, 1, 0},  {4, 1, 2},  {5, 2, 0},  {6, 2, 2},
+                            {7, 3, 0}, {17, 3, 2}, {8, 4, 0},  {9, 4, 2},  {10, 5, 0}, {11, 5, 2}};
+    for (const auto& o : order) place(o[0], o[1], o[2], data, this);
+    outer->addLayout(data);
+    auto* concession = new QGroupBox(this);
+    auto* cg = new QGridLayout(concession);
+    place(12, 0, 0, cg, concession);
+    place(15, 0, 2, cg, concession);
+    place(13, 1, 0, cg, concession);
+    place(14, 2, 0, cg, concession);
+    place(16, 2, 2, cg, concession);
+    Tx[12]->setFixedWidth(ch * 6);
+    Tx[13]->setMinimumWidth(ch * 40);
+    outer->addWidget(concession);
+
+    auto* buttons = new QHBoxLayout;
+    Command4 = PictureButton(this, QStyle::SP_FileDialogDetailedView, "Modifica aliquote addizionali");
+    Command5 = PictureButton(this, QStyle::SP_DialogSaveButton, "Memorizza le modifiche");
+    Command6 = PictureButton(this, QStyle::SP_FileDialogListView, "Visualizza le aliquote ici");
+    for (QPushButton* b : {Command4, Command5, Command6}) buttons->addWidget(b);
+    buttons->addStretch();
+    outer->addLayout(buttons);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    outer->addWidget(StatusBar1);
+
+    connect(Command1, &QPushButton::clicked, this, [this] { StartSearch(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { ShowSelectedComune(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Abandon(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { SetFocusTo(Tx[8]); });
+    connect(Command5, &QPushButton::clicked, this, [this] { SaveRecord(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { ShowIci(); });
+    connect(List1, &QListWidget::itemDoubleClicked, this, [this] { ListDoubleClicked(); });
+}
+
+void Frmcomuni::OnLoad() {
+    records::RecordFiles& files = session_.files;
+    files.FilePath[kArchiveSlot] = DataPathOf(session_) + kComuniFile;
+    files.RecLen[kArchiveSlot] = kComuniRecLen;
+    Messaggio("Devi selezionare un criterio di ricerca");
+    Command3->hide();
+}
+
+void Frmcomuni::Messaggio(const std::string& text) { StatusBar1->showMessage(ui::FromAnsi(text)); }
+
+void Frmcomuni::ChooseCriterion(int k) {
+    if (k < 1 || k > 5) return;
+    List1->show();
+    criterion_ = static_cast<Criterion>(k);
+    Opzioni[k]->setChecked(true);
+    Command3->hide();
+    Command1->show();
+    if (k == 1 || k == 2) {
+        List1->clear();
+        Text1->clear();
+        if (k == 1) {
+            Messaggio("Seleziona la Regione");
+            for (const Region& r : kRegions) List1->addItem(r.row);
+        } else {
+            Messaggio("Seleziona il Capoluogo di Provincia");
+            for (const char* row : kProvinceRows) List1->addItem(row);
+        }
+    } else {
+        Messaggio("Indica il criterio di ricerca");
+        Text1->clear();
+        SetFocusTo(Text1);
+    }
+}
+
+void Frmcomuni::StartSearch() {
+    std::string& key = session_.checks.ComuneSearch;
+    QListWidgetItem* row = List1->currentItem();
+    const std::string rowText = row && row->isSelected() ? ui::ToAnsi(row->text().toUpper()) : "";
+    switch (criterion_) {
+        case Criterion::kRegion: key = rowText.substr(0, 3); break;
+        case Criterion::kProvince: key = rowText.substr(0, 2); break;
+        case Criterion::kName:
+        case Criterion::kPrefix:
+        case Criterion::kCap: key = TrimRight(ui::ToAnsi(Text1->text().toUpper())); break;
+        case Criterion::kNone: break;
+    }
+    Search();
+}
+
+bool Frmcomuni::OpenArchive() {
+    records::RecordFiles& files = session_.files;
+    files.FileNo = kArchiveSlot;
+    files.FilePath[kArchiveSlot] = DataPathOf(session_) + kComuniFile;
+    files.RecLen[kArchiveSlot] = kComuniRecLen;
+    files.OpenRandom();
+    return files.IsOpen(kArchiveSlot);
+}
+
+ComuneFields Frmcomuni::ReadComune(int record) {
+    records::RecordFiles& files = session_.files;
+    files.FileNo = kArchiveSlot;
+    files.RecNo = static_cast<std::int16_t>(record);
+    return CutComune(files.ReadRecord() ? files.ReadBuffer[kArchiveSlot] : std::string{});
+}
+
+void Frmcomuni::Search() {
+    Command3->show();
+    Command1->hide();
+    List1->clear();
+    hits_.clear();
+    if (OpenArchive()) {
+        const std::string key = session_.checks.ComuneSearch;
+        const int n = ComuneRecordCount(session_.files.Length(kArchiveSlot));
+        // The list and its map hold at most kMaxHits rows.
+        for (int r = 1; r <= n && static_cast<int>(hits_.size()) < kMaxHits; ++r) {
+            const ComuneFields f = ReadComune(r);
+            if (!ComuneMatches(f, criterion_, key)) continue;
+            List1->addItem(ui::FromAnsi(Fit(f[3], 24) + " " + Fit(f[4], 2)));
+            hits_.push_back(r);
+        }
+        if (!hits_.empty())
+            Messaggio("Trovati n. " + records::MessageNumber(static_cast<int>(hits_.size())) +
+                      " Comuni interessati");
+    }
+    session_.files.Close(kArchiveSlot);
+}
+
+void Frmcomuni::ShowSelectedComune() {
+    // Nothing selected: nothing to show.
+    QListWidgetItem* item = List1->currentItem();
+    const int row = item && item->isSelected() ? List1->row(item) : -1;
+    if (row < 0 || row >= static_cast<int>(hits_.size())) return;
+    shown_ = hits_[static_cast<std::size_t>(row)];
+    records::RecordFiles& files = session_.files;
+    OpenArchive();
+    const ComuneFields f = ReadComune(shown_);
+    ui::SetText(Text2, std::to_string(shown_));
+    const std::pair<int, int> boxField[] = {{1, 3}, {2, 4},  {3, 5},   {5, 2},   {6, 1},  {7, 8},
+                                            {8, 25}, {9, 27}, {10, 13}, {11, 14}, {17, 11}};
+    for (const auto& [box, field] : boxField) ui::SetText(Tx[box], f[field]);
+    ui::SetText(Tx[4], RegionName(f[6]));
+
+    files.FileNo = kConcessionSlot;
+    files.FilePath[kConcessionSlot] = DataPathOf(session_) + "\\tabcom\\conces.dat";
+    files.RecLen[kConcessionSlot] = 100;
+    files.OpenRandom();
+    const double reading = std::round(records::NumericReading(f[7]));
+    const int concession = reading > 0 && reading <= kMaxRecordNumber ? static_cast<int>(reading)
+                           : reading > kMaxRecordNumber                ? -1
+                                                                        : 0;
+    std::string text;
+    if (concession > 0 && files.IsOpen(kConcessionSlot)) {
+        files.RecNo = static_cast<std::int16_t>(concession);
+        if (files.ReadRecord()) text = files.ReadBuffer[kConcessionSlot];
+    }
+    ui::SetText(Tx[12], records::MessageNumber(concession < 0 ? 0 : concession));
+    ui::SetText(Tx[13], Piece(text, 9, 55));
+    ui::SetText(Tx[14], Piece(text, 1, 8));
+    ui::SetText(Tx[15], Piece(text, 89, 3));
+    ui::SetText(Tx[16], Piece(text, 64, 25));
+    files.Close(kConcessionSlot);
+    files.Close(kArchiveSlot);
+    // Texts wider than their boxes show from their start.
+    for (int i = 1; i <= 17; ++i) Tx[i]->setCursorPosition(0);
+}
+
+void Frmcomuni::SaveRecord() {
+    // No comune shown: there is no record to store.
+    if (shown_ <= 0) return;
+    if (records::ConfirmChange(session_.ConfirmReply) == platform::kNo) return;
+    if (!OpenArchive()) return session_.files.Close(kArchiveSlot);
+    ComuneFields f = ReadComune(shown_);
+    const std::pair<int, int> boxField[] = {{6, 1}, {5, 2}, {1, 3},   {2, 4},   {3, 5},
+                                            {7, 8}, {8, 25}, {10, 13}, {11, 14}, {9, 27}};
+    for (const auto& [box, field] : boxField) f[field] = ui::TextOf(Tx[box]);
+    records::RecordFiles& files = session_.files;
+    files.FileNo = kArchiveSlot;
+    files.RecNo = static_cast<std::int16_t>(shown_);
+    files.WriteBuffer[kArchiveSlot] = JoinComune(f);
+    files.WriteRecord();
+    files.Close(kArchiveSlot);
+    Messaggio("Seleziona un'azione");
+}
+
+void Frmcomuni::Leave() {
+    session_.files.CloseAll();
+    Hide();
+}
+
+void Frmcomuni::Abandon() { Leave(); }
+
+void Frmcomuni::ShowIci() {
+    auto* view = new FrmIci(session_, shown_, this);
+    view->ShowModal();
+}
+
+void Frmcomuni::ListDoubleClicked() {
+    Messaggio("seleziona");
+    if (Command1->isVisible()) return StartSearch();
+    if (Command3->isVisible()) {
+        Messaggio("Dati del Comune interessato <F9>=modifica <Esc>=fine");
+        ShowSelectedComune();
+    }
+    List1->hide();
+    SetFocusTo(Tx[1]);
+}
+
+int Frmcomuni::TxIndex(const QWidget* control) const {
+    for (int i = 1; i <= 17; ++i)
+        if (Tx[i] == control) return i;
+    return -1;
+}
+
+void Frmcomuni::OnGotFocus(QWidget* control) {
+    const int i = TxIndex(control);
+    if (i < 0) return;
+    ui::SetText(Tx[i], Trim(ui::TextOf(Tx[i])));
+    ui::SelectAll(Tx[i]);
+    session_.FieldHelp = kBoxes[i].help;
+    Messaggio(session_.FieldHelp);
+}
+
+void Frmcomuni::OnLostFocus(QWidget* control) {
+    const int i = TxIndex(control);
+    if (i < 0) return;
+    if (kBoxes[i].width > 0)
+        ui::SetText(Tx[i], PadRight(ui::TextOf(Tx[i]), static_cast<std::size_t>(kBoxes[i].width)));
+    Tx[i]->setCursorPosition(0);
+    List1->show();
+}
+
+void Frmcomuni::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
+    if (control == Text1) {
+        if (keyCode == ui::kKeyEscape) {
+            keyCode = 0;
+            Leave();
+        } else if (keyCode == ui::kKeyReturn) {
+            keyCode = 0;
+            StartSearch();
+            SetFocusTo(List1);
+        }
+        return;
+    }
+    if (control == List1) {
+        const int key = keyCode;
+        if (key == ui::kKeyEscape) {
+            keyCode = 0;
+            return Leave();
+        }
+        if (key == ui::kKeyReturn && Command1->isVisible()) {
+            keyCode = 0;
+            return StartSearch();
+        }
+        // Any other key leaves the list for the comune's boxes.
+        keyCode = 0;
+        if (key == ui::kKeyReturn && Command3->isVisible()) {
+            Messaggio("Dati del Comune interessato <F9>=Modifica <Esc>=Fine");
+            ShowSelectedComune();
+        }
+        List1->hide();
+        SetFocusTo(key == ui::kKeyF9 && shown_ > 0 ? Tx[8] : Tx[1]);
+        return;
+    }
+    const int i = TxIndex(control);
+    if (i < 0) return;
+    if (keyCode == ui::kKeyEscape) {
+        keyCode = 0;
+        return Leave();
+    }
+    if (keyCode == ui::kKeyReturn && i == 8) {
+        keyCode = 0;
+        return SetFocusTo(Tx[9]);
+    }
+    if (keyCode == ui::kKeyReturn && i == 9) {
+        keyCode = 0;
+        SaveRecord();
+    }
+    List1->show();
+}
+
+void Frmcomuni::OnKeyPress(QWidget* control, int& keyAscii) {
+    const int i = TxIndex(control);
+    if (i != 8 && i != 9) return;
+    if ((keyAscii >= '0' && keyAscii <= '9') || keyAscii == '.' || keyAscii == 127) return;
+    keyAscii = 0;
+    ui::Beep();
+}
+
+// ---- frmici ----
+
+FrmIci::FrmIci(shell::Session& session, int comuneRecord, QWidget* owner)
+    : ui::Form(owner), session_(session), record_(comuneRecord) {
+    setWindowTitle("Aliquote ICI");
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    grid->addWidget(new QLabel("Aliquota ici", this), 0, 0);
+    Text1 = new QLineEdit(this);
+    Text1->setReadOnly(true);
+    grid->addWidget(Text1, 0, 1);
+    grid->addWidget(new QLabel("Detrazione", this), 1, 0);
+    Text2 = new QLineEdit(this);
+    Text2->setReadOnly(true);
+    grid->addWidget(Text2, 1, 1);
+    Command1 = new QPushButton(this);
+    Command1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    grid->addWidget(Command1, 2, 1, Qt::AlignRight);
+    // The view reads the comune shown at each opening, so it is unloaded when it closes.
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        session_.files.Close(session_.files.FileNo);
+        Unload();
+    });
+}
+
+void FrmIci::OnLoad() {
+    records::RecordFiles& files = session_.files;
+    files.FileNo = kArchiveSlot;
+    files.FilePath[kArchiveSlot] = DataPathOf(session_) + kComuniFile;
+    files.RecLen[kArchiveSlot] = kComuniRecLen;
+    files.OpenRandom();
+    if (record_ <= 0 || record_ > kMaxRecordNumber || !files.IsOpen(kArchiveSlot)) return;
+    files.RecNo = static_cast<std::int16_t>(record_);
+    if (!files.ReadRecord()) return;
+    const std::string& text = files.ReadBuffer[kArchiveSlot];
+    if (!InUse(text)) return;
+    const ComuneFields f = CutComune(text);
+    ui::SetText(Text1, f[15]);
+    ui::SetText(Text2, f[16]);
+}
+
+// ---- cercacomune ----
+
+Cercacomune::Cercacomune(shell::Session& session, QWidget* owner) : ui::Form(owner), session_(session) {
+    setWindowTitle("Comuni d'Italia");
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    List1 = new QListWidget(this);
+    List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetrics metrics(List1->font());
+    List1->setFixedSize(metrics.horizontalAdvance(QString(30, 'M')), metrics.height() * 14);
+    layout->addWidget(List1);
+    Command1 = new QPushButton(this);
+    Command1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    layout->addWidget(Command1, 0, Qt::AlignRight);
+    connect(Command1, &QPushButton::clicked, this, [this] { Pick(); });
+    connect(List1, &QListWidget::itemDoubleClicked, this, [this] { Pick(); });
+}
+
+void Cercacomune::OnLoad() {
+    records::RecordFiles& files = session_.files;
+    files.FileNo = kPickerSlot;
+    files.FilePath[kPickerSlot] = DataPathOf(session_) + kComuniFile;
+    files.RecLen[kPickerSlot] = kComuniRecLen;
+    files.OpenRandom();
+    const int n = ComuneRecordCount(files.Length(kPickerSlot));
+    const std::string key = session_.checks.ComuneSearch;
+    for (int r = 1; r <= n && static_cast<int>(hits_.size()) < kMaxHits; ++r) {
+        files.FileNo = kPickerSlot;
+        files.RecNo = static_cast<std::int16_t>(r);
+        if (!files.ReadRecord()) continue;
+        const std::string& text = files.ReadBuffer[kPickerSlot];
+        Hit hit{r, Piece(text, 10, 24), Piece(text, 34, 2), Piece(text, 36, 5)};
+        if (hit.name.compare(0, key.size(), key) != 0) continue;
+        List1->addItem(ui::FromAnsi(hit.name + " " + hit.province));
+        hits_.push_back(r);
+        values_.push_back(std::move(hit));
+    }
+    files.Close(kPickerSlot);
+    List1->setCurrentRow(-1);
+    // The first hit stands in advance, for a picker closed without a choice.
+    Take(-1);
+}
+
+void Cercacomune::Take(int row) {
+    records::CheckValues& c = session_.checks;
+    if (values_.empty()) {
+        // No hit: nothing to return.
+        c.ComuneName.clear();
+        c.ComuneProvince.clear();
+        c.ComuneCap.clear();
+        return;
+    }
+    const Hit& hit = values_[row >= 0 && row < static_cast<int>(values_.size())
+                                 ? static_cast<std::size_t>(row)
+                                 : 0];
+    c.ComuneName = hit.name;
+    c.ComuneProvince = hit.province;
+    c.ComuneCap = hit.cap;
+    session_.files.FileNo = kPickerSlot;
+    session_.files.RecNo = static_cast<std::int16_t>(hit.record);
+}
+
+void Cercacomune::Pick() {
+    QListWidgetItem* item = List1->currentItem();
+    Take(item && item->isSelected() ? List1->row(item) : -1);
+    Unload();
+}
+
+void RegisterComuniForms(shell::FormRegistry& forms) {
+    auto kept = std::make_shared<std::unique_ptr<ui::FormInstance<Frmcomuni>>>();
+    forms.Add("Frmcomuni", [kept](shell::Session& session, QWidget* owner) {
+        if (!*kept) {
+            QPointer<QWidget> parent(owner);
+            *kept = std::make_unique<ui::FormInstance<Frmcomuni>>(
+                [&session, parent] { return new Frmcomuni(session, parent.data()); });
+        }
+        (*kept)->Get().ShowModal();
+    });
+    forms.Add("cercacomune", [](shell::Session& session, QWidget* owner) {
+        auto* picker = new Cercacomune(session, owner);
+        picker->ShowModal();
+    });
+}
+
+}  // namespace tables

@@ -1,0 +1,122 @@
+// The municipality archive form "Frmcomuni" (search by region, province, name, telephone prefix or
+// postcode; show, edit and store a comune), its ICI rates view "frmici", and the comune picker
+// "cercacomune" that the table forms open with F2.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tables/comuni.h"
+#include "ui/form.h"
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+
+namespace shell {
+struct Session;
+class FormRegistry;
+}
+
+namespace tables {
+
+class Frmcomuni : public ui::Form {
+  public:
+    explicit Frmcomuni(shell::Session& session, QWidget* owner = nullptr);
+
+    void ChooseCriterion(int k);  // Opzioni(k)
+    void StartSearch();           // Command1
+    void ShowSelectedComune();    // Command3
+    void Abandon();               // Command2
+    void SaveRecord();            // Command5
+    void ShowIci();               // Command6
+
+    Criterion CurrentCriterion() const { return criterion_; }
+    // The record number of each row of the hit list.
+    const std::vector<int>& Hits() const { return hits_; }
+    // The record of the comune shown; 0 before the first.
+    int Shown() const { return shown_; }
+
+    std::array<QRadioButton*, 6> Opzioni{};  // 1..5
+    QLineEdit* Text1;
+    QListWidget* List1;
+    QLineEdit* Text2;
+    QPushButton* Command1;
+    QPushButton* Command2;
+    QPushButton* Command3;
+    QPushButton* Command4;
+    QPushButton* Command5;
+    QPushButton* Command6;
+    std::array<QLineEdit*, 18> Tx{};  // 1..17
+    QStatusBar* StatusBar1;
+
+  protected:
+    void OnLoad() override;
+    void OnGotFocus(QWidget* control) override;
+    void OnLostFocus(QWidget* control) override;
+    void OnKeyDown(QWidget* control, int& keyCode, int shift) override;
+    void OnKeyPress(QWidget* control, int& keyAscii) override;
+
+  private:
+    void Search();
+    void Messaggio(const std::string& text);
+    bool OpenArchive();
+    ComuneFields ReadComune(int record);
+    int TxIndex(const QWidget* control) const;
+    void Leave();
+    void ListDoubleClicked();
+
+    shell::Session& session_;
+    Criterion criterion_ = Criterion::kNone;
+    std::vector<int> hits_;
+    int shown_ = 0;
+};
+
+// The ICI rate and deduction of the comune shown in the archive form.
+class FrmIci : public ui::Form {
+  public:
+    FrmIci(shell::Session& session, int comuneRecord, QWidget* owner = nullptr);
+    QLineEdit* Text1;
+    QLineEdit* Text2;
+    QPushButton* Command1;
+
+  protected:
+    void OnLoad() override;
+
+  private:
+    shell::Session& session_;
+    int record_;
+};
+
+class Cercacomune : public ui::Form {
+  public:
+    explicit Cercacomune(shell::Session& session, QWidget* owner = nullptr);
+    // Takes the selected row (the first hit when none is selected) and unloads the picker.
+    void Pick();
+    const std::vector<int>& Hits() const { return hits_; }
+
+    QListWidget* List1;
+    QPushButton* Command1;
+
+  protected:
+    void OnLoad() override;
+
+  private:
+    struct Hit {
+        int record;
+        std::string name, province, cap;
+    };
+    void Take(int row);
+
+    shell::Session& session_;
+    std::vector<int> hits_;
+    std::vector<Hit> values_;
+};
+
+// Registers "Frmcomuni" (kept between openings) and "cercacomune".
+void RegisterComuniForms(shell::FormRegistry& forms);
+
+}  // namespace tables

@@ -1,0 +1,177 @@
+#include "tables/conversion.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "tables/comuni.h"
+#include "tables/layout.h"
+
+namespace tables {
+namespace {
+
+constexpr int kSourceSlot = 2, kTargetSlot = 3, kSortedSlot = 9, kComuniSlot = 10;
+constexpr int kComuniConverted = 8338;
+
+// The local path of a Windows path; empty when it cannot be mapped.
+std::string LocalPath(const std::string& windowsPath) {
+    try {
+        return platform::MapWindowsPath(windowsPath);
+    } catch (const platform::RunError&) {
+        return {};
+    }
+}
+
+bool Exists(const std::string& windowsPath) {
+    const std::string local = LocalPath(windowsPath);
+    std::error_code ec;
+    return !local.empty() && std::filesystem::is_regular_file(local, ec);
+}
+
+// A random file written under a temporary name beside its target, put in the target's place only
+// when it is complete.
+class PendingTable {
+  public:
+    PendingTable(records::RecordFiles& files, int slot, std::string target, int recLen)
+        : files_(files), slot_(slot), target_(std::move(target)), temp_(target_ + ".new") {
+        files_.FileNo = slot_;
+        files_.FilePath[slot_] = temp_;
+        files_.RecLen[slot_] = static_cast<std::int16_t>(recLen);
+        ok_ = files_.CreateEmptyFile() && files_.OpenRandom();
+    }
+    ~PendingTable() {
+        files_.Close(slot_);
+        if (!committed_) {
+            std::error_code ec;
+            const std::string local = LocalPath(temp_);
+            if (!local.empty()) std::filesystem::remove(local, ec);
+        }
+    }
+    bool ok() const { return ok_; }
+    bool Write(int recordNumber, const std::string& text) {
+        files_.FileNo = slot_;
+        files_.RecNo = static_cast<std::int16_t>(recordNumber);
+        files_.WriteBuffer[slot_] = text;
+        ok_ = files_.WriteRecord() && ok_;
+        return ok_;
+    }
+    bool Commit() {
+        files_.Close(slot_);
+        if (!ok_) return false;
+        std::error_code ec;
+        std::filesystem::rename(LocalPath(temp_), LocalPath(target_), ec);
+        if (ec) {
+            platform::MsgBox("Impossibile sostituire il file " + target_, platform::kOkOnly);
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+
+  private:
+    records::RecordFiles& files_;
+    int slot_;
+    std::string target_, temp_;
+    bool ok_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+const std::array<ConversionBox, 10> kConversionBoxes = {{
+    {"Comuni d'Italia", "comuni.tmp", "comuni.dat", 200, kComuniConverted},
+    {"Concessionari", "conces.tmp", "conces.dat", 100, 150},
+    {"Banche", "banca.tmp", "banca.dat", 128, 99},
+    {"Sedi INPS", "sinps.tmp", "sinps.dat", 128, 299},
+    {"Sedi INAIL", "sinail.tmp", "sinail.dat", 128, 299},
+    {"Fornitore telematico", "soggetto.tmp", "soggetto.dat", 500, 1},
+    {"Consulenti procedura INPS", "consul.tmp", "consul.dat", 256, 99},
+    {"Sindacati da Paghe normali", "sindac1.tmp", "sindac.dat", 256, 99},
+    {"Sindacati da Paghe Turismo", "sindac1.tmp", "sindac.dat", 256, 99},
+    {"Anagrafiche F24", nullptr, nullptr, 0, 0},
+}};
+
+ConversionOutcome ConvertArchive(records::RecordFiles& files, const std::string& dataPath,
+                                 const ConversionBox& box,
+                                 const std::function<void(int)>& progress) {
+    if (!box.source) return ConversionOutcome::kDone;
+    const std::string folder = dataPath + "\\tabcom\\";
+    const std::string source = folder + box.source;
+    if (!Exists(source)) {
+        platform::MsgBox("Archivio da convertire non trovato: " + source, platform::kOkOnly);
+        return ConversionOutcome::kSourceMissing;
+    }
+    files.FileNo = kSourceSlot;
+    files.FilePath[kSourceSlot] = source;
+    files.RecLen[kSourceSlot] = static_cast<std::int16_t>(box.recLen);
+    if (!files.OpenBinary()) return ConversionOutcome::kFailed;
+    // The copy ends with the source: a short file gives fewer records, never repeated ones.
+    const std::int64_t length = files.Length(kSourceSlot);
+    const std::int64_t inSource = (length + box.recLen - 1) / box.recLen;
+    const int count = static_cast<int>(std::min<std::int64_t>(box.records, inSource));
+
+    bool ok;
+    {
+        PendingTable target(files, kTargetSlot, folder + box.target, box.recLen);
+        ok = target.ok();
+        for (int r = 1; ok && r <= count; ++r) {
+            if (progress) progress(r);
+            files.FileNo = kSourceSlot;
+            files.BinRecNo = r;
+            if (!files.ReadBinaryRecord()) {
+                ok = false;
+                break;
+            }
+            const std::string& read = files.ReadBuffer[kSourceSlot];
+            ok = target.Write(r, read.substr(0, static_cast<std::size_t>(box.recLen - 2)));
+        }
+        files.Close(kSourceSlot);
+        ok = ok && target.Commit();
+    }
+    if (!ok) return ConversionOutcome::kFailed;
+    std::error_code ec;
+    std::filesystem::remove(LocalPath(source), ec);
+    return ConversionOutcome::kDone;
+}
+
+bool BuildSortedComuni(records::RecordFiles& files, const std::string& dataPath) {
+    const std::string folder = dataPath + "\\tabcom\\";
+    files.FileNo = kComuniSlot;
+    files.FilePath[kComuniSlot] = folder + "comuni.dat";
+    files.RecLen[kComuniSlot] = kComuniRecLen;
+    files.OpenRandom();
+    std::vector<std::string> names(kComuniConverted + 1);
+    std::vector<int> numbers(kComuniConverted + 1, 0);
+    const int present = std::min(kComuniConverted, ComuneRecordCount(files.Length(kComuniSlot)));
+    for (int r = 1; r <= present; ++r) {
+        files.FileNo = kComuniSlot;
+        files.RecNo = static_cast<std::int16_t>(r);
+        if (!files.ReadRecord()) continue;
+        const std::string& text = files.ReadBuffer[kComuniSlot];
+        if (!InUse(text)) continue;
+        names[r] = text.size() > 10 ? text.substr(10, 24) : std::string{};
+        numbers[r] = r;
+    }
+    bool ok;
+    {
+        PendingTable sorted(files, kSortedSlot, folder + "comuni.srt", kComuniRecLen);
+        ok = sorted.ok();
+        int next = 0;
+        for (int r : ShellSortByName(std::move(names), std::move(numbers))) {
+            if (!ok) break;
+            if (r == 0) continue;
+            files.FileNo = kComuniSlot;
+            files.RecNo = static_cast<std::int16_t>(r);
+            if (!files.ReadRecord() || !InUse(files.ReadBuffer[kComuniSlot])) continue;
+            ok = sorted.Write(++next, files.ReadBuffer[kComuniSlot]);
+        }
+        ok = ok && sorted.Commit();
+    }
+    files.CloseAll();
+    return ok;
+}
+
+}  // namespace tables

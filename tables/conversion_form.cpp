@@ -1,0 +1,107 @@
+#include "tables/conversion_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "platform/messages.h"
+#include "shell/form_registry.h"
+#include "shell/session.h"
+#include "tables/conversion.h"
+#include "tables/layout.h"
+#include "ui/ansi_text.h"
+
+namespace tables {
+
+Conversione::Conversione(shell::Session& session, QWidget* owner) : ui::Form(owner), session_(session) {
+    setWindowTitle("Conversioni Dos/Windows");
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    Label1 = new QLabel(this);
+    Label1->setWordWrap(true);
+    Label1->setFixedWidth(fontMetrics().averageCharWidth() * 70);
+    outer->addWidget(Label1);
+    CARICAMENTO = new QProgressBar(this);
+    outer->addWidget(CARICAMENTO);
+    auto* frame = new QGroupBox("Archivi da convertire", this);
+    auto* grid = new QGridLayout(frame);
+    for (int k = 1; k <= 10; ++k) {
+        Opzioni[k] = new QCheckBox(ui::FromAnsi(kConversionBoxes[k - 1].caption), frame);
+        grid->addWidget(Opzioni[k], (k - 1) % 5, (k - 1) / 5);
+    }
+    outer->addWidget(frame);
+    auto* buttons = new QHBoxLayout;
+    Command1 = new QPushButton(this);
+    Command1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    Command1->setToolTip("Elabora");
+    Command2 = new QPushButton(this);
+    Command2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    buttons->addStretch();
+    outer->addLayout(buttons);
+    connect(Command1, &QPushButton::clicked, this, [this] { Convert(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Hide(); });
+}
+
+void Conversione::OnLoad() {
+    for (int k = 1; k <= 10; ++k) Opzioni[k]->setChecked(k != 9);
+    ui::SetText(Label1,
+                "Attenzione!!! Il programma converte i vecchi archivi Dos nella nuova procedura. "
+                "Se, dopo la prima volta si effettua una ulteriore conversione, le eventuali "
+                "modifiche apportate vengono perse, in quanto gli archivi vengono sovrascritti. "
+                "Indicare in ogni caso quali archivi convertire spuntando la casella apposita");
+}
+
+void Conversione::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    Hide();
+}
+
+void Conversione::Convert() {
+    // The shell's data path stays as it is; the conversion works on its own copy.
+    const std::string dataPath = TrimRight(session_.state.users.DataPath);
+    std::vector<std::string> failed;
+    for (int k = 1; k <= 9; ++k) {
+        if (!Opzioni[k]->isChecked()) continue;
+        const ConversionBox& box = kConversionBoxes[static_cast<std::size_t>(k - 1)];
+        CARICAMENTO->setRange(1, std::max(1, box.records));
+        CARICAMENTO->setValue(1);
+        const ConversionOutcome outcome = ConvertArchive(
+            session_.files, dataPath, box, [this](int r) { CARICAMENTO->setValue(r); });
+        bool ok = outcome == ConversionOutcome::kDone;
+        if (ok && k == 1) ok = BuildSortedComuni(session_.files, dataPath);
+        if (!ok) failed.push_back(box.caption);
+    }
+    if (failed.empty()) {
+        platform::MsgBox("Conversione regolarmente effettuata", platform::kOkOnly);
+        return;
+    }
+    std::string list;
+    for (const std::string& f : failed) list += (list.empty() ? "" : ", ") + f;
+    platform::MsgBox("Conversione non effettuata per: " + list, platform::kOkOnly | platform::kExclamation);
+}
+
+void RegisterConversionForm(shell::FormRegistry& forms) {
+    auto kept = std::make_shared<std::unique_ptr<ui::FormInstance<Conversione>>>();
+    forms.Add("conversione", [kept](shell::Session& session, QWidget* owner) {
+        if (!*kept) {
+            QPointer<QWidget> parent(owner);
+            *kept = std::make_unique<ui::FormInstance<Conversione>>(
+                [&session, parent] { return new Conversione(session, parent.data()); });
+        }
+        (*kept)->Get().ShowModal();
+    });
+}
+
+}  // namespace tables

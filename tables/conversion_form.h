@@ -1,0 +1,48 @@
+// The conversion form "conversione": the old DOS tables ticked in its boxes become the tables of
+// the reference forms. Hidden, never unloaded, when it closes: the boxes keep their ticks.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "ui/form.h"
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace shell {
+struct Session;
+class FormRegistry;
+}
+
+namespace tables {
+
+class Conversione : public ui::Form {
+  public:
+    explicit Conversione(shell::Session& session, QWidget* owner = nullptr);
+
+    // Command1: converts every ticked archive, then tells the outcome.
+    void Convert();
+
+    QLabel* Label1;
+    QProgressBar* CARICAMENTO;
+    std::array<QCheckBox*, 11> Opzioni{};  // 1..10
+    QPushButton* Command1;
+    QPushButton* Command2;
+
+  protected:
+    void OnLoad() override;
+    // The close box hides the form too.
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    shell::Session& session_;
+};
+
+// Registers "conversione" (kept between openings).
+void RegisterConversionForm(shell::FormRegistry& forms);
+
+}  // namespace tables

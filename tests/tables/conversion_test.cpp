@@ -1,0 +1,177 @@
+// The conversion of the old DOS tables, on fixture sources written by the test.
+#include <QCheckBox>
+#include <QLabel>
+
+#include "tables/comuni.h"
+#include "tables/conversion.h"
+#include "tables/conversion_form.h"
+#include "tables_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConversionTest : public TablesEnv {
+  public:
+    // A DOS source: count records of recLen bytes; record r names itself and ends in "#".
+    void WriteSource(const std::string& name, int recLen, int count,
+                     const std::function<std::string(int)>& text = {}) {
+        std::string bytes;
+        for (int r = 1; r <= count; ++r) {
+            std::string rec = text ? text(r) : "$" + name + " " + std::to_string(r);
+            rec.resize(static_cast<std::size_t>(recLen - 1), ' ');
+            bytes += rec + "#";
+        }
+        std::ofstream(Table("tabcom/" + name), std::ios::binary) << bytes;
+    }
+
+    // comuni.tmp: names in descending order, every seventh record unused.
+    static std::string ComuneSource(int r) {
+        if (r % 7 == 0) return " unused " + std::to_string(r);
+        char name[25];
+        std::snprintf(name, sizeof name, "COMUNE %05d", 9000 - r);
+        tables::ComuneFields f;
+        f[1] = "A001";
+        f[3] = name;
+        return tables::JoinComune(f);
+    }
+
+    void WriteAllSources() {
+        WriteSource("comuni.tmp", 200, 8338, ComuneSource);
+        WriteSource("conces.tmp", 100, 160);  // longer than its count
+        WriteSource("banca.tmp", 128, 99);
+        WriteSource("sinps.tmp", 128, 299);
+        WriteSource("sinail.tmp", 128, 299);
+        WriteSource("soggetto.tmp", 500, 3);
+        WriteSource("consul.tmp", 256, 99);
+        WriteSource("sindac1.tmp", 256, 99);
+    }
+
+    tables::Conversione* ShowForm() {
+        auto* f = new tables::Conversione(*session_);
+        form_ = f;
+        f->ShowModeless();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+        return f;
+    }
+
+    void TearDown() override {
+        if (form_) delete form_.data();
+        TablesEnv::TearDown();
+    }
+
+    std::map<std::string, std::string> Tables() const {
+        std::map<std::string, std::string> t;
+        for (const auto& e : fs::directory_iterator(Table("tabcom")))
+            t[e.path().filename().string()] = ReadBytes(e.path().string());
+        return t;
+    }
+
+    QPointer<tables::Conversione> form_;
+};
+
+TEST_F(ConversionTest, ConvertsEveryTickedArchiveAndIndexesTheComuni) {
+    WriteAllSources();
+    tables::Conversione* f = ShowForm();
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(f->Opzioni[k]->isChecked(), k != 9) << k;
+    EXPECT_THAT(ui::TextOf(f->Label1), ::testing::StartsWith("Attenzione!!! Il programma converte"));
+    f->Command1->click();
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_EQ(messages_->shown[0].text, "Conversione regolarmente effettuata");
+
+    const std::pair<const char*, int> counts[] = {
+        {"comuni.dat", 8338 * 200}, {"conces.dat", 150 * 100}, {"banca.dat", 99 * 128},
+        {"sinps.dat", 299 * 128},   {"sinail.dat", 299 * 128}, {"soggetto.dat", 1 * 500},
+        {"consul.dat", 99 * 256},   {"sindac.dat", 99 * 256}};
+    for (const auto& [name, size] : counts)
+        EXPECT_EQ(fs::file_size(Table(std::string("tabcom/") + name)), static_cast<std::uintmax_t>(size))
+            << name;
+    for (const char* src : {"comuni.tmp", "conces.tmp", "banca.tmp", "sinps.tmp", "sinail.tmp",
+                            "soggetto.tmp", "consul.tmp", "sindac1.tmp"})
+        EXPECT_FALSE(fs::exists(Table(std::string("tabcom/") + src))) << src;
+    // A record keeps the first L - 2 characters of its source.
+    const std::string banca = RecordText(Table("tabcom/banca.dat"), 128, 99);
+    EXPECT_EQ(banca.size(), 126u);
+    EXPECT_EQ(banca.substr(0, 13), "$banca.tmp 99");
+    EXPECT_EQ(RecordText(Table("tabcom/comuni.dat"), 200, 7).substr(0, 10), " unused 7 ");
+
+    // comuni.srt: the records in use, by name: the last source record first.
+    const std::string srt = Table("tabcom/comuni.srt");
+    const int inUse = 8338 - 8338 / 7;
+    ASSERT_EQ(fs::file_size(srt), static_cast<std::uintmax_t>(inUse * 200));
+    EXPECT_EQ(RecordText(srt, 200, 1), RecordText(Table("tabcom/comuni.dat"), 200, 8338));
+    std::string previous;
+    for (int k = 1; k <= inUse; ++k) {
+        const std::string name = RecordText(srt, 200, k).substr(10, 24);
+        ASSERT_LT(previous, name) << k;
+        previous = name;
+    }
+    EXPECT_EQ(session_->state.users.DataPath, "D:\\DATI             ");
+}
+
+TEST_F(ConversionTest, ASecondRunWithTheSourcesGoneKeepsEveryTable) {
+    WriteAllSources();
+    tables::Conversione* f = ShowForm();
+    f->Command1->click();
+    const auto before = Tables();
+    messages_->shown.clear();
+    f->Command1->click();
+    EXPECT_EQ(Tables(), before);
+    std::vector<std::string> texts = Texts();
+    ASSERT_EQ(texts.size(), 9u);
+    EXPECT_EQ(texts[0], "Archivio da convertire non trovato: D:\\DATI\\tabcom\\comuni.tmp");
+    EXPECT_EQ(texts[7], "Archivio da convertire non trovato: D:\\DATI\\tabcom\\sindac1.tmp");
+    EXPECT_EQ(texts[8],
+              "Conversione non effettuata per: Comuni d'Italia, Concessionari, Banche, Sedi INPS, "
+              "Sedi INAIL, Fornitore telematico, Consulenti procedura INPS, Sindacati da Paghe "
+              "normali");
+}
+
+TEST_F(ConversionTest, AShortSourceStopsAtItsEndAndNothingTickedOnlyTellsTheOutcome) {
+    WriteSource("conces.tmp", 100, 3);
+    WriteTable(Table("tabcom/banca.dat"), 128, {{1, "$OLD"}});
+    tables::Conversione* f = ShowForm();
+    for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k == 2);
+    f->Command1->click();
+    EXPECT_THAT(Texts(), ::testing::ElementsAre("Conversione regolarmente effettuata"));
+    EXPECT_EQ(fs::file_size(Table("tabcom/conces.dat")), 300u);
+    EXPECT_EQ(RecordText(Table("tabcom/conces.dat"), 100, 3).substr(0, 13), "$conces.tmp 3");
+    EXPECT_EQ(RecordText(Table("tabcom/banca.dat"), 128, 1), "$OLD");
+
+    messages_->shown.clear();
+    for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(false);
+    f->Command1->click();
+    EXPECT_THAT(Texts(), ::testing::ElementsAre("Conversione regolarmente effettuata"));
+}
+
+TEST_F(ConversionTest, ATargetThatCannotBeReplacedKeepsItsSource) {
+    WriteSource("banca.tmp", 128, 5);
+    // A folder in the target's place cannot be replaced by a file.
+    fs::create_directories(Table("tabcom/banca.dat/keep"));
+    tables::Conversione* f = ShowForm();
+    for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k == 3);
+    f->Command1->click();
+    EXPECT_TRUE(fs::exists(Table("tabcom/banca.tmp")));
+    EXPECT_TRUE(fs::is_directory(Table("tabcom/banca.dat/keep")));
+    EXPECT_FALSE(fs::exists(Table("tabcom/banca.dat.new")));
+    ASSERT_FALSE(messages_->shown.empty());
+    EXPECT_EQ(messages_->shown.back().text, "Conversione non effettuata per: Banche");
+}
+
+TEST(ShellSortTest, OrdersByNameAndKeepsEmptyEntriesFirst) {
+    // Records 5, 2 and 9 in use; 2 sorts before 9, 9 before 5.
+    std::vector<std::string> names(11);
+    std::vector<int> numbers(11, 0);
+    names[5] = "ZOLDO";
+    numbers[5] = 5;
+    names[2] = "ABANO";
+    numbers[2] = 2;
+    names[9] = "MILANO";
+    numbers[9] = 9;
+    const std::vector<int> order = tables::ShellSortByName(names, numbers);
+    ASSERT_EQ(order.size(), 10u);
+    EXPECT_EQ(std::vector<int>(order.end() - 3, order.end()), (std::vector<int>{2, 9, 5}));
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], 0);
+}
+
+}  // namespace
