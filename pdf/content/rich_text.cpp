@@ -113,6 +113,22 @@ void Docwright::DrawTextRich(float x, float y, float width, float height, const 
         wordWidth = 0;
     };
     auto fullHeight = [](const RichLine& l) { return l.Ascent - l.Descent; };
+    // With a fixed height and the text at the top, no line after the first one that overflows
+    // the box is drawn: once it is laid out the rest is not measured. Its tags still select
+    // their fonts, which registers them as the full layout does. The test repeats the drawing's
+    // own arithmetic so that it stops at the very line the drawing stops at.
+    const bool mayStop = height != 0 && (align & 48) == 0;
+    bool full = false;
+    float drawY = top * k;
+    auto finishLine = [&](const RichLine& line) {
+        textHeight += fullHeight(line);
+        if (!mayStop || full) return;
+        drawY += line.Ascent * k;
+        if (drawY - (innerHeight + line.Descent + top) * k > kFitTolerance)
+            full = true;
+        else
+            drawY -= line.Descent * k;
+    };
     // Stores the pending word as a run in the current style; a trailing blank, when asked for,
     // joins it and counts as a gap.
     auto storeRun = [&](bool blank, bool blankFromTag) {
@@ -171,13 +187,18 @@ void Docwright::DrawTextRich(float x, float y, float width, float height, const 
                 --line.Gaps;
             }
         }
-        textHeight += fullHeight(line);
+        finishLine(line);
         newLine(false);
     };
 
     for (std::size_t ti = 0; ti < tokens.size(); ++ti) {
         const dw::RichToken& token = tokens[ti];
+        if (full && token.Type == dw::RichToken::Kind::Text) continue;
         if (token.Type == dw::RichToken::Kind::Close) {
+            if (full) {
+                if (stack.size() > 1) stack.pop_back();
+                continue;
+            }
             const dw::RichToken* next = ti + 1 < tokens.size() ? &tokens[ti + 1] : nullptr;
             const bool blank = next && next->Type == dw::RichToken::Kind::Text &&
                                !next->Text.empty() && next->Text.front() == ' ';
@@ -189,7 +210,7 @@ void Docwright::DrawTextRich(float x, float y, float width, float height, const 
             continue;
         }
         if (token.Type == dw::RichToken::Kind::Open) {
-            if (!word.empty()) {
+            if (!word.empty() && !full) {
                 storeRun(false, false);
                 clearWord();
             }
@@ -207,17 +228,19 @@ void Docwright::DrawTextRich(float x, float y, float width, float height, const 
             s.FontIndex = fonts_.FontIndex;
             styles.push_back(std::move(s));
             stack.push_back(static_cast<std::int32_t>(styles.size() - 1));
+            if (full) continue;
             refreshMeasure();
             checkBreak();
             continue;
         }
         for (char c : token.Text) {
+            if (full) break;
             if (c == '\r' || c == ' ') {
                 if (!word.empty()) storeRun(c == ' ', false);
                 if (c == '\r') {
                     RichLine& line = lines.back();
                     line.HardBreak = true;
-                    textHeight += fullHeight(line);
+                    finishLine(line);
                     newLine(true);
                 }
                 clearWord();
@@ -229,7 +252,7 @@ void Docwright::DrawTextRich(float x, float y, float width, float height, const 
             checkBreak();
         }
     }
-    if (!word.empty()) storeRun(false, false);
+    if (!word.empty() && !full) storeRun(false, false);
     lines.back().HardBreak = true;
     textHeight += fullHeight(lines.back());
 

@@ -1,6 +1,8 @@
 #include "pdf/content/text_layout.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace dw {
 
@@ -223,6 +225,110 @@ struct Piece {
     std::int32_t Tag;
 };
 
+// Turns the pieces, in order, into tokens: codes 1 and 2 dropped, neighbouring texts joined,
+// closing tags with nothing open left out.
+class TokenList {
+  public:
+    void Add(const Piece& piece) {
+        switch (piece.Type) {
+            case RichToken::Kind::Text: {
+                std::string* out = nullptr;
+                for (char c : piece.Text) {
+                    if (c == '\1' || c == '\2') continue;
+                    if (!out) {
+                        if (tokens_.empty() || tokens_.back().Type != RichToken::Kind::Text)
+                            tokens_.emplace_back();
+                        out = &tokens_.back().Text;
+                        out->reserve(out->size() + piece.Text.size());
+                    }
+                    *out += c;
+                }
+                break;
+            }
+            case RichToken::Kind::Open:
+                ++depth_;
+                tokens_.push_back({RichToken::Kind::Open, {}, piece.Tag});
+                break;
+            case RichToken::Kind::Close:
+                if (depth_ == 0) break;
+                --depth_;
+                tokens_.push_back({RichToken::Kind::Close, {}, piece.Tag});
+                break;
+        }
+    }
+    std::vector<RichToken> Take() { return std::move(tokens_); }
+
+  private:
+    std::vector<RichToken> tokens_;
+    std::int64_t depth_ = 0;
+};
+
+// Finds the tags one pattern after the other, in the order of their numbers, each in the text
+// that the patterns before it left; this order decides between tag names that overlap.
+void FindTagsByPattern(std::string_view text, const std::vector<std::string>& tagNames,
+                       TokenList& out) {
+    std::vector<Piece> pieces{{RichToken::Kind::Text, text, 0}};
+    std::string open, close;
+    for (std::size_t n = 0; n < tagNames.size(); ++n) {
+        open = "<" + tagNames[n] + ">";
+        close = "</" + tagNames[n] + ">";
+        for (const std::string* pattern : {&open, &close}) {
+            const auto kind = pattern == &open ? RichToken::Kind::Open : RichToken::Kind::Close;
+            std::vector<Piece> next;
+            next.reserve(pieces.size());
+            for (const Piece& piece : pieces) {
+                if (piece.Type != RichToken::Kind::Text) {
+                    next.push_back(piece);
+                    continue;
+                }
+                std::string_view rest = piece.Text;
+                for (std::size_t at; (at = rest.find(*pattern)) != std::string_view::npos;) {
+                    if (at) next.push_back({RichToken::Kind::Text, rest.substr(0, at), 0});
+                    next.push_back({kind, {}, static_cast<std::int32_t>(n + 1)});
+                    rest.remove_prefix(at + pattern->size());
+                }
+                if (!rest.empty()) next.push_back({RichToken::Kind::Text, rest, 0});
+            }
+            pieces = std::move(next);
+        }
+    }
+    for (const Piece& piece : pieces) out.Add(piece);
+}
+
+// One pass for names without "<" or ">". Then every tag in the text is a span from a "<" to the
+// next ">" with neither inside, two tags never overlap, and each span is the tag of the first
+// pattern equal to it: exactly what the pattern-by-pattern search finds.
+void FindTagsInOnePass(std::string_view text, const std::vector<std::string>& tagNames,
+                       TokenList& out) {
+    std::unordered_map<std::string, Piece> patterns;
+    for (std::size_t n = 0; n < tagNames.size(); ++n) {
+        const auto tag = static_cast<std::int32_t>(n + 1);
+        patterns.try_emplace("<" + tagNames[n] + ">", Piece{RichToken::Kind::Open, {}, tag});
+        patterns.try_emplace("</" + tagNames[n] + ">", Piece{RichToken::Kind::Close, {}, tag});
+    }
+    std::string span;
+    std::size_t textStart = 0;
+    std::size_t at = text.find('<');
+    while (at != std::string_view::npos) {
+        const std::size_t end = text.find_first_of("<>", at + 1);
+        if (end == std::string_view::npos) break;
+        if (text[end] == '<') {
+            at = end;
+            continue;
+        }
+        span.assign(text.substr(at, end + 1 - at));
+        if (const auto found = patterns.find(span); found != patterns.end()) {
+            if (at > textStart)
+                out.Add({RichToken::Kind::Text, text.substr(textStart, at - textStart), 0});
+            out.Add(found->second);
+            textStart = end + 1;
+        }
+        at = text.find('<', end + 1);
+    }
+    if (textStart < text.size())
+        out.Add({RichToken::Kind::Text, text.substr(textStart), 0});
+}
+
 }  // namespace
 
 std::vector<RichToken> TokenizeRichText(std::string_view text,
@@ -234,62 +340,17 @@ std::vector<RichToken> TokenizeRichText(std::string_view text,
         prepared += text[i];
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     }
-    std::vector<Piece> pieces{{RichToken::Kind::Text, prepared, 0}};
-    if (prepared.find('<') != std::string::npos) {
-        std::string open, close;
-        for (std::size_t n = 0; n < tagNames.size(); ++n) {
-            open = "<" + tagNames[n] + ">";
-            close = "</" + tagNames[n] + ">";
-            for (const std::string* pattern : {&open, &close}) {
-                const auto kind = pattern == &open ? RichToken::Kind::Open : RichToken::Kind::Close;
-                std::vector<Piece> next;
-                next.reserve(pieces.size());
-                for (const Piece& piece : pieces) {
-                    if (piece.Type != RichToken::Kind::Text) {
-                        next.push_back(piece);
-                        continue;
-                    }
-                    std::string_view rest = piece.Text;
-                    for (std::size_t at; (at = rest.find(*pattern)) != std::string_view::npos;) {
-                        if (at) next.push_back({RichToken::Kind::Text, rest.substr(0, at), 0});
-                        next.push_back({kind, {}, static_cast<std::int32_t>(n + 1)});
-                        rest.remove_prefix(at + pattern->size());
-                    }
-                    if (!rest.empty()) next.push_back({RichToken::Kind::Text, rest, 0});
-                }
-                pieces = std::move(next);
-            }
-        }
-    }
-    std::vector<RichToken> tokens;
-    tokens.reserve(pieces.size());
-    std::int64_t depth = 0;
-    for (const Piece& piece : pieces) {
-        switch (piece.Type) {
-            case RichToken::Kind::Text: {
-                RichToken t;
-                t.Text.reserve(piece.Text.size());
-                for (char c : piece.Text)
-                    if (c != '\1' && c != '\2') t.Text += c;
-                if (t.Text.empty()) break;
-                if (!tokens.empty() && tokens.back().Type == RichToken::Kind::Text)
-                    tokens.back().Text += t.Text;
-                else
-                    tokens.push_back(std::move(t));
-                break;
-            }
-            case RichToken::Kind::Open:
-                ++depth;
-                tokens.push_back({RichToken::Kind::Open, {}, piece.Tag});
-                break;
-            case RichToken::Kind::Close:
-                if (depth == 0) break;
-                --depth;
-                tokens.push_back({RichToken::Kind::Close, {}, piece.Tag});
-                break;
-        }
-    }
-    return tokens;
+    TokenList tokens;
+    const bool simpleNames = std::none_of(tagNames.begin(), tagNames.end(), [](const auto& name) {
+        return name.find_first_of("<>") != std::string::npos;
+    });
+    if (prepared.find('<') == std::string::npos)
+        tokens.Add({RichToken::Kind::Text, prepared, 0});
+    else if (simpleNames)
+        FindTagsInOnePass(prepared, tagNames, tokens);
+    else
+        FindTagsByPattern(prepared, tagNames, tokens);
+    return tokens.Take();
 }
 
 }  // namespace dw

@@ -206,3 +206,26 @@ TEST(RichTokens, TagsAreMatchedInTheOrderOfTheirNumbers) {
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0].Text, "<B>b</B>");
 }
+
+TEST(RichTokens, NamesWithAndWithoutAngleBracketsFindTheSameTags) {
+    // Names free of "<" and ">" are found in one pass; a name holding one switches to the search
+    // pattern by pattern. A name that never occurs must not change what is found.
+    const std::vector<std::string> names{"b", "i", "/b", "", "bi", "b i"};
+    std::vector<std::string> withBracket = names;
+    withBracket.push_back("q<");
+    const std::string alphabet = "<<<>>/bbi \1\r\na";
+    std::mt19937 random(15);
+    std::uniform_int_distribution<std::size_t> length(0, 40), pick(0, alphabet.size() - 1);
+    auto describe = [](const std::vector<dw::RichToken>& tokens) {
+        std::ostringstream out;
+        for (const auto& t : tokens) out << static_cast<int>(t.Type) << ':' << t.Tag << ':' << t.Text << '|';
+        return out.str();
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (std::size_t n = length(random); n > 0; --n) text += alphabet[pick(random)];
+        EXPECT_EQ(describe(dw::TokenizeRichText(text, names)),
+                  describe(dw::TokenizeRichText(text, withBracket)))
+            << text;
+    }
+}
