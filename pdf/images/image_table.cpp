@@ -16,20 +16,16 @@
 #include "pdf/core/table_growth.h"
 #include "pdf/images/bmp_reader.h"
 #include "pdf/images/gif_reader.h"
+#include "pdf/images/image_file.h"
 #include "pdf/images/jpeg_reader.h"
 #include "pdf/images/png_reader.h"
 #include "pdf/images/raw_pixels.h"
 #include "pdf/images/tga_reader.h"
 #include "platform/text.h"
 
-namespace {
+namespace dw {
 
-// The last n characters of a text (all of it when shorter).
-std::string_view Ending(std::string_view s, std::size_t n) {
-    return s.size() >= n ? s.substr(s.size() - n) : s;
-}
-
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadImageFile(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw platform::RunError(platform::kErrFileNotFound,
@@ -43,6 +39,16 @@ std::string ReadWholeFile(const std::string& path) {
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
 }
+
+}  // namespace dw
+
+namespace {
+
+// The last n characters of a text (all of it when shorter).
+std::string_view Ending(std::string_view s, std::size_t n) {
+    return s.size() >= n ? s.substr(s.size() - n) : s;
+}
+
 
 std::string_view View(const std::vector<std::uint8_t>& v) {
     return {reinterpret_cast<const char*>(v.data()), v.size()};
@@ -89,7 +95,7 @@ void Docwright::ReadImage(const std::string& FilePath, const std::vector<std::ui
     try {
         std::string file;
         std::string_view bytes = View(ImgSample);
-        if (!FilePath.empty()) bytes = file = ReadWholeFile(FilePath);
+        if (!FilePath.empty()) bytes = file = dw::ReadImageFile(FilePath);
         if (bytes.size() <= 1)
             throw platform::RunError(platform::kErrFileNotFound,
                                      platform::ErrorDescription(platform::kErrFileNotFound));

@@ -7,22 +7,13 @@
 
 #include "pdf/core/docwright.h"
 #include "pdf/images/eps_drawing.h"
+#include "pdf/images/image_file.h"
 #include "pdf/images/wmf_drawing.h"
 
 namespace {
 
 std::string ReadDrawingFile(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        throw platform::RunError(platform::kErrFileNotFound,
-                                 platform::ErrorDescription(platform::kErrFileNotFound));
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw platform::RunError(platform::kErrPermissionDenied,
-                                 platform::ErrorDescription(platform::kErrPermissionDenied));
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    const std::string bytes = dw::ReadImageFile(path);
     // A file of one byte holds no drawing: treated as missing, like the image readers do.
     if (bytes.size() <= 1)
         throw platform::RunError(platform::kErrFileNotFound,
