@@ -294,7 +294,7 @@ bool RecordFiles::ReadRecord() {
         });
 }
 
-bool RecordFiles::WriteRecord() {
+bool RecordFiles::WriteRecord(std::string_view tail) {
     const int slot = FileNo;
     const std::string path = PathOf(slot);
     const std::int16_t recordNumber = RecNo;
@@ -303,19 +303,34 @@ bool RecordFiles::WriteRecord() {
             const std::int64_t offset = RandomOffset(slot, recordNumber);
             const int len = RecLen[slot];
             const std::string& text = WriteBuffer[slot];
-            if (text.size() > static_cast<std::size_t>(len - 2))
+            if (tail.size() > static_cast<std::size_t>(len - 2) ||
+                text.size() > static_cast<std::size_t>(len - 2) - tail.size())
                 Raise(platform::kErrBadRecordLength);
             // Zero padding: nothing of an earlier, longer text survives in the record.
             std::string record(static_cast<std::size_t>(len), '\0');
             record[0] = static_cast<char>(text.size() & 0xFF);
             record[1] = static_cast<char>(text.size() >> 8);
             record.replace(2, text.size(), text);
+            record.replace(record.size() - tail.size(), tail.size(), tail);
             WriteAll(slots_[slot].fd, record, offset, true);
         },
         [&](int n) {
             return RecordMessage("Errore di scrittura tipo ", n, " nel file " + path,
                                  MessageNumber(recordNumber));
         });
+}
+
+std::string RecordFiles::ReadRecordTail(std::size_t size) const {
+    const int slot = FileNo;
+    try {
+        const std::int64_t end = RandomOffset(slot, RecNo) + RecLen[slot];
+        if (size > static_cast<std::size_t>(RecLen[slot])) return {};
+        std::string bytes =
+            ReadAt(slots_[slot].fd, size, end - static_cast<std::int64_t>(size));
+        return bytes.size() == size ? bytes : std::string();
+    } catch (const RunError&) {
+        return {};
+    }
 }
 
 }  // namespace records

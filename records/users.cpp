@@ -16,6 +16,11 @@ namespace {
 constexpr int kOperators = 9;
 constexpr std::size_t kHashWidth = 128;
 constexpr int kOutOfMemory = 7;
+// The last bytes of record 1 in a file whose passwords stand in the hash records 2-11. Readers of
+// the users text never look there; a file that carries them and lacks a hash record was cut or
+// damaged, and must not be taken for one whose passwords stand in record 1.
+constexpr std::string_view kHashedMark = "HASHED:1";
+constexpr std::size_t kHashRecordSize = 1 + 2 * kHashWidth;
 
 // The password fields of record 1 (1-based position, width 10).
 constexpr std::size_t PasswordPos(int user) {
@@ -40,6 +45,13 @@ void SelectUserFile(RecordFiles& files) {
     files.FileNo = kUserSlot;
     files.FilePath[kUserSlot] = kUserFilePath;
     files.RecLen[kUserSlot] = kUserRecordLength;
+}
+
+void ReportDamaged() {
+    platform::MsgBox(std::string("Il file ") + kUserFilePath +
+                         " e' danneggiato: mancano le password degli utenti. "
+                         "Ripristinarlo da una copia.",
+                     platform::kOkOnly | platform::kCritical);
 }
 
 void SaveFailure(const RecordFiles& files, int number) {
@@ -80,7 +92,7 @@ bool WriteUserFile(RecordFiles& files, const std::string& encodedText,
     if (ok) {
         files.RecNo = 1;
         files.WriteBuffer[kUserSlot] = encodedText;
-        ok = files.WriteRecord();
+        ok = files.WriteRecord(kHashedMark);
     }
     files.WriteBuffer[kUserSlot].clear();
     files.Close(kUserSlot);
@@ -152,6 +164,7 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
     std::string stored;
     if (files.ReadRecord()) stored = files.ReadBuffer[kUserSlot];
     const std::string text = DecodeUserText(stored, UserTextFactor());
+    const bool marked = files.ReadRecordTail(kHashedMark.size()) == kHashedMark;
 
     users.DataPath = TrimRight(Mid(text, 2, 20));
     users.DataDrive = users.DataPath.substr(0, 2);
@@ -163,19 +176,42 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
     users.NewPassword.fill(std::nullopt);
     users.stored.fill({});
     users.legacyText.reset();
+    users.damaged = false;
 
-    // The hashed form has record 2 in use; without it the passwords stand in record 1.
-    files.RecNo = 2;
-    const bool hashed = files.ReadRecord() && !files.ReadBuffer[kUserSlot].empty() &&
-                        files.ReadBuffer[kUserSlot][0] == '$';
+    // A file without the mark is hashed when record 2 is in use (as the first hashed files were
+    // written); otherwise its passwords stand in record 1.
+    bool hashed = marked;
+    if (!marked) {
+        files.RecNo = 2;
+        hashed = files.ReadRecord() && !files.ReadBuffer[kUserSlot].empty() &&
+                 files.ReadBuffer[kUserSlot][0] == '$';
+    }
     if (hashed) {
+        // A marked file holds all its records whole; the records past a cut are not read, so the
+        // damage gives one message rather than one per record.
+        const std::int64_t length = files.Length(kUserSlot);
+        bool whole = true;
         for (int user = 0; user <= kOperators; ++user) {
-            files.RecNo = static_cast<std::int16_t>(user + 2);
-            if (!files.ReadRecord()) continue;
+            const auto record = static_cast<std::int16_t>(user + 2);
+            if (marked && length < static_cast<std::int64_t>(record) * kUserRecordLength) {
+                whole = false;
+                continue;
+            }
+            files.RecNo = record;
+            const bool read = files.ReadRecord();
             const std::string& rec = files.ReadBuffer[kUserSlot];
-            if (rec.empty() || rec[0] != '$') continue;
+            const bool intact = read && !rec.empty() && rec[0] == '$' &&
+                                (!marked || rec.size() == kHashRecordSize);
+            if (!intact) {
+                whole = false;
+                continue;
+            }
             users.stored[user].hash = TrimRight(Mid(rec, 2, kHashWidth));
             users.stored[user].upperHash = TrimRight(Mid(rec, 2 + kHashWidth, kHashWidth));
+        }
+        if (marked && !whole) {
+            users.damaged = true;
+            ReportDamaged();
         }
     } else if (!text.empty()) {
         for (int user = 0; user <= kOperators; ++user)
@@ -188,6 +224,10 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
 
 bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
     if (ConfirmChange(confirmReply) == platform::kNo) return false;
+    if (users.damaged) {
+        ReportDamaged();
+        return false;
+    }
     SelectUserFile(files);
     files.RecNo = 1;
 

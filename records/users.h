@@ -6,9 +6,12 @@
 // operator name (16), password field (10) and level (1). The password fields are written blank:
 // records 2-11 hold, for users 0-9, "$" followed by two Argon2id strings of 128 characters each
 // (the password as set, and its upper-case form for the logins that ignore case); a user without
-// a password has blanks there. A file without these records is a legacy file whose passwords
-// stand in record 1; it is read as it is and rewritten in the hashed form at the first successful
-// login (or at the next save).
+// a password has blanks there. Record 1 ends with a mark of the hashed form, after the padding
+// where readers of the users text never look: a marked file that lacks any of records 2-11 is
+// damaged (one message; the names load, the missing passwords do not, and nothing is written
+// back). A file without these records is a legacy file whose passwords stand in record 1; it is
+// read as it is and rewritten in the hashed form at the first successful login (or at the next
+// save). A file without the mark whose record 2 is in use is read as hashed, as before the mark.
 #pragma once
 
 #include <array>
@@ -43,6 +46,9 @@ struct UserTable {
     std::array<StoredPassword, kUserCount> stored;
     // The users text of a legacy file's record 1, kept for its migration.
     std::optional<std::string> legacyText;
+    // Loaded from a hashed file that lost hash records: SaveUsers refuses the table, so that what
+    // is left of the file stays for its recovery.
+    bool damaged = false;
 };
 
 enum class PasswordCase { kExact, kIgnoreCase };

@@ -182,6 +182,72 @@ TEST_F(UsersTest, LegacyFileIsReadAndMigratedAtTheFirstSuccessfulLogin) {
     EXPECT_TRUE(Texts().empty());
 }
 
+TEST_F(UsersTest, HashedFileCutShortOrMissingAHashRecordIsDamaged) {
+    const std::string damaged =
+        "Il file c:\\wqorm\\user.dat e' danneggiato: mancano le password degli utenti. "
+        "Ripristinarlo da una copia.";
+    struct Case {
+        const char* name;
+        void (*damage)(std::string&);
+        bool supervisorKept;  // record 2 survives the damage
+    };
+    const Case cases[] = {
+        {"only record 1 left", [](std::string& b) { b.resize(600); }, false},
+        {"cut inside the supervisor's record", [](std::string& b) { b.resize(700); }, false},
+        {"cut after four hash records", [](std::string& b) { b.resize(600 * 5); }, true},
+        {"last byte missing", [](std::string& b) { b.pop_back(); }, true},
+        {"a hash record zeroed", [](std::string& b) { b.replace(600 * 3, 600, 600, '\0'); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserTable saved = SampleTable();
+        ASSERT_TRUE(records::SaveUsers(files, saved, reply));
+        std::string bytes = ReadBytes(UserFile());
+        c.damage(bytes);
+        WriteBytes(UserFile(), bytes);
+        messages_->shown.clear();
+
+        UserTable u;
+        records::LoadUsers(files, u);
+        EXPECT_EQ(Texts(), std::vector<std::string>{damaged});
+        EXPECT_TRUE(u.damaged);
+        // Record 1 itself is whole: the names load, but never as a file without hashes.
+        EXPECT_EQ(u.UserName[1], Pad("Rossi", 16));
+        EXPECT_FALSE(u.legacyText.has_value());
+        EXPECT_EQ(records::PasswordMatches(u, 0, "Segreto1", PasswordCase::kExact),
+                  c.supervisorKept);
+        EXPECT_FALSE(records::PasswordMatches(u, 2, "", PasswordCase::kExact));
+        EXPECT_FALSE(records::PasswordMatches(u, 2, "    ", PasswordCase::kExact));
+
+        // Neither a login nor a save rewrites what is left of the file.
+        records::Login(files, u, 0, "Segreto1", PasswordCase::kExact);
+        messages_->shown.clear();
+        u.NewPassword[3] = "Nuova";
+        EXPECT_FALSE(records::SaveUsers(files, u, reply));
+        EXPECT_EQ(Texts(), (std::vector<std::string>{"Conferma ", damaged}));
+        EXPECT_TRUE(ReadBytes(UserFile()) == bytes) << "the file was rewritten";
+        std::filesystem::remove(UserFile());
+    }
+}
+
+TEST_F(UsersTest, HashedFileOfTheEarlierWriterStillLoads) {
+    // The earlier writer left record 1's padding zero: its hash records are read as they are.
+    UserTable saved = SampleTable();
+    ASSERT_TRUE(records::SaveUsers(files, saved, reply));
+    std::string bytes = ReadBytes(UserFile());
+    bytes.replace(2 + 290, 600 - 2 - 290, 600 - 2 - 290, '\0');
+    WriteBytes(UserFile(), bytes);
+    messages_->shown.clear();
+    UserTable u;
+    records::LoadUsers(files, u);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_FALSE(u.damaged);
+    EXPECT_FALSE(u.legacyText.has_value());
+    EXPECT_TRUE(records::PasswordMatches(u, 1, "Pw1", PasswordCase::kExact));
+    EXPECT_TRUE(records::PasswordMatches(u, 2, "MIXED", PasswordCase::kIgnoreCase));
+}
+
 TEST_F(UsersTest, LegacyValuesAreCutAsStored) {
     // A supervisor password of 4 characters loads without its blanks, the name with them.
     WriteLegacyFile(LegacyText());
