@@ -2,7 +2,9 @@
 
 #include <sodium.h>
 
+#include <cstdint>
 #include <stdexcept>
+#include <string_view>
 
 namespace records {
 namespace {
@@ -15,6 +17,43 @@ HashCost& Cost() {
 void InitSodium() {
     static const bool ready = sodium_init() >= 0;
     if (!ready) throw std::runtime_error("libsodium could not be initialised");
+}
+
+// Reads "<name>=<digits>" at the front of s and moves past it; at most 10 digits, no sign.
+bool TakeNumber(std::string_view& s, std::string_view name, std::uint64_t& value) {
+    if (s.substr(0, name.size()) != name || s.size() <= name.size() || s[name.size()] != '=')
+        return false;
+    s.remove_prefix(name.size() + 1);
+    std::size_t digits = 0;
+    value = 0;
+    while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') {
+        if (++digits > 10) return false;
+        value = value * 10 + static_cast<std::uint64_t>(s[digits - 1] - '0');
+    }
+    if (digits == 0) return false;
+    s.remove_prefix(digits);
+    return true;
+}
+
+bool Take(std::string_view& s, std::string_view text) {
+    if (s.substr(0, text.size()) != text) return false;
+    s.remove_prefix(text.size());
+    return true;
+}
+
+// Whether a stored form is the one HashPassword writes, at no more than the interactive cost.
+// The verification runs at the cost the stored form names, so a crafted form could otherwise
+// make one login take gigabytes and minutes.
+bool WithinInteractiveCost(const std::string& stored) {
+    std::string_view s = stored;
+    std::uint64_t kib = 0, passes = 0, lanes = 0;
+    if (!Take(s, "$argon2id$v=19$") || !TakeNumber(s, "m", kib) || !Take(s, ",") ||
+        !TakeNumber(s, "t", passes) || !Take(s, ",") || !TakeNumber(s, "p", lanes) ||
+        !Take(s, "$"))
+        return false;
+    const HashCost limit = HashCost::Interactive();
+    return lanes == 1 && passes >= 1 && passes <= limit.opsLimit && kib >= 1 &&
+           kib <= limit.memLimit / 1024;
 }
 
 }  // namespace
@@ -42,6 +81,7 @@ std::optional<std::string> HashPassword(std::string_view password) {
 
 bool VerifyPasswordHash(const std::string& stored, std::string_view password) {
     if (stored.empty() || stored.size() >= crypto_pwhash_STRBYTES) return false;
+    if (!WithinInteractiveCost(stored)) return false;
     InitSodium();
     return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
 }

@@ -1,5 +1,6 @@
 // Salted slow password hashes (Argon2id in libsodium's crypto_pwhash_str form). The cost is the
-// interactive one unless a test lowers it; verification reads the cost from the stored string.
+// interactive one unless a test lowers it; verification reads the cost from the stored string and
+// refuses one above the interactive cost.
 #pragma once
 
 #include <optional>
@@ -21,7 +22,8 @@ void SetHashCost(const HashCost& cost);
 // The stored form of a password; empty when hashing failed (out of memory).
 std::optional<std::string> HashPassword(std::string_view password);
 
-// Whether the password matches a stored form; false for an empty or malformed stored form.
+// Whether the password matches a stored form; false, without hashing, for an empty or malformed
+// stored form and for one above the interactive cost (more passes, more memory or more lanes).
 bool VerifyPasswordHash(const std::string& stored, std::string_view password);
 
 }  // namespace records
