@@ -35,22 +35,40 @@ std::string RecordMessage(const char* failure, int n, const std::string& where,
     return failure + MessageNumber(n) + where + " al record " + record;
 }
 
-int OpenPath(const std::string& windowsPath, int flags) {
+constexpr mode_t kOwnerOnlyMode = S_IRUSR | S_IWUSR;
+
+// The mode a created file gets: an owner-only file is never readable by others, not even for
+// the moment between its creation and a chmod.
+mode_t CreationMode(Access access) {
+    return access == Access::kOwnerOnly ? kOwnerOnlyMode : 0666;
+}
+
+int OpenPath(const std::string& windowsPath, int flags, Access access = Access::kShared) {
     std::string local = platform::ResolvePath(windowsPath);
-    int fd = ::open(local.c_str(), flags | O_CLOEXEC, 0666);
+    int fd = ::open(local.c_str(), flags | O_CLOEXEC, CreationMode(access));
     if (fd < 0) RaiseErrno();
     return fd;
 }
 
 // Opens for reading and writing, creating a missing file; a file we may only read is still
 // served for reading, as the printers and the table readers only read.
-int OpenReadWrite(const std::string& windowsPath) {
+int OpenReadWrite(const std::string& windowsPath, Access access = Access::kShared) {
     try {
-        return OpenPath(windowsPath, O_RDWR | O_CREAT);
+        return OpenPath(windowsPath, O_RDWR | O_CREAT, access);
     } catch (const RunError& e) {
         if (e.number() != platform::kErrPermissionDenied) throw;
         return OpenPath(windowsPath, O_RDONLY);
     }
+}
+
+// Takes group and other access away from an existing owner-only file (one created by an earlier
+// version, or copied in).
+void Restrict(int fd, Access access) {
+    if (access != Access::kOwnerOnly) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) RaiseErrno();
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return;
+    if (::fchmod(fd, kOwnerOnlyMode) != 0) RaiseErrno();
 }
 
 // Up to size bytes at offset (fewer only at the end of the file).
@@ -142,8 +160,10 @@ std::int64_t RecordFiles::Length(int slot) const {
     return st.st_size;
 }
 
-bool RecordFiles::RestrictToOwner(int slot) {
-    return IsOpen(slot) && ::fchmod(slots_[slot].fd, S_IRUSR | S_IWUSR) == 0;
+bool RecordFiles::IsOwnerOnly(int slot) const {
+    struct stat st {};
+    return IsOpen(slot) && ::fstat(slots_[slot].fd, &st) == 0 &&
+           (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
 std::string RecordFiles::PathOf(int slot) const {
@@ -204,7 +224,7 @@ bool RecordFiles::OpenBinary() {
         });
 }
 
-bool RecordFiles::OpenRandom() {
+bool RecordFiles::OpenRandom(Access access) {
     const int slot = FileNo;
     const std::string path = PathOf(slot);
     auto message = [&](int n) {
@@ -222,21 +242,29 @@ bool RecordFiles::OpenRandom() {
     ok = RunStep(
              [&] {
                  if (RecLen[slot] < 2) Raise(platform::kErrBadRecordLength);
-                 slots_[slot] = {OpenReadWrite(path), Mode::kRandom};
+                 slots_[slot] = {OpenReadWrite(path, access), Mode::kRandom};
+                 Restrict(slots_[slot].fd, access);
              },
              message) &&
          ok;
     return ok;
 }
 
-bool RecordFiles::CreateEmptyFile() {
+bool RecordFiles::CreateEmptyFile(Access access) {
     const int slot = FileNo;
     const std::string path = PathOf(slot);
     Close(slot);
     return RunStep(
         [&] {
             if (!ValidSlot(slot)) Raise(platform::kErrBadFileNumber);
-            ::close(OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC));
+            const int fd = OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC, access);
+            try {
+                Restrict(fd, access);
+            } catch (const RunError&) {
+                ::close(fd);
+                throw;
+            }
+            ::close(fd);
         },
         [&](int n) { return "Errore tipo " + MessageNumber(n) + " nella creazione del file "; });
 }
@@ -325,8 +353,7 @@ std::string RecordFiles::ReadRecordTail(std::size_t size) const {
     try {
         const std::int64_t end = RandomOffset(slot, RecNo) + RecLen[slot];
         if (size > static_cast<std::size_t>(RecLen[slot])) return {};
-        std::string bytes =
-            ReadAt(slots_[slot].fd, size, end - static_cast<std::int64_t>(size));
+        std::string bytes = ReadAt(slots_[slot].fd, size, end - static_cast<std::int64_t>(size));
         return bytes.size() == size ? bytes : std::string();
     } catch (const RunError&) {
         return {};

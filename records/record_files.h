@@ -19,7 +19,11 @@
 
 namespace records {
 
-constexpr int kSlotCount = 11;  // slots 0-10; the slot number is also the file number
+constexpr int kSlotCount = 11;
+// Who may read a file that an open creates: whoever the umask lets (kShared), or its owner only
+// (kOwnerOnly: created readable and writable by the owner alone, and an existing file restricted
+// so when it is opened, a failure to restrict it being reported as an open failure).
+enum class Access { kShared, kOwnerOnly };  // slots 0-10; the slot number is also the file number
 constexpr int kFieldCount = 151;
 
 class RecordFiles {
@@ -51,10 +55,11 @@ class RecordFiles {
     // missing (without a message). A read-only file is opened for reading.
     bool OpenBinary();
     // Closes the slot; probes the path for reading (a missing file gives the open message), then
-    // opens it as a random file, creating an empty file when it is missing.
-    bool OpenRandom();
+    // opens it as a random file, creating an empty file when it is missing. A file that cannot be
+    // restricted to its owner stays open, after its message.
+    bool OpenRandom(Access access = Access::kShared);
     // Closes the slot, creates the path or cuts it to 0 bytes, and leaves the slot closed.
-    bool CreateEmptyFile();
+    bool CreateEmptyFile(Access access = Access::kShared);
     // Reads RecLen bytes of record BinRecNo into ReadBuffer. A record that starts inside the file
     // but runs past its end gives the bytes that are there; one that starts at or past the end
     // fails and leaves ReadBuffer as it was.
@@ -76,8 +81,8 @@ class RecordFiles {
     bool IsOpen(int slot) const;
     // The size in bytes of the file open in the slot; -1 when the slot is not open.
     std::int64_t Length(int slot) const;
-    // Makes the file open in the slot readable and writable by its owner only.
-    bool RestrictToOwner(int slot);
+    // Whether the file open in the slot gives no access to its group or to others.
+    bool IsOwnerOnly(int slot) const;
 
   private:
     enum class Mode { kClosed, kSequential, kBinary, kRandom };

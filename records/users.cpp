@@ -80,8 +80,12 @@ UserTable::StoredPassword HashBoth(const std::string& password, bool& ok) {
 bool WriteUserFile(RecordFiles& files, const std::string& encodedText,
                    const std::array<UserTable::StoredPassword, kUserCount>& stored) {
     SelectUserFile(files);
-    files.OpenRandom();
-    files.RestrictToOwner(kUserSlot);
+    files.OpenRandom(Access::kOwnerOnly);
+    // The open reported a file it could not restrict: hashes are not written where others read.
+    if (files.IsOpen(kUserSlot) && !files.IsOwnerOnly(kUserSlot)) {
+        files.Close(kUserSlot);
+        return false;
+    }
     bool ok = true;
     for (int user = 0; user <= kOperators && ok; ++user) {
         files.RecNo = static_cast<std::int16_t>(user + 2);
@@ -157,8 +161,7 @@ int ConfirmChange(int& confirmReply) {
 
 void LoadUsers(RecordFiles& files, UserTable& users) {
     SelectUserFile(files);
-    files.OpenRandom();
-    files.RestrictToOwner(kUserSlot);  // the open creates a missing file
+    files.OpenRandom(Access::kOwnerOnly);
     files.RecNo = 1;
     // A failed read must not leave another file's text to be taken for the users.
     std::string stored;

@@ -225,7 +225,8 @@ void MainWindow::Load() {
 
     // The first start is a user file without a readable first record (also one left empty by a
     // first start answered No), so the defaults are offered until they are saved.
-    bool firstStart = OpenOrCreate(files, records::kUserFilePath, records::kUserRecordLength);
+    bool firstStart = OpenOrCreate(files, records::kUserFilePath, records::kUserRecordLength,
+                                   records::Access::kOwnerOnly);
     if (!firstStart) firstStart = !files.ReadRecord() || files.ReadBuffer[kShellSlot].empty();
     files.ReadBuffer[kShellSlot].clear();
     files.Close(kShellSlot);

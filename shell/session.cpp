@@ -50,13 +50,14 @@ Session::Session() : Session(std::make_unique<ProcessLauncher>()) {}
 
 Session::Session(std::unique_ptr<Launcher> launcherToUse) : launcher(std::move(launcherToUse)) {}
 
-bool OpenOrCreate(records::RecordFiles& files, const std::string& path, int recordLength) {
+bool OpenOrCreate(records::RecordFiles& files, const std::string& path, int recordLength,
+                  records::Access access) {
     files.FileNo = kShellSlot;
     files.FilePath[kShellSlot] = path;
     files.RecLen[kShellSlot] = static_cast<std::int16_t>(recordLength);
     const bool created = !NormalFileExists(path);
-    if (created) files.CreateEmptyFile();
-    files.OpenRandom();
+    if (created) files.CreateEmptyFile(access);
+    files.OpenRandom(access);
     files.RecNo = 1;
     return created;
 }

@@ -58,9 +58,10 @@ struct Session {
 };
 
 // The shell's open-or-create step: slot 10 on the path with the record length; a missing file is
-// created empty first. Leaves slot 10 open on the file with RecNo 1 and answers whether it
-// created the file.
-bool OpenOrCreate(records::RecordFiles& files, const std::string& path, int recordLength);
+// created empty first, with the access given. Leaves slot 10 open on the file with RecNo 1 and
+// answers whether it created the file.
+bool OpenOrCreate(records::RecordFiles& files, const std::string& path, int recordLength,
+                  records::Access access = records::Access::kShared);
 
 // Rewrites c:\disco.ute as one line holding the drive text.
 void WriteDataDriveFile(records::RecordFiles& files, const std::string& drive);

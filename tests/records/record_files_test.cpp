@@ -1,6 +1,7 @@
 #include "records/record_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stdio.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "records/binary_record_file.h"
 #include "records_env.h"
+#include "tests/support/umask_setting.h"
 
 namespace {
 
@@ -249,6 +251,46 @@ TEST_F(RecordFilesTest, OpenRandomOnMissingFileReportsOnceAndCreatesIt) {
     EXPECT_TRUE(files.ReadRecord());
     EXPECT_EQ(files.ReadBuffer[2], "");
     EXPECT_EQ(Texts().size(), 1u);
+}
+
+TEST_F(RecordFilesTest, OwnerOnlyFilesAreCreatedAndKeptPrivate) {
+    MakeDir("qorm");
+    const testsupport::UmaskSetting permissive(0);
+    struct Case {
+        const char* name;
+        int existingMode;  // -1: missing
+        bool (*open)(RecordFiles&);
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {"shared random file", -1, [](RecordFiles& f) { return f.OpenRandom(); }, 0666},
+        {"created by the random open", -1,
+         [](RecordFiles& f) { return f.OpenRandom(records::Access::kOwnerOnly); }, 0600},
+        {"created empty", -1,
+         [](RecordFiles& f) { return f.CreateEmptyFile(records::Access::kOwnerOnly); }, 0600},
+        {"readable by all before", 0644,
+         [](RecordFiles& f) { return f.OpenRandom(records::Access::kOwnerOnly); }, 0600},
+        {"stricter than needed", 0400,
+         [](RecordFiles& f) { return f.OpenRandom(records::Access::kOwnerOnly); }, 0400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string local = OnC("qorm/p.dat");
+        std::filesystem::remove(local);
+        if (c.existingMode >= 0) {
+            WriteBytes(local, "");
+            ASSERT_EQ(chmod(local.c_str(), static_cast<mode_t>(c.existingMode)), 0);
+        }
+        Select(4, "C:\\qorm\\p.dat", 10);
+        c.open(files);
+        struct stat st {};
+        ASSERT_EQ(stat(local.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+        if (files.IsOpen(4)) {
+            EXPECT_EQ(files.IsOwnerOnly(4), c.mode != 0666);
+        }
+        files.Close(4);
+    }
 }
 
 TEST_F(RecordFilesTest, OpenBinaryCreatesMissingFileSilently) {

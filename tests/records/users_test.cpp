@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
 
 #include <regex>
 #include <string>
 
 #include "records_env.h"
+#include "tests/support/umask_setting.h"
 
 namespace {
 
@@ -246,6 +250,52 @@ TEST_F(UsersTest, HashedFileOfTheEarlierWriterStillLoads) {
     EXPECT_FALSE(u.legacyText.has_value());
     EXPECT_TRUE(records::PasswordMatches(u, 1, "Pw1", PasswordCase::kExact));
     EXPECT_TRUE(records::PasswordMatches(u, 2, "MIXED", PasswordCase::kIgnoreCase));
+}
+
+TEST_F(UsersTest, UserFileIsCreatedPrivateWhateverTheUmask) {
+    const testsupport::UmaskSetting permissive(0);
+    // Loading creates a missing file; saving writes one the shell created empty.
+    UserTable u;
+    records::LoadUsers(files, u);
+    struct stat st {};
+    ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::filesystem::remove(UserFile());
+    u = SampleTable();
+    ASSERT_TRUE(records::SaveUsers(files, u, reply));
+    ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(UsersTest, FileThatCannotBeMadePrivateIsReportedAndNotWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file another user cannot chmod";
+    UserTable saved = SampleTable();
+    ASSERT_TRUE(records::SaveUsers(files, saved, reply));
+    // Root's file, open to everyone: another user may write it but not change its mode.
+    ASSERT_EQ(chmod(UserFile().c_str(), 0666), 0);
+    for (const std::string& dir : {root_, root_ + "/drives", OnC(""), OnC("wqorm")})
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const std::string before = ReadBytes(UserFile());
+    messages_->shown.clear();
+    const std::string refused = "Errore tipo  70 nell'apertura del file c:\\wqorm\\user.dat";
+
+    // Runs as nobody in a child process, which ends with 0 when all went as it should.
+    auto asAnotherUser = [&] {
+        bool ok = setgid(65534) == 0 && setuid(65534) == 0;
+        UserTable u;
+        records::LoadUsers(files, u);
+        ok = ok && Texts() == std::vector<std::string>{refused};
+        // Reading goes on: the logins still work.
+        ok = ok && records::PasswordMatches(u, 1, "Pw1", PasswordCase::kExact);
+        messages_->shown.clear();
+        u.NewPassword[3] = "Nuova";
+        ok = ok && !records::SaveUsers(files, u, reply);
+        ok = ok && Texts() == std::vector<std::string>{"Conferma ", refused};
+        ok = ok && ReadBytes(UserFile()) == before;
+        for (const auto& t : Texts()) std::cerr << t << "\n";
+        std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(asAnotherUser(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(UsersTest, LegacyValuesAreCutAsStored) {

@@ -4,6 +4,7 @@
 #include "ui/ansi_text.h"
 #include "records/users.h"
 #include "shell_env.h"
+#include "tests/support/umask_setting.h"
 
 namespace {
 
@@ -99,6 +100,47 @@ TEST_F(StartupTest, FirstStartAnsweredNoIsOfferedAgainAtTheNextStart) {
     EXPECT_THAT(Texts(), ElementsAre("Conferma "));
     EXPECT_EQ(LoadedUsers().UserName[0], "Admin           ");
     EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "C:\r\n");
+}
+
+// Notes the user file's mode when each box is shown.
+class ModeAtEachBox : public platform::ScriptedMessages {
+  public:
+    explicit ModeAtEachBox(std::string file) : file_(std::move(file)) {}
+    int Show(const platform::MessageBox& box) override {
+        struct stat st {};
+        modes.push_back(stat(file_.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1);
+        return ScriptedMessages::Show(box);
+    }
+    std::vector<int> modes;
+
+  private:
+    std::string file_;
+};
+
+TEST_F(StartupTest, UserFileIsPrivateFromItsCreationWhateverTheUmask) {
+    MakeDir("c/wqorm");
+    auto boxes = std::make_shared<ModeAtEachBox>(Local("c/wqorm/user.dat"));
+    messages_ = boxes;
+    platform::SetMessageBackend(messages_);
+    const testsupport::UmaskSetting permissive(0);
+    for (int answer : {platform::kNo, platform::kYes}) {
+        SCOPED_TRACE(answer);
+        boxes->modes.clear();
+        messages_->answers = {answer};
+        Start();
+        // The confirmation waits for the operator with the file already there.
+        EXPECT_THAT(Texts(), ElementsAre("Conferma "));
+        EXPECT_THAT(boxes->modes, ElementsAre(0600));
+        struct stat st {};
+        ASSERT_EQ(stat(Local("c/wqorm/user.dat").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        messages_->shown.clear();
+        std::filesystem::remove(Local("c/wqorm/user.dat"));
+    }
+    // Other files keep the umask's mode.
+    struct stat st {};
+    ASSERT_EQ(stat(Local("c/wqorm/anno1.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
 }
 
 TEST_F(StartupTest, LaterStartKeepsTheUsersAndWritesTheirDataDrive) {
