@@ -1,5 +1,7 @@
 #include "platform/messages.h"
 
+#include <errno.h>
+
 #include <cstdio>
 
 #include "platform/text.h"
@@ -10,6 +12,11 @@ namespace {
 std::shared_ptr<MessageBackend>& Backend() {
     static std::shared_ptr<MessageBackend> b = std::make_shared<HeadlessMessages>();
     return b;
+}
+
+std::string& Title() {
+    static std::string t = Utf8ToAnsi(program_invocation_short_name);
+    return t;
 }
 
 int NthButton(int buttons, int n) {
@@ -28,7 +35,9 @@ int DefaultAnswer(int style) {
 }
 
 int HeadlessMessages::Show(const MessageBox& box) {
-    std::string line = box.title.empty() ? box.text : box.title + ": " + box.text;
+    // A box without a title of its own carries the program's, so every line says who wrote it.
+    const std::string& title = box.title.empty() ? Title() : box.title;
+    std::string line = title.empty() ? box.text : title + ": " + box.text;
     for (char& c : line)
         if (c == '\r' || c == '\n') c = ' ';
     std::string out = AnsiToUtf8(line) + "\n";
@@ -56,5 +65,9 @@ MessageBackend& CurrentMessageBackend() { return *Backend(); }
 int MsgBox(const std::string& text, int style, const std::string& title) {
     return Backend()->Show(MessageBox{text, title, style});
 }
+
+void SetProgramTitle(std::string ansiTitle) { Title() = std::move(ansiTitle); }
+
+std::string ProgramTitle() { return Title(); }
 
 }  // namespace platform

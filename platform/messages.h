@@ -46,7 +46,8 @@ public:
     virtual int Show(const MessageBox& box) = 0;
 };
 
-// Writes "title: text" as one UTF-8 line to standard error and answers the default button.
+// Writes "title: text" as one UTF-8 line to standard error (line breaks inside the text become
+// blanks; a box without a title carries ProgramTitle()) and answers the default button.
 class HeadlessMessages : public MessageBackend {
 public:
     int Show(const MessageBox& box) override;
@@ -64,6 +65,11 @@ public:
 std::shared_ptr<MessageBackend> SetMessageBackend(std::shared_ptr<MessageBackend> backend);
 MessageBackend& CurrentMessageBackend();
 
+// Shows a box. An empty title stands for the program's title, which the backend shows.
 int MsgBox(const std::string& ansiText, int style = kOkOnly, const std::string& ansiTitle = {});
+
+// The program's title (ANSI): the executable's name until a program sets its own.
+void SetProgramTitle(std::string ansiTitle);
+std::string ProgramTitle();
 
 }  // namespace platform

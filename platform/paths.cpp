@@ -85,6 +85,10 @@ std::string MapWindowsPath(std::string_view ansi) {
 
 std::string ResolvePath(std::string_view ansi) {
     if (IsWindowsPath(ansi)) return MapWindowsPath(ansi);
+    // Local paths come from the machine (the program's folder, a user's file) and are UTF-8
+    // already; ANSI text is never well-formed UTF-8 unless it is plain ASCII or an unlikely
+    // pairing such as "\xC3\xA8".
+    if (IsValidUtf8(ansi)) return std::string(ansi);
     return AnsiToUtf8(ansi);
 }
 

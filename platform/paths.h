@@ -19,8 +19,8 @@ bool IsWindowsPath(std::string_view path);
 // leaves its drive or holds a NUL. A trailing separator is kept.
 std::string MapWindowsPath(std::string_view ansiPath);
 
-// A path as the suite gives it: Windows paths are mapped, anything else is taken as a local path
-// in the ANSI code page (converted to UTF-8).
+// A path as the suite gives it: Windows paths are mapped; a local path is kept when it is
+// well-formed UTF-8 (as the machine's own paths are) and otherwise read as ANSI and converted.
 std::string ResolvePath(std::string_view ansiPath);
 
 // The program's own folder (setting "program_dir", else the executable's folder), without a

@@ -52,7 +52,13 @@ Settings Settings::Parse(const std::string& text) {
         if (t.empty() || t[0] == '#') continue;
         auto eq = t.find('=');
         if (eq == std::string::npos) continue;
-        s.values_[Trim(t.substr(0, eq))] = Trim(t.substr(eq + 1));
+        // "key =" with nothing after it leaves the key unset: an empty folder setting must not
+        // stand for the file-system root.
+        const std::string key = Trim(t.substr(0, eq)), value = Trim(t.substr(eq + 1));
+        if (value.empty())
+            s.values_.erase(key);
+        else
+            s.values_[key] = value;
     }
     return s;
 }

@@ -11,6 +11,9 @@ std::string AnsiToUtf8(std::string_view ansi);
 // Characters without a code in 1252 become '?'.
 std::string Utf8ToAnsi(std::string_view utf8);
 
+// Whether the bytes are well-formed UTF-8 (plain ASCII is).
+bool IsValidUtf8(std::string_view s);
+
 // ASCII-only case folding, as the suite compares names.
 std::string UpperAscii(std::string_view s);
 std::string LowerAscii(std::string_view s);

@@ -8,7 +8,7 @@ BinaryRecordFile::BinaryRecordFile(RecordFiles& files, int slot, std::string pat
                                    std::int16_t recordLength)
     : files_(files), slot_(slot), path_(std::move(path)), recordLength_(recordLength) {
     Select();
-    opened_ = files_.OpenBinary();
+    opened_ = files_.OpenBinaryInput();
 }
 
 BinaryRecordFile::~BinaryRecordFile() {
@@ -23,10 +23,17 @@ void BinaryRecordFile::Select() {
 }
 
 std::optional<std::string> BinaryRecordFile::Read(double recordNumber) {
+    if (!opened_) return std::nullopt;
     Select();
     files_.BinRecNo = recordNumber;
     if (!files_.ReadBinaryRecord()) return std::nullopt;
     return files_.ReadBuffer[slot_];
+}
+
+std::int64_t BinaryRecordFile::RecordCount() const {
+    const std::int64_t length = files_.Length(slot_);
+    if (length <= 0 || recordLength_ <= 0) return 0;
+    return (length + recordLength_ - 1) / recordLength_;
 }
 
 }  // namespace records

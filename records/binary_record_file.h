@@ -17,7 +17,8 @@ namespace records {
 
 class BinaryRecordFile {
   public:
-    // Opens the path in the slot (OpenBinary; a missing file is created empty).
+    // Opens the path in the slot for reading only (OpenBinaryInput; a missing file is an open
+    // failure, never created).
     BinaryRecordFile(RecordFiles& files, int slot, std::string path, std::int16_t recordLength);
     // Closes the slot.
     ~BinaryRecordFile();
@@ -28,8 +29,11 @@ class BinaryRecordFile {
     bool opened() const { return opened_; }
 
     // Record n (1-based) through ReadBinaryRecord; the last record of a file may come shorter.
-    // Empty after the read message: a record that could not be read.
+    // Empty after the read message: a record that could not be read. Empty without a further
+    // message when the open failed.
     std::optional<std::string> Read(double recordNumber);
+    // Records the file holds (a shorter last one counts); 0 when it is not open.
+    std::int64_t RecordCount() const;
 
   private:
     void Select();

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/error.h"
+#include "platform/input_file.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 
@@ -218,6 +219,20 @@ bool RecordFiles::OpenBinary() {
         [&] {
             if (!ValidSlot(slot)) Raise(platform::kErrBadFileNumber);
             slots_[slot] = {OpenReadWrite(path), Mode::kBinary};
+        },
+        [&](int n) {
+            return "Errore tipo " + MessageNumber(n) + " nell'apertura del  file binario" + path;
+        });
+}
+
+bool RecordFiles::OpenBinaryInput() {
+    const int slot = FileNo;
+    const std::string path = PathOf(slot);
+    Close(slot);
+    return RunStep(
+        [&] {
+            if (!ValidSlot(slot)) Raise(platform::kErrBadFileNumber);
+            slots_[slot] = {platform::OpenInput(path).Release(), Mode::kBinary};
         },
         [&](int n) {
             return "Errore tipo " + MessageNumber(n) + " nell'apertura del  file binario" + path;

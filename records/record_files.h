@@ -54,6 +54,10 @@ class RecordFiles {
     // Closes the slot, then opens its path as a binary file, creating an empty file when it is
     // missing (without a message). A read-only file is opened for reading.
     bool OpenBinary();
+    // Closes the slot, then opens its path as a binary file for reading only, as the printers
+    // read their inputs: a missing file is not created, a FIFO or device is refused without
+    // waiting, and a Windows path must lead to a regular file inside the drives root.
+    bool OpenBinaryInput();
     // Closes the slot; probes the path for reading (a missing file gives the open message), then
     // opens it as a random file, creating an empty file when it is missing. A file that cannot be
     // restricted to its owner stays open, after its message.

@@ -122,7 +122,10 @@ std::string CleanFileNamePart(std::string_view field) {
     std::string out(field);
     for (char& c : out) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' ||
+        // 0x81, 0x8D, 0x8F, 0x90 and 0x9D have no character in the code page: they would reach
+        // the file name as C1 control characters.
+        if (u < 32 || u == 127 || u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D ||
+            c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' ||
             c == '"' || c == '<' || c == '>' || c == '|')
             c = '_';
     }

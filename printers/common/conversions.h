@@ -28,8 +28,9 @@ std::string SignedNumberText(double value);
 // environment's locale.
 char RegionalDecimalSeparator();
 
-// A record field made safe as part of a file name: path separators, control characters and
-// :*?"<>| become "_"; blanks and everything else stay.
+// A record field made safe as part of a file name: path separators, control characters (the
+// code page's undefined bytes among them) and :*?"<>| become "_"; blanks and everything else
+// stay.
 std::string CleanFileNamePart(std::string_view field);
 
 // The first n characters of a field (all of it when shorter).

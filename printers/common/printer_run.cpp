@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <optional>
+
 #include "platform/error.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -9,20 +12,39 @@
 #include "platform/text.h"
 #include "printers/common/conversions.h"
 #include "printers/common/docwright_canvas.h"
+#include "records/binary_record_file.h"
 
 namespace printers {
 
+namespace {
+
+// A byte as a reader can tell it apart in one line: "/" (0x2F), or 0x00 when it has no glyph.
+std::string PrintableByte(unsigned char c) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", c);
+    if (c >= 0x21 && c < 0x7F)
+        return "\"" + std::string(1, static_cast<char>(c)) + "\" (" + hex + ")";
+    return hex;
+}
+
+}  // namespace
+
 std::string ReadTemplateDrive(records::RecordFiles& files) {
-    files.FileNo = kDataDriveSlot;
-    files.FilePath[kDataDriveSlot] = "c:\\disco.ute";
-    files.RecLen[kDataDriveSlot] = 10;
-    files.OpenBinary();
-    files.BinRecNo = 1;
-    files.ReadBinaryRecord();
-    const std::string& text = files.ReadBuffer[kDataDriveSlot];
-    std::string drive = text.empty() ? std::string() : text.substr(0, 1);
-    files.Close(kDataDriveSlot);
-    return drive + ":\\";
+    std::optional<std::string> record;
+    {
+        records::BinaryRecordFile file(files, kDataDriveSlot, "c:\\disco.ute", 10);
+        record = file.Read(1);
+    }
+    if (!record || record->empty()) return ":\\";
+    // Only a drive letter may lead the template path: anything else would make it relative,
+    // absolute or a parent reference.
+    const unsigned char c = static_cast<unsigned char>((*record)[0]);
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+        platform::MsgBox("c:\\disco.ute non indica un'unit\xE0: primo carattere " +
+                         PrintableByte(c));
+        return ":\\";
+    }
+    return std::string(1, static_cast<char>(c)) + ":\\";
 }
 
 std::string TemplatePath(std::string_view drive, std::string_view fileName) {
@@ -36,7 +58,7 @@ std::string DataFilePath(std::string_view fileName) {
 namespace {
 
 std::string FolderOf(OutputFolder folder) {
-    std::string dir = platform::Utf8ToAnsi(platform::ProgramDir());
+    std::string dir = platform::ProgramDir();
     if (folder == OutputFolder::kCopiePdf) dir += "/COPIEPDF";
     return dir;
 }
@@ -44,13 +66,15 @@ std::string FolderOf(OutputFolder folder) {
 }  // namespace
 
 std::string OutputPath(const OutputName& name, std::string_view namingField) {
-    return FolderOf(name.folder) + "/" + name.prefix +
-           CleanFileNamePart(FirstChars(namingField, 10)) + name.ending;
+    // The program's folder is the machine's UTF-8 path; only the record's text is converted.
+    return FolderOf(name.folder) + "/" + platform::AnsiToUtf8(name.prefix) +
+           platform::AnsiToUtf8(CleanFileNamePart(FirstChars(namingField, 10))) +
+           platform::AnsiToUtf8(name.ending);
 }
 
 void MakeOutputFolder(OutputFolder folder) {
     if (folder != OutputFolder::kCopiePdf) return;
-    ::mkdir(platform::AnsiToUtf8(FolderOf(folder)).c_str(), 0777);
+    ::mkdir(FolderOf(folder).c_str(), 0777);
 }
 
 void ReportFailure(const std::string& program, const std::string& ansiText) {
@@ -71,8 +95,9 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
     doc.SetPageView(0);
     doc.BeginDoc(settings.outputPath);
     if (doc.ErrNumber() != 0) {
-        ReportFailure(settings.program, "Impossibile scrivere il documento " + settings.outputPath +
-                                            ": " + doc.ErrDescription());
+        ReportFailure(settings.program, "Impossibile scrivere il documento " +
+                                            platform::Utf8ToAnsi(settings.outputPath) + ": " +
+                                            doc.ErrDescription());
         return result;
     }
     const bool stop = settings.onFailure == OnFailure::kStopRun;
@@ -107,8 +132,9 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
     }
     if (failure.empty()) failure = canvas.writeFailure();
     if (!failure.empty()) {
-        ReportFailure(settings.program,
-                      "Impossibile scrivere il documento " + settings.outputPath + ": " + failure);
+        ReportFailure(settings.program, "Impossibile scrivere il documento " +
+                                            platform::Utf8ToAnsi(settings.outputPath) + ": " +
+                                            failure);
         return result;
     }
     result.written = true;
@@ -122,8 +148,9 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
             result.viewerStarted = true;
         }
     } catch (const platform::RunError& e) {
-        ReportFailure(settings.program, "Impossibile aprire il documento " + settings.outputPath +
-                                            ": " + e.description());
+        ReportFailure(settings.program, "Impossibile aprire il documento " +
+                                            platform::Utf8ToAnsi(settings.outputPath) + ": " +
+                                            e.description());
     }
     return result;
 }

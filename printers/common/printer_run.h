@@ -16,7 +16,8 @@ constexpr int kDataDriveSlot = 10;
 constexpr int kDataSlot = 6;
 
 // The drive of the templates: the first character of c:\disco.ute followed by ":\" ("C:\").
-// A file that cannot be read leaves ":\" (after the read message), so no template is found.
+// A file that cannot be read leaves ":\" (after the read message), so no template is found; so
+// does a first character that is not a letter A-Z or a-z, after one line naming it.
 std::string ReadTemplateDrive(records::RecordFiles& files);
 
 // drive + "\qorm\formbank\" + fileName. The drive ends with a backslash, so two stand after the
@@ -34,16 +35,18 @@ struct OutputName {
     std::string ending;  // " .pdf"
 };
 
-// The local path (ANSI code page) of the output file: the program's folder, "COPIEPDF" when asked,
-// the prefix, the first ten characters of the naming field made safe for a file name (blanks
-// kept), and the ending.
+// The local path (UTF-8) of the output file: the program's folder, "COPIEPDF" when asked, the
+// prefix, the first ten characters of the naming field made safe for a file name (blanks kept)
+// and converted from ANSI, and the ending.
 std::string OutputPath(const OutputName& name, std::string_view namingField);
 
 // Creates the output folder when it is COPIEPDF; a failure (it exists, say) is ignored here and
 // shows when the document cannot be written.
 void MakeOutputFolder(OutputFolder folder);
 
-// One line on standard error through the message backend, titled with the program's name.
+// One line on standard error through the message backend, titled with the program's name. Boxes
+// shown without a title (the record-file messages) carry the title set by
+// platform::SetProgramTitle, so every line a printer writes starts with its name.
 void ReportFailure(const std::string& program, const std::string& ansiText);
 
 // What a failing drawing call does to the run.
@@ -54,7 +57,7 @@ enum class OnFailure {
 
 struct DocumentSettings {
     std::string program;     // the program's name, the title of its own messages
-    std::string outputPath;  // ANSI, as OutputPath gives it
+    std::string outputPath;  // UTF-8, as OutputPath gives it
     float firstFontSize = 8;
     OnFailure onFailure = OnFailure::kSkipCall;
 };

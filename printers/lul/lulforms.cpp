@@ -1,8 +1,10 @@
 #include "printers/lul/lulforms.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "printers/common/conversions.h"
 #include "printers/common/printer_run.h"
 #include "printers/lul/payslip_pages.h"
@@ -16,6 +18,7 @@ constexpr const char* kProgram = "lulforms";
 constexpr int kEmployeeSlot = 7;
 
 void Run(RunResult& result) {
+    platform::SetProgramTitle(kProgram);
     records::RecordFiles files;
     const std::string drive = printers::ReadTemplateDrive(files);
     if (drive == ":\\") ++result.unreadableRecords;
@@ -45,7 +48,17 @@ void Run(RunResult& result) {
         EmployeeFields last;
         records::BinaryRecordFile employees(files, kEmployeeSlot,
                                             printers::DataFilePath("lulf.tmp"), kEmployeeLength);
-        for (int index = 1; index <= count; ++index) {
+        // Reads stop at the end of the file: a header announcing more employees than it holds
+        // is said once, not once per missing record.
+        const std::int64_t available = employees.opened() ? employees.RecordCount() : 0;
+        if (employees.opened() && available < count) {
+            platform::MsgBox("Il file " + printers::DataFilePath("lulf.tmp") + " contiene " +
+                             std::to_string(available) +
+                             " dipendenti, l'intestazione ne annuncia " + std::to_string(count));
+        }
+        if (available < count) result.unreadableRecords += count - static_cast<int>(available);
+        const int present = static_cast<int>(std::min<std::int64_t>(count, available));
+        for (int index = 1; index <= present; ++index) {
             // A record that cannot be read is left out: never printed in place of another
             // employee's, never counted twice.
             const auto record = employees.Read(index);

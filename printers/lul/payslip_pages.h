@@ -49,7 +49,7 @@ class PayslipPages {
     printers::FormCanvas& canvas_;
     std::string templatePath_;
     char separator_;
-    const HeaderFields& header_;
+    HeaderFields header_;  // a copy: callers may pass a temporary
     CompanyTotals company_{};
     double pageNumberValue_ = 0;
     int size_ = 0;  // the font size last set on the canvas

@@ -75,7 +75,21 @@ EmployeeFields CutEmployee(std::string_view record) {
 }
 
 std::int16_t EmployeeCount(const HeaderFields& header) {
-    const double value = std::nearbyint(printers::FieldValue(header[29]));  // ties to even
+    // A count that is missing, cut off, not a number or negative would print a document with
+    // no payslips and call it a success.
+    const std::string& field = header[29];
+    std::string packed;
+    for (char c : field)
+        if (c != ' ') packed += c;
+    const bool number = !packed.empty() &&
+                        packed.find_first_not_of("0123456789.") == std::string::npos &&
+                        packed.find_first_of("0123456789") != std::string::npos &&
+                        packed.find('.') == packed.rfind('.');
+    if (field.size() < 6 || !number)
+        throw platform::RunError(
+            platform::kErrInvalidData,
+            "Numero dei dipendenti non valido nell'intestazione: \"" + field + "\"");
+    const double value = std::nearbyint(printers::FieldValue(field));  // ties to even
     if (!(value >= -32768 && value <= 32767))
         throw platform::RunError(platform::kErrOverflow,
                                  platform::ErrorDescription(platform::kErrOverflow));

@@ -29,7 +29,8 @@ EmployeeFields CutEmployee(std::string_view record);
 
 // The number of employee records that the header announces: the value of field 29 rounded to the
 // nearest whole number, a half to the even neighbour. A value outside the 16-bit range throws
-// RunError (overflow).
+// RunError (overflow); a field that is cut off, blank, not a plain unsigned number, or negative
+// throws RunError (invalid data).
 std::int16_t EmployeeCount(const HeaderFields& header);
 
 }  // namespace lul

@@ -37,3 +37,15 @@ TEST(Messages, HeadlessWritesOneUtf8LineAndNeverWaits) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Lul: Errore  nel file \xC3\xA8\n");
     EXPECT_EQ(a, platform::kYes);
 }
+
+TEST(Messages, HeadlessBoxesWithoutATitleCarryTheProgramTitle) {
+    platform::SetMessageBackend(nullptr);
+    EXPECT_EQ(platform::ProgramTitle(), "test_platform");  // the executable's name by default
+    testing::internal::CaptureStderr();
+    platform::MsgBox("Prima");
+    platform::SetProgramTitle("lulforms");
+    platform::MsgBox("Errore");
+    platform::MsgBox("Fine", platform::kOkOnly, "Titolo");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "test_platform: Prima\nlulforms: Errore\nTitolo: Fine\n");
+}

@@ -57,6 +57,10 @@ TEST_F(PathsTest, ResolveKeepsLocalPaths) {
     EXPECT_EQ(platform::ResolvePath("/tmp/out.pdf"), "/tmp/out.pdf");
     EXPECT_EQ(platform::ResolvePath("rel/a b.pdf"), "rel/a b.pdf");
     EXPECT_EQ(platform::ResolvePath("C:\\qorm"), root_.string() + "/c/QORM");
+    // The machine's own paths are UTF-8 and stay so; ANSI text is converted.
+    EXPECT_EQ(platform::ResolvePath("/home/caff\xC3\xA8/\xE2\x82\xAC.pdf"),
+              "/home/caff\xC3\xA8/\xE2\x82\xAC.pdf");
+    EXPECT_EQ(platform::ResolvePath("/home/caff\xE8/\x80.pdf"), "/home/caff\xC3\xA8/\xE2\x82\xAC.pdf");
 }
 
 TEST(Settings, ParsesKeyValueLinesAndComments) {
@@ -64,4 +68,16 @@ TEST(Settings, ParsesKeyValueLinesAndComments) {
     EXPECT_EQ(s.Value("viewer", ""), "my viewer");
     EXPECT_EQ(s.Value("x", ""), "1=2");
     EXPECT_FALSE(s.Value("bad line").has_value());
+}
+
+TEST_F(PathsTest, EmptySettingsAreUnsetNotTheRootFolder) {
+    const fs::path file = root_ / "settings.conf";
+    std::ofstream(file) << "program_dir = \ndrives_root =\n";
+    setenv("QORM_SETTINGS", file.c_str(), 1);
+    unsetenv("QORM_DRIVES");
+    platform::Settings::Reload();
+    EXPECT_FALSE(platform::Settings::Get().Value("program_dir").has_value());
+    EXPECT_EQ(platform::ProgramDir(), fs::read_symlink("/proc/self/exe").parent_path().string());
+    EXPECT_EQ(platform::DrivesRoot(), platform::DataHome() + "/qorm/drives");
+    unsetenv("QORM_SETTINGS");
 }

@@ -112,7 +112,7 @@ TEST_F(RecordFilesTest, FailuresShowTheirMessageByteForByte) {
         ASSERT_EQ(Texts().size(), 1u);
         EXPECT_EQ(Texts()[0], c.message);
         EXPECT_EQ(messages_->shown[0].style, platform::kOkOnly);
-        EXPECT_EQ(messages_->shown[0].title, "");
+        EXPECT_EQ(messages_->shown[0].title, "");  // the program's title
     }
 }
 

@@ -48,13 +48,18 @@ TEST_F(PrinterRunTest, OutputNameFromTenCleanedCharacters) {
         std::string field;
         std::string name;
     } cases[] = {
-        {"Caff\xE8 Nazionale di B\xE0rberi", "Lul Caff\xE8 Nazi .pdf"},
+        // The record's ANSI text becomes UTF-8 in the name.
+        {"Caff\xE8 Nazionale di B\xE0rberi", "Lul Caff\xC3\xA8 Nazi .pdf"},
         {"ABCDEFGHI " + std::string(24, ' '),
          "Lul ABCDEFGHI  .pdf"},  // two blanks before the point
         {"Bar", "Lul Bar .pdf"},
         {"A/B\\C:D*E?F", "Lul A_B_C_D_E_ .pdf"},
         {"..\\..\\etc", "Lul .._.._etc .pdf"},
         {std::string("x\t\"<>|\x01y"), "Lul x______y .pdf"},
+        // Bytes without a character in the code page would become C1 control characters.
+        {"a\x81\x8D\x8F\x90\x9D"
+         "b\x80",
+         "Lul a_____b\xE2\x82\xAC .pdf"},
         {"", "Lul  .pdf"},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputPath(lul, c.field), dir + c.name) << c.field;

@@ -39,10 +39,116 @@ TEST_F(LulEnv, MissingEmployeeRecordsAreLeftOutNotRepeated) {
     EXPECT_EQ(result.employeesPrinted, 3);
     EXPECT_EQ(result.unreadableRecords, 2);
     EXPECT_EQ(Pages(Output()), 4);
-    // One read message per missing record, naming it.
-    EXPECT_EQ(MessagesContaining("Errore di lettura tipo "), 2);
-    EXPECT_EQ(MessagesContaining("C:\\qorm\\lulf.tmp al record  4"), 1);
-    EXPECT_EQ(MessagesContaining("C:\\qorm\\lulf.tmp al record  5"), 1);
+    // Said once, with both numbers, however many records are missing.
+    EXPECT_EQ(MessagesContaining("Errore di lettura tipo "), 0);
+    EXPECT_EQ(MessagesContaining("C:\\qorm\\lulf.tmp contiene 3 dipendenti, l'intestazione ne "
+                                 "annuncia 5"),
+              1)
+        << ::testing::PrintToString(Messages());
+}
+
+TEST_F(LulEnv, AHugeAnnouncedCountStopsAtTheEndOfTheFile) {
+    std::string header = Read(Qorm("cedn.tmp"));
+    header.replace(320, 6, " 32767");
+    Write(Qorm("cedn.tmp"), header);
+    const auto result = RunPayslips();
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(result.employeesPrinted, 5);
+    EXPECT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(MessagesContaining("contiene 5 dipendenti, l'intestazione ne annuncia 32767"), 1);
+}
+
+TEST_F(LulEnv, EmployeeCountMustBeAWholeNumberOfEmployees) {
+    const std::string sample = Read(Qorm("cedn.tmp"));
+    struct Case {
+        const char* what;
+        std::string header;
+        int pages;  // -1: refused, nothing written
+    } cases[] = {
+        {"blank", sample.substr(0, 320) + "      " + sample.substr(326), -1},
+        {"letters", sample.substr(0, 320) + "   abc" + sample.substr(326), -1},
+        {"negative", sample.substr(0, 320) + "    -3" + sample.substr(326), -1},
+        {"cut off", sample.substr(0, 323), -1},
+        {"zero: the summary alone", sample.substr(0, 320) + "     0" + sample.substr(326), 1},
+        {"two and a half: two", sample.substr(0, 320) + "   2.5" + sample.substr(326), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_->shown.clear();
+        std::filesystem::remove_all(root_ + "/prog/COPIEPDF");
+        Write(Qorm("cedn.tmp"), c.header);
+        const auto result = RunPayslips();
+        if (c.pages < 0) {
+            EXPECT_NE(result.exitCode, 0);
+            EXPECT_FALSE(result.written);
+            EXPECT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
+            EXPECT_EQ(MessagesContaining("Numero dei dipendenti non valido"), 1);
+        } else {
+            EXPECT_EQ(result.exitCode, 0) << ::testing::PrintToString(Messages());
+            EXPECT_EQ(Pages(result.outputPath), c.pages);
+        }
+    }
+}
+
+TEST_F(LulEnv, DriveFileMustStartWithALetter) {
+    struct Case {
+        std::string contents;
+        const char* named;  // how the line names the first byte; null: no line
+    } cases[] = {
+        {"D:\r\n", nullptr},
+        {"z:\r\n", nullptr},
+        {"/:\r\n", "\"/\" (0x2F)"},
+        {".:\r\n", "\".\" (0x2E)"},
+        {std::string("\0:\r\n", 4), "0x00"},
+        {"\xE0:\r\n", "0xE0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contents);
+        messages_->shown.clear();
+        Write(root_ + "/drives/c/disco.ute", c.contents);
+        const auto result = RunPayslips();
+        EXPECT_TRUE(result.written);
+        EXPECT_TRUE(result.templateMissing);  // no template on another drive, none without one
+        if (c.named) {
+            EXPECT_NE(result.exitCode, 0);
+            EXPECT_EQ(MessagesContaining(std::string("primo carattere ") + c.named), 1)
+                << ::testing::PrintToString(Messages());
+        } else {
+            EXPECT_EQ(MessagesContaining("primo carattere"), 0);
+        }
+    }
+}
+
+TEST_F(LulEnv, InputsAreOnlyReadNeverCreatedNorFollowedOutOfTheDrives) {
+    struct Case {
+        const char* what;
+        std::string file;  // under C:\qorm or C:\ as the printer names it
+    } cases[] = {
+        {"drive file", root_ + "/drives/c/disco.ute"},
+        {"header", Qorm("cedn.tmp")},
+        {"employees", Qorm("lulf.tmp")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saved = Read(c.file);
+        std::filesystem::remove(c.file);
+        EXPECT_NE(RunPayslips().exitCode, 0);
+        EXPECT_FALSE(std::filesystem::exists(c.file));
+        // Through a dangling symlink the printer would create a file outside the drives root.
+        const std::string outside = root_ + "/outside-" + std::string(c.what);
+        std::filesystem::create_symlink(outside, c.file);
+        EXPECT_NE(RunPayslips().exitCode, 0);
+        EXPECT_FALSE(std::filesystem::exists(outside));
+        // An existing file outside is not read either.
+        Write(outside, saved);
+        messages_->shown.clear();
+        EXPECT_NE(RunPayslips().exitCode, 0);
+        EXPECT_GE(MessagesContaining("Errore tipo  64"), 1) << ::testing::PrintToString(Messages());
+        std::filesystem::remove(c.file);
+        std::filesystem::remove(outside);
+        Write(c.file, saved);
+    }
+    EXPECT_EQ(RunPayslips().exitCode, 0);
 }
 
 TEST_F(LulEnv, UnwritableOutputStartsNoViewerAndKeepsTheOldDocument) {
@@ -136,7 +242,7 @@ TEST_F(LulEnv, ProgramRunsAloneAndReportsOnStandardError) {
     EXPECT_NE(WEXITSTATUS(status), 0);
     const std::string err = Read(root_ + "/err");
     EXPECT_EQ(Occurrences(err, "\n"), 1) << err;
-    EXPECT_NE(err.find("Errore di lettura tipo "), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("lulforms: Errore di lettura tipo ", 0), 0u) << err;
 }
 
 TEST_F(LulEnv, MissingOrUnreadableTemplateLeavesTheTextsAndSaysSoOnce) {

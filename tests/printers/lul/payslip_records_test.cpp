@@ -120,8 +120,7 @@ TEST(PayslipRecords, EmployeeCountRoundsHalvesToEven) {
     struct Case {
         const char* field29;
         int count;
-    } cases[] = {{"     3", 3}, {"2.5", 2}, {"3.5", 4},      {"", 0},
-                 {"  abc", 0},  {"-4", -4}, {"32767", 32767}};
+    } cases[] = {{"     3", 3}, {"   2.5", 2}, {"   3.5", 4}, {"     0", 0}, {" 32767", 32767}};
     for (const auto& c : cases) {
         HeaderFields h;
         h[29] = c.field29;
@@ -129,8 +128,23 @@ TEST(PayslipRecords, EmployeeCountRoundsHalvesToEven) {
     }
 }
 
+TEST(PayslipRecords, EmployeeCountThatIsNoCountIsInvalidData) {
+    // Each of these once gave 0 employees: a document without payslips reported as a success.
+    for (const char* text :
+         {"      ", "", "   abc", "    -4", "   3", "  1.2.", "     .", " 3e2  "}) {
+        HeaderFields h;
+        h[29] = text;
+        try {
+            EmployeeCount(h);
+            ADD_FAILURE() << '"' << text << '"';
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.number(), platform::kErrInvalidData) << text;
+        }
+    }
+}
+
 TEST(PayslipRecords, EmployeeCountOutsideSixteenBitsIsAnOverflow) {
-    for (const char* text : {"32768", "-32769", "999999"}) {
+    for (const char* text : {" 32768", "999999"}) {
         HeaderFields h;
         h[29] = text;
         try {

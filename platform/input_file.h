@@ -1,0 +1,58 @@
+// Files that a program only reads (record files, PDF templates and sources). Opening one never
+// creates it, never waits (a FIFO or a device is refused before anything is read), accepts only a
+// regular file, optionally up to a size, and keeps a file named by a Windows path inside the
+// drives root even when a symlink on the way points elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+constexpr std::int64_t kNoSizeLimit = -1;
+
+class InputFile {
+  public:
+    InputFile() = default;
+    explicit InputFile(int fd) : fd_(fd) {}
+    ~InputFile();
+    InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // The file's size now. Throws RunError.
+    std::int64_t Size() const;
+    // Up to size bytes at offset (fewer only at the end of the file). Throws RunError.
+    std::string ReadAt(std::size_t size, std::int64_t offset) const;
+    // The whole file. Throws RunError.
+    std::string ReadAll() const;
+    void Close();
+    // Hands the descriptor over; the object no longer closes it.
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// Opens a local path for reading. With confine set, the file reached (symlinks followed) must lie
+// inside the drives root. Throws RunError: "File not found", "Path not found", "Path/File access
+// error" (a folder, FIFO, device or socket), "Permission denied", "Bad file name" (outside the
+// drives root), "Invalid data" (larger than maxBytes).
+InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes = kNoSizeLimit,
+                        bool confine = false);
+
+// A path as the suite gives it (ANSI; a Windows path is mapped and confined to the drives root).
+InputFile OpenInput(std::string_view ansiPath, std::int64_t maxBytes = kNoSizeLimit);
+
+// Whether the real path of an open file lies inside the drives root (symlinks resolved on both).
+bool InsideDrivesRoot(int fd);
+
+}  // namespace platform
