@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -790,6 +791,9 @@ protected:
         std::int16_t SourceCount = 0;
         std::int16_t SourceFileNumber = 0;  // 1 while a source file is open, else 0
         std::int32_t SourceIndex = 0;       // current entry; 0 = none
+        // Sources that could not be read, by upper-case name, with the failure: a template
+        // that failed is read and reported once per document, not once per page.
+        std::map<std::string, platform::RunError> FailedSources;
     } reader_;
 
     // The current source document, or null.

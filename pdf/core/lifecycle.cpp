@@ -111,6 +111,7 @@ void Docwright::Abort() {
     reader_.SourceIndex = 0;
     reader_.SourceFileNumber = 0;
     reader_.Sources.clear();
+    reader_.FailedSources.clear();
     // The rest of the box style stays for the next document.
     box_.BoxBorder = 15;
     ResetContentState();

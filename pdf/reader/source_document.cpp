@@ -16,6 +16,7 @@
 
 #include "pdf/reader/inflate.h"
 #include "platform/error.h"
+#include "platform/input_file.h"
 #include "platform/messages.h"
 
 namespace dw {
@@ -209,16 +210,12 @@ bool IsNetworkFileSystem(long type) {
 }  // namespace
 
 void SourceDocument::Open(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        throw platform::RunError(platform::kErrFileNotFound,
-                                 platform::ErrorDescription(platform::kErrFileNotFound));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw platform::RunError(platform::kErrPermissionDenied,
-                                 platform::ErrorDescription(platform::kErrPermissionDenied));
+    // Never waits on a FIFO, reads only a regular file of a sane size, and a file named by a
+    // Windows path only inside the drives root.
+    platform::InputFile file = platform::OpenInputFile(path, kMaxFileBytes, Confined);
+    const int fd = file.fd();
+    const auto size = static_cast<std::size_t>(file.Size());
     Close();
-    const auto size = static_cast<std::size_t>(st.st_size);
     // A local file is mapped: the readers touch its cross-reference data and the objects they
     // need, a small part of a large file. Files on network shares are read whole, since a
     // mapping turns their I/O errors into signals.
@@ -227,7 +224,6 @@ void SourceDocument::Open(const std::string& path) {
     if (local && size > 0) {
         void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (m != MAP_FAILED) {
-            ::close(fd);
             map_ = m;
             mapSize_ = size;
             bytes_ = std::string_view(static_cast<const char*>(m), size);
@@ -245,7 +241,6 @@ void SourceDocument::Open(const std::string& path) {
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
     }
-    ::close(fd);
     buffer_ = std::move(buffer);
     bytes_ = std::string_view(buffer_.get(), got);
     open_ = true;

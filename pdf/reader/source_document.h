@@ -53,6 +53,8 @@ struct LoadedObject {
 class SourceDocument {
   public:
     static constexpr int kMaxPages = 32767;
+    // Largest source file read: well beyond any form template.
+    static constexpr std::int64_t kMaxFileBytes = std::int64_t{256} << 20;
 
     SourceDocument() = default;
     SourceDocument(const SourceDocument&) = delete;
@@ -63,6 +65,7 @@ class SourceDocument {
     std::int32_t HeaderStep = 0;
     std::string UpperName;  // cache key
     std::string FileName;   // the name as the caller gave it, for reopening
+    bool Confined = false;  // named by a Windows path: kept inside the drives root
     std::vector<SourcePage> SourcePages;
     std::vector<SourceXrefEntry> SourceXref{1};
     std::string InfoTitle, InfoAuthor, InfoSubject;
@@ -72,7 +75,8 @@ class SourceDocument {
     std::int16_t SourcePageCount() const { return static_cast<std::int16_t>(SourcePages.size()); }
 
     // ---- The file ----
-    // Reads the whole file; throws file-not-found and friends. Close drops the bytes.
+    // Reads the whole file (platform::OpenInputFile); throws file-not-found and friends. Close
+    // drops the bytes.
     void Open(const std::string& path);
     void Close();
     bool IsOpen() const { return open_; }

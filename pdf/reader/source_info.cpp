@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "pdf/core/docwright.h"
 #include "pdf/reader/object_rewrite.h"
@@ -52,7 +53,13 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
 std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTitle,
                                 std::string& PDFSubject, std::string& PDFAuthor, bool& PDFEncrypted,
                                 bool& PDFa) {
-    auto record = [&](const platform::RunError& e) { RecordError("GetInfo", Filename, e); };
+    // The last failure recorded is what the error properties show; a source that failed is
+    // remembered with it, so a later call records the same.
+    std::optional<platform::RunError> failure;
+    auto record = [&](const platform::RunError& e) {
+        RecordError("GetInfo", Filename, e);
+        failure = e;
+    };
     std::string path;
     try {
         path = platform::ResolvePath(Filename);
@@ -68,6 +75,12 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
         return 0;
     }
     const std::string upper = platform::UpperAscii(Filename);
+    if (const auto failed = reader_.FailedSources.find(upper);
+        failed != reader_.FailedSources.end()) {
+        RecordError("GetInfo", Filename, failed->second);
+        reader_.SourceIndex = 0;
+        return 0;
+    }
     std::int32_t found = 0;
     for (std::int32_t i = 1; i <= reader_.SourceCount; ++i) {
         const std::string& name = reader_.Sources[i - 1]->UpperName;
@@ -86,13 +99,14 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
         auto doc = std::make_unique<dw::SourceDocument>();
         doc->UpperName = upper;
         doc->FileName = path;
+        doc->Confined = platform::IsWindowsPath(Filename);
         dw::SourceDocument& d = *doc;
         reader_.Sources.resize(reader_.SourceCount);
         reader_.Sources.push_back(std::move(doc));
         ++reader_.SourceCount;
         reader_.SourceIndex = reader_.SourceCount;
-        // Each step is trapped on its own; a source that failed anywhere is not kept, so a
-        // later call reads the file afresh.
+        // Each step is trapped on its own; a source that failed anywhere is not kept, and is not
+        // read again before Abort.
         bool failed = false;
         auto step = [&](auto&& fn) {
             try {
@@ -121,6 +135,7 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
             --reader_.SourceCount;
             reader_.SourceIndex = 0;
             record(platform::RunError(kErrInvalidFileFormat, "Invalid file format"));
+            reader_.FailedSources.emplace(upper, *failure);
             return 0;
         }
         if (d.IsOpen()) {
@@ -139,6 +154,7 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
                 platform::kErrInvalidData,
                 platform::ErrorDescription(platform::kErrInvalidData) + ": no document catalogue"));
         if (failed || root == 0) {
+            if (failure) reader_.FailedSources.emplace(upper, *failure);
             reader_.Sources.pop_back();
             --reader_.SourceCount;
             reader_.SourceIndex = 0;

@@ -1,5 +1,6 @@
 // GetInfo and GetInfoPage: the source cache, its errors and the page questions.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -111,25 +112,46 @@ TEST_F(GetInfoTest, EncryptedSourcesAreRefusedEveryTime) {
     }
 }
 
-TEST_F(GetInfoTest, ASourceThatFailedIsReadAgainNextTime) {
+TEST_F(GetInfoTest, ASourceThatFailedIsRememberedUntilAbort) {
     const std::string good = SimplePdf(3);
     const std::string path =
         Write("late.pdf", good.substr(0, good.size() / 2) + good.substr(good.size() - 60));
     ReaderDocwright d;
     EXPECT_EQ(d.GetInfo(path), 0);
-    EXPECT_NE(d.ErrNumber(), 0);
+    const int number = d.ErrNumber();
+    EXPECT_NE(number, 0);
     EXPECT_EQ(d.Count(), 0);
+    // A template that failed is not read again for every page: the same failure is recorded.
     Write("late.pdf", good);
+    EXPECT_EQ(d.GetInfo(path), 0);
+    EXPECT_EQ(d.ErrNumber(), number);
+    EXPECT_EQ(d.ErrSource(), "Docwright.GetInfo");
+    d.Abort();
     EXPECT_EQ(d.GetInfo(path), 3);
-    // A broken first section shows its message and keeps nothing.
+    // A broken first section shows its message once and keeps nothing.
     std::string broken = good;
     broken.insert(broken.find("\nxref") + 1, "%");
     const std::string bad = Write("bad.pdf", broken);
-    EXPECT_EQ(d.GetInfo(bad), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(d.GetInfo(bad), 0);
+        EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+    }
     ASSERT_EQ(messages_->shown.size(), 1u);
     EXPECT_EQ(messages_->shown[0].text, "Parsing XRef error");
-    EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
     EXPECT_EQ(d.Count(), 1);
+}
+
+TEST_F(GetInfoTest, SourcesThatAreNoPlainFilesAreRefusedWithoutWaiting) {
+    // A FIFO would block an ordinary open for ever; a folder is no document either.
+    const std::string fifo = (dir_ / "pipe.pdf").string(), folder = (dir_ / "folder.pdf").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(folder);
+    for (const std::string& name : {fifo, folder}) {
+        SCOPED_TRACE(name);
+        ReaderDocwright d;
+        EXPECT_EQ(d.GetInfo(name), 0);
+        EXPECT_NE(d.ErrNumber(), 0);
+    }
 }
 
 TEST_F(GetInfoTest, PageSizesAreInheritedRoundedDownAndInUserUnits) {
