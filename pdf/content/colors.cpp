@@ -1,4 +1,5 @@
 // Fill, stroke and text colours, dash patterns, line styles and the line width.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -17,22 +18,43 @@ struct ColorOps {
 constexpr ColorOps kFillOps{" rg", " k", " g", " cs ", " scn", "/Pattern cs /"};
 constexpr ColorOps kStrokeOps{" RG", " K", " G", " CS ", " SCN", "/Pattern CS /"};
 
+// Whether a colour specification is a device colour as the parser makes it: "#" and three
+// numbers, "@" and four, "%" and one, separated by single blanks. A pattern alias may begin with
+// the same characters (" #FF0000" names a pattern "#FF0000"); it is never written as components.
+bool IsDeviceColor(std::string_view spec) {
+    if (spec.empty()) return false;
+    const int want = spec[0] == '#' ? 3 : spec[0] == '@' ? 4 : spec[0] == '%' ? 1 : 0;
+    if (want == 0) return false;
+    int count = 0;
+    std::size_t i = 1;
+    while (i <= spec.size()) {
+        const std::size_t end = std::min(spec.find(' ', i), spec.size());
+        std::string_view n = spec.substr(i, end - i);
+        if (!n.empty() && n[0] == '-') n.remove_prefix(1);
+        const std::size_t point = n.find('.');
+        const bool digits = !n.empty() && n != "." &&
+                            n.find_first_not_of("0123456789.") == std::string_view::npos &&
+                            (point == std::string_view::npos || n.find('.', point + 1) == n.npos);
+        if (!digits) return false;
+        ++count;
+        i = end + 1;
+    }
+    return count == want;
+}
+
 std::string ColorOperator(const std::string& color, const std::string& alternate,
                           const std::string& prefix, const ColorOps& ops) {
-    const std::string_view rest = std::string_view(color).substr(1);
-    switch (color[0]) {
-        case '#':
-            return std::string(rest) + ops.rgb;
-        case '@':
-            return std::string(rest) + ops.cmyk;
-        case '%':
-            return std::string(rest) + ops.gray;
-        default:
-            break;
+    if (IsDeviceColor(color)) {
+        const std::string_view rest = std::string_view(color).substr(1);
+        return std::string(rest) + (color[0] == '#'   ? ops.rgb
+                                    : color[0] == '@' ? ops.cmyk
+                                                      : ops.gray);
     }
-    // A pattern alias is caller text: escaped, it stays one name whatever it holds.
+    // A pattern alias is caller text: escaped, it stays one name whatever it holds. Only a
+    // device colour can stand in for a pattern; another alias as the alternate is left out.
     const std::string name = dw::PdfName(color);
-    if (alternate.empty()) return ops.patternSpace + prefix + name + ops.pattern;
+    if (alternate.empty() || !IsDeviceColor(alternate))
+        return ops.patternSpace + prefix + name + ops.pattern;
     const char* space = alternate[0] == '@'   ? "/CS-CMYK"
                         : alternate[0] == '%' ? "/CS-GRAY"
                                               : "/CS-RGB";

@@ -44,6 +44,28 @@ TEST_F(Colours, OperatorsOfEachSpecification) {
     EXPECT_TRUE(dw_.gfx_.NoStroke);
 }
 
+TEST_F(Colours, AliasesThatLookLikeColoursAreNeverWrittenAsComponents) {
+    // A leading blank makes the rest a pattern alias; an alias cannot be the alternate colour.
+    const std::string p = dw_.Prefix();
+    const struct {
+        const char* caller;
+        std::string fill;
+    } cases[] = {
+        {" #FF0000", "/Pattern cs /" + p + "#23FF0000 scn"},
+        {" @0;0;0;100", "/Pattern cs /" + p + "@0;0;0;100 scn"},
+        {" %20", "/Pattern cs /" + p + "#2520 scn"},
+        {"Stripes|Dots", "/Pattern cs /" + p + "STRIPES scn"},
+        // The alternate is trimmed before it is parsed: a device colour under the pattern.
+        {"Stripes| #00FF00", "/CS-RGB cs 0 1 0 /" + p + "STRIPES scn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caller);
+        const auto mark = dw_.Mark();
+        dw_.SetColorFill(c.caller);
+        EXPECT_EQ(dw_.Since(mark), "\r" + c.fill);
+    }
+}
+
 TEST_F(Colours, SettersRememberAndWrite) {
     dw_.SetColorFill("#FF0000");
     dw_.SetColorFill();
