@@ -197,7 +197,8 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
             if (sec_.EncryptionOn && !data.empty()) data = Rc4(ObjectKey(form), data);
             out_.File.Write("stream\r\n");
             out_.File.Write(data);
-            WriteLine("\rendstream");
+            // The CR only ends data: an empty form stream has "endstream" right after the LF.
+            WriteLine(data.empty() ? "endstream" : "\rendstream");
             CloseObj();
 
             res_.XObjectResources += "/" + formName + " " + std::to_string(form) + " 0 R \r";

@@ -23,7 +23,15 @@ ScriptRun RunScript(const fs::path& dir, const std::string& script, const std::s
 }
 
 fs::path TempDir() {
-    auto d = fs::temp_directory_path() / ("qorm-dwscript-" + std::to_string(getpid()));
+    // One folder for the test program, emptied for each test and removed when the program ends.
+    static const struct Folder {
+        fs::path path = fs::temp_directory_path() / ("qorm-dwscript-" + std::to_string(getpid()));
+        ~Folder() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } folder;
+    const fs::path& d = folder.path;
     fs::remove_all(d);
     fs::create_directories(d);
     return d;
@@ -57,4 +65,13 @@ TEST(Dwscript, QuotedArgumentsAndErrors) {
     EXPECT_NE(r.output.find("no such dir/a b.pdf\nDocwright.BeginDoc\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("unknown method NoSuchMethod"), std::string::npos);
     EXPECT_NE(r.output.find("unclosed quote"), std::string::npos);
+}
+
+TEST(Dwscript, APropertyThatRaisesPrintsItsErrorAndTheScriptGoesOn) {
+    // A scale factor of 0 makes every position a division by zero.
+    auto dir = TempDir();
+    ScriptRun r = RunScript(dir, "BeginDoc t.pdf\nSetScale 255 0\n? GetX\n? Version\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("dwscript: line 3: error 11: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("2017.1a\n"), std::string::npos) << r.output;
 }

@@ -133,6 +133,12 @@ int main(int argc, char** argv) {
     dwscript::ScriptDocwright doc;
     std::string line;
     int lineNo = 0, status = 0;
+    // A property or method that raises prints the error and the script goes on.
+    auto report = [&](const platform::RunError& e) {
+        std::cerr << "dwscript: line " << lineNo << ": error " << e.number() << ": "
+                  << platform::AnsiToUtf8(e.description()) << "\n";
+        status = 1;
+    };
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -152,7 +158,11 @@ int main(int argc, char** argv) {
                 status = 1;
                 continue;
             }
-            std::cout << platform::AnsiToUtf8(it->second(doc)) << "\n";
+            try {
+                std::cout << platform::AnsiToUtf8(it->second(doc)) << "\n";
+            } catch (const platform::RunError& e) {
+                report(e);
+            }
             continue;
         }
         auto it = dwscript::Commands().find(toks[0]);
@@ -165,9 +175,7 @@ int main(int argc, char** argv) {
             auto r = it->second(doc, dwscript::Args({toks.begin() + 1, toks.end()}));
             if (r) std::cout << platform::AnsiToUtf8(*r) << "\n";
         } catch (const platform::RunError& e) {
-            std::cerr << "dwscript: line " << lineNo << ": error " << e.number() << ": "
-                      << platform::AnsiToUtf8(e.description()) << "\n";
-            status = 1;
+            report(e);
         }
     }
     return status;

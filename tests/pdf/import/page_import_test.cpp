@@ -213,7 +213,7 @@ TEST_F(ImportPageTest, PagesWithoutResourcesOrContents) {
     const std::string pdf = Write([&] { d.ImportPage(src, 1, 0, 0); });
     EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
     const std::string form = Form(pdf);
-    EXPECT_NE(form.find("   /Resources << >>\n   /Length 0\n>>\nstream\r\n\rendstream"),
+    EXPECT_NE(form.find("   /Resources << >>\n   /Length 0\n>>\nstream\r\nendstream\n"),
               std::string::npos)
         << form;
     EXPECT_TRUE(QpdfClean(Path("out.pdf")));
