@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libsodium-dev qpdf libqpdf-dev poppler-utils mupdf-tools ghostscript libxml2-utils xxd python3
-  fonts-liberation fonts-urw-base35 clang libclang-rt-14-dev openssl libssl-dev locales libhpdf-dev
+  fonts-liberation fonts-urw-base35 clang openssl libssl-dev locales libhpdf-dev
   fonts-dejavu-core python3-fonttools
   libcairo2-dev libdeflate-dev libgif-dev python3-pil imagemagick
   time qt6-base-dev xvfb xauth twm xdotool zint libzint-dev zbar-tools
@@ -20,6 +20,17 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The fuzzer and sanitizer runtime of the machine's own clang (its major version), not a pinned one.
+clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+runtime="libclang-rt-${clang_major}-dev"
+if ! dpkg-query -W -f='${Status}' "$runtime" 2>/dev/null | grep -q "install ok installed"; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$runtime" ||
+    { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq \
+      --no-install-recommends "$runtime"; }
 fi
 
 # A locale with a decimal comma, for the tests that check numbers are written with ".".

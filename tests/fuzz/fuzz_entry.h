@@ -68,15 +68,31 @@ class SilentMessages : public platform::MessageBackend {
     }
 };
 
+// Files of this process in the temporary folder ("<stem>-<pid><ending>" for each ending given),
+// removed when the process ends: a replay in the test suite leaves nothing behind.
+class ScratchFiles {
+  public:
+    explicit ScratchFiles(const std::string& stem)
+        : base_((std::filesystem::temp_directory_path() /
+                 (stem + "-" + std::to_string(::getpid())))
+                    .string()) {}
+    ~ScratchFiles() {
+        for (const char* ending : {".pdf", "-out.pdf"}) std::remove((base_ + ending).c_str());
+    }
+    ScratchFiles(const ScratchFiles&) = delete;
+    ScratchFiles& operator=(const ScratchFiles&) = delete;
+    const std::string& base() const { return base_; }
+
+  private:
+    std::string base_;
+};
+
 // GetInfo and every GetInfoPage of the bytes as a file; errors are recorded or raised, never
 // undefined behaviour.
 inline void GetInfo(const std::uint8_t* data, std::size_t size) {
     platform::SetMessageBackend(std::make_shared<SilentMessages>());
-    static const std::string path = [] {
-        return (std::filesystem::temp_directory_path() /
-                ("dw-fuzz-" + std::to_string(::getpid()) + ".pdf"))
-            .string();
-    }();
+    static const ScratchFiles scratch("dw-fuzz");
+    const std::string path = scratch.base() + ".pdf";
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -97,11 +113,8 @@ inline void GetInfo(const std::uint8_t* data, std::size_t size) {
 // document: copying, decoding and encrypting must fail cleanly or succeed.
 inline void ImportPage(const std::uint8_t* data, std::size_t size) {
     platform::SetMessageBackend(std::make_shared<SilentMessages>());
-    static const std::string base = [] {
-        return (std::filesystem::temp_directory_path() /
-                ("dw-fuzz-import-" + std::to_string(::getpid())))
-            .string();
-    }();
+    static const ScratchFiles scratch("dw-fuzz-import");
+    const std::string base = scratch.base();
     {
         std::ofstream out(base + ".pdf", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -145,11 +158,8 @@ class Pieces {
 // must finish the file or raise, never undefined behaviour.
 inline void Draw(const std::uint8_t* data, std::size_t size) {
     platform::SetMessageBackend(std::make_shared<SilentMessages>());
-    static const std::string path = [] {
-        return (std::filesystem::temp_directory_path() /
-                ("dw-fuzz-draw-" + std::to_string(::getpid()) + ".pdf"))
-            .string();
-    }();
+    static const ScratchFiles scratch("dw-fuzz-draw");
+    const std::string path = scratch.base() + ".pdf";
     static constexpr std::int32_t kCharsets[] = {0, 2, 161, 162, 186, 204, 238, 1, 77, 255};
     static const char* const kFamilies[] = {"Arial", "Times New Roman", "Courier New", "Symbol",
                                             "ZapfDingbats"};
@@ -244,11 +254,8 @@ inline float GraphicsParameter(const std::string& text, std::size_t i) {
 // pages, with aliases, layer names and colours from arbitrary bytes and numbers at their limits;
 // EndDoc must finish the file or raise, never hang or misbehave.
 inline void Graphics(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = [] {
-        return (std::filesystem::temp_directory_path() /
-                ("dw-fuzz-graphics-" + std::to_string(::getpid()) + ".pdf"))
-            .string();
-    }();
+    static const ScratchFiles scratch("dw-fuzz-graphics");
+    const std::string path = scratch.base() + ".pdf";
     Pieces in(data, size);
     std::uint8_t c = 0;
     std::string text;

@@ -16,8 +16,20 @@ namespace {
 using Output = testsupport::CommandResult;
 using testsupport::RunCommand;
 
+// The test's folder, removed when the test program ends.
+const fs::path& TempDir() {
+    static const struct Folder {
+        fs::path path = fs::temp_directory_path() / ("qorm-dwcodec-" + std::to_string(getpid()));
+        ~Folder() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } folder;
+    return folder.path;
+}
+
 fs::path WriteTemp(const std::string& name, const std::string& data) {
-    auto dir = fs::temp_directory_path() / ("qorm-dwcodec-" + std::to_string(getpid()));
+    const fs::path& dir = TempDir();
     fs::create_directories(dir);
     std::ofstream(dir / name, std::ios::binary) << data;
     return dir / name;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -63,10 +64,11 @@ class DocTest : public ::testing::Test {
         platform::FixRandomSeed(42);
         // Unique per run: the same test may run in another checkout at the same time.
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string tmpl = (std::filesystem::temp_directory_path() /
-                            (std::string("dwdoc_") + info->test_suite_name() + "_" +
-                             info->name() + "_XXXXXX"))
-                               .string();
+        // Parameterised tests have "/" in their names: one folder, not a tree left behind.
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / ("dwdoc_" + name + "_XXXXXX")).string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
     }

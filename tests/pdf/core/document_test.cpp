@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ci_skip.h"
+
 #include <regex>
 
 #include "doc_test_support.h"
@@ -376,7 +378,7 @@ TEST_F(EndDocTest, EncryptionDictionaryAndTrailerEntry) {
 }
 
 TEST_F(EndDocTest, FullDiskIsAnErrorNotATruncatedFile) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!std::filesystem::exists("/dev/full")) QORM_SKIP_UNLESS_CI("no /dev/full");
     TestDocwright d;
     d.BeginDoc("/dev/full");
     EXPECT_EQ(d.ErrNumber(), 0);  // the header is still buffered

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ci_skip.h"
+
 #include <algorithm>
 #include <charconv>
 #include <clocale>
@@ -128,23 +130,19 @@ TEST(NumberFormat, AMillionRandomValues) {
 }
 
 // A locale whose decimal separator is a comma, generated when the system lacks it.
+// Only locales already on the machine: the setup script makes it_IT.UTF-8, a test never does.
 bool SetCommaLocale() {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        for (const char* name : {"it_IT.UTF-8", "it_IT.utf8", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
-            if (std::setlocale(LC_ALL, name)) {
-                if (std::localeconv()->decimal_point[0] == ',') return true;
-            }
+    for (const char* name : {"it_IT.UTF-8", "it_IT.utf8", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        if (std::setlocale(LC_ALL, name)) {
+            if (std::localeconv()->decimal_point[0] == ',') return true;
         }
-        if (attempt == 0 &&
-            std::system("localedef -i it_IT -f UTF-8 it_IT.UTF-8 >/dev/null 2>&1") != 0)
-            break;
     }
     std::setlocale(LC_ALL, "C");
     return false;
 }
 
 TEST(NumberFormat, CommaLocaleStillWritesPoint) {
-    if (!SetCommaLocale()) GTEST_SKIP() << "no locale with a decimal comma on this system";
+    if (!SetCommaLocale()) QORM_SKIP_UNLESS_CI("no locale with a decimal comma (setup.sh makes it_IT.UTF-8)");
     NumberDocwright d;
     CheckAll(d);
     RandomValues(100000);

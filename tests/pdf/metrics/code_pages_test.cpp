@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ci_skip.h"
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -73,7 +75,7 @@ TEST(CodePageToUnicode, MatchesSystemCodePageTables) {
     for (const CodePageCase& c : kCodePages) {
         bool ok = false;
         const std::vector<std::int32_t> expected = IconvUpperHalf(c.codePage, &ok);
-        if (!ok) GTEST_SKIP() << "iconv cannot decode code page " << c.codePage;
+        if (!ok) QORM_SKIP_UNLESS_CI("iconv cannot decode code page " << c.codePage);
         const CodePageMap map = CodePageToUnicode(c.charset);
         for (int code = 0; code < 128; ++code) EXPECT_EQ(map[code], code);
         for (int code = 128; code < 256; ++code)

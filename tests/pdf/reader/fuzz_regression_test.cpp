@@ -1,51 +1,39 @@
-// Replays every input that once made a fuzz harness fail through the same entry points.
+// Replays the seeds of the engine's fuzz harnesses, and every input that once made one fail,
+// through the same entry points.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "tests/fuzz/fuzz_entry.h"
+#include "tests/support/fuzz_replay.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-void Replay(const char* harness, void (*entry)(const std::uint8_t*, std::size_t)) {
-    const fs::path dir = fs::path(QORM_SOURCE_DIR) / "tests/fuzz/regressions" / harness;
-    if (!fs::exists(dir)) return;
-    for (const auto& f : fs::directory_iterator(dir)) {
-        if (!f.is_regular_file()) continue;
-        std::ifstream in(f.path(), std::ios::binary);
-        const std::string bytes(std::istreambuf_iterator<char>(in), {});
-        SCOPED_TRACE(f.path().string());
-        entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    }
-}
+using fuzzreplay::Regressions;
+using fuzzreplay::Replay;
 
 TEST(FuzzRegressions, Inflate) {
-    Replay("inflate", &fuzzentry::Inflate);
+    Replay("inflate", &fuzzentry::Inflate, Regressions::kReplay);
 }
 TEST(FuzzRegressions, GetInfo) {
-    Replay("getinfo", &fuzzentry::GetInfo);
+    Replay("getinfo", &fuzzentry::GetInfo, Regressions::kReplay);
     platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
 }
 
 TEST(FuzzRegressions, ImportPage) {
-    Replay("import", &fuzzentry::ImportPage);
+    Replay("import", &fuzzentry::ImportPage, Regressions::kReplay);
     platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
 }
 
 TEST(FuzzRegressions, Graphics) {
-    Replay("graphics", &fuzzentry::Graphics);
+    Replay("graphics", &fuzzentry::Graphics, Regressions::kNone);
 }
 
 TEST(FuzzRegressions, Draw) {
-    Replay("draw", &fuzzentry::Draw);
+    Replay("draw", &fuzzentry::Draw, Regressions::kReplay);
     platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
 }
 
 TEST(FuzzRegressions, TrueType) {
-    Replay("truetype", &fuzzentry::TrueType);
+    Replay("truetype", &fuzzentry::TrueType, Regressions::kNone);
 }
 
 }  // namespace
