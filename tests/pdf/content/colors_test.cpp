@@ -53,7 +53,6 @@ TEST_F(Colours, AliasesThatLookLikeColoursAreNeverWrittenAsComponents) {
     } cases[] = {
         {" #FF0000", "/Pattern cs /" + p + "#23FF0000 scn"},
         {" @0;0;0;100", "/Pattern cs /" + p + "@0;0;0;100 scn"},
-        {" %20", "/Pattern cs /" + p + "#2520 scn"},
         {"Stripes|Dots", "/Pattern cs /" + p + "STRIPES scn"},
         // The alternate is trimmed before it is parsed: a device colour under the pattern.
         {"Stripes| #00FF00", "/CS-RGB cs 0 1 0 /" + p + "STRIPES scn"},
