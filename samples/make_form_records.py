@@ -16,7 +16,7 @@ The employee counts are three-character fields: a count that does not fit is wri
 import argparse
 import os
 
-COMPANY = "Caffè Nazionale di Bàrberi S.n.c."
+COMPANY = "Caffè Lungomare di Bàrberi S.n.c."
 COMPANY_CODE = "01234567890"
 
 

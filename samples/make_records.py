@@ -28,7 +28,7 @@ def amount(value):
 
 def header(employee_count):
     r = bytearray(b" " * HEADER_LENGTH)
-    put(r, 2, 34, "Caffè Nazionale di Bàrberi S.n.c.")
+    put(r, 2, 34, "Caffè Lungomare di Bàrberi S.n.c.")
     put(r, 36, 16, "ristorazione")
     put(r, 52, 16, "BRBNCL70A01H501U")
     put(r, 68, 11, "01234567890")
@@ -45,7 +45,7 @@ def header(employee_count):
     put(r, 179, 16, "00186 Roma RM")
     put(r, 198, 4, "0526")
     put(r, 202, 15, "MAGGIO")
-    put(r, 217, 2, "01")
+    put(r, 217, 2, "00")
     # Field 22: its characters 25-33 and 34-53 are printed.
     put(r, 219, 54, "registro cedolini 2026  ".ljust(24) + "LUL-00426" + "Roma sede legale")
     put(r, 279, 14, "Agenzia Roma 1")

@@ -49,7 +49,7 @@ TEST_F(PrinterRunTest, OutputNameFromTenCleanedCharacters) {
         std::string name;
     } cases[] = {
         // The record's ANSI text becomes UTF-8 in the name.
-        {"Caff\xE8 Nazionale di B\xE0rberi", "Lul Caff\xC3\xA8 Nazi .pdf"},
+        {"Caff\xE8 Lungomare di B\xE0rberi", "Lul Caff\xC3\xA8 Lung .pdf"},
         {"ABCDEFGHI " + std::string(24, ' '),
          "Lul ABCDEFGHI  .pdf"},  // two blanks before the point
         {"Bar", "Lul Bar .pdf"},

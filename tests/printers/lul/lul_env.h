@@ -27,8 +27,8 @@ class LulEnv : public PrinterEnv {
         WriteSettings("viewer = " + root_ + "/viewer.sh\ndecimal_separator = ,\n");
     }
 
-    // The sample company's document ("Lul Caffè Nazi .pdf", UTF-8 on disk).
-    std::string Output() const { return root_ + "/prog/COPIEPDF/Lul Caff\xC3\xA8 Nazi .pdf"; }
+    // The sample company's document ("Lul Caffè Lung .pdf", UTF-8 on disk).
+    std::string Output() const { return root_ + "/prog/COPIEPDF/Lul Caff\xC3\xA8 Lung .pdf"; }
 
     // Standard output of a command.
     static std::string Capture(const std::string& command) {

@@ -67,7 +67,7 @@ TEST_F(LulPdf, EveryEmployeeOnceLabelsAndCompanyTotals) {
                               "CONG.IRPEF A DEBITO", "CEDOLINO RIEPILOGATIVO"})
         EXPECT_GE(Occurrences(text, label), 1) << label;
     EXPECT_EQ(Occurrences(text, "CEDOLINI EMESSI N. 5"), 1);
-    EXPECT_EQ(Occurrences(text, "Caff\xC3\xA8 Nazionale di B\xC3\xA0rberi S.n.c."), 6);
+    EXPECT_EQ(Occurrences(text, "Caff\xC3\xA8 Lungomare di B\xC3\xA0rberi S.n.c."), 6);
     // Company totals on the summary page (regional separator ","): contributions, gross and
     // net tax, the IRPEF adjustment, net pay.
     for (const char* total : {" 7524.57", "691,51", "1571,6", "821,6", "557,36", " 5789.96"})
@@ -113,7 +113,7 @@ TEST_F(LulPdf, OperatorsOfTheFirstPage) {
     } cases[] = {
         {"company name at 2.9, 1.2 in 9 points",
          "BT\r" + id +
-             "9 Tf \r1 0 0 -1 82\\.205 34\\.016 Tm\r\\(Caff\xE8 Nazionale di B\xE0rberi "
+             "9 Tf \r1 0 0 -1 82\\.205 34\\.016 Tm\r\\(Caff\xE8 Lungomare di B\xE0rberi "
              "S\\.n\\.c\\. \\) Tj\rET"},
         {"net pay at 15.4, 23.7 in 12 points",
          "BT\r" + id + "12 Tf \r1 0 0 -1 436\\.535 671\\.811 Tm\r\\(  1302\\.13\\) Tj\rET"},

@@ -13,7 +13,7 @@ const std::string kTemplate = "C:\\\\qorm\\formbank\\ced1.pdf";
 
 HeaderFields Header() {
     HeaderFields h;
-    h[1] = "Caff\xE8 Nazionale di B\xE0rberi S.n.c.";
+    h[1] = "Caff\xE8 Lungomare di B\xE0rberi S.n.c.";
     h[9] = "01/05/26";
     h[10] = "31/05/26";
     h[12] = "2026";

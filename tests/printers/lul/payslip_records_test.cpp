@@ -23,7 +23,7 @@ struct Record {
 TEST(PayslipRecords, HeaderFieldsAtTheirPositions) {
     Record r(kHeaderLength);
     r.Put(1, "X")  // position 1 is not part of any field
-        .Put(2, "Caff\xE8 Nazionale")
+        .Put(2, "Caff\xE8 Lungomare")
         .Put(36, "NOTUSED")
         .Put(153, "05")
         .Put(217, "01")
@@ -31,7 +31,7 @@ TEST(PayslipRecords, HeaderFieldsAtTheirPositions) {
         .Put(321, "     5")
         .Put(327, "tail");
     const HeaderFields h = CutHeader(r.text);
-    EXPECT_EQ(h[1], "Caff\xE8 Nazionale" + std::string(34 - 15, ' '));  // blanks stay
+    EXPECT_EQ(h[1], "Caff\xE8 Lungomare" + std::string(34 - 15, ' '));  // blanks stay
     EXPECT_EQ(h[2].substr(0, 7), "NOTUSED");
     EXPECT_EQ(h[13], "05");
     EXPECT_EQ(h[21], "01");

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Prints the sample office's forms with the printers of a build and checks that no printed value
+# overprints a label of the sample templates. Usage: scripts/check-sample-forms.sh [bin folder]
+set -euo pipefail
+src="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+bash "$src/scripts/sample-office.sh" "$work" "${1:-$src/build/bin}" > "$work/printed"
+status=0
+while IFS= read -r line; do
+  document="${line#*: }"
+  case "$document" in
+    */Lul*) templates=(ced1) ;;
+    */DM10*) templates=(pdm10) ;;
+    */Detrazioni*) templates=(det) ;;
+    */TFR*) templates=(mtfr101 mtfr102 mtfr201 mtfr202) ;;
+    */PRIVACY*) templates=(infop1 infop2) ;;
+  esac
+  [ -s "$document" ] || { echo "$line: not written"; status=1; continue; }
+  paths=()
+  for t in "${templates[@]}"; do paths+=("$src/samples/$t.pdf"); done
+  /usr/bin/python3 "$src/scripts/label-overprint.py" "$document" "${paths[@]}" || status=1
+done < "$work/printed"
+exit $status

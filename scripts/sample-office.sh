@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Prints the sample office's forms with the printers of a build. Usage:
+# scripts/sample-office.sh <folder> [bin folder]
+# The office as the printers see it: drive C under <folder>/drives, the record files in C:\qorm\,
+# the templates in C:\qorm\formbank\, c:\disco.ute naming the templates' drive, and the printers'
+# program folder <folder>/office. Prints "<what>: <document>" for each printer.
+set -euo pipefail
+src="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(mkdir -p "$1" && cd "$1" && pwd)"
+bin="$(cd "${2:-$src/build/bin}" && pwd)"
+rm -rf "$root/drives" "$root/office"
+mkdir -p "$root/drives/c/qorm/formbank" "$root/office"
+cp "$src"/samples/qorm/cedn.tmp "$src"/samples/qorm/lulf.tmp "$root/drives/c/qorm/"
+python3 "$src/samples/make_form_records.py" "$root/drives/c/qorm"
+cp "$src"/samples/*.pdf "$root/drives/c/qorm/formbank/"
+printf 'C:\r\n' > "$root/drives/c/disco.ute"
+printf 'program_dir = %s\ndecimal_separator = ,\n' "$root/office" > "$root/office-settings.conf"
+
+print() {  # print <program> <what it prints> <output file>
+  QORM_DRIVES="$root/drives" QORM_SETTINGS="$root/office-settings.conf" \
+    QORM_VIEWER="${QORM_VIEWER:-none}" "$bin/$1"
+  echo "$2: $root/office/$3"
+}
+print lulforms "Payslips" "COPIEPDF/Lul Caffè Lung .pdf"
+print contribforms "DM10 return" "DM10 Caffè Lung.pdf"
+print allowforms "Deductions declarations" "COPIEPDF/Detrazioni Caffè Lung .pdf"
+print severforms "Severance-pay forms" "TFR Caffè Lung .pdf"
+print noticeforms "Privacy notices" "PRIVACY C .pdf"
