@@ -3,11 +3,14 @@
 #include <exception>
 
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "printers/common/printer_run.h"
 
 namespace printers {
 
 RunResult RunPrinter(const std::string& program, const std::function<void(RunResult&)>& body) {
+    // Boxes without a title, e.g. a record file that cannot be opened, carry the program's name.
+    platform::SetProgramTitle(program);
     RunResult result;
     bool failed = false;
     try {

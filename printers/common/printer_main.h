@@ -18,7 +18,7 @@ struct RunResult {
     int failedCalls = 0;        // drawing calls that failed
 };
 
-// Runs body; a RunError or other exception that leaves it is reported in one line as
+// Makes program the program's title, then runs body; a RunError or other exception that leaves it is reported in one line as
 // "Errore <number>: <description>". The exit code is 0 only when the document was written with
 // no failed call and no unreadable record.
 RunResult RunPrinter(const std::string& program, const std::function<void(RunResult&)>& body);

@@ -5,7 +5,10 @@
 #include <filesystem>
 
 #include "../printer_env.h"
+#include "platform/error.h"
+#include "platform/messages.h"
 #include "platform/paths.h"
+#include "printers/common/printer_main.h"
 
 using namespace printers;
 
@@ -75,4 +78,19 @@ TEST_F(PrinterRunTest, OutputFolderIsMadeOnceAndAnExistingOneIsKept) {
     MakeOutputFolder(OutputFolder::kCopiePdf);
     EXPECT_TRUE(std::filesystem::exists(root_ + "/prog/COPIEPDF/old.pdf"));
     EXPECT_TRUE(messages_->shown.empty());
+}
+
+// Every line a printer writes to standard error starts with the printer's name: the boxes it asks
+// for without a title and the failure that ends the run.
+TEST(PrinterMain, StandardErrorLinesCarryTheProgramName) {
+    const auto previous = platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
+    testing::internal::CaptureStderr();
+    const auto result = printers::RunPrinter("severforms", [](printers::RunResult&) {
+        platform::MsgBox("Impossibile aprire il file");
+        throw platform::RunError(53, "File not found");
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    platform::SetMessageBackend(previous);
+    EXPECT_EQ(err, "severforms: Impossibile aprire il file\nseverforms: Errore 53: File not found\n");
+    EXPECT_EQ(result.exitCode, 1);
 }
