@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Throughput and peak memory of lulforms on generated offices of 100, 1,000 and 10,000 employees.
-# Prints pages per second and the peak resident size of each run: the time should grow with the
-# count, the memory stay flat.
+# Prints pages per second and the peak resident size of each run, then the memory kept per page:
+# the growth of the peak between the smallest and the largest run over the pages added.
 #   bash bench/lulforms_bench.sh [counts...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,5 +42,11 @@ for n in "${counts[@]}"; do
   pages=$((n + 1))
   rate=$(awk -v p="$pages" -v s="$seconds" 'BEGIN { printf "%.0f", (s > 0 ? p / s : 0) }')
   printf '%10d %8d %10s %12s %14s\n' "$n" "$pages" "$seconds" "$rate" "$rss"
+  if [ -z "${first_pages:-}" ]; then first_pages=$pages first_rss=$rss; fi
+  last_pages=$pages last_rss=$rss
   rm -rf "$root"
 done
+if [ "$last_pages" -gt "$first_pages" ]; then
+  awk -v r=$((last_rss - first_rss)) -v p=$((last_pages - first_pages)) -v a="$first_pages" \
+    -v b="$last_pages" 'BEGIN { printf "memory kept per page: %.3f KB (peak growth from %d to %d pages)\n", r / p, a, b }'
+fi

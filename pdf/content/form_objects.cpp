@@ -57,12 +57,9 @@ void Docwright::EndObject() {
 
     // Placements made before the object existed: on finished pages and on the open page.
     const std::string placeholder = Placeholder(f.Alias);
-    const std::int32_t pageCount =
-        std::min<std::int32_t>(pages_.PageCount, static_cast<std::int32_t>(pages_.Pages.size()) - 1);
-    for (std::int32_t i = 1; i <= pageCount; ++i) {
-        PageEntry& page = pages_.Pages[static_cast<std::size_t>(i)];
-        if (page.HasPlaceholders) ResolvePlaceholder(page.Annots, placeholder, f.AnnotRefs);
-    }
+    for (auto& [record, page] : pages_.Extras)
+        if (record <= pages_.PageCount && page.HasPlaceholders)
+            ResolvePlaceholder(page.Annots, placeholder, f.AnnotRefs);
     ResolvePlaceholder(pages_.PageAnnots, placeholder, f.AnnotRefs);
 }
 

@@ -37,7 +37,7 @@ void Docwright::EndOnPage() {
         position < pages_.PageOrder.size() ? pages_.PageOrder[position] : 0;
     if (record < 1 || static_cast<std::size_t>(record) >= pages_.Pages.size())
         throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
-    PageEntry& page = pages_.Pages[static_cast<std::size_t>(record)];
+    PageExtras& page = pages_.Extras[record];
     page.Annots += pages_.PageAnnots;
     if (pages_.PageAnnots.find("##") != std::string::npos) page.HasPlaceholders = true;
     page.ExtraContents += std::to_string(n) + " 0 R ";

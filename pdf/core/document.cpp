@@ -304,12 +304,18 @@ void Docwright::EndDoc() {
         std::int32_t number = e.ObjectNumber;
         NewObj(number);
         const std::string contents = Ref(e.ObjectNumber + 1);
-        WriteLine("<< /Type /Page /Contents " +
-                  (e.ExtraContents.empty() ? contents : "[" + contents + e.ExtraContents + "] "));
-        const std::string annots = e.HasPlaceholders ? WithoutPlaceholders(e.Annots) : e.Annots;
-        if (annots.find_first_not_of(' ') != std::string::npos)
-            WriteLine("/Annots [ " + annots + " ] ");
-        WriteLine(e.Dictionary);
+        const auto extras = pg.Extras.find(record);
+        if (extras == pg.Extras.end()) {
+            WriteLine("<< /Type /Page /Contents " + contents);
+        } else {
+            const PageExtras& x = extras->second;
+            WriteLine("<< /Type /Page /Contents " +
+                      (x.ExtraContents.empty() ? contents : "[" + contents + x.ExtraContents + "] "));
+            const std::string annots = x.HasPlaceholders ? WithoutPlaceholders(x.Annots) : x.Annots;
+            if (annots.find_first_not_of(' ') != std::string::npos)
+                WriteLine("/Annots [ " + annots + " ] ");
+        }
+        WriteLine(pg.Dictionaries[static_cast<std::size_t>(e.Dictionary)]);
         CloseObj();
         kids += Ref(e.ObjectNumber);
         ++kidCount;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/content/path_geometry.h"
@@ -430,11 +431,15 @@ protected:
 
     // ---- State, grouped by owner ----
 
-    // One page: the number reserved for its page object (its first content stream is the next
-    // number), the tail of its dictionary, further content streams and annotation references.
+    // One page, kept until EndDoc writes its page object: the number reserved for that object
+    // (its first content stream is the next number) and the tail of its dictionary, by index
+    // into PageState::Dictionaries (pages of one size share one).
     struct PageEntry {
         std::int32_t ObjectNumber = 0;
-        std::string Dictionary;
+        std::int32_t Dictionary = 0;
+    };
+    // What few pages have: further content streams and annotation references.
+    struct PageExtras {
         bool HasPlaceholders = false;
         std::string ExtraContents;
         std::string Annots;
@@ -454,6 +459,9 @@ protected:
     struct PageState {
         std::vector<PageEntry> Pages;
         std::vector<std::int32_t> PageOrder;
+        std::vector<std::string> Dictionaries;                    // distinct page dictionary tails
+        std::unordered_map<std::string, std::int32_t> DictionaryIndex;
+        std::unordered_map<std::int32_t, PageExtras> Extras;      // by record
         std::int32_t PageCount = 0;
         std::int32_t CurrentPage = 0;
         std::string PageAnnots;

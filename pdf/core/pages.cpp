@@ -111,6 +111,11 @@ std::int32_t Docwright::BeginPage(std::int32_t& pageNumber) {
     if (pageNumber <= 0 || pageNumber > pg.PageCount) pageNumber = pg.PageCount;
     dw::GrowTable(pg.Pages, pg.PageCount, out_.MemoryUsage);
     dw::GrowTable(pg.PageOrder, pg.PageCount, out_.MemoryUsage);
+    if (pg.PageCount == 1) {
+        pg.Dictionaries.clear();
+        pg.DictionaryIndex.clear();
+        pg.Extras.clear();
+    }
     if (pageNumber < pg.PageCount) {
         for (std::int32_t i = pg.PageCount - 1; i >= pageNumber; --i)
             pg.PageOrder[static_cast<std::size_t>(i) + 1] =
@@ -235,6 +240,7 @@ void Docwright::EndPage() {
     NewObj(streamNumber);
     PageEntry& entry = pg.Pages[static_cast<std::size_t>(pg.PageCount)];
     entry = PageEntry{};
+    pg.Extras.erase(pg.PageCount);
     entry.ObjectNumber = streamNumber - 1;
     pg.PageOrder[static_cast<std::size_t>(pg.CurrentPage)] = pg.PageCount;
     WriteLine("<<");
@@ -284,7 +290,13 @@ void Docwright::EndPage() {
         d += ">> ";
     }
     d += ">>";
-    entry.Dictionary = std::move(d);
-    entry.Annots = pg.PageAnnots;
-    entry.HasPlaceholders = pg.PageAnnots.find("##") != std::string::npos;
+    const auto [at, added] =
+        pg.DictionaryIndex.try_emplace(std::move(d), static_cast<std::int32_t>(pg.Dictionaries.size()));
+    if (added) pg.Dictionaries.push_back(at->first);
+    entry.Dictionary = at->second;
+    if (!pg.PageAnnots.empty()) {
+        PageExtras& extras = pg.Extras[pg.PageCount];
+        extras.Annots = pg.PageAnnots;
+        extras.HasPlaceholders = pg.PageAnnots.find("##") != std::string::npos;
+    }
 }

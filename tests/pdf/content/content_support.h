@@ -23,6 +23,7 @@ class ContentDocwright : public Docwright {
     using Docwright::fonts_;
     using Docwright::FormatNumber;
     using Docwright::geo_;
+    using Docwright::PageExtras;
     using Docwright::gfx_;
     using Docwright::info_;
     using Docwright::NewObj;

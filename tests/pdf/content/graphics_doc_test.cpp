@@ -416,6 +416,11 @@ const auto& PageAt(const contenttest::ContentDocwright& d, int position) {
     return d.pages_.Pages[static_cast<std::size_t>(
         d.pages_.PageOrder[static_cast<std::size_t>(position)])];
 }
+// Its streams and annotations beyond the first content stream (none when it has no record).
+contenttest::ContentDocwright::PageExtras ExtrasAt(const contenttest::ContentDocwright& d, int position) {
+    const auto at = d.pages_.Extras.find(d.pages_.PageOrder[static_cast<std::size_t>(position)]);
+    return at == d.pages_.Extras.end() ? contenttest::ContentDocwright::PageExtras{} : at->second;
+}
 
 }  // namespace
 
@@ -444,12 +449,12 @@ TEST_F(OnPage, ReopenedPagesGainContentStreamsInOrder) {
     EXPECT_EQ(dw_.out_.MaxObject, added.back());
     EXPECT_EQ(dw_.GetPage(), 2);
 
-    EXPECT_EQ(PageAt(dw_, 1).ExtraContents,
+    EXPECT_EQ(ExtrasAt(dw_, 1).ExtraContents,
               std::to_string(added[0]) + " 0 R " + std::to_string(added[1]) + " 0 R ");
-    EXPECT_EQ(PageAt(dw_, 2).ExtraContents, std::to_string(added[2]) + " 0 R ");
+    EXPECT_EQ(ExtrasAt(dw_, 2).ExtraContents, std::to_string(added[2]) + " 0 R ");
     EXPECT_EQ(dw_.pages_.PageOrder[2], 4);
-    EXPECT_EQ(PageAt(dw_, 3).ExtraContents, "");
-    EXPECT_EQ(PageAt(dw_, 2).Annots,
+    EXPECT_EQ(ExtrasAt(dw_, 3).ExtraContents, "");
+    EXPECT_EQ(ExtrasAt(dw_, 2).Annots,
               std::to_string(before) + " 0 R " + std::to_string(after) + " 0 R ");
     dw_.EndDoc();
     ASSERT_TRUE(QpdfClean(pdf_));
@@ -486,26 +491,26 @@ TEST_F(OnPage, PositionsWithoutAPageAreRefusedFirst) {
     dw_.EndDoc();
     ASSERT_TRUE(QpdfClean(pdf_));
     EXPECT_EQ(dw_.GetPages(), 2);
-    EXPECT_NE(PageAt(dw_, 2).ExtraContents, "");
+    EXPECT_NE(ExtrasAt(dw_, 2).ExtraContents, "");
 }
 
 TEST_F(OnPage, AReopenedPageEndedOtherwiseIsClosedAsItself) {
     dw_.BeginPage();
     dw_.EndPage();
-    const std::string dictionary2 = PageAt(dw_, 2).Dictionary;
+    const std::int32_t dictionary2 = PageAt(dw_, 2).Dictionary;
     dw_.BeginOnPage(1);
     dw_.DrawLine(0, 0, 5, 5);
     dw_.BeginPage();  // ends the reopened page first
-    EXPECT_NE(PageAt(dw_, 1).ExtraContents, "");
+    EXPECT_NE(ExtrasAt(dw_, 1).ExtraContents, "");
     EXPECT_EQ(PageAt(dw_, 2).Dictionary, dictionary2);
-    EXPECT_EQ(PageAt(dw_, 2).ExtraContents, "");
+    EXPECT_EQ(ExtrasAt(dw_, 2).ExtraContents, "");
     dw_.EndPage();
     dw_.BeginOnPage(2);
     dw_.DrawLine(0, 0, 5, 5);
     dw_.EndDoc();  // ends the reopened page as itself
     ASSERT_TRUE(QpdfClean(pdf_));
     EXPECT_EQ(dw_.GetPages(), 3);
-    EXPECT_NE(PageAt(dw_, 2).ExtraContents, "");
-    EXPECT_EQ(PageAt(dw_, 3).ExtraContents, "");
+    EXPECT_NE(ExtrasAt(dw_, 2).ExtraContents, "");
+    EXPECT_EQ(ExtrasAt(dw_, 3).ExtraContents, "");
     EXPECT_EQ(Count(Output(), "/Type /Page "), 3u);
 }

@@ -257,11 +257,8 @@ TEST_F(PagesTest, FormObjectsArePaintedByTheirOptions) {
         "\rq /" + prefix + "C Do Q"};
     for (int p = 1; p <= 4; ++p) {
         EXPECT_EQ(PageContent(done, d, p), "1 0 0 -1 0 842 cm \r" + expect[p - 1]) << p;
-        EXPECT_EQ(
-            d.pages_
-                .Pages[static_cast<std::size_t>(d.pages_.PageOrder[static_cast<std::size_t>(p)])]
-                .Annots,
-            "7 0 R ");
+        EXPECT_EQ(d.pages_.Extras.at(d.pages_.PageOrder[static_cast<std::size_t>(p)]).Annots,
+                  "7 0 R ");
     }
 }
 
@@ -272,7 +269,7 @@ TEST_F(PagesTest, UnreplacedPlaceholdersNeverReachTheFile) {
     d.BeginPage();
     d.pages_.PageAnnots = "##LOGO## ";
     d.EndPage();
-    EXPECT_TRUE(d.pages_.Pages[1].HasPlaceholders);
+    EXPECT_TRUE(d.pages_.Extras.at(1).HasPlaceholders);
     d.EndDoc();
     ASSERT_TRUE(QpdfClean(path));
     const std::string pdf = ReadFile(path);
@@ -291,7 +288,8 @@ TEST_F(PagesTest, PageScriptsAndTransitionsInTheTail) {
     d.EndPage();
     d.EndDoc();
     ASSERT_TRUE(QpdfClean(path));
-    const std::string tail = d.pages_.Pages[1].Dictionary;
+    const std::string tail =
+        d.pages_.Dictionaries[static_cast<std::size_t>(d.pages_.Pages[1].Dictionary)];
     EXPECT_NE(
         tail.find(
             "/Resources 2 0 R\r/Dur 2.5 /Trans << /Type /Trans /D 1 /S /Wipe >>\n/AA << /O << "
