@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "pdf/images/png_reader.h"
 #include "pdf/images/raw_pixels.h"
 #include "pdf/images/tga_reader.h"
+#include "platform/input_file.h"
 #include "platform/text.h"
 
 namespace dw {
@@ -30,14 +30,8 @@ std::string ReadImageFile(const std::string& path) {
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw platform::RunError(platform::kErrFileNotFound,
                                  platform::ErrorDescription(platform::kErrFileNotFound));
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw platform::RunError(platform::kErrPermissionDenied,
-                                 platform::ErrorDescription(platform::kErrPermissionDenied));
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    // Never waits on a FIFO or a device, and never reads more than an image can sensibly be.
+    return platform::OpenInputFile(path, kMaxImageFileBytes).ReadAll();
 }
 
 }  // namespace dw

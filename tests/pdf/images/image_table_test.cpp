@@ -2,6 +2,10 @@
 // lookup of images drawn again, and what a refused image leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <regex>
 
 #include "../core/doc_test_support.h"
@@ -197,6 +201,23 @@ TEST_F(ImageTable, AddImagePatternWritesIndexedAndTrueColourImages) {
                                           std::to_string(first + 4) + " 0 R]"),
               std::string::npos);
     EXPECT_NE(Object(pdf, first + 5).find("/Mask [128 128 128 128 128 128 ]"), std::string::npos);
+}
+
+// A pipe named as an image or a drawing is refused at once instead of waiting for a writer.
+TEST_F(ImageTable, PipesAreRefusedWithoutWaiting) {
+    Begin();
+    const std::string dir = (std::filesystem::temp_directory_path() /
+                             ("dw-image-fifo-" + std::to_string(::getpid())))
+                                .string();
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"pipe.png", "pipe.wmf"}) {
+        const std::string path = dir + "/" + name;
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        d_.DrawImage(path, 0, 0);
+        EXPECT_EQ(d_.ErrNumber(), 75) << name;
+        EXPECT_EQ(d_.ErrDescription().rfind("Path/File access error", 0), 0u) << d_.ErrDescription();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ImageTable, RefusedImagesPlaceNothingAndRecordWhy) {
