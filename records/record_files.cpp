@@ -183,18 +183,25 @@ std::int64_t RecordFiles::RandomOffset(int slot, int recordNumber) const {
     return static_cast<std::int64_t>(recordNumber - 1) * RecLen[slot];
 }
 
-bool RecordFiles::OpenSequential() {
+template <class Open>
+bool RecordFiles::OpenSlot(Mode mode, const char* kind, Open&& open) {
     const int slot = FileNo;
     const std::string path = PathOf(slot);
     Close(slot);
     return RunStep(
         [&] {
             if (!ValidSlot(slot)) Raise(platform::kErrBadFileNumber);
-            slots_[slot] = {OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC), Mode::kSequential};
+            slots_[slot] = {open(path), mode};
         },
         [&](int n) {
-            return "Errore tipo " + MessageNumber(n) + " nell'apertura del file sequenziale" + path;
+            return "Errore tipo " + MessageNumber(n) + " nell'apertura del" + kind + path;
         });
+}
+
+bool RecordFiles::OpenSequential() {
+    return OpenSlot(Mode::kSequential, " file sequenziale", [](const std::string& path) {
+        return OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC);
+    });
 }
 
 bool RecordFiles::WriteSequential() {
@@ -212,31 +219,16 @@ bool RecordFiles::WriteSequential() {
 }
 
 bool RecordFiles::OpenBinary() {
-    const int slot = FileNo;
-    const std::string path = PathOf(slot);
-    Close(slot);
-    return RunStep(
-        [&] {
-            if (!ValidSlot(slot)) Raise(platform::kErrBadFileNumber);
-            slots_[slot] = {OpenReadWrite(path), Mode::kBinary};
-        },
-        [&](int n) {
-            return "Errore tipo " + MessageNumber(n) + " nell'apertura del  file binario" + path;
-        });
+    return OpenSlot(Mode::kBinary, "  file binario", [](const std::string& path) {
+        return OpenReadWrite(path);
+    });
 }
 
+// Never creates the file, never waits on a FIFO, and keeps a Windows path inside the drives root.
 bool RecordFiles::OpenBinaryInput() {
-    const int slot = FileNo;
-    const std::string path = PathOf(slot);
-    Close(slot);
-    return RunStep(
-        [&] {
-            if (!ValidSlot(slot)) Raise(platform::kErrBadFileNumber);
-            slots_[slot] = {platform::OpenInput(path).Release(), Mode::kBinary};
-        },
-        [&](int n) {
-            return "Errore tipo " + MessageNumber(n) + " nell'apertura del  file binario" + path;
-        });
+    return OpenSlot(Mode::kBinary, "  file binario", [](const std::string& path) {
+        return platform::OpenInput(path).Release();
+    });
 }
 
 bool RecordFiles::OpenRandom(Access access) {

@@ -95,6 +95,10 @@ class RecordFiles {
         Mode mode = Mode::kClosed;
     };
     std::string PathOf(int slot) const;
+    // Opens the file of slot FileNo in a mode through open(path), which returns a descriptor or
+    // throws; a failure is the message "...nell'apertura del<kind><path>".
+    template <class Open>
+    bool OpenSlot(Mode mode, const char* kind, Open&& open);
     // Throw the failure of a slot that is not open in the mode.
     void RequireMode(int slot, Mode mode) const;
     // The byte offset of a random record, after checking the slot and the number.
