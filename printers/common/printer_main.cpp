@@ -8,6 +8,13 @@
 
 namespace printers {
 
+void RunResult::Take(const DocumentResult& document) {
+    written = document.written;
+    viewerStarted = document.viewerStarted;
+    templateMissing = document.templateMissing;
+    failedCalls = document.failedCalls;
+}
+
 RunResult RunPrinter(const std::string& program, const std::function<void(RunResult&)>& body) {
     // Boxes without a title, e.g. a record file that cannot be opened, carry the program's name.
     platform::SetProgramTitle(program);

@@ -7,6 +7,8 @@
 
 namespace printers {
 
+struct DocumentResult;
+
 struct RunResult {
     int exitCode = 1;        // 0 when every record was read and the document written whole
     std::string outputPath;  // local path of the document
@@ -16,6 +18,9 @@ struct RunResult {
     int employeesPrinted = 0;
     int unreadableRecords = 0;  // records that could not be read and were left out
     int failedCalls = 0;        // drawing calls that failed
+
+    // Takes what writing the document gave: written, viewer, template, failed calls.
+    void Take(const DocumentResult& document);
 };
 
 // Makes program the program's title, then runs body; a RunError or other exception that leaves it is reported in one line as

@@ -48,10 +48,7 @@ void Run(printers::RunResult& result) {
             ++result.employeesPrinted;
         }
     });
-    result.written = document.written;
-    result.viewerStarted = document.viewerStarted;
-    result.templateMissing = document.templateMissing;
-    result.failedCalls = document.failedCalls;
+    result.Take(document);
 }
 
 }  // namespace

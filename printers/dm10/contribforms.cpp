@@ -37,10 +37,7 @@ void Run(printers::RunResult& result) {
     const auto document = printers::PrintDocument(settings, [&](printers::FormCanvas& canvas) {
         DrawReturn(canvas, printers::TemplatePath(drive, "pdm10.pdf"), fields);
     });
-    result.written = document.written;
-    result.viewerStarted = document.viewerStarted;
-    result.templateMissing = document.templateMissing;
-    result.failedCalls = document.failedCalls;
+    result.Take(document);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "printers/lul/lulforms.h"
 
 #include <algorithm>
-#include <exception>
 
-#include "platform/error.h"
 #include "platform/messages.h"
 #include "printers/common/conversions.h"
 #include "printers/common/printer_run.h"
@@ -17,8 +15,7 @@ namespace {
 constexpr const char* kProgram = "lulforms";
 constexpr int kEmployeeSlot = 7;
 
-void Run(RunResult& result) {
-    platform::SetProgramTitle(kProgram);
+void Run(printers::RunResult& result) {
     records::RecordFiles files;
     const std::string drive = printers::ReadTemplateDrive(files);
     if (drive == ":\\") ++result.unreadableRecords;
@@ -72,29 +69,13 @@ void Run(RunResult& result) {
         }
         pages.SummaryPage(last, result.employeesPrinted);
     });
-    result.written = document.written;
-    result.viewerStarted = document.viewerStarted;
-    result.templateMissing = document.templateMissing;
-    if (document.written && document.failedCalls == 0 && result.unreadableRecords == 0)
-        result.exitCode = 0;
+    result.Take(document);
 }
 
 }  // namespace
 
-RunResult RunPayslips() {
-    RunResult result;
-    result.exitCode = 1;
-    try {
-        Run(result);
-    } catch (const platform::RunError& e) {
-        printers::ReportFailure(kProgram,
-                                "Errore " + std::to_string(e.number()) + ": " + e.description());
-        result.exitCode = 1;
-    } catch (const std::exception& e) {
-        printers::ReportFailure(kProgram, std::string("Errore: ") + e.what());
-        result.exitCode = 1;
-    }
-    return result;
+printers::RunResult RunPayslips() {
+    return printers::RunPrinter(kProgram, Run);
 }
 
 }  // namespace lul

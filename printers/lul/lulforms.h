@@ -3,22 +3,12 @@
 // the program's folder and opened in the viewer.
 #pragma once
 
-#include <string>
+#include "printers/common/printer_main.h"
 
 namespace lul {
 
-struct RunResult {
-    int exitCode = 0;        // 0 when everything was read and written
-    std::string outputPath;  // ANSI local path of the document
-    bool written = false;
-    bool viewerStarted = false;
-    bool templateMissing = false;
-    int employeesPrinted = 0;
-    int unreadableRecords = 0;  // records that could not be read and were left out
-};
-
 // Runs the whole printer in this process. Every failure is reported as one line on standard
 // error (through the message backend) and gives a non-zero exit code.
-RunResult RunPayslips();
+printers::RunResult RunPayslips();
 
 }  // namespace lul

@@ -47,10 +47,7 @@ void Run(printers::RunResult& result) {
             employee = CutEmployee(*record);
         }
     });
-    result.written = document.written;
-    result.viewerStarted = document.viewerStarted;
-    result.templateMissing = document.templateMissing;
-    result.failedCalls = document.failedCalls;
+    result.Take(document);
 }
 
 }  // namespace

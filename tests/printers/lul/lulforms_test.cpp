@@ -172,7 +172,7 @@ TEST_F(LulEnv, UnwritableOutputStartsNoViewerAndKeepsTheOldDocument) {
         std::filesystem::remove(root_ + "/viewed");
         messages_->shown.clear();
         c.spoil(*this);
-        lul::RunResult result;
+        printers::RunResult result;
         {
             std::optional<testsupport::FileSizeLimit> full;
             if (c.fullDisk) full.emplace(4096);
