@@ -57,19 +57,25 @@ std::string ContentStream(std::size_t size, unsigned seed) {
                                    "Trattenute",  "Netto in busta",  "Matricola"};
     while (s.size() < size) {
         const unsigned x = rng() % 5000, y = rng() % 7600;
+        // The draws are named one by one, last argument first: the order of the inputs the
+        // digests were made from, whatever order a compiler evaluates arguments in.
         switch (rng() % 4) {
             case 0:
-            case 1:
-                std::snprintf(line, sizeof line, "BT /F%u %u Tf %u.%u %u.%u Td (%s) Tj ET\n",
-                              static_cast<unsigned>(rng() % 3 + 1),
-                              static_cast<unsigned>(rng() % 4 + 8), x / 10, x % 10, y / 10, y % 10,
-                              kTexts[rng() % 6]);
+            case 1: {
+                const char* text = kTexts[rng() % 6];
+                const auto size = static_cast<unsigned>(rng() % 4 + 8);
+                const auto font = static_cast<unsigned>(rng() % 3 + 1);
+                std::snprintf(line, sizeof line, "BT /F%u %u Tf %u.%u %u.%u Td (%s) Tj ET\n", font,
+                              size, x / 10, x % 10, y / 10, y % 10, text);
                 break;
-            case 2:
+            }
+            case 2: {
+                const auto cents = static_cast<unsigned>(rng() % 100);
+                const auto units = static_cast<unsigned>(rng() % 100000);
                 std::snprintf(line, sizeof line, "BT /F1 9 Tf %u %u Td (%u,%02u) Tj ET\n", x, y,
-                              static_cast<unsigned>(rng() % 100000),
-                              static_cast<unsigned>(rng() % 100));
+                              units, cents);
                 break;
+            }
             default:
                 std::snprintf(line, sizeof line, "0.5 w %u %u m %u %u l S\n", x, y,
                               static_cast<unsigned>(x + rng() % 200), y);
