@@ -278,7 +278,8 @@ TEST_F(ImportPageTest, StringsUnderProtectionUseTheirObjectsKeys) {
     protect_ = true;
     const std::string pdf = Write([&] { d.ImportPage(src, 1, 0, 0); });
     EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
-    for (const char* clear : {"Riservato", "Stato", "Foglio", "ABC"})
+    // As strings: a bare "ABC" also turns up in the file's random hex (IDs, resource names).
+    for (const char* clear : {"Riservato", "Stato", "Foglio", "<414243>", "(ABC)"})
         EXPECT_EQ(pdf.find(clear), std::string::npos) << clear;
     int status = 0;
     const std::string plain = doctest::RunTool(
