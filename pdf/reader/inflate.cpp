@@ -1,11 +1,13 @@
-// Inflate: table-driven Huffman decoding with a 64-bit bit buffer; every code is resolved by one
-// look-up in a direct table as wide as the block's longest code.
+// Inflate: table-driven Huffman decoding with a 64-bit bit buffer. A root table indexed by the
+// next bits resolves most codes in one look-up; longer codes go through a small subtable. Each
+// entry says how many bits it consumes, extra bits included, so a length or distance comes out
+// of one look-up and one shift.
 #include "pdf/reader/inflate.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "platform/error.h"
 
@@ -16,7 +18,7 @@ namespace {
 constexpr int kMaxBits = 15;
 // Root table sizes: longer codes are rare and go to subtables, so a table stays small and a
 // small stream does not pay for filling 2^15 entries.
-constexpr unsigned kLiteralRoot = 10, kDistanceRoot = 8;
+constexpr unsigned kLiteralRoot = 11, kDistanceRoot = 8, kCodeLengthRoot = 7;
 
 constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
                                            15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
@@ -31,112 +33,165 @@ constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-// Table entries: bits 0-3 the code length to drop (0: no code here), 4-7 the extra bits that
-// follow, 8-15 the kind, 16-31 the value (literal, length or distance base, subtable start).
+// Table entries. Bits 0-5: the bits the entry consumes (code and extra bits; for a subtable
+// link, the root bits); 8-11: the code's length (where the extra bits start; for a link, the
+// subtable's bits); 12-15: flags; 16-30: the value (length or distance base, symbol, subtable
+// start); bit 31: a literal, whose byte is in bits 16-23.
 enum : std::uint32_t {
-    kLiteral = 1u << 8,
-    kBase = 2u << 8,  // a length or distance: value plus the extra bits
-    kEnd = 4u << 8,   // end of block
-    kSub = 8u << 8,   // codes longer than the root: extra field gives the subtable's bits
-    kNoMeaning =
-        16u << 8,  // a code that exists but stands for nothing (lengths 286-287, distances 30-31)
+    kNoMeaning = 1u << 12,  // a code that stands for nothing (lengths 286-287, distances 30-31)
+    kEnd = 1u << 13,        // end of block
+    kSub = 1u << 14,        // codes longer than the root continue in a subtable
+    kSpecial = 1u << 15,    // any of the above, or no code at all
+    kLiteral = 1u << 31,
+    kEmpty = kSpecial | kNoMeaning,  // no code starts with these bits (consumes nothing)
 };
-constexpr std::uint32_t Entry(unsigned len, unsigned extra, std::uint32_t kind, unsigned value) {
-    return len | extra << 4 | kind | value << 16;
-}
 
-// What a symbol of each alphabet means, as an entry without its length.
+constexpr unsigned Consumed(std::uint32_t e) { return e & 63; }
+constexpr unsigned CodeLength(std::uint32_t e) { return (e >> 8) & 15; }
+constexpr unsigned ExtraBits(std::uint32_t e) { return Consumed(e) - CodeLength(e); }
+constexpr bool IsLiteral(std::uint32_t e) { return static_cast<std::int32_t>(e) < 0; }
+
+// What each symbol of an alphabet means, as an entry without its code length: the extra-bit
+// count sits in the consumed field, so adding the length once to both fields completes it.
 enum class Alphabet { Literal, Distance, CodeLength };
-std::uint32_t Meaning(Alphabet a, int symbol) {
-    if (a == Alphabet::CodeLength) return Entry(0, 0, kLiteral, static_cast<unsigned>(symbol));
-    if (a == Alphabet::Distance)
-        return symbol < 30 ? Entry(0, kDistExtra[symbol], kBase, kDistBase[symbol])
-                           : Entry(0, 0, kNoMeaning, 0);
-    if (symbol < 256) return Entry(0, 0, kLiteral, static_cast<unsigned>(symbol));
-    if (symbol == 256) return Entry(0, 0, kEnd, 0);
-    if (symbol < 286) return Entry(0, kLengthExtra[symbol - 257], kBase, kLengthBase[symbol - 257]);
-    return Entry(0, 0, kNoMeaning, 0);
+struct Meanings {
+    std::array<std::uint32_t, 288> literal{};
+    std::array<std::uint32_t, 32> distance{};
+    std::array<std::uint32_t, 19> codeLength{};
+};
+constexpr Meanings MakeMeanings() {
+    Meanings m;
+    for (unsigned s = 0; s < 256; ++s) m.literal[s] = kLiteral | s << 16;
+    m.literal[256] = kSpecial | kEnd;
+    for (unsigned s = 257; s < 286; ++s)
+        m.literal[s] = static_cast<std::uint32_t>(kLengthBase[s - 257]) << 16 | kLengthExtra[s - 257];
+    m.literal[286] = m.literal[287] = kSpecial | kNoMeaning;
+    for (unsigned s = 0; s < 30; ++s)
+        m.distance[s] = static_cast<std::uint32_t>(kDistBase[s]) << 16 | kDistExtra[s];
+    m.distance[30] = m.distance[31] = kSpecial | kNoMeaning;
+    for (unsigned s = 0; s < 19; ++s) m.codeLength[s] = kLiteral | s << 16;
+    return m;
+}
+constexpr Meanings kMeanings = MakeMeanings();
+
+// Largest table a complete code can need: a subtable of depth d holds at least d + 1 symbols,
+// so `symbols` symbols fill at most symbols / (d + 1) * 2^d subtable entries at the deepest d.
+constexpr std::size_t Capacity(unsigned root, std::size_t symbols) {
+    const unsigned d = kMaxBits - root;
+    return (std::size_t{1} << root) + symbols * (std::size_t{1} << d) / (d + 1);
 }
 
-// One canonical Huffman code as a root table indexed by the next rootBits input bits (least
-// significant first) and, for longer codes, subtables indexed by the bits after those.
+// One canonical Huffman code as a root table indexed by the next Root input bits (least
+// significant first) and, for longer codes, subtables indexed by the bits after those. The
+// root is always full width, so the decoding loop masks with a constant.
+template <unsigned Root, std::size_t N>
 struct Huffman {
-    std::vector<std::uint32_t> table;
-    unsigned bits = 0;  // root table bits: the longest code, at most the root limit
-    std::uint64_t mask = 0;
+    static constexpr std::uint64_t kMask = (std::uint64_t{1} << Root) - 1;
+    std::array<std::uint32_t, N> table;  // written by Build before any read
+    // Bits an absent code is judged on (fewer: the input ended first): the longest code, at
+    // most the root.
+    unsigned width = 0;
 
     // Returns false for an over-subscribed code, or an incomplete one other than the single
     // one-bit code that RFC 1951 allows for literals and distances.
-    bool Build(const std::uint8_t* lengths, int n, Alphabet alphabet, unsigned rootLimit,
+    bool Build(const std::uint8_t* lengths, unsigned n, Alphabet alphabet,
                bool allowSingle = true) {
         std::array<std::uint16_t, kMaxBits + 1> count{};
-        for (int i = 0; i < n; ++i) ++count[lengths[i]];
+        for (unsigned i = 0; i < n; ++i) ++count[lengths[i]];
         count[0] = 0;
-        int maxLen = 0;
-        for (int len = 1; len <= kMaxBits; ++len)
-            if (count[len]) maxLen = len;
+        unsigned maxLen = 0, minLen = 0;
+        for (unsigned len = kMaxBits; len >= 1; --len) {
+            if (!count[len]) continue;
+            if (!maxLen) maxLen = len;
+            minLen = len;
+        }
         int left = 1;
-        for (int len = 1; len <= kMaxBits; ++len) {
+        for (unsigned len = 1; len <= kMaxBits; ++len) {
             left = 2 * left - count[len];
             if (left < 0) return false;
         }
         if (left > 0 && maxLen > 0 && (maxLen > 1 || !allowSingle)) return false;
-        bits = std::min(static_cast<unsigned>(std::max(maxLen, 1)), rootLimit);
-        mask = (std::uint64_t{1} << bits) - 1;
-        const std::uint32_t rootSize = 1u << bits;
-        std::array<std::uint32_t, kMaxBits + 2> next{};
+        width = std::min(std::max(maxLen, 1u), Root);
+        const std::uint32_t* meaning = alphabet == Alphabet::Literal    ? kMeanings.literal.data()
+                                       : alphabet == Alphabet::Distance ? kMeanings.distance.data()
+                                                                        : kMeanings.codeLength.data();
+        // Doubles the filled part of the root from 2^len entries, repeating the codes so far
+        // over the new half.
+        auto grow = [this](unsigned len) {
+            std::memcpy(table.data() + (1u << len), table.data(),
+                        (std::size_t{1} << len) * sizeof(std::uint32_t));
+        };
+        if (left > 0) {
+            // No code, or a single one-bit code (code 0).
+            table[0] = table[1] = kEmpty;
+            for (unsigned i = 0; i < n; ++i)
+                if (lengths[i]) table[0] = meaning[i] + (1u | 1u << 8);
+            for (unsigned len = 1; len < Root; ++len) grow(len);
+            return true;
+        }
+        // Symbols by code length, then by symbol: the order in which codes are assigned.
+        std::array<std::uint16_t, kMaxBits + 2> offset{};
+        for (unsigned len = 1; len <= kMaxBits; ++len) offset[len + 1] = offset[len] + count[len];
+        std::uint16_t sorted[288];
+        for (unsigned i = 0; i < n; ++i)
+            if (lengths[i]) sorted[offset[lengths[i]]++] = static_cast<std::uint16_t>(i);
+        // Codes are assigned in increasing order; `code` holds the current one bit-reversed, as
+        // it appears in the input. The root is filled one code length at a time.
         std::uint32_t code = 0;
-        for (int len = 1; len <= kMaxBits; ++len) {
-            code = (code + count[len - 1]) << 1;
-            next[len] = code;
-        }
-        // Reversed codes, and for each root index the longest code that starts with it.
-        std::uint16_t rev[320];
-        std::uint8_t longest[1u << 11] = {};
-        for (int i = 0; i < n; ++i) {
-            const unsigned len = lengths[i];
-            if (!len) continue;
-            const std::uint32_t c = next[len]++;
-            std::uint32_t r = 0;
-            for (unsigned b = 0; b < len; ++b) r |= ((c >> b) & 1u) << (len - 1 - b);
-            rev[i] = static_cast<std::uint16_t>(r);
-            if (len > bits) {
-                std::uint8_t& l = longest[r & (rootSize - 1)];
-                l = std::max<std::uint8_t>(l, static_cast<std::uint8_t>(len));
+        unsigned next = 0;  // index into sorted
+        auto advance = [&code](unsigned len) {
+            const std::uint32_t all = (1u << len) - 1;
+            if (code == all) return;  // the last code
+            const std::uint32_t bit = 1u << (31 - __builtin_clz(code ^ all));
+            code = (code & (bit - 1)) | bit;
+        };
+        for (unsigned len = minLen; len <= Root; ++len) {
+            if (len > minLen) grow(len - 1);
+            const std::uint32_t add = len | len << 8;
+            for (unsigned k = count[len]; k > 0; --k) {
+                table[code] = meaning[sorted[next++]] + add;
+                advance(len);
             }
         }
-        std::uint32_t size = rootSize;
-        std::uint16_t subStart[1u << 11];
-        if (maxLen > static_cast<int>(bits)) {
-            for (std::uint32_t k = 0; k < rootSize; ++k) {
-                if (!longest[k]) continue;
-                subStart[k] = static_cast<std::uint16_t>(size);
-                size += 1u << (longest[k] - bits);
-            }
-        }
-        table.assign(size, 0);
-        for (std::uint32_t k = 0; k < rootSize; ++k) {
-            if (maxLen > static_cast<int>(bits) && longest[k])
-                table[k] = Entry(bits, longest[k] - bits, kSub, subStart[k]);
-        }
-        for (int i = 0; i < n; ++i) {
-            const unsigned len = lengths[i];
-            if (!len) continue;
-            const std::uint32_t meaning = Meaning(alphabet, i);
-            if (len <= bits) {
-                for (std::uint32_t k = rev[i]; k < rootSize; k += 1u << len)
-                    table[k] = meaning | len;
-            } else {
-                const std::uint32_t root = rev[i] & (rootSize - 1);
-                const std::uint32_t subBits = longest[root] - bits;
-                std::uint32_t* sub = table.data() + subStart[root];
-                for (std::uint32_t k = rev[i] >> bits; k < (1u << subBits); k += 1u << (len - bits))
-                    sub[k] = meaning | (len - bits);
+        if (maxLen <= Root) return true;
+        // Root entries not filled yet start longer codes; each becomes a link to a subtable.
+        std::array<std::uint16_t, kMaxBits + 1> remaining = count;
+        constexpr std::uint32_t kRootMask = (1u << Root) - 1;
+        std::size_t end = std::size_t{1} << Root;
+        std::uint32_t prefix = ~0u, start = 0;
+        unsigned subBits = 0;
+        for (unsigned len = Root + 1; len <= maxLen; ++len) {
+            const std::uint32_t add = (len - Root) | (len - Root) << 8;
+            for (unsigned k = count[len]; k > 0; --k) {
+                if ((code & kRootMask) != prefix) {
+                    // A new subtable, deep enough for every code that starts with this prefix:
+                    // the codes still to come fill its slots in order.
+                    prefix = code & kRootMask;
+                    subBits = len - Root;
+                    int slots = (1 << subBits) - remaining[len];
+                    while (slots > 0 && Root + subBits < kMaxBits) {
+                        ++subBits;
+                        slots = 2 * slots - remaining[Root + subBits];
+                    }
+                    start = static_cast<std::uint32_t>(end);
+                    end += std::size_t{1} << subBits;
+                    if (end > N) return false;  // cannot happen for a complete code
+                    table[prefix] = kSpecial | kSub | start << 16 | subBits << 8 | Root;
+                }
+                const std::uint32_t e = meaning[sorted[next++]] + add;
+                for (std::uint32_t i = code >> Root; i < (1u << subBits); i += 1u << (len - Root))
+                    table[start + i] = e;
+                --remaining[len];
+                advance(len);
             }
         }
         return true;
     }
 };
+
+using LiteralCode = Huffman<kLiteralRoot, Capacity(kLiteralRoot, 288)>;
+using DistanceCode = Huffman<kDistanceRoot, Capacity(kDistanceRoot, 32)>;
+using CodeLengthCode = Huffman<kCodeLengthRoot, std::size_t{1} << kCodeLengthRoot>;
 
 class Decoder {
   public:
@@ -210,23 +265,25 @@ class Decoder {
         count_ -= n;
     }
 
-    // Decodes one code into its entry: 0, -1 for a code that is not in the table, -2 for
-    // truncated input.
-    int Decode(const Huffman& h, std::uint32_t& entry) {
+    // Decodes one code into its entry, dropping the code's bits but not its extra bits: 0, -1
+    // for a code that is not in the table, -2 for truncated input.
+    template <class Code>
+    int Decode(const Code& h, std::uint32_t& entry) {
         if (count_ < kMaxBits) Refill();
-        std::uint32_t e = h.table[bits_ & h.mask];
-        const unsigned len = e & 15;
-        if (len == 0) return count_ >= h.bits ? -1 : -2;
-        if (len > count_) return -2;
+        std::uint32_t e = h.table[bits_ & Code::kMask];
+        if (e == kEmpty) return count_ >= h.width ? -1 : -2;
         if (e & kSub) {
+            const unsigned len = Consumed(e);
+            if (len > count_) return -2;
             const std::uint32_t sub =
-                h.table[(e >> 16) + ((bits_ >> len) & ((1u << ((e >> 4) & 15)) - 1))];
-            if ((sub & 15) == 0) return -1;
-            if (len + (sub & 15) > count_) return -2;
+                h.table[(e >> 16 & 0x7FFF) + ((bits_ >> len) & ((1u << CodeLength(e)) - 1))];
+            if (len + CodeLength(sub) > count_) return -2;
             Drop(len);
             e = sub;
+        } else if (CodeLength(e) > count_) {
+            return -2;
         }
-        Drop(e & 15);
+        Drop(CodeLength(e));
         entry = e;
         return 0;
     }
@@ -272,30 +329,30 @@ class Decoder {
             ++done;
         }
         bits_ = count_ ? bits_ : 0;
-        const std::size_t rest = len - done;
-        if (static_cast<std::size_t>(end_ - p_) < rest) return InflateStatus::Truncated;
+        // A block cut short keeps the bytes that did arrive.
+        const std::size_t rest = std::min<std::size_t>(len - done, end_ - p_);
         std::memcpy(out_.data() + op_, p_, rest);
         p_ += rest;
         op_ += rest;
-        return InflateStatus::Ok;
+        return done + rest == len ? InflateStatus::Ok : InflateStatus::Truncated;
     }
 
     InflateStatus Fixed() {
         static const auto tables = [] {
-            std::pair<Huffman, Huffman> t;
+            auto t = std::make_unique<std::pair<LiteralCode, DistanceCode>>();
             std::uint8_t l[288];
             std::fill(l, l + 144, 8);
             std::fill(l + 144, l + 256, 9);
             std::fill(l + 256, l + 280, 7);
             std::fill(l + 280, l + 288, 8);
-            t.first.Build(l, 288, Alphabet::Literal, kLiteralRoot);
+            t->first.Build(l, 288, Alphabet::Literal);
             // Distance symbols 30 and 31 have codes but no meaning: Codes rejects them.
             std::uint8_t d[32];
             std::fill(d, d + 32, 5);
-            t.second.Build(d, 32, Alphabet::Distance, kDistanceRoot);
+            t->second.Build(d, 32, Alphabet::Distance);
             return t;
         }();
-        return Codes(tables.first, tables.second);
+        return Codes(tables->first, tables->second);
     }
 
     InflateStatus Dynamic() {
@@ -307,16 +364,15 @@ class Decoder {
             if (!Need(3)) return InflateStatus::Truncated;
             lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(Take(3));
         }
-        Huffman& clen = clen_;
-        if (!clen.Build(lengths, 19, Alphabet::CodeLength, 7, false))
+        if (!clen_.Build(lengths, 19, Alphabet::CodeLength, false))
             return InflateStatus::InvalidCode;
-        std::memset(lengths, 0, sizeof lengths);
+        std::memset(lengths, 0, 19);
         unsigned n = 0;
         while (n < nlit + ndist) {
             std::uint32_t e = 0;
-            if (const int st = Decode(clen, e); st < 0)
+            if (const int st = Decode(clen_, e); st < 0)
                 return st == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
-            const unsigned sym = e >> 16;
+            const unsigned sym = e >> 16 & 0xFF;
             if (sym < 16) {
                 lengths[n++] = static_cast<std::uint8_t>(sym);
                 continue;
@@ -338,10 +394,9 @@ class Decoder {
             n += repeat;
         }
         if (lengths[256] == 0) return InflateStatus::InvalidCode;  // no end-of-block code
-        if (!lit_.Build(lengths, static_cast<int>(nlit), Alphabet::Literal, kLiteralRoot))
+        if (!lit_.Build(lengths, nlit, Alphabet::Literal))
             return InflateStatus::InvalidCode;
-        if (!dist_.Build(lengths + nlit, static_cast<int>(ndist), Alphabet::Distance,
-                         kDistanceRoot))
+        if (!dist_.Build(lengths + nlit, ndist, Alphabet::Distance, kDistanceRoot))
             return InflateStatus::InvalidCode;
         return Codes(lit_, dist_);
     }
@@ -364,98 +419,140 @@ class Decoder {
         }
     }
 
+    // Room the fast loop keeps at the end of the output: the longest match, rounded up to the
+    // 16-byte chunks it is copied in.
     static constexpr std::size_t kFastRoom = 258 + 16;
+    // Input the fast loop keeps at the end: two refills of eight bytes, each advancing by at
+    // most seven.
+    static constexpr std::size_t kFastInput = 16;
     static constexpr auto kBlockEnd = static_cast<InflateStatus>(-1);
 
-    // Decodes while eight input bytes and room for a match with slack remain. Returns Ok when
-    // it stopped for want of them, kBlockEnd at the end of the block, or a fault.
-    InflateStatus FastCodes(const Huffman& lit, const Huffman& dist) {
+    // Decodes while input for two refills and room for a match with slack remain. Returns Ok
+    // when it stopped for want of them, kBlockEnd at the end of the block, or a fault.
+    template <class Lit, class Dist>
+    InflateStatus FastCodes(const Lit& lit, const Dist& dist) {
         const std::uint32_t* const lt = lit.table.data();
         const std::uint32_t* const dt = dist.table.data();
-        const std::uint64_t lmask = lit.mask, dmask = dist.mask;
+        constexpr std::uint64_t lmask = Lit::kMask, dmask = Dist::kMask;
         const std::uint8_t* in = p_;
-        const std::uint8_t* const inLast = end_ - 8;
+        const std::uint8_t* const inLast = end_ - kFastInput;
         std::uint64_t bits = bits_;
         unsigned count = count_;
         char* const base = out_.data();
         char* o = base + op_;
         char* const oLast = base + out_.size() - kFastRoom;
         InflateStatus st = InflateStatus::Ok;
-        auto drop = [&](unsigned n) {
-            bits >>= n;
-            count -= n;
-        };
-        auto take = [&](unsigned n) {
-            const auto v = static_cast<std::uint32_t>(bits & ((std::uint64_t{1} << n) - 1));
-            drop(n);
-            return v;
-        };
-        while (in <= inLast && o <= oLast) {
+        // The buffer holds at least 56 bits after a refill: enough for three literals from the
+        // root (11 bits each) and a length (15 + 5), or for a distance (15 + 13).
+        auto refill = [&] {
             std::uint64_t v;
             std::memcpy(&v, in, 8);  // little-endian hosts only (Linux x86-64, arm64)
             bits |= v << count;
             in += (63 - count) >> 3;
             count |= 56;
-            std::uint32_t e = lt[bits & lmask];
-            if (e & kSub) {
-                drop(e & 15);
-                e = lt[(e >> 16) + (bits & ((1u << ((e >> 4) & 15)) - 1))];
-            }
-            if ((e & 15) == 0) {
-                st = InflateStatus::InvalidCode;
-                break;
-            }
-            drop(e & 15);
-            if (e & kLiteral) {
+        };
+        auto consume = [&](std::uint32_t e) {
+            bits >>= Consumed(e);
+            count -= Consumed(e);
+        };
+        // Base plus extra bits of a length or distance entry, before it is consumed.
+        auto value = [&](std::uint32_t e) {
+            const auto extra = static_cast<std::uint32_t>(
+                (bits & ((std::uint64_t{1} << Consumed(e)) - 1)) >> CodeLength(e));
+            return static_cast<std::size_t>((e >> 16) + extra);
+        };
+        if (in > inLast || o > oLast) return st;
+        refill();
+        std::uint32_t e = lt[bits & lmask];
+        for (;;) {
+            if (IsLiteral(e)) {
+                consume(e);
                 *o++ = static_cast<char>(e >> 16);
-                // Root codes of literals take at most 10 bits: two more fit in what is left.
                 e = lt[bits & lmask];
-                if (e & kLiteral) {
-                    drop(e & 15);
+                if (IsLiteral(e)) {
+                    consume(e);
                     *o++ = static_cast<char>(e >> 16);
                     e = lt[bits & lmask];
-                    if (e & kLiteral) {
-                        drop(e & 15);
+                    if (IsLiteral(e)) {
+                        consume(e);
                         *o++ = static_cast<char>(e >> 16);
+                        if (in > inLast || o > oLast) break;
+                        refill();
+                        e = lt[bits & lmask];
+                        continue;
                     }
                 }
-                continue;
             }
-            if (e & kEnd) {
-                st = kBlockEnd;
-                break;
+            if (e & kSpecial) {
+                if (e & kSub) {
+                    consume(e);
+                    e = lt[(e >> 16 & 0x7FFF) + (bits & ((1u << CodeLength(e)) - 1))];
+                    if (IsLiteral(e)) {
+                        consume(e);
+                        *o++ = static_cast<char>(e >> 16);
+                        if (in > inLast || o > oLast) break;
+                        refill();
+                        e = lt[bits & lmask];
+                        continue;
+                    }
+                }
+                if (e & kSpecial) {
+                    if (e & kEnd) {
+                        consume(e);
+                        st = kBlockEnd;
+                    } else {
+                        st = InflateStatus::InvalidCode;
+                    }
+                    break;
+                }
             }
-            if (!(e & kBase)) {
-                st = InflateStatus::InvalidCode;
-                break;
+            const std::size_t len = value(e);
+            consume(e);
+            refill();
+            std::uint32_t d = dt[bits & dmask];
+            if (d & kSpecial) {
+                if (d & kSub) {
+                    consume(d);
+                    d = dt[(d >> 16 & 0x7FFF) + (bits & ((1u << CodeLength(d)) - 1))];
+                }
+                if (d & kSpecial) {
+                    st = InflateStatus::InvalidCode;
+                    break;
+                }
             }
-            const std::size_t len = (e >> 16) + take((e >> 4) & 15);
-            e = dt[bits & dmask];
-            if (e & kSub) {
-                drop(e & 15);
-                e = dt[(e >> 16) + (bits & ((1u << ((e >> 4) & 15)) - 1))];
-            }
-            if (!(e & kBase) || (e & 15) == 0) {
-                st = InflateStatus::InvalidCode;
-                break;
-            }
-            drop(e & 15);
-            const std::size_t distance = (e >> 16) + take((e >> 4) & 15);
+            const std::size_t distance = value(d);
+            consume(d);
             if (distance > static_cast<std::size_t>(o - base)) {
                 st = InflateStatus::BadDistance;
                 break;
             }
             const char* s = o - distance;
-            if (distance >= 8) {
-                // Eight bytes at a time; each chunk reads only bytes already written.
+            char* const to = o + len;
+            // Look up the next code before copying, so that the two overlap.
+            const bool more = in <= inLast && to <= oLast;
+            if (more) {
+                refill();
+                e = lt[bits & lmask];
+            }
+            if (distance >= 16) {
+                // Sixteen bytes at a time; each chunk reads only bytes already written.
+                std::memcpy(o, s, 16);
+                for (std::size_t i = 16; i < len; i += 16) std::memcpy(o + i, s + i, 16);
+            } else if (distance >= 8) {
                 std::memcpy(o, s, 8);
                 for (std::size_t i = 8; i < len; i += 8) std::memcpy(o + i, s + i, 8);
             } else if (distance == 1) {
-                std::memset(o, *s, len);
+                const std::uint64_t v = 0x0101010101010101u * static_cast<std::uint8_t>(*s);
+                for (std::size_t i = 0; i < len; i += 8) std::memcpy(o + i, &v, 8);
             } else {
-                for (std::size_t i = 0; i < len; ++i) o[i] = s[i];
+                // A pattern shorter than eight bytes: write its first eight bytes one by one,
+                // then repeat them in steps of a whole number of periods.
+                for (int i = 0; i < 8; ++i) o[i] = s[i];
+                const std::size_t step = 8 - 8 % distance;
+                for (std::size_t i = step; i < len; i += step) std::memcpy(o + i, o + i - step, 8);
             }
-            o += len;
+            o = to;
+            if (!more) break;
         }
         p_ = in;
         bits_ = bits;
@@ -464,33 +561,33 @@ class Decoder {
         return st;
     }
 
-    InflateStatus Codes(const Huffman& lit, const Huffman& dist) {
+    template <class Lit, class Dist>
+    InflateStatus Codes(const Lit& lit, const Dist& dist) {
         for (;;) {
-            // Fast path: with eight input bytes and room for the longest match, one refill
-            // gives the 48 bits that a length and distance pair can take at most, or room for
-            // up to three literals. The state lives in locals meanwhile: stores of output bytes
+            // Fast path: the state lives in locals meanwhile, since stores of output bytes
             // would otherwise make the compiler reload it after every byte.
-            if (end_ - p_ >= 8 && out_.size() - op_ >= kFastRoom) {
+            if (static_cast<std::size_t>(end_ - p_) >= kFastInput &&
+                out_.size() - op_ >= kFastRoom) {
                 const InflateStatus st = FastCodes(lit, dist);
                 if (st != InflateStatus::Ok) return st == kBlockEnd ? InflateStatus::Ok : st;
             }
             std::uint32_t e = 0;
             if (const int st = Decode(lit, e); st < 0)
                 return st == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
-            if (e & kLiteral) {
+            if (IsLiteral(e)) {
                 if (op_ >= out_.size() && !Reserve(1)) return InflateStatus::OutputLimit;
                 out_[op_++] = static_cast<char>(e >> 16);
                 continue;
             }
             if (e & kEnd) return InflateStatus::Ok;
-            if (!(e & kBase)) return InflateStatus::InvalidCode;
-            if (!Need((e >> 4) & 15)) return InflateStatus::Truncated;
-            const std::size_t len = (e >> 16) + Take((e >> 4) & 15);
+            if (e & kSpecial) return InflateStatus::InvalidCode;
+            if (!Need(ExtraBits(e))) return InflateStatus::Truncated;
+            const std::size_t len = (e >> 16) + Take(ExtraBits(e));
             if (const int st = Decode(dist, e); st < 0)
                 return st == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
-            if (!(e & kBase)) return InflateStatus::InvalidCode;
-            if (!Need((e >> 4) & 15)) return InflateStatus::Truncated;
-            const std::size_t distance = (e >> 16) + Take((e >> 4) & 15);
+            if (e & kSpecial) return InflateStatus::InvalidCode;
+            if (!Need(ExtraBits(e))) return InflateStatus::Truncated;
+            const std::size_t distance = (e >> 16) + Take(ExtraBits(e));
             if (distance > op_) return InflateStatus::BadDistance;
             if (!Reserve(len)) return InflateStatus::OutputLimit;
             Copy(len, distance, out_.size() - op_ >= len + 8);
@@ -505,7 +602,10 @@ class Decoder {
     std::string& out_;
     std::size_t op_ = 0;
     std::size_t cap_;
-    Huffman lit_, dist_, clen_;  // tables of the current dynamic block, reused between blocks
+    // Tables of the current dynamic block, reused between blocks.
+    LiteralCode lit_;
+    DistanceCode dist_;
+    CodeLengthCode clen_;
 };
 
 }  // namespace

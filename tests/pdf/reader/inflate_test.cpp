@@ -241,6 +241,35 @@ TEST(Inflate, HandMadeStreams) {
     }
 }
 
+TEST(Inflate, StoredBlockCutShortKeepsTheBytesThatArrived) {
+    // A fixed block of a few literals, then a stored block whose header starts mid-byte: how
+    // much of the stored data was already in the bit buffer varies with what came before; the
+    // bytes that arrived are kept either way.
+    const std::string payload = "0123456789abcdefghijklmnopqrstuv";
+    for (int literals = 0; literals < 12; ++literals) {
+        BitWriter w;
+        w.Field(0, 1);
+        w.Field(1, 2);
+        std::string text;
+        for (int i = 0; i < literals; ++i) {
+            text += static_cast<char>('A' + i);
+            w.Fixed(text.back());
+        }
+        w.Fixed(256);
+        w.Field(1, 1);
+        w.Field(0, 2);
+        w.used = 8;  // to the byte boundary
+        w.bytes += std::string("\x20\x00\xDF\xFF", 4);  // 32 bytes
+        for (std::size_t cut = 0; cut <= payload.size(); ++cut) {
+            std::string out;
+            EXPECT_EQ(Inflate(w.bytes + payload.substr(0, cut), out),
+                      cut < payload.size() ? InflateStatus::Truncated : InflateStatus::Ok)
+                << literals << " " << cut;
+            EXPECT_EQ(out, text + payload.substr(0, cut)) << literals << " " << cut;
+        }
+    }
+}
+
 TEST(Inflate, EveryPrefixOfAStreamFailsAsTruncated) {
     const std::string data = Samples()[5].second;
     const std::string packed = ZDeflateRaw(data, 9, Z_DEFAULT_STRATEGY);
