@@ -447,13 +447,13 @@ class Decoder {
         auto refill = [&] {
             std::uint64_t v;
             std::memcpy(&v, in, 8);  // little-endian hosts only (Linux x86-64, arm64)
-            bits |= v << count;
-            in += (63 - count) >> 3;
+            bits |= v << (count & 63);
+            in += (~count >> 3) & 7;
             count |= 56;
         };
         auto consume = [&](std::uint32_t e) {
             bits >>= Consumed(e);
-            count -= Consumed(e);
+            count -= e;  // only the low six bits of count are kept exact
         };
         // Base plus extra bits of a length or distance entry, before it is consumed.
         auto value = [&](std::uint32_t e) {
@@ -537,10 +537,13 @@ class Decoder {
             if (distance >= 16) {
                 // Sixteen bytes at a time; each chunk reads only bytes already written.
                 std::memcpy(o, s, 16);
-                for (std::size_t i = 16; i < len; i += 16) std::memcpy(o + i, s + i, 16);
+                std::memcpy(o + 16, s + 16, 16);
+                for (std::size_t i = 32; i < len; i += 16) std::memcpy(o + i, s + i, 16);
             } else if (distance >= 8) {
                 std::memcpy(o, s, 8);
-                for (std::size_t i = 8; i < len; i += 8) std::memcpy(o + i, s + i, 8);
+                std::memcpy(o + 8, s + 8, 8);
+                std::memcpy(o + 16, s + 16, 8);
+                for (std::size_t i = 24; i < len; i += 8) std::memcpy(o + i, s + i, 8);
             } else if (distance == 1) {
                 const std::uint64_t v = 0x0101010101010101u * static_cast<std::uint8_t>(*s);
                 for (std::size_t i = 0; i < len; i += 8) std::memcpy(o + i, &v, 8);
@@ -556,7 +559,7 @@ class Decoder {
         }
         p_ = in;
         bits_ = bits;
-        count_ = count;
+        count_ = count & 63;
         op_ = static_cast<std::size_t>(o - base);
         return st;
     }
