@@ -1,7 +1,8 @@
 // Inflate: table-driven Huffman decoding with a 64-bit bit buffer. A root table indexed by the
 // next bits resolves most codes in one look-up; longer codes go through a small subtable. Each
 // entry says how many bits it consumes, extra bits included, so a length or distance comes out
-// of one look-up and one shift.
+// of one look-up and one shift; where two literal codes fit in one index, the fast loop's root
+// has one entry for both.
 #include "pdf/reader/inflate.h"
 
 #include <algorithm>
@@ -42,14 +43,23 @@ enum : std::uint32_t {
     kEnd = 1u << 13,        // end of block
     kSub = 1u << 14,        // codes longer than the root continue in a subtable
     kSpecial = 1u << 15,    // any of the above, or no code at all
+    kPair = 1u << 30,       // two literals: the second in bits 8-15, the first's length in 24-27
     kLiteral = 1u << 31,
     kEmpty = kSpecial | kNoMeaning,  // no code starts with these bits (consumes nothing)
 };
 
-constexpr unsigned Consumed(std::uint32_t e) { return e & 63; }
-constexpr unsigned CodeLength(std::uint32_t e) { return (e >> 8) & 15; }
-constexpr unsigned ExtraBits(std::uint32_t e) { return Consumed(e) - CodeLength(e); }
-constexpr bool IsLiteral(std::uint32_t e) { return static_cast<std::int32_t>(e) < 0; }
+constexpr unsigned Consumed(std::uint32_t e) {
+    return e & 63;
+}
+constexpr unsigned CodeLength(std::uint32_t e) {
+    return (e >> 8) & 15;
+}
+constexpr unsigned ExtraBits(std::uint32_t e) {
+    return Consumed(e) - CodeLength(e);
+}
+constexpr bool IsLiteral(std::uint32_t e) {
+    return static_cast<std::int32_t>(e) < 0;
+}
 
 // What each symbol of an alphabet means, as an entry without its code length: the extra-bit
 // count sits in the consumed field, so adding the length once to both fields completes it.
@@ -64,7 +74,8 @@ constexpr Meanings MakeMeanings() {
     for (unsigned s = 0; s < 256; ++s) m.literal[s] = kLiteral | s << 16;
     m.literal[256] = kSpecial | kEnd;
     for (unsigned s = 257; s < 286; ++s)
-        m.literal[s] = static_cast<std::uint32_t>(kLengthBase[s - 257]) << 16 | kLengthExtra[s - 257];
+        m.literal[s] =
+            static_cast<std::uint32_t>(kLengthBase[s - 257]) << 16 | kLengthExtra[s - 257];
     m.literal[286] = m.literal[287] = kSpecial | kNoMeaning;
     for (unsigned s = 0; s < 30; ++s)
         m.distance[s] = static_cast<std::uint32_t>(kDistBase[s]) << 16 | kDistExtra[s];
@@ -94,8 +105,10 @@ struct Huffman {
 
     // Returns false for an over-subscribed code, or an incomplete one other than the single
     // one-bit code that RFC 1951 allows for literals and distances.
-    bool Build(const std::uint8_t* lengths, unsigned n, Alphabet alphabet,
-               bool allowSingle = true) {
+    // `codes`, when given, receives each symbol's code as it appears in the input (for the
+    // codes that fit in the root).
+    bool Build(const std::uint8_t* lengths, unsigned n, Alphabet alphabet, bool allowSingle = true,
+               std::uint16_t* codes = nullptr) {
         std::array<std::uint16_t, kMaxBits + 1> count{};
         for (unsigned i = 0; i < n; ++i) ++count[lengths[i]];
         count[0] = 0;
@@ -112,9 +125,10 @@ struct Huffman {
         }
         if (left > 0 && maxLen > 0 && (maxLen > 1 || !allowSingle)) return false;
         width = std::min(std::max(maxLen, 1u), Root);
-        const std::uint32_t* meaning = alphabet == Alphabet::Literal    ? kMeanings.literal.data()
-                                       : alphabet == Alphabet::Distance ? kMeanings.distance.data()
-                                                                        : kMeanings.codeLength.data();
+        const std::uint32_t* meaning = alphabet == Alphabet::Literal ? kMeanings.literal.data()
+                                       : alphabet == Alphabet::Distance
+                                           ? kMeanings.distance.data()
+                                           : kMeanings.codeLength.data();
         // Doubles the filled part of the root from 2^len entries, repeating the codes so far
         // over the new half.
         auto grow = [this](unsigned len) {
@@ -149,6 +163,7 @@ struct Huffman {
             if (len > minLen) grow(len - 1);
             const std::uint32_t add = len | len << 8;
             for (unsigned k = count[len]; k > 0; --k) {
+                if (codes) codes[sorted[next]] = static_cast<std::uint16_t>(code);
                 table[code] = meaning[sorted[next++]] + add;
                 advance(len);
             }
@@ -186,6 +201,38 @@ struct Huffman {
             }
         }
         return true;
+    }
+};
+
+// A root table in which an index that starts with two literal codes holds one entry for
+// both, so that runs of literals take half the look-ups. Links to subtables are kept; the
+// subtables and every single entry stay in the code's own table.
+struct PairedRoot {
+    static constexpr unsigned kRoot = kLiteralRoot;
+    std::array<std::uint32_t, std::size_t{1} << kRoot> table;
+
+    template <class Code>
+    void Build(const Code& code, const std::uint8_t* lengths, const std::uint16_t* codes) {
+        std::memcpy(table.data(), code.table.data(), sizeof table);
+        unsigned shortest = kRoot + 1;
+        for (unsigned s = 0; s < 256; ++s)
+            if (lengths[s]) shortest = std::min<unsigned>(shortest, lengths[s]);
+        for (unsigned s = 0; s < 256; ++s) {
+            const unsigned len = lengths[s];
+            if (!len || len + shortest > kRoot) continue;
+            // Every index that starts with this literal's code: the bits after it are k,
+            // whose entry in the single table tells the next code if it fits in the rest.
+            const std::uint32_t first = code.table[codes[s]];
+            const std::uint32_t head = (first & 0xFFFF0000u) | kPair | len << 24;
+            const unsigned room = kRoot - len;
+            std::uint32_t* out = table.data() + codes[s];
+            for (std::uint32_t k = 0; k < (1u << room); ++k) {
+                const std::uint32_t second = code.table[k];
+                const std::uint32_t both =
+                    head | (second >> 8 & 0xFF00u) | (len + Consumed(second));
+                out[k << len] = IsLiteral(second) && Consumed(second) <= room ? both : first;
+            }
+        }
     }
 };
 
@@ -352,7 +399,7 @@ class Decoder {
             t->second.Build(d, 32, Alphabet::Distance);
             return t;
         }();
-        return Codes(tables->first, tables->second);
+        return Codes(tables->first, tables->second, tables->first.table.data());
     }
 
     InflateStatus Dynamic() {
@@ -394,11 +441,16 @@ class Decoder {
             n += repeat;
         }
         if (lengths[256] == 0) return InflateStatus::InvalidCode;  // no end-of-block code
-        if (!lit_.Build(lengths, nlit, Alphabet::Literal))
+        std::uint16_t codes[288];
+        if (!lit_.Build(lengths, nlit, Alphabet::Literal, true, codes))
             return InflateStatus::InvalidCode;
         if (!dist_.Build(lengths + nlit, ndist, Alphabet::Distance, kDistanceRoot))
             return InflateStatus::InvalidCode;
-        return Codes(lit_, dist_);
+        if (static_cast<std::size_t>(end_ - p_) >= kPairInput) {
+            pairs_.Build(lit_, lengths, codes);
+            return Codes(lit_, dist_, pairs_.table.data());
+        }
+        return Codes(lit_, dist_, lit_.table.data());
     }
 
     // Copies a match of `len` bytes from `distance` back; the output has room for it, and for
@@ -419,18 +471,20 @@ class Decoder {
         }
     }
 
-    // Room the fast loop keeps at the end of the output: the longest match, rounded up to the
-    // 16-byte chunks it is copied in.
-    static constexpr std::size_t kFastRoom = 258 + 16;
+    // Room the fast loop keeps at the end of the output: two literal entries of two bytes each,
+    // then the longest match rounded up to the 16-byte chunks it is copied in.
+    static constexpr std::size_t kFastRoom = 258 + 32;
     // Input the fast loop keeps at the end: two refills of eight bytes, each advancing by at
     // most seven.
     static constexpr std::size_t kFastInput = 16;
+    // Pairing literals costs about as much as decoding a kilobyte: not for the shortest input.
+    static constexpr std::size_t kPairInput = 512;
     static constexpr auto kBlockEnd = static_cast<InflateStatus>(-1);
 
     // Decodes while input for two refills and room for a match with slack remain. Returns Ok
     // when it stopped for want of them, kBlockEnd at the end of the block, or a fault.
     template <class Lit, class Dist>
-    InflateStatus FastCodes(const Lit& lit, const Dist& dist) {
+    InflateStatus FastCodes(const Lit& lit, const Dist& dist, const std::uint32_t* const rt) {
         const std::uint32_t* const lt = lit.table.data();
         const std::uint32_t* const dt = dist.table.data();
         constexpr std::uint64_t lmask = Lit::kMask, dmask = Dist::kMask;
@@ -442,8 +496,9 @@ class Decoder {
         char* o = base + op_;
         char* const oLast = base + out_.size() - kFastRoom;
         InflateStatus st = InflateStatus::Ok;
-        // The buffer holds at least 56 bits after a refill: enough for three literals from the
-        // root (11 bits each) and a length (15 + 5), or for a distance (15 + 13).
+        // The buffer holds at least 56 bits after a refill: enough for three literal entries
+        // from the root (11 bits each) and a literal from a subtable (4 more), or for a length
+        // and a distance (15 + 5 + 15 + 13).
         auto refill = [&] {
             std::uint64_t v;
             std::memcpy(&v, in, 8);  // little-endian hosts only (Linux x86-64, arm64)
@@ -461,28 +516,36 @@ class Decoder {
                 (bits & ((std::uint64_t{1} << Consumed(e)) - 1)) >> CodeLength(e));
             return static_cast<std::size_t>((e >> 16) + extra);
         };
+        // Writes one literal, or two for a pair: both bytes are stored either way.
+        auto literal = [&o](std::uint32_t e) {
+            const auto two = static_cast<std::uint16_t>((e >> 16 & 0xFF) | (e & 0xFF00));
+            std::memcpy(o, &two, 2);
+            o += 1 + (e >> 30 & 1);
+        };
         if (in > inLast || o > oLast) return st;
         refill();
-        std::uint32_t e = lt[bits & lmask];
+        std::uint32_t e = rt[bits & lmask];
         for (;;) {
             if (IsLiteral(e)) {
                 consume(e);
-                *o++ = static_cast<char>(e >> 16);
-                e = lt[bits & lmask];
+                literal(e);
+                e = rt[bits & lmask];
                 if (IsLiteral(e)) {
                     consume(e);
-                    *o++ = static_cast<char>(e >> 16);
-                    e = lt[bits & lmask];
+                    literal(e);
+                    e = rt[bits & lmask];
                     if (IsLiteral(e)) {
                         consume(e);
-                        *o++ = static_cast<char>(e >> 16);
+                        literal(e);
                         if (in > inLast || o > oLast) break;
                         refill();
-                        e = lt[bits & lmask];
+                        e = rt[bits & lmask];
                         continue;
                     }
                 }
             }
+            // A length and a distance take up to 48 bits: refill now, while the entry loads.
+            refill();
             if (e & kSpecial) {
                 if (e & kSub) {
                     consume(e);
@@ -492,7 +555,7 @@ class Decoder {
                         *o++ = static_cast<char>(e >> 16);
                         if (in > inLast || o > oLast) break;
                         refill();
-                        e = lt[bits & lmask];
+                        e = rt[bits & lmask];
                         continue;
                     }
                 }
@@ -508,7 +571,6 @@ class Decoder {
             }
             const std::size_t len = value(e);
             consume(e);
-            refill();
             std::uint32_t d = dt[bits & dmask];
             if (d & kSpecial) {
                 if (d & kSub) {
@@ -532,7 +594,7 @@ class Decoder {
             const bool more = in <= inLast && to <= oLast;
             if (more) {
                 refill();
-                e = lt[bits & lmask];
+                e = rt[bits & lmask];
             }
             if (distance >= 16) {
                 // Sixteen bytes at a time; each chunk reads only bytes already written.
@@ -565,13 +627,13 @@ class Decoder {
     }
 
     template <class Lit, class Dist>
-    InflateStatus Codes(const Lit& lit, const Dist& dist) {
+    InflateStatus Codes(const Lit& lit, const Dist& dist, const std::uint32_t* root) {
         for (;;) {
             // Fast path: the state lives in locals meanwhile, since stores of output bytes
             // would otherwise make the compiler reload it after every byte.
             if (static_cast<std::size_t>(end_ - p_) >= kFastInput &&
                 out_.size() - op_ >= kFastRoom) {
-                const InflateStatus st = FastCodes(lit, dist);
+                const InflateStatus st = FastCodes(lit, dist, root);
                 if (st != InflateStatus::Ok) return st == kBlockEnd ? InflateStatus::Ok : st;
             }
             std::uint32_t e = 0;
@@ -609,6 +671,7 @@ class Decoder {
     LiteralCode lit_;
     DistanceCode dist_;
     CodeLengthCode clen_;
+    PairedRoot pairs_;
 };
 
 }  // namespace
