@@ -240,6 +240,16 @@ using LiteralCode = Huffman<kLiteralRoot, Capacity(kLiteralRoot, 288)>;
 using DistanceCode = Huffman<kDistanceRoot, Capacity(kDistanceRoot, 32)>;
 using CodeLengthCode = Huffman<kCodeLengthRoot, std::size_t{1} << kCodeLengthRoot>;
 
+// Sizes the output without filling the new bytes: the decoder writes each one before anything
+// reads it, and the final size keeps only those.
+void GrowUnfilled(std::string& s, std::size_t n) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    s.resize_and_overwrite(n, [](char*, std::size_t size) { return size; });
+#else
+    s.resize(n);
+#endif
+}
+
 class Decoder {
   public:
     Decoder(std::string_view in, std::string& out, std::size_t cap)
@@ -251,8 +261,8 @@ class Decoder {
 
     InflateStatus Run() {
         // Deflate data usually expand three to five times: start there to spare regrowth.
-        out_.resize(
-            std::min(cap_, std::max<std::size_t>(4096, 4 * static_cast<std::size_t>(end_ - p_))));
+        GrowUnfilled(out_, std::min(cap_, std::max<std::size_t>(
+                                      4096, 4 * static_cast<std::size_t>(end_ - p_))));
         InflateStatus st = InflateStatus::Ok;
         bool final = false;
         while (!final && st == InflateStatus::Ok) {
@@ -346,7 +356,7 @@ class Decoder {
         const double rest = ratio * static_cast<double>(left) * 1.125 + 4096;
         std::size_t want = op_ + static_cast<std::size_t>(std::min(rest, 1e15));
         want = std::max({want, op_ + n, out_.size() + out_.size() / 4});
-        out_.resize(std::min(want, cap_));
+        GrowUnfilled(out_, std::min(want, cap_));
         return true;
     }
 
