@@ -7,6 +7,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 bash "$src/scripts/sample-office.sh" "$work" "${1:-$src/build/bin}" > "$work/printed"
 status=0
+checked=0
 while IFS= read -r line; do
   document="${line#*: }"
   case "$document" in
@@ -20,5 +21,8 @@ while IFS= read -r line; do
   paths=()
   for t in "${templates[@]}"; do paths+=("$src/samples/$t.pdf"); done
   /usr/bin/python3 "$src/scripts/label-overprint.py" "$document" "${paths[@]}" || status=1
+  checked=$((checked + 1))
 done < "$work/printed"
+# Every printer's document, or the check proves nothing.
+[ "$checked" -eq 5 ] || { echo "checked $checked documents of 5"; status=1; }
 exit $status

@@ -62,7 +62,11 @@ def main(document, templates):
             _, name, page, image = best
             width, height = printed.size
             t, d = image.load(), printed.load()
-            for x0, y0, x1, y1, text in labels(name, page):
+            words = labels(name, page)
+            if not words:
+                print(f"{document} page {number}: {name} page {page} has no labels to check")
+                found += 1
+            for x0, y0, x1, y1, text in words:
                 box = (max(0, int(x0 * SCALE) - 1), max(0, int(y0 * SCALE) - 1),
                        min(width, int(x1 * SCALE) + 2), min(height, int(y1 * SCALE) + 2))
                 hits = sum(1 for y in range(box[1], box[3]) for x in range(box[0], box[2])

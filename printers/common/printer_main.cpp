@@ -8,6 +8,12 @@
 
 namespace printers {
 
+std::string ReadTemplateDrive(records::RecordFiles& files, RunResult& result) {
+    std::string drive = ReadTemplateDrive(files);
+    if (drive == ":\\") ++result.unreadableRecords;
+    return drive;
+}
+
 void RunResult::Take(const DocumentResult& document) {
     written = document.written;
     viewerStarted = document.viewerStarted;

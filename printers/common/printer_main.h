@@ -5,6 +5,10 @@
 #include <functional>
 #include <string>
 
+namespace records {
+class RecordFiles;
+}
+
 namespace printers {
 
 struct DocumentResult;
@@ -22,6 +26,10 @@ struct RunResult {
     // Takes what writing the document gave: written, viewer, template, failed calls.
     void Take(const DocumentResult& document);
 };
+
+// The template drive (ReadTemplateDrive); a drive file that names no drive counts as an
+// unreadable record, so the run ends with a non-zero exit even though its pages are drawn.
+std::string ReadTemplateDrive(records::RecordFiles& files, RunResult& result);
 
 // Makes program the program's title, then runs body; a RunError or other exception that leaves it is reported in one line as
 // "Errore <number>: <description>". The exit code is 0 only when the document was written with

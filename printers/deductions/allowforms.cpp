@@ -13,8 +13,7 @@ constexpr const char* kProgram = "allowforms";
 
 void Run(printers::RunResult& result) {
     records::RecordFiles files;
-    const std::string drive = printers::ReadTemplateDrive(files);
-    if (drive == ":\\") ++result.unreadableRecords;
+    const std::string drive = printers::ReadTemplateDrive(files, result);
 
     records::BinaryRecordFile data(files, printers::kDataSlot, printers::DataFilePath("alwm.tmp"),
                                    kRecordLength);

@@ -12,8 +12,7 @@ constexpr const char* kProgram = "contribforms";
 
 void Run(printers::RunResult& result) {
     records::RecordFiles files;
-    const std::string drive = printers::ReadTemplateDrive(files);
-    if (drive == ":\\") ++result.unreadableRecords;
+    const std::string drive = printers::ReadTemplateDrive(files, result);
 
     printers::FieldTable fields;
     {

@@ -17,8 +17,7 @@ constexpr int kEmployeeSlot = 7;
 
 void Run(printers::RunResult& result) {
     records::RecordFiles files;
-    const std::string drive = printers::ReadTemplateDrive(files);
-    if (drive == ":\\") ++result.unreadableRecords;
+    const std::string drive = printers::ReadTemplateDrive(files, result);
 
     HeaderFields header;
     {

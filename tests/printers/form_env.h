@@ -63,6 +63,12 @@ class FormEnv : public PrinterEnv {
         for (const auto& r : records) bytes += r.bytes();
         Write(Qorm(name), bytes);
     }
+    // Blanks the "$" that marks a record of C:\qorm\<name> in use (records numbered from 1).
+    void UnmarkRecord(const std::string& name, int record, std::size_t recordLength) {
+        std::string bytes = Read(Qorm(name));
+        bytes[recordLength * static_cast<std::size_t>(record - 1)] = ' ';
+        Write(Qorm(name), bytes);
+    }
 
     std::string Prog(const std::string& rel) const { return root_ + "/prog/" + rel; }
 

@@ -165,11 +165,7 @@ TEST_F(Noticeforms, EmployeeListEndsByCountMarkOrFile) {
         SCOPED_TRACE(c.what);
         messages_->shown.clear();
         WriteRecords(c.count, c.records);
-        if (c.unmarked) {
-            std::string bytes = Read(Qorm("NTCM.tmp"));
-            bytes[static_cast<std::size_t>(300 * (c.unmarked - 1))] = ' ';
-            Write(Qorm("NTCM.tmp"), bytes);
-        }
+        if (c.unmarked) UnmarkRecord("NTCM.tmp", c.unmarked, 300);
         const auto result = privacy::RunNotices();
         EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(Messages());
         EXPECT_EQ(Pages(Output()), c.pages);

@@ -166,11 +166,7 @@ TEST_F(Severforms, RecordListEndsByCountMarkOrFile) {
         SCOPED_TRACE(c.what);
         messages_->shown.clear();
         WriteRecords(c.count, c.records);
-        if (c.unmarked) {
-            std::string bytes = Read(Qorm("dipm.tmp"));
-            bytes[static_cast<std::size_t>(300 * (c.unmarked - 1))] = ' ';
-            Write(Qorm("dipm.tmp"), bytes);
-        }
+        if (c.unmarked) UnmarkRecord("dipm.tmp", c.unmarked, 300);
         const auto result = tfr::RunSeverance();
         EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(Messages());
         EXPECT_EQ(Pages(Output()), c.pages);
