@@ -20,7 +20,7 @@ while IFS= read -r line; do
   [ -s "$document" ] || { echo "$line: not written"; status=1; continue; }
   paths=()
   for t in "${templates[@]}"; do paths+=("$src/samples/$t.pdf"); done
-  /usr/bin/python3 "$src/scripts/label-overprint.py" "$document" "${paths[@]}" || status=1
+  /usr/bin/python3 "$src/scripts/form-overprint.py" "$document" "${paths[@]}" || status=1
   checked=$((checked + 1))
 done < "$work/printed"
 # Every printer's document, or the check proves nothing.
