@@ -9,6 +9,9 @@ Windows ANSI code page 1252:
 
     make_form_records.py OUTDIR                 the sample office: one company, five employees
     make_form_records.py OUTDIR --employees N   the same company with N generated employees
+    make_form_records.py OUTDIR --widest        every name, place and address as long as its field
+
+The widest records show whether the templates leave room for the longest values the fields hold.
 
 The employee counts are three-character fields: a count that does not fit is written as 1E3 or
 1E4 when it is that power of ten.
@@ -20,8 +23,15 @@ COMPANY = "Caffè Lungomare di Bàrberi S.n.c."
 COMPANY_CODE = "01234567890"
 
 
+WIDEST = False
+
+
 def put(record, position, length, text, right=False):
-    """Writes text into the 1-based field at position, blank-filled (or right-aligned) to length."""
+    """Writes text into the 1-based field at position, blank-filled (or right-aligned) to length.
+    With WIDEST, a text of words (three letters or more) fills its field with wide letters; the
+    company's name, nearly as long as its fields already, stays, as the documents are named after it."""
+    if WIDEST and sum(c.isalpha() for c in text) >= 3 and text != COMPANY:
+        text = "W" * length
     data = text.encode("cp1252")
     if len(data) > length:
         raise ValueError(f"{text!r} is longer than {length}")
@@ -247,7 +257,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("outdir")
     parser.add_argument("--employees", type=int, default=None)
+    parser.add_argument("--widest", action="store_true")
     args = parser.parse_args()
+    global WIDEST
+    WIDEST = args.widest
     os.makedirs(args.outdir, exist_ok=True)
     people = SAMPLE_PEOPLE if args.employees is None else [generated_person(n) for n in range(1, args.employees + 1)]
 

@@ -3,7 +3,8 @@
 # scripts/sample-office.sh <folder> [bin folder] [template folder]
 # The office as the printers see it: drive C under <folder>/drives, the record files in C:\qorm\,
 # the templates in C:\qorm\formbank\, c:\disco.ute naming the templates' drive, and the printers'
-# program folder <folder>/office. Prints "<what>: <document>" for each printer.
+# program folder <folder>/office. Prints "<what>: <document>" for each printer. SAMPLE_RECORDS=widest
+# writes the form records with every text as long as its field.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
 root="$(mkdir -p "$1" && cd "$1" && pwd)"
@@ -12,7 +13,7 @@ templates="$(cd "${3:-$src/samples}" && pwd)"
 rm -rf "$root/drives" "$root/office"
 mkdir -p "$root/drives/c/qorm/formbank" "$root/office"
 cp "$src"/samples/qorm/cedn.tmp "$src"/samples/qorm/lulf.tmp "$root/drives/c/qorm/"
-python3 "$src/samples/make_form_records.py" "$root/drives/c/qorm"
+python3 "$src/samples/make_form_records.py" "$root/drives/c/qorm" ${SAMPLE_RECORDS:+--$SAMPLE_RECORDS}
 cp "$templates"/*.pdf "$root/drives/c/qorm/formbank/"
 printf 'C:\r\n' > "$root/drives/c/disco.ute"
 printf 'program_dir = %s\ndecimal_separator = ,\n' "$root/office" > "$root/office-settings.conf"
