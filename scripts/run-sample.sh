@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds, writes a small sample document with the engine and prints the sample office's
-# forms with the printers.
+# Sets up, builds, prints the sample office's forms with the printers and writes the tour of the
+# engine, out/sample.pdf.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-mkdir -p out
-build/bin/dwscript samples/sample.dws >/dev/null
-echo "Sample document: $(pwd)/out/sample.pdf"
-bash scripts/sample-office.sh out
+bash scripts/make-tour.sh .

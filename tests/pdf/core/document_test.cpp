@@ -417,15 +417,15 @@ namespace {
 
 class SampleTest : public doctest::DocTest {};
 
-TEST_F(SampleTest, ReadmeSampleMakesAnOutlinedDocument) {
+TEST_F(SampleTest, OutlineSampleMakesAnOutlinedDocument) {
     std::filesystem::create_directories(dir_ / "out");
     int status = -1;
     const std::string out =
         doctest::RunTool("cd '" + dir_.string() + "' && '" + QORM_BIN_DIR + "/dwscript' '" +
-                             QORM_SOURCE_DIR + "/samples/sample.dws' 2>&1",
+                             QORM_SOURCE_DIR + "/samples/outline.dws' 2>&1",
                          &status);
     ASSERT_EQ(status, 0) << out;
-    const std::string path = Path("out/sample.pdf");
+    const std::string path = Path("out/outline.pdf");
     ASSERT_TRUE(doctest::QpdfClean(path));
     const std::string info = doctest::RunTool("pdfinfo '" + path + "'");
     EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
