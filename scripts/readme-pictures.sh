@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes the README's pictures in docs/pictures: a small PNG of every page of the engine tour and
+# of the first page of each printer's sample document, rendered with pdftoppm from what
+# scripts/make-tour.sh writes. Usage: scripts/readme-pictures.sh [bin folder]
+set -euo pipefail
+src="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+bash "$src/scripts/make-tour.sh" "$work" "${1:-$src/build/bin}" > "$work/printed"
+pictures="$src/docs/pictures"
+rm -rf "$pictures"
+mkdir -p "$pictures"
+small() {  # small <pdf> <page> <name>
+  pdftoppm -png -f "$2" -l "$2" -scale-to 280 -singlefile "$1" "$work/page"
+  # 64 colours keep the pictures a few kilobytes each.
+  /usr/bin/python3 -c 'import sys
+from PIL import Image
+Image.open(sys.argv[1]).convert("RGB").quantize(64).save(sys.argv[2], optimize=True)' \
+    "$work/page.png" "$pictures/$3.png"
+}
+pages=$(pdfinfo "$work/out/sample.pdf" | sed -n 's/^Pages: *//p')
+for page in $(seq 1 "$pages"); do small "$work/out/sample.pdf" "$page" "tour-$page"; done
+while IFS= read -r line; do
+  case "$line" in
+    Payslips:*) name=payslips ;;
+    "DM10 return:"*) name=dm10 ;;
+    "Deductions declarations:"*) name=deductions ;;
+    "Severance-pay forms:"*) name=severance ;;
+    "Privacy notices:"*) name=privacy ;;
+    *) continue ;;
+  esac
+  small "${line#*: }" 1 "$name"
+done < "$work/printed"
+ls "$pictures"
