@@ -4,38 +4,23 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "pdf/core/docwright.h"
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "tests/support/detached_children.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Waits until a file exists and holds a full line; the started program runs on its own.
-std::string WaitForLine(const fs::path& p) {
-    for (int i = 0; i < 500; ++i) {
-        std::ifstream f(p);
-        std::stringstream s;
-        s << f.rdbuf();
-        if (!s.str().empty() && s.str().back() == '\n') return s.str();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {};
-}
-
 class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qorm-viewer-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         recorder_ = dir_ / "recorder.sh";
         std::ofstream(recorder_) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << (dir_ / "args").string()
                                  << ".tmp\"\nmv \"" << (dir_ / "args").string() << ".tmp\" \""
@@ -47,22 +32,32 @@ protected:
     void TearDown() override {
         unsetenv("QORM_VIEWER");
         platform::Settings::Reload();
-        fs::remove_all(dir_);
+        viewers_.Wait();
     }
-    fs::path dir_, recorder_;
+    // What the viewer was given, once it has finished.
+    std::string Args() {
+        viewers_.Wait();
+        std::ifstream f(dir_ / "args");
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    testsupport::TempDir dir_{"viewer"};
+    testsupport::DetachedChildren viewers_;
+    fs::path recorder_;
 };
 
 }  // namespace
 
 TEST_F(ViewerTest, OpenDocPassesTheAbsolutePathAsOneArgument) {
     const auto old = fs::current_path();
-    fs::current_path(dir_);
+    fs::current_path(dir_.path());
     const std::string name = "a b;$(touch pwned).pdf";
     Docwright d;
     d.BeginDoc(name);
     d.OpenDoc();
     fs::current_path(old);
-    EXPECT_EQ(WaitForLine(dir_ / "args"), "1\n" + (dir_ / name).string() + "\n");
+    EXPECT_EQ(Args(), "1\n" + (dir_ / name).string() + "\n");
     EXPECT_FALSE(fs::exists(dir_ / "pwned"));
     EXPECT_FALSE(fs::exists(old / "pwned"));
 }
@@ -86,7 +81,7 @@ TEST_F(ViewerTest, StartsInTheWorkingFolderWithoutAShell) {
                              << "\"\n";
     fs::permissions(pwdScript, fs::perms::owner_all);
     platform::StartDetached({pwdScript}, (dir_ / "work dir").string());
-    EXPECT_EQ(WaitForLine(dir_ / "args"), (dir_ / "work dir").string() + "\n");
+    EXPECT_EQ(Args(), (dir_ / "work dir").string() + "\n");
     // A folder that cannot be entered fails like a program that cannot start.
     EXPECT_THROW(platform::StartDetached({pwdScript}, (dir_ / "missing").string()),
                  platform::RunError);

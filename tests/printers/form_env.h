@@ -7,12 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <regex>
-#include <thread>
 
 #include "pdf/core/number_format.h"
 #include "printer_env.h"
@@ -38,16 +36,8 @@ class FormEnv : public PrinterEnv {
   public:
     void SetUp() override {
         PrinterEnv::SetUp();
-        namespace fs = std::filesystem;
         Write(root_ + "/drives/c/disco.ute", "C:\r\n");
-        Write(root_ + "/viewer.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + root_ + "/viewed\n");
-        fs::permissions(root_ + "/viewer.sh", fs::perms::owner_all);
-        WriteSettings("viewer = " + root_ + "/viewer.sh\ndecimal_separator = ,\n");
-    }
-
-    void TearDown() override {
-        Viewed(false);  // a viewer started by the test, detached, must find its script
-        PrinterEnv::TearDown();
+        RecordViewer();
     }
 
     // Copies sample templates into C:\qorm\formbank.
@@ -138,16 +128,6 @@ class FormEnv : public PrinterEnv {
                 w.yMax - yCm * kCm < 4 && std::abs(w.xMin - xCm * kCm) <= 0.5)
                 best = &w;
         return best;
-    }
-
-    // What the viewer was given; waits a little for it, since it runs detached.
-    std::string Viewed(bool expectSomething) const {
-        for (int i = 0; i < (expectSomething ? 100 : 5); ++i) {
-            const std::string v = Read(root_ + "/viewed");
-            if (!v.empty()) return v;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return Read(root_ + "/viewed");
     }
 
     // The files of a folder.

@@ -1,5 +1,5 @@
-// A private office for each printer test: a drives root, the program's folder, a settings file
-// and scripted message boxes.
+// A private office for each printer test: a drives root, the program's folder, a settings file,
+// scripted message boxes and, when asked, a viewer that only notes what it was given.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,18 +8,21 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/messages.h"
 #include "platform/settings.h"
+#include "tests/support/detached_children.h"
+#include "tests/support/temp_dir.h"
 
 class PrinterEnv : public ::testing::Test {
   public:
     void SetUp() override {
-        char tmpl[] = "/tmp/qorm-printer-XXXXXX";
-        root_ = mkdtemp(tmpl);
+        dir_.emplace("printer");
+        root_ = dir_->str();
         std::filesystem::create_directories(root_ + "/drives/c/qorm/formbank");
         std::filesystem::create_directories(root_ + "/prog");
         setenv("QORM_DRIVES", (root_ + "/drives").c_str(), 1);
@@ -32,7 +35,8 @@ class PrinterEnv : public ::testing::Test {
 
     void TearDown() override {
         platform::SetMessageBackend(nullptr);
-        std::filesystem::remove_all(root_);
+        viewers_.Wait();  // a viewer still running would write into the folder being removed
+        dir_.reset();
         unsetenv("QORM_DRIVES");
         unsetenv("QORM_SETTINGS");
         platform::Settings::Reload();
@@ -45,6 +49,18 @@ class PrinterEnv : public ::testing::Test {
     }
 
     std::string Qorm(const std::string& rel) const { return root_ + "/drives/c/qorm/" + rel; }
+
+    // Makes the viewer a script that appends the path it is given to <root>/viewed.
+    void RecordViewer() {
+        Write(root_ + "/viewer.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + root_ + "/viewed\n");
+        std::filesystem::permissions(root_ + "/viewer.sh", std::filesystem::perms::owner_all);
+        WriteSettings("viewer = " + root_ + "/viewer.sh\ndecimal_separator = ,\n");
+    }
+    // What the viewers started so far were given, once every one of them has finished.
+    std::string Viewed() {
+        viewers_.Wait();
+        return Read(root_ + "/viewed");
+    }
 
     static void Write(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -69,4 +85,8 @@ class PrinterEnv : public ::testing::Test {
 
     std::string root_;
     std::shared_ptr<platform::ScriptedMessages> messages_;
+
+  private:
+    std::optional<testsupport::TempDir> dir_;
+    testsupport::DetachedChildren viewers_;
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,12 +15,13 @@
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "records/password_hash.h"
+#include "tests/support/temp_dir.h"
 
 class RecordsEnv : public ::testing::Test {
   public:
     void SetUp() override {
-        char tmpl[] = "/tmp/qorm-records-XXXXXX";
-        root_ = mkdtemp(tmpl);
+        dir_.emplace("records");
+        root_ = dir_->str();
         std::filesystem::create_directories(root_ + "/drives/c");
         setenv("QORM_DRIVES", (root_ + "/drives").c_str(), 1);
         setenv("QORM_SETTINGS", (root_ + "/settings.conf").c_str(), 1);
@@ -31,7 +33,7 @@ class RecordsEnv : public ::testing::Test {
 
     void TearDown() override {
         platform::SetMessageBackend(nullptr);
-        std::filesystem::remove_all(root_);
+        dir_.reset();
         unsetenv("QORM_DRIVES");
         unsetenv("QORM_SETTINGS");
         platform::Settings::Reload();
@@ -66,5 +68,6 @@ class RecordsEnv : public ::testing::Test {
     }
 
     std::string root_;
+    std::optional<testsupport::TempDir> dir_;
     std::shared_ptr<platform::ScriptedMessages> messages_;
 };

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "records/password_hash.h"
 #include "shell/main_window.h"
 #include "shell/session.h"
+#include "tests/support/temp_dir.h"
 
 class RecordingLauncher : public shell::Launcher {
   public:
@@ -36,8 +38,8 @@ class RecordingLauncher : public shell::Launcher {
 class ShellEnv : public ::testing::Test {
   public:
     void SetUp() override {
-        char tmpl[] = "/tmp/qorm-shell-XXXXXX";
-        root_ = mkdtemp(tmpl);
+        dir_.emplace("shell");
+        root_ = dir_->str();
         std::filesystem::create_directories(root_ + "/drives/c");
         setenv("QORM_DRIVES", (root_ + "/drives").c_str(), 1);
         setenv("QORM_SETTINGS", (root_ + "/settings.conf").c_str(), 1);
@@ -51,7 +53,7 @@ class ShellEnv : public ::testing::Test {
         window_.reset();
         session_.reset();
         platform::SetMessageBackend(nullptr);
-        std::filesystem::remove_all(root_);
+        dir_.reset();
         unsetenv("QORM_DRIVES");
         unsetenv("QORM_SETTINGS");
         platform::Settings::Reload();
@@ -98,6 +100,7 @@ class ShellEnv : public ::testing::Test {
     }
 
     std::string root_;
+    std::optional<testsupport::TempDir> dir_;
     std::shared_ptr<platform::ScriptedMessages> messages_;
     std::unique_ptr<shell::Session> session_;
     std::unique_ptr<shell::MainWindow> window_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pdf/core/docwright.h"
+#include "tests/support/temp_dir.h"
 
 class TestDocwright : public Docwright {
 public:
@@ -35,27 +36,7 @@ public:
     }
 };
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    explicit TempDir(const std::string& tag)
-        : path_(std::filesystem::temp_directory_path() /
-                ("qorm-" + tag + "-" + std::to_string(getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testsupport::TempDir;
 
 inline std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ci_skip.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdio>
 #include <fstream>
@@ -39,7 +40,8 @@ const CodePageCase kCodePages[] = {
 // line feed, and iconv -c drops the codes that the code page leaves undefined.
 std::vector<std::int32_t> IconvUpperHalf(int codePage, bool* ok) {
     *ok = false;
-    const std::string input = ::testing::TempDir() + "codepage_input.bin";
+    const testsupport::TempDir dir("codepage");
+    const std::string input = (dir / "input.bin").string();
     {
         std::ofstream out(input, std::ios::binary);
         for (int code = 128; code < 256; ++code) out << static_cast<char>(code) << '\n';

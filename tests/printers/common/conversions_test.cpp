@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
+
 #include "platform/settings.h"
+#include "tests/support/temp_dir.h"
 
 using namespace printers;
 
@@ -47,16 +50,14 @@ TEST(Conversions, RegionalSeparatorFromSettings) {
     platform::Settings::Reload();
     char fromLocale = RegionalDecimalSeparator();
     EXPECT_TRUE(fromLocale == '.' || fromLocale == ',');
-    const char* path = "/tmp/qorm-sep-settings.conf";
-    FILE* f = fopen(path, "w");
-    fputs("decimal_separator = ,\n", f);
-    fclose(f);
-    setenv("QORM_SETTINGS", path, 1);
+    const testsupport::TempDir dir("sep-settings");
+    const std::string path = (dir / "settings.conf").string();
+    std::ofstream(path) << "decimal_separator = ,\n";
+    setenv("QORM_SETTINGS", path.c_str(), 1);
     platform::Settings::Reload();
     EXPECT_EQ(RegionalDecimalSeparator(), ',');
     unsetenv("QORM_SETTINGS");
     platform::Settings::Reload();
-    remove(path);
 }
 
 TEST(Conversions, CleanFileNamePart) {

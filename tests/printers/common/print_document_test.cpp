@@ -41,7 +41,7 @@ TEST_F(PrintDocumentTest, FailingCallIsSkippedOrStopsTheRun) {
         EXPECT_EQ(drawnAfter, c.written ? 1 : 0);
         EXPECT_EQ(MessagesContaining(c.message), 1) << ::testing::PrintToString(Messages());
         EXPECT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
-        EXPECT_EQ(Viewed(c.written), c.written ? out + "\n" : "");
+        EXPECT_EQ(Viewed(), c.written ? out + "\n" : "");
         // Stopped: the unfinished document is nowhere, under its name or a temporary one.
         EXPECT_EQ(Files(Prog("")),
                   c.written ? std::vector<std::string>{"out.pdf"} : std::vector<std::string>{});

@@ -63,7 +63,7 @@ TEST_F(Allowforms, PrintsOnePagePerEmployeeAndOpensIt) {
     EXPECT_EQ(Files(Prog("COPIEPDF")), (std::vector<std::string>{"Detrazioni Ferramenta .pdf"}));
     EXPECT_EQ(Pages(Output()), 3);
     EXPECT_TRUE(QpdfClean(Output()));
-    EXPECT_EQ(Viewed(true), Output() + "\n");
+    EXPECT_EQ(Viewed(), Output() + "\n");
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 
     const auto words = Words(Output());
@@ -166,7 +166,7 @@ TEST_F(Allowforms, UnwritableOutputStartsNoViewer) {
     EXPECT_FALSE(result.viewerStarted);
     EXPECT_EQ(MessagesContaining("Impossibile scrivere il documento "), 1)
         << ::testing::PrintToString(Messages());
-    EXPECT_EQ(Viewed(false), "");
+    EXPECT_EQ(Viewed(), "");
 }
 
 TEST_F(Allowforms, MissingTemplateLeavesTheTextsAndSaysSo) {

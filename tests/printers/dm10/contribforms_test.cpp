@@ -92,7 +92,7 @@ TEST_F(Contribforms, PrintsTheReturnOnItsTemplateAndOpensIt) {
     EXPECT_TRUE(Files(Prog("COPIEPDF")).empty());
     EXPECT_EQ(Pages(Output()), 1);
     EXPECT_TRUE(QpdfClean(Output()));
-    EXPECT_EQ(Viewed(true), Output() + "\n");
+    EXPECT_EQ(Viewed(), Output() + "\n");
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 
     const auto words = Words(Output());
@@ -144,7 +144,7 @@ TEST_F(Contribforms, UnwritableOutputStartsNoViewer) {
     EXPECT_FALSE(result.viewerStarted);
     EXPECT_EQ(MessagesContaining("Impossibile scrivere il documento "), 1)
         << ::testing::PrintToString(Messages());
-    EXPECT_EQ(Viewed(false), "");
+    EXPECT_EQ(Viewed(), "");
 }
 
 TEST_F(Contribforms, MissingTemplateLeavesTheTextsAndSaysSo) {
@@ -166,7 +166,7 @@ TEST_F(Contribforms, RecordThatCannotBeReadPrintsNothing) {
     EXPECT_TRUE(Files(Prog("")).empty()) << ::testing::PrintToString(Files(Prog("")));
     EXPECT_EQ(MessagesContaining("Errore di lettura tipo "), 1)
         << ::testing::PrintToString(Messages());
-    EXPECT_EQ(Viewed(false), "");
+    EXPECT_EQ(Viewed(), "");
 }
 
 TEST_F(Contribforms, ShortRecordPrintsWhatWasRead) {

@@ -4,9 +4,7 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "../printer_env.h"
 
@@ -22,9 +20,7 @@ class LulEnv : public PrinterEnv {
         fs::copy_file(samples + "/qorm/lulf.tmp", Qorm("lulf.tmp"));
         fs::copy_file(samples + "/ced1.pdf", Qorm("formbank/ced1.pdf"));
         Write(root_ + "/drives/c/disco.ute", "C:\r\n");
-        Write(root_ + "/viewer.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + root_ + "/viewed\n");
-        fs::permissions(root_ + "/viewer.sh", fs::perms::owner_all);
-        WriteSettings("viewer = " + root_ + "/viewer.sh\ndecimal_separator = ,\n");
+        RecordViewer();
     }
 
     // The sample company's document ("Lul Caffè Lung .pdf", UTF-8 on disk).
@@ -48,15 +44,5 @@ class LulEnv : public PrinterEnv {
         int n = 0;
         for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
         return n;
-    }
-
-    // What the viewer was given; waits a little for it, since it runs detached.
-    std::string Viewed(bool expectSomething) const {
-        for (int i = 0; i < (expectSomething ? 100 : 5); ++i) {
-            const std::string v = Read(root_ + "/viewed");
-            if (!v.empty()) return v;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return Read(root_ + "/viewed");
     }
 };

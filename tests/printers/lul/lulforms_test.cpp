@@ -20,7 +20,7 @@ TEST_F(LulEnv, SampleOfficePrintsOnePagePerEmployeeAndTheSummary) {
     EXPECT_EQ(Pages(Output()), 6);
     EXPECT_EQ(std::system(("qpdf --check " + Quoted(Output()) + " >/dev/null 2>&1").c_str()), 0);
     EXPECT_TRUE(result.viewerStarted);
-    EXPECT_EQ(Viewed(true), Output() + "\n");
+    EXPECT_EQ(Viewed(), Output() + "\n");
 }
 
 TEST_F(LulEnv, SecondRunReplacesTheDocument) {
@@ -183,7 +183,7 @@ TEST_F(LulEnv, UnwritableOutputStartsNoViewerAndKeepsTheOldDocument) {
         EXPECT_FALSE(result.viewerStarted);
         EXPECT_EQ(MessagesContaining("Impossibile scrivere il documento "), 1)
             << ::testing::PrintToString(Messages());
-        EXPECT_EQ(Viewed(false), "");
+        EXPECT_EQ(Viewed(), "");
         if (c.fullDisk) {
             EXPECT_EQ(Read(Output()), "previous document");
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ + "/prog/COPIEPDF"),
@@ -222,7 +222,7 @@ TEST_F(LulEnv, UnreadableOrImpossibleHeaderWritesNothing) {
         EXPECT_FALSE(result.written);
         EXPECT_FALSE(std::filesystem::exists(root_ + "/prog/COPIEPDF/Lul  .pdf"));
         EXPECT_EQ(MessagesContaining(c.message), 1) << ::testing::PrintToString(Messages());
-        EXPECT_EQ(Viewed(false), "");
+        EXPECT_EQ(Viewed(), "");
     }
 }
 

@@ -58,7 +58,7 @@ TEST_F(Noticeforms, PrintsTwoPagesPerEmployeeInOrder) {
     EXPECT_EQ(Files(Prog("")), (std::vector<std::string>{"PRIVACY M .pdf"}));
     EXPECT_EQ(Pages(Output()), 4);
     EXPECT_TRUE(QpdfClean(Output()));
-    EXPECT_EQ(Viewed(true), Output() + "\n");
+    EXPECT_EQ(Viewed(), Output() + "\n");
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 
     const auto words = Words(Output());
@@ -198,7 +198,7 @@ TEST_F(Noticeforms, UnwritableOutputStartsNoViewer) {
     EXPECT_FALSE(result.viewerStarted);
     EXPECT_EQ(MessagesContaining("Impossibile scrivere il documento "), 1)
         << ::testing::PrintToString(Messages());
-    EXPECT_EQ(Viewed(false), "");
+    EXPECT_EQ(Viewed(), "");
 }
 
 TEST_F(Noticeforms, MissingTemplateLeavesTheTextsAndSaysSo) {
@@ -244,5 +244,5 @@ TEST_F(Noticeforms, FailureHalfWayLeavesNoPartialFileAndStartsNoViewer) {
         << ::testing::PrintToString(Messages());
     EXPECT_EQ(Read(Output()), "previous document");
     EXPECT_EQ(Files(Prog("")).size(), 1u) << ::testing::PrintToString(Files(Prog("")));
-    EXPECT_EQ(Viewed(false), "");
+    EXPECT_EQ(Viewed(), "");
 }

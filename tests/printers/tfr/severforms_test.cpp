@@ -58,7 +58,7 @@ TEST_F(Severforms, PrintsTwoPagesPerEmployeeOnThePairOfItsYear) {
     EXPECT_EQ(Files(Prog("")), (std::vector<std::string>{"TFR Officine R .pdf"}));
     EXPECT_EQ(Pages(Output()), 6);
     EXPECT_TRUE(QpdfClean(Output()));
-    EXPECT_EQ(Viewed(true), Output() + "\n");
+    EXPECT_EQ(Viewed(), Output() + "\n");
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 
     const auto words = Words(Output());
@@ -185,7 +185,7 @@ TEST_F(Severforms, UnwritableOutputStartsNoViewer) {
     EXPECT_FALSE(result.viewerStarted);
     EXPECT_EQ(MessagesContaining("Impossibile scrivere il documento "), 1)
         << ::testing::PrintToString(Messages());
-    EXPECT_EQ(Viewed(false), "");
+    EXPECT_EQ(Viewed(), "");
 }
 
 TEST_F(Severforms, MissingTemplateLeavesTheTextsAndSaysSo) {
@@ -232,5 +232,5 @@ TEST_F(Severforms, FailureHalfWayLeavesNoPartialFileAndStartsNoViewer) {
         << ::testing::PrintToString(Messages());
     EXPECT_EQ(Read(Output()), "previous document");
     EXPECT_EQ(Files(Prog("")).size(), 1u) << ::testing::PrintToString(Files(Prog("")));
-    EXPECT_EQ(Viewed(false), "");
+    EXPECT_EQ(Viewed(), "");
 }
