@@ -2,20 +2,16 @@
 // every subsystem's mark (embedded fonts, images of four formats, two attachments, a form, page
 // labels), and the reference readers take it without a complaint.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/ci_skip.h"
 #include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string Output(const std::string& command) { return testsupport::RunCommand(command).output; }
 
@@ -26,12 +22,9 @@ TEST(SampleTour, EveryPageSaysWhatItShowsAndTheReadersTakeIt) {
             .status != 0)
         QORM_SKIP_UNLESS_CI("ImageMagick, netpbm, Pillow, poppler-utils, qpdf or mupdf-tools is "
                             "not installed");
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") /
-                         ("qorm-sample-tour-" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    const testsupport::TempDir dir("sample-tour");
     const auto made = testsupport::RunCommand("bash '" + std::string(QORM_SOURCE_DIR) +
-                                              "/scripts/make-tour.sh' '" + dir.string() + "' '" +
+                                              "/scripts/make-tour.sh' '" + dir.str() + "' '" +
                                               QORM_BIN_DIR + "' 2>&1");
     const std::string pdf = "'" + (dir / "out" / "sample.pdf").string() + "'";
     const std::string info = Output("pdfinfo " + pdf);
@@ -45,7 +38,6 @@ TEST(SampleTour, EveryPageSaysWhatItShowsAndTheReadersTakeIt) {
     for (int page = 1; page <= 7; ++page)
         firstLines.push_back(Output("pdftotext -f " + std::to_string(page) + " -l " +
                                  std::to_string(page) + " " + pdf + " - | head -n 1"));
-    fs::remove_all(dir);
 
     ASSERT_EQ(made.status, 0) << made.output;
     EXPECT_NE(info.find("Pages:           7\n"), std::string::npos) << info;

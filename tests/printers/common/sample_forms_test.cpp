@@ -1,14 +1,12 @@
 // The sample office's forms, printed by the built printers on the sample templates: no value
 // overprints a label or crosses a box line, and the check sees a template that is out of place.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "tests/support/ci_skip.h"
 #include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -38,14 +36,11 @@ TEST(SampleForms, NoPrintedValueOverprintsALabelOrCrossesALine) {
 
 TEST(SampleForms, TemplatesMovedTwoMillimetresDownFailTheCheck) {
     if (!ToolsPresent()) QORM_SKIP_UNLESS_CI("Pillow, poppler-utils or Ghostscript is not installed");
-    const char* tmp = std::getenv("TMPDIR");
-    const std::filesystem::path moved = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
-                                        ("qorm-moved-templates-" + std::to_string(getpid()));
+    const testsupport::TempDir moved("moved-templates");
     const auto made = testsupport::RunCommand("bash '" + kSource + "/samples/make_template.sh' '" +
-                                              moved.string() + "' 2 2>&1");
+                                              moved.str() + "' 2 2>&1");
     ASSERT_EQ(made.status, 0) << made.output;
-    const auto run = Check(moved.string());
-    std::filesystem::remove_all(moved);
+    const auto run = Check(moved.str());
     EXPECT_NE(run.status, 0) << run.output;
     // The return's rows are 4.2 mm apart: moved by 2 mm, its lines run through the values.
     EXPECT_NE(run.output.find("crosses a line of"), std::string::npos) << run.output;
