@@ -84,7 +84,7 @@ def where(word):
 def best_template(printed, pages):
     ink = printed.tobytes()
     best = None
-    for name, page, image, _ in pages:
+    for name, page, image in pages:
         if abs(image.size[0] - printed.size[0]) > 3 or abs(image.size[1] - printed.size[1]) > 3:
             continue
         own = image.crop((0, 0) + printed.size).tobytes()
@@ -98,7 +98,7 @@ def best_template(printed, pages):
 def main(document, templates):
     found = {"overprinted labels": 0, "crossings": 0, "pages": 0}
     with tempfile.TemporaryDirectory() as folder:
-        pages = [(t, p, render(t, p, folder), None) for t in templates for p in range(1, page_count(t) + 1)]
+        pages = [(t, p, render(t, p, folder)) for t in templates for p in range(1, page_count(t) + 1)]
         drawn = {}  # (template, page) -> (labels, line pixels), found once
         for number in range(1, page_count(document) + 1):
             printed = render(document, number, folder)
