@@ -3,6 +3,7 @@
 // EndObject replaces by the object's annotations.
 #include "pdf/core/docwright.h"
 #include "pdf/core/pdf_name.h"
+#include "pdf/core/resource_list.h"
 #include "pdf/core/table_growth.h"
 
 namespace {
@@ -41,18 +42,25 @@ void Docwright::EndObject() {
     if (!content_.InObject || res_.FormObjectCount < 1 ||
         static_cast<std::size_t>(res_.FormObjectCount) >= res_.FormObjects.size())
         return;
-    const FormObject& f = res_.FormObjects[static_cast<std::size_t>(res_.FormObjectCount)];
+    FormObject& f = res_.FormObjects[static_cast<std::size_t>(res_.FormObjectCount)];
     const std::string name = dw::PdfName(f.Alias);
     std::string data = std::move(content_.ObjectContent.Text);
     content_.ObjectContent.Reset();
-    const std::int32_t n = NewObj();
+    // An alias given again names the newer object everywhere, the shared resources being written
+    // last: the newer object takes the older one's number, so the cross-reference lists only it.
+    std::int32_t n = 0;
+    for (std::int32_t i = 1; i < res_.FormObjectCount && n == 0; ++i) {
+        const FormObject& older = res_.FormObjects[static_cast<std::size_t>(i)];
+        if (older.Alias == f.Alias) n = older.ObjectNumber;
+    }
+    f.ObjectNumber = NewObj(n);
     WriteLine("<< /Type /XObject /Subtype /Form /FormType 1 /Name /" + ResourcePrefix + name +
               "\r/BBox [" + FormatNumber(-2 * geo_.PageWidth) + " " +
               FormatNumber(-2 * geo_.PageHeight) + " " + FormatNumber(2 * geo_.PageWidth) + " " +
               FormatNumber(2 * geo_.PageHeight) + "]\r/Matrix [1 0 0 1 0 0]");
     WriteStream(data, n, {}, 0, 0);
     CloseObj();
-    res_.XObjectResources += "/" + ResourcePrefix + name + " " + std::to_string(n) + " 0 R \r";
+    dw::ListResource(res_.XObjectResources, "/" + ResourcePrefix + name, n);
     content_.InObject = false;
 
     // Placements made before the object existed: on finished pages and on the open page.
@@ -67,7 +75,8 @@ void Docwright::DrawObject(const std::string& name) {
     std::string refs = Placeholder(name);
     const std::int32_t count = std::min<std::int32_t>(
         res_.FormObjectCount, static_cast<std::int32_t>(res_.FormObjects.size()) - 1);
-    for (std::int32_t i = 1; i <= count; ++i) {
+    // The latest object of the alias: an object begun again under its alias replaces the older.
+    for (std::int32_t i = count; i >= 1; --i) {
         const FormObject& f = res_.FormObjects[static_cast<std::size_t>(i)];
         if (f.Alias == name) {
             refs = f.AnnotRefs;

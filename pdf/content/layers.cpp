@@ -24,6 +24,7 @@ void Docwright::BeginLayer(const std::string& layer, bool startState, bool showI
         e.Parent = parent;
     }
     AppendContent("/OC /" + ResourcePrefix + "LAY_" + std::to_string(n) + " BDC");
+    if (dw::TextBuffer* b = content_.Target()) ++b->OpenLayers;
 }
 
 void Docwright::BeginConditionalLayer(const std::string& layers, std::int32_t visibility) {
@@ -33,14 +34,21 @@ void Docwright::BeginConditionalLayer(const std::string& layers, std::int32_t vi
     res_.LayerGroups[static_cast<std::size_t>(m)] =
         LayerGroup{static_cast<std::int16_t>(visibility), layers};
     AppendContent("/OC /" + ResourcePrefix + "GRLAY_" + std::to_string(m) + " BDC");
+    if (dw::TextBuffer* b = content_.Target()) ++b->OpenLayerGroups;
 }
 
+// An end call closes a bracket of its kind opened in the content being written, and writes
+// nothing when none is open there.
 void Docwright::EndLayer() {
-    if (info_.PdfA || res_.LayerCount == 0) return;
+    dw::TextBuffer* b = content_.Target();
+    if (info_.PdfA || !b || b->OpenLayers == 0) return;
+    --b->OpenLayers;
     AppendContent("EMC");
 }
 
 void Docwright::EndConditionalLayer() {
-    if (info_.PdfA || res_.LayerGroupCount == 0) return;
+    dw::TextBuffer* b = content_.Target();
+    if (info_.PdfA || !b || b->OpenLayerGroups == 0) return;
+    --b->OpenLayerGroups;
     AppendContent("EMC");
 }

@@ -5,6 +5,7 @@
 
 #include "pdf/core/docwright.h"
 #include "pdf/core/pdf_name.h"
+#include "pdf/core/resource_list.h"
 #include "pdf/core/text_utils.h"
 #include "platform/text.h"
 
@@ -23,24 +24,6 @@ std::vector<float> Components(const std::string& spec) {
     for (const std::string& part : dw::SplitText(spec.substr(1), " "))
         if (!part.empty()) out.push_back(std::strtof(part.c_str(), nullptr));
     return out;
-}
-
-// Lists a pattern under its name, entries "/name n 0 R " each ending with CR. A name listed
-// before is given the new object: one dictionary cannot hold a key twice, and readers take the
-// last definition anyway.
-void ListPattern(std::string& resources, const std::string& name, std::int32_t n) {
-    const std::string entry = name + " " + std::to_string(n) + " 0 R \r";
-    const std::string key = name + " ";
-    for (std::size_t at = 0; at < resources.size();) {
-        const std::size_t end = resources.find('\r', at);
-        const std::size_t next = end == std::string::npos ? resources.size() : end + 1;
-        if (resources.compare(at, key.size(), key) == 0) {
-            resources.replace(at, next - at, entry);
-            return;
-        }
-        at = next;
-    }
-    resources += entry;
 }
 
 }  // namespace
@@ -71,11 +54,13 @@ void Docwright::EndTiling() {
     c.TilingContent.Reset();
     c.InTiling = false;
     c.ColorLocked = false;
-    const std::int32_t n = NewObj();
+    const std::string name = "/" + ResourcePrefix + dw::PdfName(c.TilingAlias);
+    std::int32_t n = dw::ListedObject(res_.PatternResources, name);
+    NewObj(n);
     WriteLine(c.TilingHeader);
     WriteStream(data, n, {}, 0, 0);
     CloseObj();
-    ListPattern(res_.PatternResources, "/" + ResourcePrefix + dw::PdfName(c.TilingAlias), n);
+    dw::ListResource(res_.PatternResources, name, n);
 }
 
 void Docwright::AddGradient(const std::string& alias, std::int32_t style,
@@ -137,8 +122,10 @@ void Docwright::AddGradient(const std::string& alias, std::int32_t style,
             "] \r/Function \r<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] /Encode [0 1 ] "
             "\r/Functions [\r<< /FunctionType 2 /Domain [0.000 1.000] /C0 [" +
             c0.substr(1) + "] /C1 [" + c1.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
-    const std::int32_t n = NewObj();
+    const std::string name = "/" + ResourcePrefix + dw::PdfName(PatternKey(alias));
+    std::int32_t n = dw::ListedObject(res_.PatternResources, name);
+    NewObj(n);
     WriteLine(text);
     CloseObj();
-    ListPattern(res_.PatternResources, "/" + ResourcePrefix + dw::PdfName(PatternKey(alias)), n);
+    dw::ListResource(res_.PatternResources, name, n);
 }

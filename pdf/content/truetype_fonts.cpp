@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "pdf/content/truetype_reader.h"
 #include "pdf/core/docwright.h"
@@ -46,6 +47,22 @@ std::string ReadFontFile(const std::string& path) {
     return data;
 }
 
+// A name for a font whose name table gives none: the file's name without folder and extension,
+// kept to the characters that stand in a PDF name as themselves (no blank, which SetFont drops,
+// and no comma, which starts the style suffix).
+std::string NameFromFile(const std::string& path) {
+    std::string base = path.substr(path.find_last_of("/\\") + 1);
+    if (const auto dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+    std::string name;
+    for (const char c : base) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u > 0x20 && u < 0x7F &&
+            std::string_view("()<>[]{}/%#,").find(c) == std::string_view::npos)
+            name += c;
+    }
+    return name.empty() ? "TrueType" : name;
+}
+
 std::string DescriptorEntries(const dw::TrueTypeMetrics& m, const std::string& italicAngle) {
     const bool italic = m.ItalicAngle != 0;
     const int flags = (italic ? 64 : 0) + (m.FixedPitch ? 1 : 0) + (m.Symbolic ? 4 : 32);
@@ -80,6 +97,7 @@ std::string Docwright::AddFont(const std::string& TTFFile, const std::string& Fo
         return failed(platform::RunError(7, "Out of memory"));
     }
 
+    if (m.FullName.empty()) m.FullName = NameFromFile(TTFFile);
     const std::string alias = FontAlias.empty() ? m.FullName : FontAlias;
     std::string suffix = m.WeightClass > 500 ? "Bold" : "";
     if (m.ItalicAngle != 0) suffix += "Italic";

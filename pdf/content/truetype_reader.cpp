@@ -140,12 +140,13 @@ class Reader {
         return shortLocations_ ? 2 * std::size_t{loca.U16(2 * glyph)} : loca.U32(4 * glyph);
     }
 
-    // Widens box (font units) by the outline box of a simple glyph; an empty glyph has no
-    // outline and a composite one is left out.
+    // Widens box (font units) by the header box found at a glyph's location; a composite glyph
+    // is left out. An empty glyph shares its location with the glyph after it, whose header then
+    // counts for it; a location with no whole header in the table adds nothing.
     void AddToBox(std::uint16_t glyph, std::array<std::int16_t, 4>& box) const {
         const std::size_t at = Location(glyph);
-        if (Location(glyph + std::size_t{1}) <= at) return;
         const Table& glyf = t_[kGlyf];
+        if (at > glyf.size() || glyf.size() - at < 10) return;
         if (glyf.S16(at) < 0) return;
         box[0] = std::min(box[0], glyf.S16(at + 2));
         box[1] = std::min(box[1], glyf.S16(at + 4));

@@ -495,6 +495,7 @@ protected:
         std::string Alias;
         std::string AnnotRefs;
         std::int32_t Options = 0;
+        std::int32_t ObjectNumber = 0;  // 0 until the object is written
     };
 
     // An optional-content group and a conditional layer.

@@ -29,10 +29,11 @@ std::string Pair(int v) {
 }
 
 // Run-length data into rows of `stride` bytes: RLE8 writes bytes, RLE4 writes 4-bit values.
-// Writes beyond the picture are dropped; data that ends early leaves zeros. A delta escape
-// skips its two bytes and leaves the output where it is.
+// Writes beyond the picture are dropped; data that ends early leaves zeros. A delta escape moves
+// the output right and up (rows run bottom up) over pixels that stay 0. An absolute run that
+// reads past the end of the data sets cutShort.
 std::string DecodeRunLength(const Reader& in, std::uint64_t p, std::uint64_t stride,
-                            std::uint64_t rows, bool four) {
+                            std::uint64_t rows, bool four, bool& cutShort) {
     std::string out(static_cast<std::size_t>(stride * rows), '\0');
     const std::uint64_t perRow = four ? stride * 2 : stride;  // values a row
     const std::uint64_t total = perRow * rows;
@@ -57,9 +58,11 @@ std::string DecodeRunLength(const Reader& in, std::uint64_t p, std::uint64_t str
             if (pos % perRow != 0) pos += perRow - pos % perRow;
             if (b == 1) break;
         } else if (b == 2) {
+            pos += in.At(p) + std::uint64_t{in.At(p + 1)} * perRow;
             p += 2;
         } else {
             const std::uint64_t bytes = four ? (b + 1) / 2 : b;
+            if (p + bytes > in.Size()) cutShort = true;
             for (int k = 0; k < b; ++k) {
                 const std::uint8_t v = four ? in.At(p + k / 2) : in.At(p + k);
                 put(four ? (k % 2 ? v & 0x0F : v >> 4) : v);
@@ -113,6 +116,7 @@ RasterImage ReadBmp(std::string_view bytes, const ColorKey* key) {
         const std::uint32_t entries = used == 0 || used > (1u << bits) ? 1u << bits : used;
         img.PaletteEntries = 1 << bits;
         img.Palette.assign(static_cast<std::size_t>(img.PaletteEntries) * 3, '\0');
+        if (paletteAt + 4 * std::uint64_t{entries} > bytes.size()) img.CutShort = true;
         for (std::uint32_t i = 0; i < entries; ++i) {
             const std::uint64_t q = paletteAt + 4 * std::uint64_t{i};
             img.Palette[3 * i] = static_cast<char>(in.At(q + 2));
@@ -135,13 +139,15 @@ RasterImage ReadBmp(std::string_view bytes, const ColorKey* key) {
     const std::uint64_t start = in.Le32(10);
     std::string unpacked;
     if (compression == 1 || compression == 2)
-        unpacked = DecodeRunLength(in, start, stride, h, compression == 2);
+        unpacked = DecodeRunLength(in, start, stride, h, compression == 2, img.CutShort);
     // Row y of the pixel data: pixel data cut short reads as what is there, then zeros.
     std::string scratch;
     const auto rowAt = [&](std::uint64_t y) -> const char* {
         if (!unpacked.empty()) return unpacked.data() + y * stride;
         const std::uint64_t at = start + y * stride;
         if (at <= bytes.size() && bytes.size() - at >= stride) return bytes.data() + at;
+        // Only missing pixels count as a short read: a last row may go without its padding.
+        if (at > bytes.size() || bytes.size() - at < rowBytes) img.CutShort = true;
         scratch.assign(static_cast<std::size_t>(stride), '\0');
         if (at < bytes.size())
             scratch.replace(0, static_cast<std::size_t>(bytes.size() - at),

@@ -289,8 +289,6 @@ DrawingResult ConvertEps(std::string_view bytes, const DrawingPlace& place) {
                 continue;
             const Operator* op = FindOperator(line.substr(len - opLen));
             if (!op || !OperandsFit(*op, line.substr(0, len - opLen))) continue;
-            if (op->use == PathUse::Extend && !open) continue;
-            if (op->use == PathUse::Finish && !open) continue;
 
             out += '\r';
             switch (op->kind) {

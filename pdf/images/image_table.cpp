@@ -49,12 +49,13 @@ std::string_view View(const std::vector<std::uint8_t>& v) {
 }
 
 // The transparent colour of a colour mask given in the user colour syntax: an RGB colour or a
-// grey. Parsed at full precision so that every 8-bit component comes back as given; a colour
-// that has no RGB value (CMYK, a pattern alias) gives none.
-std::optional<dw::ColorKey> MaskKey(const std::string& colorMask) {
+// grey. Parsed at the document's precision, as fills are, so that a mask keys out the colour that
+// a fill of the same text paints; a colour that has no RGB value (CMYK, a pattern alias) gives
+// none.
+std::optional<dw::ColorKey> MaskKey(const std::string& colorMask, int precision) {
     if (colorMask.empty()) return std::nullopt;
     std::string color = colorMask, alternate;
-    dw::ParseColor(color, alternate, 6);
+    dw::ParseColor(color, alternate, precision);
     if (color.size() < 2 || (color[0] != '#' && color[0] != '%')) return std::nullopt;
     std::vector<double> parts;
     for (std::size_t p = 1; p < color.size() && parts.size() < 3;) {
@@ -106,6 +107,10 @@ void Docwright::ReadImage(const std::string& FilePath, const std::vector<std::ui
         e.Frame = frame;
         e.ObjectNumber = object;
         res_.XObjectResources += name + " " + std::to_string(object) + " 0 R ";
+        if (image.CutShort)
+            RecordError("DrawImage", FilePath,
+                        platform::RunError(platform::kErrSubscript,
+                                           platform::ErrorDescription(platform::kErrSubscript)));
     } catch (const platform::RunError& e) {
         RecordError("DrawImage", FilePath, e);
     } catch (const std::bad_alloc&) {
@@ -115,7 +120,7 @@ void Docwright::ReadImage(const std::string& FilePath, const std::vector<std::ui
 
 void Docwright::ReadBmp(const std::string& FilePath, const std::string& ColorMask,
                         const std::vector<std::uint8_t>& ImgSample) {
-    const std::optional<dw::ColorKey> key = MaskKey(ColorMask);
+    const std::optional<dw::ColorKey> key = MaskKey(ColorMask, Precision);
     ReadImage(FilePath, ImgSample, 1,
               [&](std::string_view b) { return dw::ReadBmp(b, key ? &*key : nullptr); });
     // A mask colour without an RGB value is not applied, and the caller learns it.
@@ -176,7 +181,7 @@ std::string Docwright::AddImagePattern(const std::string& Alias, std::int32_t Im
                                        const std::string& ColorMask) {
     try {
         const std::int32_t n = AppendImageEntry();
-        const std::optional<dw::ColorKey> key = MaskKey(ColorMask);
+        const std::optional<dw::ColorKey> key = MaskKey(ColorMask, Precision);
         dw::RasterImage image = dw::RawPixelImage(ImgWidth, ImgHeight, View(ImgSample),
                                                   View(ImgPalette), key ? &*key : nullptr);
         const std::string name = "/" + ResourcePrefix + "IMG_" + std::to_string(n);

@@ -15,6 +15,29 @@ bool IsStandalone(std::uint8_t code) {
     return code == 0x01 || (code >= 0xD0 && code <= 0xD9);
 }
 
+// Whether the data from the segment at p runs through a scan to the end-of-image marker: a file
+// cut inside its scan data would be passed on to viewers as it is. Inside scan data FF is
+// followed only by 00 or a restart marker, so the first FF D9 after the first scan header is
+// the end; bytes after it do not matter.
+bool Complete(std::string_view bytes, std::size_t p) {
+    const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    const std::size_t n = bytes.size();
+    for (;;) {
+        while (p + 1 < n && (at(p) != 0xFF || at(p + 1) == 0xFF)) ++p;
+        if (p + 3 >= n) return false;
+        const std::uint8_t code = at(p + 1);
+        p += 2;
+        if (IsStandalone(code)) {
+            if (code == 0xD9) return false;
+            continue;
+        }
+        const std::size_t length = std::size_t{at(p)} << 8 | at(p + 1);
+        if (length < 2 || length > n - p) return false;
+        p += length;
+        if (code == 0xDA) return bytes.find("\xFF\xD9", p) != std::string_view::npos;
+    }
+}
+
 }  // namespace
 
 RasterImage ReadJpeg(std::string_view bytes) {
@@ -74,6 +97,7 @@ RasterImage ReadJpeg(std::string_view bytes) {
                 q += len;
             }
             if (components == 4 && adobe) img.Decode = "1 0 1 0 1 0 1 0";
+            if (!Complete(bytes, p + length)) RefusePicture("no end-of-image marker");
             img.Kind = kImageJpegPng;
             img.Bits = 8;
             img.Filter = "/DCTDecode ";

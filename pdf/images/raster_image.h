@@ -51,6 +51,9 @@ struct RasterImage {
     // Contents of a colour-key /Mask array and of a /Decode array, or empty.
     std::string Mask;
     std::string Decode;
+    // The data ended before the picture did: what is missing reads as zeros, the image is still
+    // written, and the short read is recorded as the caller's error.
+    bool CutShort = false;
 };
 
 // The failure of a reader that refuses its data: "Invalid picture" and why.

@@ -138,7 +138,7 @@ void Docwright::DrawField(const std::string& FieldName, std::int32_t FieldType, 
             // No JavaScript under PDF/A.
             if (!Param.empty() && !info_.PdfA) {
                 const std::int32_t n = WriteStreamObject(Param);
-                f.Action = " /A << /S /JavaScript /JS " + std::to_string(n) + " 0 R >>";
+                f.Action = " /A << /S /JavaScript /JS " + std::to_string(n) + " 0 R >> ";
             }
             break;
         default:

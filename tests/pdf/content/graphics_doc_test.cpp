@@ -197,6 +197,33 @@ TEST_F(FormObjects, LinksMadeWhileRecordingFollowTheObject) {
     EXPECT_NE(pdf.find("/Rect [10 822 40 782]"), std::string::npos);
 }
 
+TEST_F(FormObjects, AnAliasGivenAgainNamesOnlyTheNewerObject) {
+    const std::string p = dw_.Prefix();
+    dw_.DrawObject("Logo");  // placed before either exists
+    dw_.BeginObject("Logo");
+    dw_.DrawRect(0, 0, 11, 11);
+    dw_.EndObject();
+    const std::int32_t form = dw_.out_.MaxObject;
+    dw_.BeginObject("logo");  // another alias: names differ in case
+    dw_.EndObject();
+    dw_.BeginObject("Logo");
+    dw_.DrawRect(0, 0, 22, 22);
+    dw_.res_.FormObjects[static_cast<std::size_t>(dw_.res_.FormObjectCount)].AnnotRefs = "9 0 R ";
+    dw_.EndObject();
+    // One entry per alias; the newer object has the older one's number.
+    EXPECT_EQ(dw_.res_.XObjectResources, "/" + p + "Logo " + std::to_string(form) + " 0 R \r/" + p +
+                                             "logo " + std::to_string(form + 1) + " 0 R \r");
+    EXPECT_EQ(dw_.out_.MaxObject, form + 1);
+    dw_.DrawObject("Logo");  // the newer object's annotations
+    EXPECT_EQ(dw_.pages_.PageAnnots, "9 0 R ");
+    dw_.pages_.PageAnnots.clear();
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    const std::string stream =
+        RunTool("qpdf --show-object=" + std::to_string(form) + " --raw-stream-data '" + pdf_ + "'");
+    EXPECT_EQ(stream, "\r0 0 22 22 re\rS");
+}
+
 TEST_F(FormObjects, OptionsPaintTheObjectOnChosenPages) {
     const std::string p = dw_.Prefix();
     dw_.BeginObject("Head", 7 | 8);  // every page but the first
@@ -292,18 +319,43 @@ TEST_F(Patterns, GradientsBlendDeviceColoursOfOneKind) {
             "/" + p + "SHADE" + std::to_string(numbers.size() - 1) + " " +
             std::to_string(numbers.back()) + " 0 R \r"));
     }
-    // A name given again lists the newer pattern once, in the place of the older one.
+    // A name given again lists the newer pattern once, in the place and under the number of the
+    // older one.
     dw_.AddGradient(" Shade0", 0, "Red", "Lime", 0, 0, 1, 1);
+    EXPECT_EQ(dw_.out_.MaxObject, numbers.back());
     EXPECT_TRUE(dw_.res_.PatternResources.starts_with(
-        "/" + p + "SHADE0 " + std::to_string(dw_.out_.MaxObject) + " 0 R \r/" + p + "SHADE1 "));
+        "/" + p + "SHADE0 " + std::to_string(numbers[0]) + " 0 R \r/" + p + "SHADE1 "));
     EXPECT_EQ(Count(dw_.res_.PatternResources, "\r"), std::size(cases));
     dw_.EndDoc();
     ASSERT_TRUE(QpdfClean(pdf_));
+    // The number's live object is the newer pattern; the older one's bytes stay unlisted.
+    EXPECT_NE(RunTool("qpdf --show-object=" + std::to_string(numbers[0]) + " '" + pdf_ + "'")
+                  .find("/C1 [ 0 1 0 ]"),
+              std::string::npos);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const std::string text = ObjectText(Output(), numbers[i]);
         EXPECT_NE(text.find(cases[i].text), std::string::npos)
             << cases[i].from << " " << cases[i].to << "\n" << text;
     }
+}
+
+TEST_F(Patterns, AnAliasGivenAgainNamesOnlyTheNewerPattern) {
+    const std::string p = dw_.Prefix();
+    dw_.BeginTiling("Dots", 0, 0, 4, 4, 4, 4);
+    dw_.DrawRect(0, 0, 1, 1);
+    dw_.EndTiling();
+    const std::int32_t n = dw_.out_.MaxObject;
+    dw_.AddGradient(" dots ", 0, "Red", "Blue", 0, 0, 1, 1);  // the same alias
+    dw_.BeginTiling("DOTS", 0, 0, 8, 8, 8, 8);
+    dw_.DrawRect(0, 0, 3, 3);
+    dw_.EndTiling();
+    EXPECT_EQ(dw_.out_.MaxObject, n);
+    EXPECT_EQ(dw_.res_.PatternResources, "/" + p + "DOTS " + std::to_string(n) + " 0 R \r");
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    const std::string object =
+        RunTool("qpdf --show-object=" + std::to_string(n) + " '" + pdf_ + "'");
+    EXPECT_NE(object.find("/XStep 8"), std::string::npos) << object;
 }
 
 TEST_F(Patterns, GradientOptionsAndTheFormObjectFlip) {
@@ -368,6 +420,29 @@ TEST_F(Layers, NamesFindTheirLayerAndGroupsAreAlwaysNew) {
     dw_.EndConditionalLayer();
     EXPECT_EQ(dw_.Since(mark), "");
     EXPECT_EQ(dw_.res_.LayerCount, 2);
+}
+
+TEST_F(Layers, EndCallsCloseOnlyBracketsOpenInTheirContent) {
+    const std::string p = dw_.Prefix();
+    dw_.BeginLayer("Grid");
+    dw_.BeginConditionalLayer("Grid");
+    dw_.EndLayer();
+    dw_.EndLayer();  // none open: nothing
+    dw_.EndConditionalLayer();
+    dw_.EndConditionalLayer();
+    dw_.BeginLayer("Grid");  // left open on this page
+    EXPECT_EQ(Items(dw_.Content()), (Strings{"/OC /" + p + "LAY_1 BDC", "/OC /" + p + "GRLAY_1 BDC",
+                                             "EMC", "EMC", "/OC /" + p + "LAY_1 BDC"}));
+    dw_.BeginObject("f");
+    dw_.EndLayer();  // the page's bracket is not the object's
+    dw_.BeginLayer("Grid");
+    dw_.EndLayer();
+    EXPECT_EQ(dw_.content_.ObjectContent.Content(), "\r/OC /" + p + "LAY_1 BDC\rEMC");
+    dw_.EndObject();
+    dw_.BeginPage();
+    dw_.EndLayer();
+    dw_.EndConditionalLayer();
+    EXPECT_EQ(dw_.Content(), "");
 }
 
 TEST_F(Layers, CatalogueListsTheGroupsAndEveryPropertyExists) {

@@ -83,6 +83,25 @@ TEST_F(AddFontTest, RegistersMeasuresAndEmbedsTheWholeFile) {
     EXPECT_TRUE(doctest::QpdfClean(pdf_));
 }
 
+TEST_F(AddFontTest, FontWithoutANameIsNamedAfterItsFileAndEmptyGlyphsReachTheBox) {
+    FontSpec spec;
+    spec.names = {{1, 0, 0, 4, "Mac only"}};  // no record that names a Windows font
+    spec.unitsPerEm = 1000;
+    spec.glyphs[0] = {500, 1, 0, 0, 100, 100};
+    spec.glyphs[1] = {500, 1, 0, 0, 0, 0, true};  // A: no outline, at glyph 2's location
+    spec.glyphs[2] = {500, 1, -50, -300, 900, 1200};
+    const std::string path = FontFile(spec, "mia font, (v2).ttf");
+    EXPECT_EQ(dw_.AddFont(path), "miafontv2");
+    EXPECT_EQ(dw_.ErrNumber(), 0);
+    EXPECT_EQ(Newest().Key, "MIAFONTV2");
+    dw_.SetFont("MiaFontV2", 10);
+    dw_.DrawText(10, 10, "A");
+    EXPECT_EQ(Descriptors().at(0).substr(0, 40), "/Flags 32 /FontBBox [-50 -300 900 1200] ");
+    const std::string out = Output();
+    EXPECT_NE(out.find("/BaseFont /miafontv2 "), std::string::npos);
+    EXPECT_TRUE(doctest::QpdfClean(pdf_));
+}
+
 TEST_F(AddFontTest, EmbeddedAndEncodingChangeNothing) {
     const std::string path = FontFile(FontSpec{});
     dw_.AddFont(path, "A");

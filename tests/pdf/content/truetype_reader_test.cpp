@@ -209,11 +209,15 @@ TEST(TrueTypeReader, BoxCoversSimpleGlyphsAndTheOrigin) {
     spec.glyphs[0] = {500, 1, 100, 100, 200, 200};  // above the baseline, right of the origin
     spec.glyphs[1] = {500, 1, 50, 10, 300, 800};
     spec.glyphs[2] = {500, -1, -900, -900, 900, 900};  // composite: left out
-    spec.glyphs[3] = {500, 1, 0, 0, 0, 0, true};       // empty: the next glyph is not taken for it
-    spec.glyphs[4] = {500, 1, -10, -20, 30, 4000};     // reached by no code
+    spec.glyphs[3] = {500, 1, 0,   0,
+                      0,   0, true};  // empty: the header at its location is the next glyph's
+    spec.glyphs[4] = {500, 1, -10, -20, 30, 4000};  // reached by no code
     spec.cmaps = {{3, 1, Format4({{65, 67, -64}, {0xFFFF, 0xFFFF, 1}})}};
-    EXPECT_EQ(Read(spec).BoundingBox, (std::array<std::int16_t, 4>{0, 0, 300, 800}));
+    EXPECT_EQ(Read(spec).BoundingBox, (std::array<std::int16_t, 4>{-10, -20, 300, 4000}));
     spec.indexToLocFormat = 1;  // long glyph locations
+    EXPECT_EQ(Read(spec).BoundingBox, (std::array<std::int16_t, 4>{-10, -20, 300, 4000}));
+    // An empty last glyph sits at the end of the glyph table: there is no header to read.
+    spec.glyphs.resize(4);
     EXPECT_EQ(Read(spec).BoundingBox, (std::array<std::int16_t, 4>{0, 0, 300, 800}));
 }
 

@@ -111,8 +111,12 @@ TEST(BmpReader, RunLengthRunsEscapesAndDeltas) {
          Bytes({0x41, 0x41, 0x41, 0, 0, 0, 0, 0})},
         {"RLE8 absolute run with padding", 4, 1, 8, 1, Bytes({0, 3, 1, 2, 3, 0, 1, 9, 0, 1}),
          Bytes({1, 2, 3, 9})},
-        {"RLE8 delta leaves the output", 4, 1, 8, 1, Bytes({1, 7, 0, 2, 5, 5, 1, 8}),
-         Bytes({7, 8, 0, 0})},
+        {"RLE8 delta moves right and up", 4, 2, 8, 1, Bytes({1, 7, 0, 2, 2, 1, 1, 8, 0, 1}),
+         Bytes({7, 0, 0, 0, 0, 0, 0, 8})},
+        {"RLE8 delta out of the picture", 4, 1, 8, 1, Bytes({1, 7, 0, 2, 5, 5, 1, 8}),
+         Bytes({7, 0, 0, 0})},
+        {"RLE4 delta moves right and up", 4, 2, 4, 2, Bytes({1, 0x70, 0, 2, 2, 1, 1, 0x80, 0, 1}),
+         Bytes({0x70, 0, 0, 0x08})},
         {"RLE8 runs never leave the picture", 2, 1, 8, 1, Bytes({255, 6, 0, 255, 1, 2}),
          Bytes({6, 6})},
         {"RLE4 run", 5, 1, 4, 2, Bytes({5, 0x12, 0, 1}), Bytes({0x12, 0x12, 0x10})},
@@ -156,9 +160,19 @@ TEST(BmpReader, RefusesWhatItCannotConvert) {
     }
 }
 
-TEST(BmpReader, PixelsCutShortAreZeros) {
+TEST(BmpReader, PixelsCutShortAreZerosAndSaidSo) {
     const dw::RasterImage img = ReadBmp(Bmp(2, 2, 24, 0, {}, Bytes({1, 2, 3, 4, 5})));
     EXPECT_EQ(img.Samples, Bytes({3, 2, 1, 0, 5, 4, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(img.CutShort);
+    // Two rows of 6 pixel bytes and 2 of padding: only the last row's padding may be missing.
+    const std::string rows(14, '\x11');
+    EXPECT_FALSE(ReadBmp(Bmp(2, 2, 24, 0, {}, rows)).CutShort);
+    EXPECT_TRUE(ReadBmp(Bmp(2, 2, 24, 0, {}, rows.substr(0, 13))).CutShort);
+    // An absolute run that reaches past the data; a palette that does.
+    EXPECT_TRUE(ReadBmp(Bmp(4, 1, 8, 1, Pal({{0, 0, 0}}), Bytes({0, 4, 1, 2}), 40, 1)).CutShort);
+    EXPECT_FALSE(
+        ReadBmp(Bmp(4, 1, 8, 1, Pal({{0, 0, 0}}), Bytes({0, 4, 1, 2, 3, 4}), 40, 1)).CutShort);
+    EXPECT_TRUE(ReadBmp(Bmp(1, 1, 8, 0, {}, {}, 40, 2)).CutShort);
 }
 
 // ---- GIF

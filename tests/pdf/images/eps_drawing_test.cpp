@@ -124,14 +124,20 @@ TEST(EpsDrawing, LinesThatWouldInjectOtherOperatorsAreDropped) {
     }
 }
 
-TEST(EpsDrawing, PathsStayWellFormed) {
+TEST(EpsDrawing, PathOperatorsFollowTheFlagsOnly) {
     struct Case {
         std::vector<std::string> in;
         std::vector<std::string> out;
     } cases[] = {
-        // Segments and painting need a path begun by a move.
+        // Segments and painting are converted whether or not a move began the path: the filled
+        // and path flags alone decide.
         {{"1 1 l", "1 2 3 4 5 6 c", "f", "S", "n", "0 0 m", "1 1 l", "S"},
-         {"0 0 m", "1 1 l", "S"}},
+         {"1 1 l", "1 2 3 4 5 6 c", "f*", "n", "0 0 m", "1 1 l", "S"}},
+        {{"N", "1 2 3 4 V", "F", "0 0 m", "b", "1 2 3 4 Y", "5 6 7 8 v", "B"},
+         {"n", "1 2 3 4 v", "f*", "0 0 m", "b*", "1 2 3 4 y", "5 6 7 8 v", "B*"}},
+        // A fill after a state operator; a capital segment after a fill keeps it filled.
+        {{"0 0 m", "f", "0.5 g", "F", "1 2 3 4 5 6 C", "b"},
+         {"0 0 m", "f*", "0.5 g", "f*", "1 2 3 4 5 6 c"}},
         // A path left open is ended before the closing restore.
         {{"0 0 m", "5 5 l"}, {"0 0 m", "5 5 l", "n"}},
     };

@@ -98,6 +98,11 @@ TEST(JpegReader, RefusesWhatItCannotDescribe) {
         {Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x7F, 0xFF, 1, 2}), "segment cut short"},
         {Bytes({0xFF, 0xD8, 0xFF, 0xD9}), "no frame header"},
         {Fixture("refused-no-soi.jpg"), "no start-of-image marker"},
+        // Cut inside the scan data, or before the scan: viewers would get a broken stream.
+        {good.substr(0, good.size() - 2), "no end-of-image marker"},
+        {good.substr(0, good.find(Bytes({0xFF, 0xDA}))), "no end-of-image marker"},
+        {Fixture("progressive.jpg").substr(0, Fixture("progressive.jpg").size() / 2),
+         "no end-of-image marker"},
     };
     for (const Case& c : cases)
         EXPECT_NE(Refusal([&] { dw::ReadJpeg(c.bytes); }).find(c.why), std::string::npos)

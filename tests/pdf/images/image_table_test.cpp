@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "../core/doc_test_support.h"
@@ -203,6 +204,47 @@ TEST_F(ImageTable, AddImagePatternWritesIndexedAndTrueColourImages) {
     EXPECT_NE(Object(pdf, first + 5).find("/Mask [128 128 128 128 128 128 ]"), std::string::npos);
 }
 
+// A colour-key mask keys out the colour that a fill of the same text paints: both go through the
+// document's precision.
+TEST_F(ImageTable, MaskColoursAreTheColoursFillsPaint) {
+    d_.SetPrecision(2);
+    Begin();
+    const std::int32_t first = d_.out_.MaxObject + 1;
+    EXPECT_EQ(d_.AddImagePattern("raw", 1, 1, {1, 2, 3}, {}, "#010203"), "raw");
+    std::vector<std::uint8_t> bmp = FixtureBytes("im-24.bmp");
+    EXPECT_EQ(d_.AddImage("key.bmp", bmp, 1, "#010203"), "key.bmp");
+    EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+    d_.SetColorFill("#010203");
+    d_.DrawRect(0, 0, 10, 10, 4);
+    const std::string pdf = Finish();
+    // 1/255, 2/255 and 3/255 at two decimals are 0, 0.01 and 0.01: 0, 3 and 3 of 255.
+    EXPECT_NE(pdf.find("0 0.01 0.01 rg"), std::string::npos);
+    EXPECT_NE(Object(pdf, first).find("/Mask [0 0 3 3 3 3 ]"), std::string::npos);
+    EXPECT_NE(Object(pdf, first + 1).find("/Mask [0 0 3 3 3 3 ]"), std::string::npos);
+}
+
+// Pixel data cut short is written as zeros, and the short read is the caller's error.
+TEST_F(ImageTable, BitmapCutShortIsWrittenAndRecorded) {
+    Begin();
+    std::vector<std::uint8_t> bmp = FixtureBytes("im-24.bmp");
+    EXPECT_EQ(d_.AddImage("whole.bmp", bmp), "whole.bmp");
+    EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+    bmp.resize(bmp.size() - 30);
+    EXPECT_EQ(d_.AddImage("cut.bmp", bmp), "cut.bmp");
+    EXPECT_EQ(d_.ErrNumber(), 9);
+    EXPECT_EQ(d_.ErrSource(), "Docwright.DrawImage");
+    d_.DrawImage("CUT.BMP", 0, 0, 20);
+    const std::string path = Path("cut.bmp");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    d_.DrawImage(path, 30, 0, 20);
+    EXPECT_EQ(d_.ErrNumber(), 9);
+    EXPECT_EQ(d_.ErrDescription(), "Subscript out of range - " + path);
+    const std::string pdf = Finish();
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 3u);
+    EXPECT_EQ(Count(pdf, " Do Q"), 2u);
+}
+
 // A pipe named as an image or a drawing is refused at once instead of waiting for a writer.
 TEST_F(ImageTable, PipesAreRefusedWithoutWaiting) {
     Begin();
@@ -245,6 +287,12 @@ TEST_F(ImageTable, RefusedImagesPlaceNothingAndRecordWhy) {
         d_.DrawImage(c.file, 0, 0, 10);
         EXPECT_EQ(d_.ErrNumber(), c.number) << c.file;
     }
+    // A JPEG cut inside its scan data has no end marker.
+    std::vector<std::uint8_t> cut = FixtureBytes("rgb.jpg");
+    cut.resize(cut.size() - 40);
+    EXPECT_EQ(d_.AddImage("cut.jpg", cut), "");
+    EXPECT_EQ(d_.ErrNumber(), 481);
+    d_.DrawImage("CUT.JPG", 0, 0);
     EXPECT_EQ(d_.AddImage("x.png", {0x89}), "");
     EXPECT_EQ(d_.ErrNumber(), 53);
     EXPECT_EQ(d_.ErrDescription(), "File not found");

@@ -129,9 +129,14 @@ TEST_F(FieldsTest, ANumberParamThatIsNoNumberAddsNoField) {
     // A push button's Param is its script, any text.
     d.DrawField("x", 5, 0, 0, 10, 10, "Invia", "this.submitForm('x');");
     EXPECT_EQ(d.pages_.PendingFieldCount, 1);
+    const std::int32_t script = d.out_.MaxObject;
     d.EndPage();
     d.EndDoc();
     EXPECT_TRUE(QpdfClean(Path("param.pdf")));
+    // The script action ends in a blank of its own before the page reference.
+    EXPECT_NE(ReadFile(Path("param.pdf"))
+                  .find(" /A << /S /JavaScript /JS " + std::to_string(script) + " 0 R >>  /P "),
+              std::string::npos);
 }
 
 TEST_F(FieldsTest, FieldEventsReachTheNamedFieldsAndTheirChildren) {

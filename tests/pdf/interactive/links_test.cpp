@@ -46,7 +46,12 @@ TEST_F(LinksTest, DefineRefStoresTheViewOfTheOpenPage) {
     d.EndDoc();
     ASSERT_TRUE(QpdfClean(Path("refs.pdf")));
     // A destination without a view keeps the viewer's, so the array stays a valid destination.
-    EXPECT_NE(ReadFile(Path("refs.pdf")).find("REF_None [" ), std::string::npos);
+    const std::string refs = ReadFile(Path("refs.pdf"));
+    const std::size_t none = refs.find("REF_None [");
+    ASSERT_NE(none, std::string::npos);
+    EXPECT_NE(refs.substr(none, refs.find(']', none) - none).find(" 0 R /XYZ null null null"),
+              std::string::npos)
+        << refs.substr(none, 40);
     const auto pages = DestinationPages(Path("refs.pdf"), d.Prefix());
     EXPECT_EQ(pages.size(), 7u);
     EXPECT_EQ(pages.at("REF_None"), 3);

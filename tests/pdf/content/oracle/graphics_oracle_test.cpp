@@ -111,3 +111,35 @@ TEST_F(GraphicsOracle, SampleIsCleanAndEveryShapeIsWhereItWasDrawn) {
             << p.what << " at " << p.x << "," << p.y << ": " << px.r << " " << px.g << " " << px.b;
     }
 }
+
+// Aliases given twice and an end call too many leave a file that the readers take in silence.
+TEST_F(GraphicsOracle, RepeatedAliasesAndAnExtraLayerEndAreClean) {
+    const std::string pdf = Path("again.pdf");
+    Docwright dw;
+    dw.BeginDoc(pdf);
+    dw.BeginPage();
+    for (float size : {10.0f, 20.0f}) {
+        dw.BeginObject("Stamp");
+        dw.DrawRect(0, 0, size, size, 4);
+        dw.EndObject();
+        dw.BeginTiling("Dots", 0, 0, size, size, size, size);
+        dw.DrawCircle(size / 2, size / 2, size / 4, 4);
+        dw.EndTiling();
+    }
+    dw.DrawObject("Stamp");
+    dw.BeginLayer("Grid");
+    dw.SetColorFill("dots");
+    dw.DrawRect(50, 50, 100, 100, 4);
+    dw.EndLayer();
+    dw.EndLayer();
+    dw.EndDoc();
+    ASSERT_EQ(dw.ErrNumber(), 0);
+    ASSERT_TRUE(doctest::QpdfClean(pdf));
+    EXPECT_EQ(RunTool("mutool show '" + pdf + "' trailer 2>&1 >/dev/null"), "");
+    EXPECT_EQ(RunTool("mutool show '" + pdf + "' 3 2>&1 >/dev/null"), "");
+    // The renderer's note that it was built without colour management is no finding.
+    EXPECT_EQ(RunTool("mutool draw -q -o /dev/null -F ppm '" + pdf +
+                      "' 2>&1 | grep -v 'ICC support is not available'"),
+              "");
+    EXPECT_EQ(RunTool("mutool trace '" + pdf + "' 2>&1 >/dev/null"), "");
+}

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "../../core/doc_test_support.h"
+#include "tests/support/ci_skip.h"
 
 namespace {
 
@@ -282,6 +283,53 @@ TEST_F(ImagesOracle, BitmapsAndGifsRenderAsExpected) {
         int wrong = 0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
+                const std::string a = ours.At(x * kScale + kScale / 2, y * kScale + kScale / 2);
+                const std::string b = theirs.At(x, y);
+                if (a != b && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << Hex(a) << " not "
+                                  << Hex(b);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Run-length bitmaps whose delta records move the output render as ImageMagick decodes them.
+TEST_F(ImagesOracle, BitmapDeltasRenderAsImageMagickDecodesThem) {
+    if (RunTool("command -v convert").empty()) QORM_SKIP_UNLESS_CI("ImageMagick's convert");
+    constexpr int kWidth = 13, kHeight = 9;
+    const char* files[] = {"delta-rle8.bmp", "delta-rle4.bmp"};
+    Docwright d;
+    const std::string out = Path("delta.pdf");
+    d.BeginDoc(out);
+    d.SetPaperSize(255, kWidth * kScale, kHeight * kScale);
+    for (const char* file : files) {
+        d.BeginPage();
+        d.DrawImage(Fixture(file), 0, 0, kWidth * kScale);
+        EXPECT_EQ(d.ErrNumber(), 0) << file << ": " << d.ErrDescription();
+        d.EndPage();
+    }
+    d.EndDoc();
+    EXPECT_TRUE(QpdfClean(out));
+    RunTool("pdftoppm -r 72 '" + out + "' '" + Path("page") + "' 2>&1");
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::string expected = Path("expected.ppm");
+        EXPECT_EQ(
+            RunTool("convert '" + Fixture(files[i]) + "' -depth 8 'ppm:" + expected + "' 2>&1"),
+            "");
+        const Picture theirs = ReadPpm(expected);
+        const Picture ours = ReadPpm(Path("page-" + std::to_string(i + 1) + ".ppm"));
+        ASSERT_EQ(theirs.width, kWidth);
+        ASSERT_EQ(theirs.height, kHeight);
+        ASSERT_EQ(ours.width, kWidth * kScale);
+        ASSERT_EQ(ours.height, kHeight * kScale);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
                 const std::string a = ours.At(x * kScale + kScale / 2, y * kScale + kScale / 2);
                 const std::string b = theirs.At(x, y);
                 if (a != b && ++wrong <= 3)
