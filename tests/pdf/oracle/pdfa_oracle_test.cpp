@@ -79,6 +79,8 @@ protected:
 // leave nothing behind.
 void DrawEveryFeature(Docwright& d, const std::string& attachment) {
     d.SetPDFa(true);
+    // Flate and ASCII85 stay; LZW, which PDF/A forbids, is left out.
+    d.SetCompression(2 + 4 + 8, 2 + 4, 2 + 4);
     d.SetProtection(0, "segreto", "utente");  // PDF/A forbids encryption
     d.SetDocProperty("Cedolino di luglio \xE0 <prova> & \"altro\"", "Prova PDF/A",
                      "Ufficio paghe \xE8", "Quivane", "", "paghe, luglio");
