@@ -77,7 +77,8 @@ void Docwright::DrawNote(const std::string& Text, float X, float Y, float Width,
     const float x = X * k, y = geo_.PageHeight - Y * k;
     std::string text = "<< /Type /Annot /Subtype /FreeText\r/Rect [" + FormatNumber(x) + " " +
                        FormatNumber(y) + " " + FormatNumber(x + Width * k) + " " +
-                       FormatNumber(y - Height * k) + "]\r /F " + std::to_string(AnnotationFlags(Flag, false));
+                       FormatNumber(y - Height * k) + "]\r /F " +
+                       std::to_string(AnnotationFlags(Flag, false));
     if (TextAlign == 2)
         text += "\r/Q 2";
     else if (TextAlign == 4)

@@ -298,7 +298,8 @@ TEST_F(AddFontTest, PdfANamesWinAnsiForTextFontsAndNoEncodingForSymbolFonts) {
     const auto delta = static_cast<std::int16_t>(1 - 0xF041);
     symbol.cmaps = {{3, 0, ttftest::Format4({{0xF041, 0xF05A, delta}, {0xFFFF, 0xFFFF, 1}})}};
     symbol.names = {{3, 0, 1033, 4, "Demo Sans"}};
-    const std::string dictionary = "\n/Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding  >>\n";
+    const std::string dictionary =
+        "\n/Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding  >>\n";
     const struct {
         bool pdfA;
         bool symbolic;
@@ -327,6 +328,6 @@ TEST_F(AddFontTest, PdfANamesWinAnsiForTextFontsAndNoEncodingForSymbolFonts) {
     }
     ASSERT_EQ(found.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(found[i], cases[i].encoding) << "PDF/A " << cases[i].pdfA << ", symbolic "
-                                               << cases[i].symbolic;
+        EXPECT_EQ(found[i], cases[i].encoding)
+            << "PDF/A " << cases[i].pdfA << ", symbolic " << cases[i].symbolic;
 }

@@ -10,7 +10,6 @@
 
 #include "pdf/core/docwright.h"
 #include "platform/clock.h"
-
 #include "tests/support/ci_skip.h"
 #include "tests/support/run_command.h"
 
@@ -46,11 +45,11 @@ std::string PreflightClassPath() {
 }
 
 class PdfAOracle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         classPath_ = PreflightClassPath();
         if (classPath_.empty() ||
-            testsupport::RunCommand("java -version >/dev/null 2>&1").status != 0)
+            testsupport::RunCommand("java -XX:-UsePerfData -version >/dev/null 2>&1").status != 0)
             QORM_SKIP_UNLESS_CI("PDFBox's preflight or a Java runtime is not installed");
         for (const char* f : kFontFiles)
             if (!fs::exists(kFonts + f)) QORM_SKIP_UNLESS_CI(kFonts + f + " is not installed");
@@ -64,11 +63,14 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_);
     }
 
-    // The validator's verdict and its list of broken rules.
+    // The validator's verdict and its list of broken rules. Its font cache and the JVM's
+    // files stay in the test folder.
     testsupport::CommandResult Preflight(const std::string& path) const {
-        return testsupport::RunCommand("java -cp '" + classPath_ +
-                                       "' org.apache.pdfbox.preflight.Validator_A1b '" + path +
-                                       "' 2>&1");
+        const std::string dir = dir_.string();
+        return testsupport::RunCommand(
+            "java -XX:-UsePerfData -Duser.home='" + dir + "' -Dpdfbox.fontcache='" + dir +
+            "' -Djava.io.tmpdir='" + dir + "' -cp '" + classPath_ +
+            "' org.apache.pdfbox.preflight.Validator_A1b '" + path + "' 2>&1");
     }
 
     std::string classPath_;
@@ -98,7 +100,9 @@ void DrawEveryFeature(Docwright& d, const std::string& attachment) {
     d.LinkTo("http://example.invalid/cedolini");
     d.SetFont(serif, 12);
     d.SetColorText("Navy");
-    d.DrawText(40, 70, "Trattamento di fine rapporto \x93" "citato\x94");
+    d.DrawText(40, 70,
+               "Trattamento di fine rapporto \x93"
+               "citato\x94");
     d.LinkTo("page:2");
     d.SetColorText("#000000");
 
@@ -191,14 +195,13 @@ TEST_F(PdfAOracle, EveryAllowedFeaturePassesTheValidator) {
 
     const auto verdict = Preflight(path);
     EXPECT_EQ(verdict.status, 0) << verdict.output;
-    EXPECT_NE(verdict.output.find("is a valid PDF/A-1b file"), std::string::npos)
-        << verdict.output;
+    EXPECT_NE(verdict.output.find("is a valid PDF/A-1b file"), std::string::npos) << verdict.output;
 
     // What PDF/A forbids is left out, not merely tolerated by this validator.
     const std::string pdf = Slurp(path);
-    for (const char* absent : {"/Encrypt", "/JavaScript", "/EmbeddedFile", "/FileAttachment",
-                               "/OCProperties", "/OC /", "/ExtGState", "/CA ", "/BM ",
-                               "/LZWDecode", "/PageMode", "/UseOC", "/SMask"})
+    for (const char* absent :
+         {"/Encrypt", "/JavaScript", "/EmbeddedFile", "/FileAttachment", "/OCProperties", "/OC /",
+          "/ExtGState", "/CA ", "/BM ", "/LZWDecode", "/PageMode", "/UseOC", "/SMask"})
         EXPECT_EQ(pdf.find(absent), std::string::npos) << absent;
 }
 
