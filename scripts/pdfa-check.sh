@@ -46,4 +46,5 @@ EOF
 j=/usr/share/java
 cp="$j/preflight.jar:$j/pdfbox2.jar:$j/fontbox2.jar:$j/xmpbox.jar:$j/commons-logging.jar"
 cp="$cp:$j/javax.activation.jar:$j/jaxb-api.jar"
-java -cp "$cp" org.apache.pdfbox.preflight.Validator_A1b "$work/pdfa.pdf"
+java -XX:-UsePerfData -Duser.home="$work" -Dpdfbox.fontcache="$work" -Djava.io.tmpdir="$work" \
+  -cp "$cp" org.apache.pdfbox.preflight.Validator_A1b "$work/pdfa.pdf"

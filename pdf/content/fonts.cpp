@@ -112,7 +112,8 @@ std::string Docwright::UniqueFontResourceName(const std::string& name, std::int3
 }
 
 std::int32_t Docwright::WriteFont(const std::string& fontName, std::string fontFile,
-                                  std::int32_t fileLength, const std::string& descriptorEntries) {
+                                  std::int32_t fileLength, const std::string& descriptorEntries,
+                                  bool symbolic) {
     if (fonts_.FontCount < 1 || fonts_.FontCount > RegisteredFontCount())
         throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
     const dw::FontEntry& e = fonts_.Fonts[static_cast<std::size_t>(fonts_.FontCount)];
@@ -124,7 +125,11 @@ std::int32_t Docwright::WriteFont(const std::string& fontName, std::string fontF
               (e.IsTrueType != dw::kFontFlagFalse ? "TrueType" : "Type1") + " /Name /" + resource +
               " /BaseFont /" + baseFont + " /FirstChar 32 /LastChar 255");
     const std::string upper = platform::UpperAscii(e.Name);
-    if (upper != "SYMBOL" && upper != "ZAPFDINGBATS") {
+    if (info_.PdfA && e.IsTrueType != dw::kFontFlagFalse && fileLength != 0) {
+        // PDF/A-1 wants a named encoding for a non-symbolic TrueType font (its widths are
+        // measured in Windows-1252 already) and none for a symbolic one.
+        if (!symbolic) WriteLine("/Encoding /WinAnsiEncoding");
+    } else if (upper != "SYMBOL" && upper != "ZAPFDINGBATS") {
         const std::string d = e.Differences.empty() ? "" : "/Differences " + e.Differences;
         WriteLine("/Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding " + d + " >>");
     }

@@ -118,7 +118,7 @@ std::string Docwright::AddFont(const std::string& TTFFile, const std::string& Fo
     const auto length = static_cast<std::int32_t>(data.size());
     try {
         WriteFont(resourceName, std::move(data), length,
-                  DescriptorEntries(m, FormatNumber(m.ItalicAngle)));
+                  DescriptorEntries(m, FormatNumber(m.ItalicAngle)), m.Symbolic);
     } catch (const platform::RunError& err) {
         // Without its objects the font must be neither found nor listed.
         --fonts_.FontCount;

@@ -359,6 +359,9 @@ protected:
                       std::int32_t flags, bool newLine);
     void RecordError(const std::string& methodName, const std::string& detail,
                      const platform::RunError& failure);
+    // The caller's annotation flags; under PDF/A with Print set, the hiding flags cleared and,
+    // for a text note, NoZoom and NoRotate set.
+    std::int32_t AnnotationFlags(std::int32_t flag, bool textNote) const;
     std::string TextString(std::string_view text);
     std::string FormatCoord(float value) const;
     std::string FormatNumber(float value) const;
@@ -396,9 +399,11 @@ protected:
     void CopyObjectTree(std::string& text, std::int32_t owner = 0);
     std::int32_t WriteOutlines();
     // Writes the font objects of the newest font entry under fontName; fontFile is embedded
-    // when fileLength is not 0. Returns the number of the font dictionary.
+    // when fileLength is not 0; symbolic tells a TrueType font whose glyphs are found through its
+    // symbol map. Returns the number of the font dictionary.
     std::int32_t WriteFont(const std::string& fontName, std::string fontFile,
-                           std::int32_t fileLength, const std::string& descriptorEntries);
+                           std::int32_t fileLength, const std::string& descriptorEntries,
+                           bool symbolic = false);
     // Writes a decoded or passed-through image as an image XObject named imageName (with its
     // palette as the next object when indexed) and returns the image's object number.
     std::int32_t WriteImage(dw::RasterImage& image, const std::string& imageName);

@@ -1,6 +1,7 @@
 // Document information, the XMP packet, PDF/A and the viewer preferences.
 #include "pdf/core/docwright.h"
 #include "pdf/core/xmp.h"
+#include "platform/error.h"
 
 void Docwright::SetDocProperty(const std::string& docTitle, const std::string& docSubject,
                                const std::string& docAuthor, const std::string& docCreator,
@@ -16,6 +17,13 @@ void Docwright::SetDocProperty(const std::string& docTitle, const std::string& d
 }
 
 void Docwright::SetPDFa(bool value) {
+    // An encrypted document cannot conform: it stays what it is, and the caller is told.
+    if (value && sec_.EncryptionOn) {
+        RecordError("SetPDFa", "encrypted document",
+                    platform::RunError(platform::kErrInvalidCall,
+                                       platform::ErrorDescription(platform::kErrInvalidCall)));
+        return;
+    }
     info_.PdfA = value;
     if (value) RequireVersion(1);
 }

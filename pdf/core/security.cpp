@@ -73,8 +73,9 @@ void Docwright::SetProtection(std::int32_t Mode, const std::string& OwnerPwd,
     bool begun = out_.MaxObject > 3;
     for (std::size_t k = 1; k <= 3 && k < out_.XrefOffsets.size(); ++k)
         if (out_.XrefOffsets[k] >= 0) begun = true;
-    if (begun) {
-        RecordError("SetProtection", "objects already written",
+    // PDF/A forbids encryption: the document stays in the clear and the caller is told.
+    if (begun || info_.PdfA) {
+        RecordError("SetProtection", begun ? "objects already written" : "PDF/A document",
                     platform::RunError(platform::kErrInvalidCall,
                                        platform::ErrorDescription(platform::kErrInvalidCall)));
         return;

@@ -55,6 +55,8 @@ std::string BuildXmpPacket(const XmpValues& v) {
         p += text;
     };
     line("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>");
+    // PDF/A readers want the RDF inside the x:xmpmeta element; other documents keep the bare RDF.
+    if (v.PdfA) line("<x:xmpmeta xmlns:x='adobe:ns:meta/'>");
     line(
         "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
         "xmlns:iX='http://ns.adobe.com/iX/1.0/'>");
@@ -88,6 +90,7 @@ std::string BuildXmpPacket(const XmpValues& v) {
         line("  </rdf:Description>");
     }
     line("</rdf:RDF>");
+    if (v.PdfA) line("</x:xmpmeta>");
     line("<?xpacket end='r'?>");
     return p;
 }

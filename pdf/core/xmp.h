@@ -16,7 +16,8 @@ struct XmpValues {
 // tab, LF and CR (which XML forbids) written as blanks. Plain ASCII text stays as it is.
 std::string XmlText(std::string_view ansi);
 
-// The packet's lines joined by CR, values escaped and in UTF-8.
+// The packet's lines joined by CR, values escaped and in UTF-8; under PDF/A the RDF sits inside
+// x:xmpmeta and a description identifies PDF/A-1b.
 std::string BuildXmpPacket(const XmpValues& v);
 
 }  // namespace dw

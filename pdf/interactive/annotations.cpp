@@ -63,6 +63,13 @@ constexpr const char* kAttachmentIcons[] = {"PushPin", "Graph", "Paperclip", "Ta
 
 }  // namespace
 
+std::int32_t Docwright::AnnotationFlags(std::int32_t flag, bool textNote) const {
+    // PDF/A wants every annotation printed and none hidden (Invisible 1, Hidden 2, NoView 32),
+    // and text notes neither zoomed nor rotated (NoZoom 8, NoRotate 16).
+    if (!info_.PdfA) return flag;
+    return ((flag | 4) & ~(1 | 2 | 32)) | (textNote ? 8 | 16 : 0);
+}
+
 void Docwright::DrawNote(const std::string& Text, float X, float Y, float Width, float Height,
                          std::int32_t TextAlign, std::int32_t Border, float DashOn, float DashOff,
                          std::int32_t Flag) {
@@ -70,7 +77,8 @@ void Docwright::DrawNote(const std::string& Text, float X, float Y, float Width,
     const float x = X * k, y = geo_.PageHeight - Y * k;
     std::string text = "<< /Type /Annot /Subtype /FreeText\r/Rect [" + FormatNumber(x) + " " +
                        FormatNumber(y) + " " + FormatNumber(x + Width * k) + " " +
-                       FormatNumber(y - Height * k) + "]\r /F " + std::to_string(Flag);
+                       FormatNumber(y - Height * k) + "]\r /F " +
+                       std::to_string(AnnotationFlags(Flag, false));
     if (TextAlign == 2)
         text += "\r/Q 2";
     else if (TextAlign == 4)
@@ -109,7 +117,8 @@ void Docwright::DrawPlaceHolder(std::string& Content, std::int32_t PlaceHolder, 
                                 float Width, float Height, std::int32_t Flag) {
     const float k = geo_.ScaleFactor;
     const std::string x = FormatNumber(X * k), y = FormatNumber(geo_.PageHeight - Y * k);
-    std::string text = "<< /Type /Annot\r/F " + std::to_string(Flag);
+    const bool textNote = (PlaceHolder < 256 || PlaceHolder > 269) && PlaceHolder < 512;
+    std::string text = "<< /Type /Annot\r/F " + std::to_string(AnnotationFlags(Flag, textNote));
     if (!gfx_.NoFill && !Components(gfx_.FillColor).empty())
         text += "\r/C [" + Components(gfx_.FillColor) + "]";
 
@@ -121,6 +130,8 @@ void Docwright::DrawPlaceHolder(std::string& Content, std::int32_t PlaceHolder, 
         return;
     }
     if (PlaceHolder >= 512) {
+        // PDF/A forbids embedded files: like AddAttach, the pin is left out.
+        if (info_.PdfA) return;
         std::string description;
         if (const std::size_t bar = Content.find('|'); bar != std::string::npos) {
             description = Content.substr(bar + 1);

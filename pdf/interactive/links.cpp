@@ -104,6 +104,8 @@ void Docwright::LinkTo(const std::string& Destination, std::int16_t BorderWidth,
                              : std::string("/Border [ 0 0 0] ");
     static constexpr const char* kHighlight[] = {" /H /N\r", " /H /I\r", " /H /O\r", " /H /P\r"};
     if (OnMouseDown >= 0 && OnMouseDown <= 3) border += kHighlight[OnMouseDown];
+    // PDF/A wants every annotation printed.
+    if (info_.PdfA) border += "/F 4 ";
 
     if (page || bookmark) {
         std::int32_t pageNumber = 0;

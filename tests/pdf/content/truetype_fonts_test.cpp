@@ -310,3 +310,43 @@ TEST_F(AddFontTest, WithoutAnOpenDocumentNothingIsRegistered) {
     EXPECT_EQ(d.AddFont(FontFile(FontSpec{})), "DemoSans");
     EXPECT_EQ(d.fonts_.FontCount, 1);
 }
+
+TEST_F(AddFontTest, PdfANamesWinAnsiForTextFontsAndNoEncodingForSymbolFonts) {
+    // The encoding of each font dictionary: the text between /LastChar 255 and /FontDescriptor.
+    FontSpec symbol;
+    const auto delta = static_cast<std::int16_t>(1 - 0xF041);
+    symbol.cmaps = {{3, 0, ttftest::Format4({{0xF041, 0xF05A, delta}, {0xFFFF, 0xFFFF, 1}})}};
+    symbol.names = {{3, 0, 1033, 4, "Demo Sans"}};
+    const std::string dictionary =
+        "\n/Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding  >>\n";
+    const struct {
+        bool pdfA;
+        bool symbolic;
+        std::string encoding;
+    } cases[] = {
+        {false, false, dictionary},
+        {false, true, dictionary},
+        {true, false, "\n/Encoding /WinAnsiEncoding\n"},
+        {true, true, "\n"},
+    };
+    for (const auto& c : cases) {
+        dw_.SetPDFa(c.pdfA);
+        dw_.AddFont(FontFile(c.symbolic ? symbol : FontSpec{}));
+    }
+    dw_.SetFont("Arial", 10);  // under PDF/A still: a built-in font keeps its dictionary
+    dw_.EndDoc();
+    const std::string out = Output();
+    const std::size_t arial = out.find("/BaseFont /Arial");
+    ASSERT_NE(arial, std::string::npos);
+    EXPECT_EQ(out.compare(out.find('\n', arial), dictionary.size(), dictionary), 0);
+    std::vector<std::string> found;
+    for (std::size_t at = out.find("/Subtype /TrueType"); at != std::string::npos;
+         at = out.find("/Subtype /TrueType", at + 1)) {
+        const std::size_t from = out.find("/LastChar 255", at) + 13;
+        found.push_back(out.substr(from, out.find("/FontDescriptor", from) - from));
+    }
+    ASSERT_EQ(found.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(found[i], cases[i].encoding)
+            << "PDF/A " << cases[i].pdfA << ", symbolic " << cases[i].symbolic;
+}

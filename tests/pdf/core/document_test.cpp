@@ -159,8 +159,37 @@ TEST_F(EndDocTest, XmpPacketLines) {
               std::string::npos);
     d.SetPDFa(true);
     packet = d.BuildXmpMetadata();
-    EXPECT_EQ(Count(packet, "\r") + 1, 22u);
+    // PDF/A: the identification, and the RDF inside x:xmpmeta.
+    EXPECT_EQ(Count(packet, "\r") + 1, 24u);
     EXPECT_NE(packet.find("\r    <pdfaid:conformance>B</pdfaid:conformance>\r"), std::string::npos);
+    EXPECT_NE(packet.find("?>\r<x:xmpmeta xmlns:x='adobe:ns:meta/'>\r<rdf:RDF "),
+              std::string::npos);
+    EXPECT_EQ(packet.substr(packet.size() - 43), "</rdf:RDF>\r</x:xmpmeta>\r<?xpacket end='r'?>");
+}
+
+TEST_F(EndDocTest, PdfAAndEncryptionExcludeEachOther) {
+    // Whichever comes second is refused with a recorded error; the document is what the first
+    // asked for.
+    for (const bool pdfAFirst : {true, false}) {
+        SCOPED_TRACE(pdfAFirst);
+        TestDocwright d;
+        const std::string path = Path("both.pdf");
+        d.SetCompression(2 + 8);  // Flate and ASCII85 for text streams
+        if (pdfAFirst) d.SetPDFa(true);
+        d.BeginDoc(path);
+        d.SetProtection(0, "segreto", "utente");
+        if (!pdfAFirst) d.SetPDFa(true);
+        EXPECT_EQ(d.ErrNumber(), 5);
+        EXPECT_EQ(d.ErrSource(), pdfAFirst ? "Docwright.SetProtection" : "Docwright.SetPDFa");
+        d.EndDoc();
+        const std::string pdf = ReadFile(path);
+        EXPECT_EQ(pdf.find("/Encrypt") != std::string::npos, !pdfAFirst);
+        EXPECT_EQ(pdf.find("/OutputIntents") != std::string::npos, pdfAFirst);
+        // The metadata stream of a PDF/A document is neither compressed nor encrypted.
+        if (pdfAFirst) {
+            EXPECT_NE(pdf.find("<pdfaid:part>1</pdfaid:part>"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(EndDocTest, PdfAWritesOutputIntentAndProfile) {

@@ -183,6 +183,58 @@ TEST_F(AnnotationsTest, AnUnreadablePinWritesNothing) {
     EXPECT_TRUE(QpdfClean(path));
 }
 
+TEST_F(AnnotationsTest, PdfAPrintsEveryAnnotationAndLeavesPinsOut) {
+    // Each annotation's flags without and with PDF/A: printed, never hidden (1, 2, 32), text
+    // notes neither zoomed nor rotated (8, 16).
+    struct Case {
+        const char* what;
+        std::int32_t code;  // -1 a free-text note, -2 a link
+        std::int32_t flag;
+        const char *plain, *pdfA;
+    };
+    const Case cases[] = {
+        {"hidden note", -1, 2, "/F 2", "/F 4"},
+        {"invisible stamp", 256, 1, "/F 1", "/F 4"},
+        {"text note without view", 1, 32 + 64, "/F 96", "/F 92"},
+        {"printed text note", 0, 4, "/F 4", "/F 28"},
+        {"link", -2, 0, "/H /I\r\r", "/H /I\r/F 4 \r"},
+    };
+    const std::string attachment = File("allegato.txt", "allegato");
+    for (const bool pdfA : {false, true}) {
+        SCOPED_TRACE(pdfA);
+        Doc d;
+        const std::string path = Path("flags.pdf");
+        d.SetPDFa(pdfA);
+        d.BeginDoc(path);
+        d.BeginPage();
+        d.SetFont("Arial", 11);
+        for (const Case& c : cases) {
+            std::string content = c.what;
+            if (c.code == -1) d.DrawNote(content, 100, 50, 200, 40, 1, 0, 0, 0, c.flag);
+            if (c.code >= 0) d.DrawPlaceHolder(content, c.code, 100, 100, 50, 20, c.flag);
+            if (c.code == -2) {
+                d.DrawText(100, 200, "collegamento");
+                d.LinkTo("http://example.invalid/", 0, 1);
+            }
+        }
+        const std::int32_t objects = d.out_.MaxObject;
+        std::string pin = attachment + "|descrizione";
+        d.DrawPlaceHolder(pin, 512, 10, 10);
+        EXPECT_EQ(d.out_.MaxObject != objects, !pdfA);
+        EXPECT_EQ(pin, pdfA ? attachment + "|descrizione" : attachment);
+        d.EndPage();
+        d.EndDoc();
+        const std::string pdf = ReadFile(path);
+        const auto annotations = ObjectsWith(pdf, "/Type /Annot");
+        ASSERT_EQ(annotations.size(), std::size(cases) + (pdfA ? 0 : 1));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const std::string flags = pdfA ? cases[i].pdfA : cases[i].plain;
+            EXPECT_NE(annotations[i].find(flags), std::string::npos)
+                << cases[i].what << ": " << annotations[i];
+        }
+    }
+}
+
 TEST_F(AnnotationsTest, AnnotationsOfAFormObjectWaitForItsPlacement) {
     Doc d;
     const std::string path = Path("object.pdf");
