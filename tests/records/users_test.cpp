@@ -186,50 +186,77 @@ TEST_F(UsersTest, LegacyFileIsReadAndMigratedAtTheFirstSuccessfulLogin) {
     EXPECT_TRUE(Texts().empty());
 }
 
-TEST_F(UsersTest, HashedFileCutShortOrMissingAHashRecordIsDamaged) {
-    const std::string damaged =
-        "Il file c:\\wqorm\\user.dat e' danneggiato: mancano le password degli utenti. "
-        "Ripristinarlo da una copia.";
+TEST_F(UsersTest, CutOrDamagedFileIsReportedAndNeitherLoadedNorRewritten) {
+    auto report = [](const std::string& problem) {
+        return "Il file c:\\wqorm\\user.dat " + problem +
+               ". Nessun accesso e' possibile: ripristinarlo da una copia.";
+    };
+    const std::string noPasswords = "e' danneggiato: mancano le password degli utenti";
+    const std::string noUsers = "e' danneggiato: il primo record non contiene gli utenti";
     struct Case {
         const char* name;
+        bool legacy;  // damage a legacy file instead of a hashed one
         void (*damage)(std::string&);
-        bool supervisorKept;  // record 2 survives the damage
+        std::string problem;
     };
     const Case cases[] = {
-        {"only record 1 left", [](std::string& b) { b.resize(600); }, false},
-        {"cut inside the supervisor's record", [](std::string& b) { b.resize(700); }, false},
-        {"cut after four hash records", [](std::string& b) { b.resize(600 * 5); }, true},
-        {"last byte missing", [](std::string& b) { b.pop_back(); }, true},
-        {"a hash record zeroed", [](std::string& b) { b.replace(600 * 3, 600, 600, '\0'); },
-         true},
+        {"only record 1 left", false, [](std::string& b) { b.resize(600); }, noPasswords},
+        {"cut inside the supervisor's record", false, [](std::string& b) { b.resize(700); },
+         noPasswords},
+        {"cut after four hash records", false, [](std::string& b) { b.resize(600 * 5); },
+         noPasswords},
+        {"last byte missing", false, [](std::string& b) { b.pop_back(); }, noPasswords},
+        {"a hash record zeroed", false, [](std::string& b) { b.replace(600 * 3, 600, 600, '\0'); },
+         noPasswords},
+        {"record 1's length zeroed", false, [](std::string& b) { b[0] = b[1] = '\0'; }, noUsers},
+        {"record 1's length past the record", false, [](std::string& b) { b[1] = '\x7f'; },
+         noUsers},
+        {"record 1 one character short", false, [](std::string& b) { b[0] = '\x21'; }, noUsers},
+        {"cut inside record 1", false, [](std::string& b) { b.resize(290); },
+         "e' danneggiato: finisce dentro il primo record (290 byte)"},
+        {"legacy file cut inside record 1", true, [](std::string& b) { b.resize(300); },
+         "e' danneggiato: finisce dentro il primo record (300 byte)"},
+        {"legacy file cut before its padding", true, [](std::string& b) { b.resize(599); },
+         "e' danneggiato: finisce dentro il primo record (599 byte)"},
+        {"legacy file with part of a second record", true, [](std::string& b) { b.resize(700); },
+         noPasswords},
+        {"not a users text", false, [](std::string& b) { b.replace(2, 1, "X"); }, noUsers},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        UserTable saved = SampleTable();
-        ASSERT_TRUE(records::SaveUsers(files, saved, reply));
+        if (c.legacy) {
+            WriteLegacyFile(LegacyText());
+        } else {
+            UserTable saved = SampleTable();
+            ASSERT_TRUE(records::SaveUsers(files, saved, reply));
+        }
         std::string bytes = ReadBytes(UserFile());
         c.damage(bytes);
         WriteBytes(UserFile(), bytes);
         messages_->shown.clear();
 
+        EXPECT_EQ(records::CheckUserFile().kind, records::UserFileState::kUnusable);
+        EXPECT_EQ(records::CheckUserFile().problem, c.problem);
         UserTable u;
         records::LoadUsers(files, u);
-        EXPECT_EQ(Texts(), std::vector<std::string>{damaged});
+        EXPECT_EQ(Texts(), std::vector<std::string>{report(c.problem)});
+        EXPECT_EQ(messages_->shown[0].style, platform::kOkOnly | platform::kCritical);
         EXPECT_TRUE(u.damaged);
-        // Record 1 itself is whole: the names load, but never as a file without hashes.
-        EXPECT_EQ(u.UserName[1], Pad("Rossi", 16));
+        // Nothing of it is taken: no names, no data path, never a file without passwords.
+        EXPECT_EQ(u.UserName[1], "");
+        EXPECT_EQ(u.DataDrive, "");
         EXPECT_FALSE(u.legacyText.has_value());
-        EXPECT_EQ(records::PasswordMatches(u, 0, "Segreto1", PasswordCase::kExact),
-                  c.supervisorKept);
-        EXPECT_FALSE(records::PasswordMatches(u, 2, "", PasswordCase::kExact));
-        EXPECT_FALSE(records::PasswordMatches(u, 2, "    ", PasswordCase::kExact));
+        for (const char* typed : {"Segreto1", "Kx7z", "", "    "})
+            EXPECT_FALSE(records::PasswordMatches(u, 0, typed, PasswordCase::kIgnoreCase));
 
         // Neither a login nor a save rewrites what is left of the file.
-        records::Login(files, u, 0, "Segreto1", PasswordCase::kExact);
+        EXPECT_FALSE(records::Login(files, u, 0, "Segreto1", PasswordCase::kExact));
+        EXPECT_FALSE(records::Login(files, u, 1, "Pw1", PasswordCase::kExact));
         messages_->shown.clear();
         u.NewPassword[3] = "Nuova";
         EXPECT_FALSE(records::SaveUsers(files, u, reply));
-        EXPECT_EQ(Texts(), (std::vector<std::string>{"Conferma ", damaged}));
+        EXPECT_EQ(Texts(), (std::vector<std::string>{
+                               "Conferma ", report("e' danneggiato e non viene riscritto")}));
         EXPECT_TRUE(ReadBytes(UserFile()) == bytes) << "the file was rewritten";
         std::filesystem::remove(UserFile());
     }
