@@ -95,8 +95,6 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode) : ta
             RaiseErrno(err);
         }
     }
-    // The umask may have narrowed the mode; it never widens it.
-    ::fchmod(fd_, mode);
 }
 
 FileReplacement::~FileReplacement() {

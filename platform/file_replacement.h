@@ -16,7 +16,7 @@ namespace platform {
 class FileReplacement {
   public:
     // Takes the lock (waiting while another writer holds it) and creates the temporary file with
-    // the mode given (the umask does not widen it). Throws RunError: "Path not found" for a
+    // the mode given, less the umask's bits. Throws RunError: "Path not found" for a
     // missing folder, "Path/File access error" when the target is a folder, "Permission denied".
     FileReplacement(const std::string& localPath, mode_t mode);
     // Removes an unfinished temporary file and releases the lock.

@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include <regex>
 #include <string>
 
+#include "platform/error.h"
+#include "platform/file_replacement.h"
 #include "records_env.h"
 #include "tests/support/umask_setting.h"
 
@@ -259,6 +264,91 @@ TEST_F(UsersTest, CutOrDamagedFileIsReportedAndNeitherLoadedNorRewritten) {
                                "Conferma ", report("e' danneggiato e non viene riscritto")}));
         EXPECT_TRUE(ReadBytes(UserFile()) == bytes) << "the file was rewritten";
         std::filesystem::remove(UserFile());
+    }
+}
+
+// Two saves at once: the first pauses after its fifth record (a controlled pause, not a sleep)
+// and starts the second, which must wait for the lock; the file on disk stays the old one until
+// the first renames its own whole file, and ends as the second's whole table.
+TEST_F(UsersTest, TwoSavesAtOnceGiveOneWholeTableAndAFailedSaveLeavesTheOldFile) {
+    UserTable original = SampleTable();
+    ASSERT_TRUE(records::SaveUsers(files, original, reply));
+    const std::string before = ReadBytes(UserFile());
+
+    UserTable first = SampleTable();
+    first.NewPassword[1] = "PrimoUno";
+    first.NewPassword[2] = "PrimoDue";
+    UserTable second = SampleTable();
+    second.UserName[3] = "Verdi";
+    second.NewPassword[1] = "SecondoUno";
+    second.NewPassword[2] = "SecondoDue";
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool secondWaiting = false;
+    bool secondSaved = false;
+    std::string onDiskDuringPause;
+    std::thread secondWriter;
+    const auto firstThread = std::this_thread::get_id();
+    platform::FileReplacementHooks hooks;
+    hooks.waiting = [&](const std::string&) {
+        std::lock_guard<std::mutex> lock(m);
+        secondWaiting = true;
+        cv.notify_all();
+    };
+    hooks.appended = [&](const std::string&, std::size_t written) {
+        if (std::this_thread::get_id() != firstThread || written != 5 * 600) return;
+        secondWriter = std::thread([&] {
+            records::RecordFiles ownFiles;
+            int ownReply = 0;
+            secondSaved = records::SaveUsers(ownFiles, second, ownReply);
+        });
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return secondWaiting; });
+        onDiskDuringPause = ReadBytes(UserFile());
+    };
+    platform::SetFileReplacementHooks(hooks);
+    messages_->shown.clear();
+    const bool firstSaved = records::SaveUsers(files, first, reply);
+    secondWriter.join();
+    platform::SetFileReplacementHooks({});
+
+    EXPECT_TRUE(firstSaved);
+    EXPECT_TRUE(secondSaved);
+    EXPECT_TRUE(secondWaiting);
+    EXPECT_TRUE(onDiskDuringPause == before) << "the old file changed while it was rewritten";
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Conferma ", "Conferma "}));
+    UserTable loaded;
+    records::LoadUsers(files, loaded);
+    EXPECT_FALSE(loaded.damaged);
+    EXPECT_EQ(loaded.UserName[3], Pad("Verdi", 16));
+    EXPECT_TRUE(records::PasswordMatches(loaded, 1, "SecondoUno", PasswordCase::kExact));
+    EXPECT_TRUE(records::PasswordMatches(loaded, 2, "SecondoDue", PasswordCase::kExact));
+    for (const char* typed : {"PrimoUno", "PrimoDue", "SecondoDue"})
+        EXPECT_FALSE(records::PasswordMatches(loaded, 1, typed, PasswordCase::kExact)) << typed;
+    EXPECT_FALSE(records::PasswordMatches(loaded, 2, "SecondoUno", PasswordCase::kExact));
+
+    // A write that fails in the middle (a full disk at the third record) leaves the old file
+    // whole and no temporary file beside it.
+    const std::string whole = ReadBytes(UserFile());
+    hooks = {};
+    hooks.appended = [](const std::string&, std::size_t written) {
+        if (written == 3 * 600)
+            throw platform::RunError(platform::kErrDiskFull,
+                                     platform::ErrorDescription(platform::kErrDiskFull));
+    };
+    platform::SetFileReplacementHooks(hooks);
+    messages_->shown.clear();
+    UserTable third = SampleTable();
+    third.NewPassword[1] = "Terzo";
+    EXPECT_FALSE(records::SaveUsers(files, third, reply));
+    platform::SetFileReplacementHooks({});
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "Conferma ", "Errore tipo  61 nel file c:\\wqorm\\user.dat al record  3"}));
+    EXPECT_TRUE(ReadBytes(UserFile()) == whole);
+    for (const auto& entry : std::filesystem::directory_iterator(OnC("wqorm"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "user.dat" || name == ".user.dat.lock") << name;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <functional>
 
+#include "platform/file_replacement.h"
 #include "records/record_files.h"
 #include "ui/ansi_text.h"
 #include "records/users.h"
@@ -255,6 +256,23 @@ TEST_F(StartupTest, UnusableUserFileIsReportedNeverTakenForAFirstStartAndLeftAsI
     Start();
     EXPECT_TRUE(messages_->shown.empty());
     EXPECT_EQ(session_->state.users.UserName[0], "Admin           ");
+}
+
+TEST_F(StartupTest, DataDriveFileIsReplacedWholeUnderItsLock) {
+    FirstStart();
+    // While the new line is written, a printer still reads the old drive, never an empty file.
+    std::vector<std::string> seen;
+    platform::FileReplacementHooks hooks;
+    hooks.appended = [&](const std::string& target, std::size_t) {
+        if (target.size() >= 9 && target.compare(target.size() - 9, 9, "disco.ute") == 0)
+            seen.push_back(ReadBytes(Local("c/disco.ute")));
+    };
+    platform::SetFileReplacementHooks(hooks);
+    shell::WriteDataDriveFile(session_->files, "D:");
+    platform::SetFileReplacementHooks({});
+    EXPECT_THAT(seen, ElementsAre("C:\r\n"));
+    EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "D:\r\n");
+    EXPECT_TRUE(messages_->shown.empty());
 }
 
 TEST_F(StartupTest, YearBelow2000OnlyWarns) {
