@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -28,6 +29,33 @@ std::string PrintableByte(unsigned char c) {
 }
 
 }  // namespace
+
+int AnnouncedCount(std::string_view field, std::string_view filePath) {
+    const std::optional<double> number = FieldNumber(field);
+    if (!number || !(*number >= 0))
+        throw platform::RunError(platform::kErrInvalidData,
+                                 "Numero dei dipendenti non valido nel file " +
+                                     std::string(filePath) + ": \"" + std::string(field) + "\"");
+    const double value = std::nearbyint(*number);  // ties to even
+    if (!(value <= 32767))
+        throw platform::RunError(platform::kErrOverflow,
+                                 platform::ErrorDescription(platform::kErrOverflow));
+    return static_cast<int>(value);
+}
+
+void RequireRecords(const records::BinaryRecordFile& file, std::int64_t needed) {
+    if (!file.opened()) return;
+    const std::int64_t held = file.RecordCount();
+    if (file.EndsInsideRecord())
+        throw platform::RunError(platform::kErrInvalidData,
+                                 "Il file " + file.path() + " finisce dentro il record " +
+                                     std::to_string(held));
+    if (held < needed)
+        throw platform::RunError(platform::kErrInvalidData,
+                                 "Il file " + file.path() + " contiene " + std::to_string(held) +
+                                     " record, l'intestazione ne annuncia " +
+                                     std::to_string(needed));
+}
 
 std::string ReadTemplateDrive(records::RecordFiles& files) {
     std::optional<std::string> record;
