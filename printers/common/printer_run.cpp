@@ -28,6 +28,16 @@ std::string PrintableByte(unsigned char c) {
     return hex;
 }
 
+// A failure's description without the output path that the engine appends to it (" - <path>", in
+// UTF-8): the line names the path once, in the code page of the rest of the line.
+std::string WithoutPath(std::string description, const std::string& utf8Path) {
+    const std::string appended = " - " + utf8Path;
+    for (auto at = description.find(appended); at != std::string::npos;
+         at = description.find(appended))
+        description.erase(at, appended.size());
+    return description;
+}
+
 }  // namespace
 
 int AnnouncedCount(std::string_view field, std::string_view filePath) {
@@ -125,7 +135,7 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
     if (doc.ErrNumber() != 0) {
         ReportFailure(settings.program, "Impossibile scrivere il documento " +
                                             platform::Utf8ToAnsi(settings.outputPath) + ": " +
-                                            doc.ErrDescription());
+                                            WithoutPath(doc.ErrDescription(), settings.outputPath));
         return result;
     }
     const bool stop = settings.onFailure == OnFailure::kStopRun;
@@ -159,6 +169,7 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
         failure = std::to_string(e.number()) + " " + e.description();
     }
     if (failure.empty()) failure = canvas.writeFailure();
+    failure = WithoutPath(failure, settings.outputPath);
     if (!failure.empty()) {
         ReportFailure(settings.program, "Impossibile scrivere il documento " +
                                             platform::Utf8ToAnsi(settings.outputPath) + ": " +
