@@ -175,7 +175,8 @@ ParsedUserFile ParseUserFile(const std::string& bytes, int factor) {
     }
     for (int user = 0; user <= kOperators; ++user) {
         const auto rec = RecordText(bytes, user + 2);
-        if (!rec || rec->empty() || (*rec)[0] != '$' || (marked && rec->size() != kHashRecordSize)) {
+        if (!rec || rec->empty() || (*rec)[0] != '$' ||
+            (marked && rec->size() != kHashRecordSize)) {
             parsed.problem = kMissingPasswords;
             return parsed;
         }
@@ -397,7 +398,9 @@ bool HasPassword(const UserTable& users, int user) {
 }
 
 bool PasswordMatches(const UserTable& users, int user, std::string_view typed, PasswordCase mode) {
-    if (users.damaged || typed.empty() || user < 0 || user >= kUserCount || !HasPassword(users, user)) return false;
+    if (users.damaged || typed.empty() || user < 0 || user >= kUserCount ||
+        !HasPassword(users, user))
+        return false;
     if (users.NewPassword[user]) return SameText(TrimRight(*users.NewPassword[user]), typed, mode);
     const auto& s = users.stored[user];
     if (s.legacy) return SameText(*s.legacy, typed, mode);

@@ -28,7 +28,8 @@ void Run(printers::RunResult& result) {
     printers::FieldTable employee = CutEmployee(*record);
     // The first record names how many there are; they are all there, whole, before anything is
     // drawn.
-    printers::RequireRecords(data, std::max(printers::AnnouncedCount(employee[10], data.path()), 1));
+    const int count = printers::AnnouncedCount(employee[10], data.path());
+    printers::RequireRecords(data, std::max(count, 1));
 
     const printers::OutputName name{printers::OutputFolder::kProgramFolder, "TFR ", " .pdf"};
     result.outputPath = printers::OutputPath(name, employee[7]);

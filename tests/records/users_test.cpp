@@ -344,7 +344,8 @@ TEST_F(UsersTest, TwoSavesAtOnceGiveOneWholeTableAndAFailedSaveLeavesTheOldFile)
     EXPECT_FALSE(records::SaveUsers(files, third, reply));
     platform::SetFileReplacementHooks({});
     EXPECT_EQ(Texts(), (std::vector<std::string>{
-                           "Conferma ", "Errore tipo  61 nel file c:\\wqorm\\user.dat al record  3"}));
+                           "Conferma ",
+                           "Errore tipo  61 nel file c:\\wqorm\\user.dat al record  3"}));
     EXPECT_TRUE(ReadBytes(UserFile()) == whole);
     for (const auto& entry : std::filesystem::directory_iterator(OnC("wqorm"))) {
         const std::string name = entry.path().filename().string();

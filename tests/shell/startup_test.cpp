@@ -239,8 +239,9 @@ TEST_F(StartupTest, UnusableUserFileIsReportedNeverTakenForAFirstStartAndLeftAsI
         const records::UserTable& users = session_->state.users;
         EXPECT_TRUE(users.damaged);
         EXPECT_EQ(users.UserName[0], "");
-        EXPECT_FALSE(records::PasswordMatches(users, 0, "QORM", records::PasswordCase::kIgnoreCase));
-        EXPECT_FALSE(records::PasswordMatches(users, 1, "QORM", records::PasswordCase::kIgnoreCase));
+        for (int user : {0, 1})
+            EXPECT_FALSE(
+                records::PasswordMatches(users, user, "QORM", records::PasswordCase::kIgnoreCase));
         EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "c:\r\n");
         // No leftovers beside it: no temporary file, no created file.
         for (const auto& entry : std::filesystem::directory_iterator(Local("c/wqorm"))) {

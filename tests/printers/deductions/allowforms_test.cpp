@@ -153,11 +153,7 @@ TEST_F(Allowforms, EmployeeListEndsAtTheMarkOrTheCountAndABadCountPrintsNothing)
         }
         const auto result = deductions::RunDeclarations();
         if (c.pages < 0) {
-            EXPECT_EQ(result.exitCode, 1);
-            EXPECT_FALSE(result.written);
-            EXPECT_FALSE(std::filesystem::exists(Output()));
-            EXPECT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
-            EXPECT_EQ(MessagesContaining(c.refusal), 1) << ::testing::PrintToString(Messages());
+            ExpectRefused(result, Output(), c.refusal);
             continue;
         }
         EXPECT_EQ(result.exitCode, 0) << ::testing::PrintToString(Messages());

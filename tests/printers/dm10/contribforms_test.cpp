@@ -177,13 +177,8 @@ TEST_F(Contribforms, CutRecordFilePrintsNothing) {
         SCOPED_TRACE(size);
         messages_->shown.clear();
         Write(Qorm("SCNT.tmp"), whole.substr(0, size));
-        const auto result = dm10::RunReturn();
-        EXPECT_EQ(result.exitCode, 1);
-        EXPECT_FALSE(result.written);
-        EXPECT_FALSE(std::filesystem::exists(Output()));
-        EXPECT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
-        EXPECT_EQ(MessagesContaining("C:\\qorm\\SCNT.tmp finisce dentro il record 1"), 1)
-            << ::testing::PrintToString(Messages());
+        ExpectRefused(dm10::RunReturn(), Output(),
+                      "C:\\qorm\\SCNT.tmp finisce dentro il record 1");
     }
 }
 

@@ -61,12 +61,7 @@ TEST_F(LulEnv, CountBeyondTheRecordsOrACutRecordFilePrintsNothing) {
         std::filesystem::remove_all(root_ + "/prog/COPIEPDF");
         Write(Qorm("cedn.tmp"), c.header);
         Write(Qorm("lulf.tmp"), c.employees);
-        const auto result = RunPayslips();
-        EXPECT_EQ(result.exitCode, 1);
-        EXPECT_FALSE(result.written);
-        EXPECT_FALSE(std::filesystem::exists(Output()));
-        EXPECT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
-        EXPECT_EQ(MessagesContaining(c.line), 1) << ::testing::PrintToString(Messages());
+        ExpectRefused(RunPayslips(), Output(), c.line);
         EXPECT_EQ(Viewed(false), "");
     }
 }

@@ -158,7 +158,8 @@ TEST_F(Noticeforms, EmployeeListEndsByCountOrMarkAndABadCountPrintsNothing) {
         {"count blank", "   ", 3, 0, -1, "Numero dei dipendenti non valido"},
         {"count not a number", "abc", 3, 0, -1, "Numero dei dipendenti non valido"},
         {"count negative", " -2", 3, 0, -1, "Numero dei dipendenti non valido"},
-        {"count beyond the file", "  5", 2, 0, -1, "contiene 3 record, l'intestazione ne annuncia 6"},
+        {"count beyond the file", "  5", 2, 0, -1,
+         "contiene 3 record, l'intestazione ne annuncia 6"},
         {"count 1E4 beyond the file", "1E4", 2, 0, -1,
          "contiene 3 record, l'intestazione ne annuncia 10001"},
     };
@@ -170,11 +171,7 @@ TEST_F(Noticeforms, EmployeeListEndsByCountOrMarkAndABadCountPrintsNothing) {
         if (c.unmarked) UnmarkRecord("NTCM.tmp", c.unmarked, 300);
         const auto result = privacy::RunNotices();
         if (c.pages < 0) {
-            EXPECT_EQ(result.exitCode, 1);
-            EXPECT_FALSE(result.written);
-            EXPECT_FALSE(std::filesystem::exists(Output()));
-            EXPECT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
-            EXPECT_EQ(MessagesContaining(c.refusal), 1) << ::testing::PrintToString(Messages());
+            ExpectRefused(result, Output(), c.refusal);
             continue;
         }
         EXPECT_EQ(result.exitCode, 0) << ::testing::PrintToString(Messages());

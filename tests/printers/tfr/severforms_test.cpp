@@ -159,7 +159,8 @@ TEST_F(Severforms, RecordListEndsByCountOrMarkAndABadCountPrintsNothing) {
         {"record 1 unmarked: one empty page", "  3", 3, 1, 1, nullptr},
         {"count blank", "   ", 3, 0, -1, "Numero dei dipendenti non valido"},
         {"count negative", " -1", 3, 0, -1, "Numero dei dipendenti non valido"},
-        {"count beyond the file", "  5", 3, 0, -1, "contiene 3 record, l'intestazione ne annuncia 5"},
+        {"count beyond the file", "  5", 3, 0, -1,
+         "contiene 3 record, l'intestazione ne annuncia 5"},
         {"count as 1E1 beyond the file", "1E1", 2, 0, -1,
          "contiene 2 record, l'intestazione ne annuncia 10"},
     };
@@ -171,11 +172,7 @@ TEST_F(Severforms, RecordListEndsByCountOrMarkAndABadCountPrintsNothing) {
         if (c.unmarked) UnmarkRecord("dipm.tmp", c.unmarked, 300);
         const auto result = tfr::RunSeverance();
         if (c.pages < 0) {
-            EXPECT_EQ(result.exitCode, 1);
-            EXPECT_FALSE(result.written);
-            EXPECT_FALSE(std::filesystem::exists(Output()));
-            EXPECT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
-            EXPECT_EQ(MessagesContaining(c.refusal), 1) << ::testing::PrintToString(Messages());
+            ExpectRefused(result, Output(), c.refusal);
             continue;
         }
         EXPECT_EQ(result.exitCode, 0) << ::testing::PrintToString(Messages());
