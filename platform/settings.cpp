@@ -1,9 +1,14 @@
 #include "platform/settings.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
+
+#include "platform/error.h"
+#include "platform/input_file.h"
 
 namespace platform {
 namespace {
@@ -19,6 +24,10 @@ std::string Trim(const std::string& s) {
     auto e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
+
+// Far more than any settings file holds; /dev/zero or a huge file must not fill the memory.
+constexpr std::int64_t kMaxSettingsSize = 1 << 20;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 std::string HomeDir() {
     const char* h = std::getenv("HOME");
@@ -45,7 +54,10 @@ std::string Settings::FilePath() {
 
 Settings Settings::Parse(const std::string& text) {
     Settings s;
-    std::istringstream in(text);
+    // An editor's UTF-8 byte-order mark is not part of the first key.
+    std::istringstream in(text.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0
+                              ? text.substr(kUtf8Mark.size())
+                              : text);
     std::string line;
     while (std::getline(in, line)) {
         std::string t = Trim(line);
@@ -69,10 +81,18 @@ const Settings& Settings::Get() {
 }
 
 void Settings::Reload() {
-    std::ifstream f(FilePath(), std::ios::binary);
-    std::stringstream buf;
-    if (f) buf << f.rdbuf();
-    Settings s = Parse(buf.str());
+    // Read as every input is read: a regular file of a sane size, never waiting on a FIFO. A
+    // missing file leaves every setting at its default; an unusable one says so and does too.
+    const std::string path = FilePath();
+    std::string text;
+    try {
+        text = OpenInputFile(path, kMaxSettingsSize).ReadAll();
+    } catch (const RunError& e) {
+        if (e.number() != kErrFileNotFound && e.number() != kErrPathNotFound)
+            std::fprintf(stderr, "Impostazioni ignorate, il file %s non si puo' leggere: %s\n",
+                         path.c_str(), e.description().c_str());
+    }
+    Settings s = Parse(text);
     if (const char* d = std::getenv("QORM_DRIVES"); d && *d) s.values_["drives_root"] = d;
     if (const char* v = std::getenv("QORM_VIEWER"); v && *v) s.values_["viewer"] = v;
     Current() = std::make_unique<Settings>(std::move(s));

@@ -36,4 +36,9 @@ std::int64_t BinaryRecordFile::RecordCount() const {
     return (length + recordLength_ - 1) / recordLength_;
 }
 
+bool BinaryRecordFile::EndsInsideRecord() const {
+    const std::int64_t length = files_.Length(slot_);
+    return length > 0 && recordLength_ > 0 && length % recordLength_ != 0;
+}
+
 }  // namespace records

@@ -34,6 +34,9 @@ class BinaryRecordFile {
     std::optional<std::string> Read(double recordNumber);
     // Records the file holds (a shorter last one counts); 0 when it is not open.
     std::int64_t RecordCount() const;
+    // Whether the file ends inside a record (its last record is shorter than the others).
+    bool EndsInsideRecord() const;
+    const std::string& path() const { return path_; }
 
   private:
     void Select();

@@ -135,6 +135,19 @@ std::string MessageNumber(double n) {
     return text[0] == '-' ? text : " " + text;
 }
 
+std::string RandomRecordBytes(std::string_view text, int recordLength, std::string_view tail) {
+    if (recordLength < 2 || tail.size() > static_cast<std::size_t>(recordLength - 2) ||
+        text.size() > static_cast<std::size_t>(recordLength - 2) - tail.size())
+        return {};
+    // Zero padding: nothing of an earlier, longer text survives in the record.
+    std::string record(static_cast<std::size_t>(recordLength), '\0');
+    record[0] = static_cast<char>(text.size() & 0xFF);
+    record[1] = static_cast<char>(text.size() >> 8);
+    record.replace(2, text.size(), text);
+    record.replace(record.size() - tail.size(), tail.size(), tail);
+    return record;
+}
+
 RecordFiles::~RecordFiles() {
     CloseAll();
 }
@@ -337,16 +350,8 @@ bool RecordFiles::WriteRecord(std::string_view tail) {
         [&] {
             const std::int64_t offset = RandomOffset(slot, recordNumber);
             const int len = RecLen[slot];
-            const std::string& text = WriteBuffer[slot];
-            if (tail.size() > static_cast<std::size_t>(len - 2) ||
-                text.size() > static_cast<std::size_t>(len - 2) - tail.size())
-                Raise(platform::kErrBadRecordLength);
-            // Zero padding: nothing of an earlier, longer text survives in the record.
-            std::string record(static_cast<std::size_t>(len), '\0');
-            record[0] = static_cast<char>(text.size() & 0xFF);
-            record[1] = static_cast<char>(text.size() >> 8);
-            record.replace(2, text.size(), text);
-            record.replace(record.size() - tail.size(), tail.size(), tail);
+            const std::string record = RandomRecordBytes(WriteBuffer[slot], len, tail);
+            if (record.empty()) Raise(platform::kErrBadRecordLength);
             WriteAll(slots_[slot].fd, record, offset, true);
         },
         [&](int n) {

@@ -107,6 +107,10 @@ class RecordFiles {
     std::array<Slot, kSlotCount> slots_{};
 };
 
+// The bytes of one random record as WriteRecord writes it: the 2-byte length, the text, zero
+// padding and tail as the last bytes. Empty when the text and the tail do not fit in recordLength.
+std::string RandomRecordBytes(std::string_view text, int recordLength, std::string_view tail = {});
+
 // A number as the messages show it: a leading blank when it is not negative; a whole double
 // without decimals.
 std::string MessageNumber(long long n);

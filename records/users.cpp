@@ -1,11 +1,17 @@
 #include "records/users.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
 
 #include "platform/error.h"
+#include "platform/file_replacement.h"
+#include "platform/input_file.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "records/password_hash.h"
@@ -21,6 +27,10 @@ constexpr int kOutOfMemory = 7;
 // damaged, and must not be taken for one whose passwords stand in record 1.
 constexpr std::string_view kHashedMark = "HASHED:1";
 constexpr std::size_t kHashRecordSize = 1 + 2 * kHashWidth;
+constexpr std::size_t kUsersTextLength = 290;
+constexpr std::size_t kRecordBytes = kUserRecordLength;
+// Eleven records are 6,600 bytes; anything far larger is not a user file.
+constexpr std::int64_t kMaxUserFileSize = 64 * 1024;
 
 // The password fields of record 1 (1-based position, width 10).
 constexpr std::size_t PasswordPos(int user) {
@@ -47,11 +57,18 @@ void SelectUserFile(RecordFiles& files) {
     files.RecLen[kUserSlot] = kUserRecordLength;
 }
 
-void ReportDamaged() {
-    platform::MsgBox(std::string("Il file ") + kUserFilePath +
-                         " e' danneggiato: mancano le password degli utenti. "
-                         "Ripristinarlo da una copia.",
+void ReportDamaged(const std::string& problem) {
+    platform::MsgBox(std::string("Il file ") + kUserFilePath + " " + problem +
+                         ". Nessun accesso e' possibile: ripristinarlo da una copia.",
                      platform::kOkOnly | platform::kCritical);
+}
+
+constexpr const char* kMissingPasswords = "e' danneggiato: mancano le password degli utenti";
+
+void OpenFailure(int number) {
+    platform::MsgBox("Errore tipo " + MessageNumber(static_cast<long long>(number)) +
+                         " nell'apertura del file " + kUserFilePath,
+                     platform::kOkOnly);
 }
 
 void SaveFailure(const RecordFiles& files, int number) {
@@ -75,32 +92,124 @@ UserTable::StoredPassword HashBoth(const std::string& password, bool& ok) {
     return s;
 }
 
-// Writes the hash records 2-11, then record 1 (the users text under the transform): a failure
-// before record 1 leaves a legacy file's passwords where they were.
+// Writes the whole file anew beside the old one and renames it over it, under the lock that
+// another writer waits for: a failure or a second save at the same time leaves one whole file,
+// never records of two tables.
 bool WriteUserFile(RecordFiles& files, const std::string& encodedText,
                    const std::array<UserTable::StoredPassword, kUserCount>& stored) {
     SelectUserFile(files);
-    files.OpenRandom(Access::kOwnerOnly);
-    // The open reported a file it could not restrict: hashes are not written where others read.
-    if (files.IsOpen(kUserSlot) && !files.IsOwnerOnly(kUserSlot)) {
-        files.Close(kUserSlot);
+    files.Close(kUserSlot);
+    files.RecNo = 1;
+    std::string local;
+    try {
+        local = platform::ResolvePath(kUserFilePath);
+        // A missing file is reported as the open of a random file reports it, then made.
+        struct stat st {};
+        if (::stat(local.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            OpenFailure(platform::kErrFileNotFound);
+        platform::FileReplacement file(local, S_IRUSR | S_IWUSR);
+        try {
+            file.Append(RandomRecordBytes(encodedText, kUserRecordLength, kHashedMark));
+            for (int user = 0; user <= kOperators; ++user) {
+                files.RecNo = static_cast<std::int16_t>(user + 2);
+                file.Append(RandomRecordBytes("$" + Pad(stored[user].hash, kHashWidth) +
+                                                  Pad(stored[user].upperHash, kHashWidth),
+                                              kUserRecordLength));
+            }
+            file.Commit();
+        } catch (const platform::RunError& e) {
+            SaveFailure(files, e.number());
+            return false;
+        }
+    } catch (const platform::RunError& e) {
+        OpenFailure(e.number());
         return false;
     }
-    bool ok = true;
-    for (int user = 0; user <= kOperators && ok; ++user) {
-        files.RecNo = static_cast<std::int16_t>(user + 2);
-        files.WriteBuffer[kUserSlot] =
-            "$" + Pad(stored[user].hash, kHashWidth) + Pad(stored[user].upperHash, kHashWidth);
-        ok = files.WriteRecord();
+    return true;
+}
+
+// The text of record n of a random file held in bytes; empty when the file does not hold the
+// whole record or its length does not fit in it.
+std::optional<std::string> RecordText(const std::string& bytes, int n) {
+    const std::size_t start = static_cast<std::size_t>(n - 1) * kRecordBytes;
+    if (bytes.size() < start + kRecordBytes) return std::nullopt;
+    const std::size_t length = static_cast<unsigned char>(bytes[start]) +
+                               256u * static_cast<unsigned char>(bytes[start + 1]);
+    if (length > kRecordBytes - 2) return std::nullopt;
+    return bytes.substr(start + 2, length);
+}
+
+// What a user file that exists holds: the users text, the hashes or the legacy passwords, or
+// why it cannot be used.
+struct ParsedUserFile {
+    std::string problem;  // empty when the file can be used
+    std::string text;     // the users text, transform undone
+    bool legacy = false;
+    std::array<UserTable::StoredPassword, kUserCount> stored{};
+};
+
+// Every user file this program or the earlier one wrote holds whole 600-byte records, record 1
+// with the 290 characters of the users text starting with "$". A hashed file (marked, or longer
+// than record 1 as the first hashed files were) holds records 2-11 whole; only a file of record
+// 1 alone without the mark is a legacy file with its passwords in record 1.
+ParsedUserFile ParseUserFile(const std::string& bytes, int factor) {
+    ParsedUserFile parsed;
+    if (bytes.size() < kRecordBytes) {
+        parsed.problem = "e' danneggiato: finisce dentro il primo record (" +
+                         std::to_string(bytes.size()) + " byte)";
+        return parsed;
     }
-    if (ok) {
-        files.RecNo = 1;
-        files.WriteBuffer[kUserSlot] = encodedText;
-        ok = files.WriteRecord(kHashedMark);
+    const auto record1 = RecordText(bytes, 1);
+    if (record1) parsed.text = DecodeUserText(*record1, factor);
+    if (!record1 || parsed.text.size() != kUsersTextLength || parsed.text[0] != '$') {
+        parsed.problem = "e' danneggiato: il primo record non contiene gli utenti";
+        return parsed;
     }
-    files.WriteBuffer[kUserSlot].clear();
-    files.Close(kUserSlot);
-    return ok;
+    const bool marked =
+        bytes.compare(kRecordBytes - kHashedMark.size(), kHashedMark.size(), kHashedMark) == 0;
+    if (!marked && bytes.size() == kRecordBytes) {
+        parsed.legacy = true;
+        for (int user = 0; user <= kOperators; ++user)
+            parsed.stored[user].legacy = TrimRight(Mid(parsed.text, PasswordPos(user), 10));
+        return parsed;
+    }
+    for (int user = 0; user <= kOperators; ++user) {
+        const auto rec = RecordText(bytes, user + 2);
+        if (!rec || rec->empty() || (*rec)[0] != '$' ||
+            (marked && rec->size() != kHashRecordSize)) {
+            parsed.problem = kMissingPasswords;
+            return parsed;
+        }
+        parsed.stored[user].hash = TrimRight(Mid(*rec, 2, kHashWidth));
+        parsed.stored[user].upperHash = TrimRight(Mid(*rec, 2 + kHashWidth, kHashWidth));
+    }
+    return parsed;
+}
+
+// Why a user file that exists cannot be opened, in the words of the report.
+std::string OpenProblem(const platform::RunError& e) {
+    switch (e.number()) {
+        case platform::kErrPathFileAccess:
+            return "non e' un file normale (e' una cartella, una coda o un dispositivo)";
+        case platform::kErrBadFileName:
+            return "porta fuori dalla cartella dei dischi";
+        case platform::kErrInvalidData:
+            return "e' danneggiato: e' troppo grande per un file degli utenti";
+        default:
+            return "non si puo' leggere (errore" + MessageNumber(e.number()) + ": " + e.what() +
+                   ")";
+    }
+}
+
+void ClearTable(UserTable& users) {
+    users.DataPath.clear();
+    users.DataDrive.clear();
+    users.UserName.fill(std::string());
+    users.UserLevel.fill(std::string());
+    users.NewPassword.fill(std::nullopt);
+    users.stored.fill({});
+    users.legacyText.reset();
+    users.damaged = false;
 }
 
 bool SameText(std::string_view a, std::string_view b, PasswordCase mode) {
@@ -159,16 +268,69 @@ int ConfirmChange(int& confirmReply) {
     return confirmReply;
 }
 
+UserFileState CheckUserFile() {
+    UserFileState state;
+    try {
+        const platform::InputFile file = platform::OpenInput(kUserFilePath, kMaxUserFileSize);
+        const std::string bytes = file.ReadAll();
+        if (bytes.empty()) {
+            state.kind = UserFileState::kEmpty;
+            return state;
+        }
+        state.problem = ParseUserFile(bytes, UserTextFactor()).problem;
+        state.kind = state.problem.empty() ? UserFileState::kUsers : UserFileState::kUnusable;
+    } catch (const platform::RunError& e) {
+        if (e.number() == platform::kErrFileNotFound || e.number() == platform::kErrPathNotFound) {
+            state.kind = UserFileState::kMissing;
+        } else {
+            state.kind = UserFileState::kUnusable;
+            state.problem = OpenProblem(e);
+        }
+    }
+    return state;
+}
+
 void LoadUsers(RecordFiles& files, UserTable& users) {
     SelectUserFile(files);
-    files.OpenRandom(Access::kOwnerOnly);
-    files.RecNo = 1;
-    // A failed read must not leave another file's text to be taken for the users.
-    std::string stored;
-    if (files.ReadRecord()) stored = files.ReadBuffer[kUserSlot];
-    const std::string text = DecodeUserText(stored, UserTextFactor());
-    const bool marked = files.ReadRecordTail(kHashedMark.size()) == kHashedMark;
+    files.Close(kUserSlot);
+    ClearTable(users);
+    // Read as the printers read their inputs: never a FIFO or a device, never outside the drives
+    // root, never more than a user file can hold. Nothing of an unusable file is changed.
+    std::optional<platform::InputFile> file;
+    std::string bytes;
+    try {
+        file.emplace(platform::OpenInput(kUserFilePath, kMaxUserFileSize));
+        bytes = file->ReadAll();
+    } catch (const platform::RunError& e) {
+        if (e.number() != platform::kErrFileNotFound && e.number() != platform::kErrPathNotFound) {
+            users.damaged = true;
+            ReportDamaged(OpenProblem(e));
+            return;
+        }
+        // A missing file: its open message, and the file created empty and private.
+        files.OpenRandom(Access::kOwnerOnly);
+        files.RecNo = 1;
+        files.ReadRecord();
+        files.ReadBuffer[kUserSlot].clear();
+        files.Close(kUserSlot);
+        return;
+    }
+    if (bytes.empty()) return;
+    ParsedUserFile parsed = ParseUserFile(bytes, UserTextFactor());
+    if (!parsed.problem.empty()) {
+        // Nobody logs in on what is left of it, and nothing is written over it.
+        users.damaged = true;
+        ReportDamaged(parsed.problem);
+        return;
+    }
+    // A file copied in with group or other access loses it, as an open for writing did.
+    struct stat st {};
+    if (::fstat(file->fd(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
+        ::fchmod(file->fd(), S_IRUSR | S_IWUSR) != 0) {
+        OpenFailure(platform::ErrorFromErrno(errno).number());
+    }
 
+    const std::string& text = parsed.text;
     users.DataPath = TrimRight(Mid(text, 2, 20));
     users.DataDrive = users.DataPath.substr(0, 2);
     users.UserName[0] = Mid(text, 22, 16);
@@ -176,59 +338,14 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
         users.UserName[i] = Mid(text, 27 * i + 21, 16);
         users.UserLevel[i] = Mid(text, 27 * i + 47, 1);
     }
-    users.NewPassword.fill(std::nullopt);
-    users.stored.fill({});
-    users.legacyText.reset();
-    users.damaged = false;
-
-    // A file without the mark is hashed when record 2 is in use (as the first hashed files were
-    // written); otherwise its passwords stand in record 1.
-    bool hashed = marked;
-    if (!marked) {
-        files.RecNo = 2;
-        hashed = files.ReadRecord() && !files.ReadBuffer[kUserSlot].empty() &&
-                 files.ReadBuffer[kUserSlot][0] == '$';
-    }
-    if (hashed) {
-        // A marked file holds all its records whole; the records past a cut are not read, so the
-        // damage gives one message rather than one per record.
-        const std::int64_t length = files.Length(kUserSlot);
-        bool whole = true;
-        for (int user = 0; user <= kOperators; ++user) {
-            const auto record = static_cast<std::int16_t>(user + 2);
-            if (marked && length < static_cast<std::int64_t>(record) * kUserRecordLength) {
-                whole = false;
-                continue;
-            }
-            files.RecNo = record;
-            const bool read = files.ReadRecord();
-            const std::string& rec = files.ReadBuffer[kUserSlot];
-            const bool intact = read && !rec.empty() && rec[0] == '$' &&
-                                (!marked || rec.size() == kHashRecordSize);
-            if (!intact) {
-                whole = false;
-                continue;
-            }
-            users.stored[user].hash = TrimRight(Mid(rec, 2, kHashWidth));
-            users.stored[user].upperHash = TrimRight(Mid(rec, 2 + kHashWidth, kHashWidth));
-        }
-        if (marked && !whole) {
-            users.damaged = true;
-            ReportDamaged();
-        }
-    } else if (!text.empty()) {
-        for (int user = 0; user <= kOperators; ++user)
-            users.stored[user].legacy = TrimRight(Mid(text, PasswordPos(user), 10));
-        users.legacyText = text;
-    }
-    files.ReadBuffer[kUserSlot].clear();
-    files.Close(kUserSlot);
+    users.stored = std::move(parsed.stored);
+    if (parsed.legacy) users.legacyText = text;
 }
 
 bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
     if (ConfirmChange(confirmReply) == platform::kNo) return false;
     if (users.damaged) {
-        ReportDamaged();
+        ReportDamaged("e' danneggiato e non viene riscritto");
         return false;
     }
     SelectUserFile(files);
@@ -281,7 +398,9 @@ bool HasPassword(const UserTable& users, int user) {
 }
 
 bool PasswordMatches(const UserTable& users, int user, std::string_view typed, PasswordCase mode) {
-    if (typed.empty() || user < 0 || user >= kUserCount || !HasPassword(users, user)) return false;
+    if (users.damaged || typed.empty() || user < 0 || user >= kUserCount ||
+        !HasPassword(users, user))
+        return false;
     if (users.NewPassword[user]) return SameText(TrimRight(*users.NewPassword[user]), typed, mode);
     const auto& s = users.stored[user];
     if (s.legacy) return SameText(*s.legacy, typed, mode);

@@ -7,11 +7,16 @@
 // records 2-11 hold, for users 0-9, "$" followed by two Argon2id strings of 128 characters each
 // (the password as set, and its upper-case form for the logins that ignore case); a user without
 // a password has blanks there. Record 1 ends with a mark of the hashed form, after the padding
-// where readers of the users text never look: a marked file that lacks any of records 2-11 is
-// damaged (one message; the names load, the missing passwords do not, and nothing is written
-// back). A file without these records is a legacy file whose passwords stand in record 1; it is
-// read as it is and rewritten in the hashed form at the first successful login (or at the next
-// save). A file without the mark whose record 2 is in use is read as hashed, as before the mark.
+// where readers of the users text never look. A file of record 1 alone without the mark is a
+// legacy file whose passwords stand in record 1; it is read as it is and rewritten in the hashed
+// form at the first successful login (or at the next save). A file without the mark that is
+// longer than record 1 is hashed, as the first hashed files were written.
+//
+// A user file that exists but is not one of these (cut anywhere, its records' lengths wrong, its
+// first record not a users text, a hash record missing, not a regular file, outside the drives
+// root, far too large) is unusable: LoadUsers reports which file and what is wrong, loads nobody,
+// and nothing logs in on it or writes over it until it is restored. Writes replace the whole file
+// under a lock (platform/file_replacement.h): two saves at once give one whole table, never a mix.
 #pragma once
 
 #include <array>
@@ -46,14 +51,25 @@ struct UserTable {
     std::array<StoredPassword, kUserCount> stored;
     // The users text of a legacy file's record 1, kept for its migration.
     std::optional<std::string> legacyText;
-    // Loaded from a hashed file that lost hash records: SaveUsers refuses the table, so that what
-    // is left of the file stays for its recovery.
+    // Loaded from an unusable file: no password matches and SaveUsers refuses the table, so that
+    // what is left of the file stays for its recovery.
     bool damaged = false;
 };
 
 enum class PasswordCase { kExact, kIgnoreCase };
 
-// Reads the user file into the table (a missing or empty file empties every value).
+// What the user file is, looked at without changing it: missing (the first start creates it),
+// empty (a first start answered No), holding users, or unusable (problem says why, in the words
+// of the report).
+struct UserFileState {
+    enum Kind { kMissing, kEmpty, kUsers, kUnusable } kind = kMissing;
+    std::string problem;
+};
+UserFileState CheckUserFile();
+
+// Reads the user file into the table (a missing or empty file empties every value; a missing
+// one is created empty and private). An unusable file is reported, empties every value and marks
+// the table damaged.
 void LoadUsers(RecordFiles& files, UserTable& users);
 
 // Asks ConfirmChange; on Yes writes the table to the user file. Pads DataPath to 20 and the

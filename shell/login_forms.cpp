@@ -268,7 +268,8 @@ void FrmLogin::CheckPassword() {
     const std::string typed = platform::UpperAscii(ui::ToAnsi(txtPassword->text()));
     ui::SetText(txtPassword, typed);
     ShellState& st = session_.state;
-    const bool ok = !typed.empty() &&
+    // Nobody logs in on an unusable user file, not even with the master password.
+    const bool ok = !typed.empty() && !st.users.damaged &&
                     (records::Login(session_.files, st.users, 0, typed,
                                     records::PasswordCase::kIgnoreCase) ||
                      IsMasterPassword(typed));

@@ -223,14 +223,16 @@ void MainWindow::Load() {
     ui::SetText(annoge_, year);
     if (records::NumericReading(year) < 2000) platform::MsgBox("Anno non valido - correggi");
 
-    // The first start is a user file without a readable first record (also one left empty by a
-    // first start answered No), so the defaults are offered until they are saved.
-    bool firstStart = OpenOrCreate(files, records::kUserFilePath, records::kUserRecordLength,
-                                   records::Access::kOwnerOnly);
-    if (!firstStart) firstStart = !files.ReadRecord() || files.ReadBuffer[kShellSlot].empty();
-    files.ReadBuffer[kShellSlot].clear();
-    files.Close(kShellSlot);
+    // The first start is a user file that is missing, or empty as a first start answered No
+    // leaves it. A file that exists but cannot be used is no first start: LoadUsers reports it
+    // and nothing is written over it.
+    const records::UserFileState userFile = records::CheckUserFile();
+    const bool firstStart = userFile.kind == records::UserFileState::kMissing ||
+                            userFile.kind == records::UserFileState::kEmpty;
     if (firstStart) {
+        OpenOrCreate(files, records::kUserFilePath, records::kUserRecordLength,
+                     records::Access::kOwnerOnly);
+        files.Close(kShellSlot);
         records::UserTable& u = st.users;
         u = records::UserTable{};
         const std::string admin = "Admin" + std::string(11, ' ');

@@ -5,6 +5,8 @@
 #include <cctype>
 
 #include "platform/error.h"
+#include "platform/file_replacement.h"
+#include "platform/messages.h"
 #include "platform/paths.h"
 
 namespace shell {
@@ -66,11 +68,26 @@ void WriteDataDriveFile(records::RecordFiles& files, const std::string& drive) {
     files.FileNo = kShellSlot;
     files.FilePath[kShellSlot] = "c:\\disco.ute";
     files.RecLen[kShellSlot] = 10;
-    files.CreateEmptyFile();
-    files.OpenSequential();
-    files.WriteBuffer[kShellSlot] = drive;
-    files.WriteSequential();
     files.Close(kShellSlot);
+    // Written whole or not at all: a printer reading it meanwhile finds the old drive or the new
+    // one, never an empty file.
+    const std::string& path = files.FilePath[kShellSlot];
+    try {
+        platform::FileReplacement file(platform::ResolvePath(path), 0666);
+        try {
+            file.Append(drive + "\r\n");
+            file.Commit();
+        } catch (const platform::RunError& e) {
+            platform::MsgBox("Errore di scrittura tipo " + records::MessageNumber(e.number()) +
+                                 " nel file " + path + " al record " +
+                                 records::MessageNumber(files.RecNo),
+                             platform::kOkOnly);
+        }
+    } catch (const platform::RunError& e) {
+        platform::MsgBox("Errore tipo " + records::MessageNumber(e.number()) +
+                             " nell'apertura del file sequenziale " + path,
+                         platform::kOkOnly);
+    }
 }
 
 }  // namespace shell

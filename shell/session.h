@@ -63,7 +63,8 @@ struct Session {
 bool OpenOrCreate(records::RecordFiles& files, const std::string& path, int recordLength,
                   records::Access access = records::Access::kShared);
 
-// Rewrites c:\disco.ute as one line holding the drive text.
+// Rewrites c:\disco.ute as one line holding the drive text, whole or not at all (a new file renamed
+// over the old one under its lock).
 void WriteDataDriveFile(records::RecordFiles& files, const std::string& drive);
 
 }  // namespace shell

@@ -1,10 +1,12 @@
 #include "tables/conversion.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/file_replacement.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "tables/comuni.h"
@@ -31,52 +33,62 @@ bool Exists(const std::string& windowsPath) {
     return !local.empty() && std::filesystem::is_regular_file(local, ec);
 }
 
-// A random file written under a temporary name beside its target, put in the target's place only
-// when it is complete.
+// A random file written record after record beside its target, under the target's lock, and put
+// in its place only when it is complete: another writer of the same table waits, and a failure
+// leaves the old table whole.
 class PendingTable {
   public:
     PendingTable(records::RecordFiles& files, int slot, std::string target, int recLen)
-        : files_(files), slot_(slot), target_(std::move(target)), temp_(target_ + ".new") {
-        files_.FileNo = slot_;
-        files_.FilePath[slot_] = temp_;
-        files_.RecLen[slot_] = static_cast<std::int16_t>(recLen);
-        ok_ = files_.CreateEmptyFile() && files_.OpenRandom();
-    }
-    ~PendingTable() {
-        files_.Close(slot_);
-        if (!committed_) {
-            std::error_code ec;
-            const std::string local = LocalPath(temp_);
-            if (!local.empty()) std::filesystem::remove(local, ec);
+        : target_(std::move(target)), recLen_(recLen) {
+        files.FileNo = slot;
+        files.Close(slot);
+        try {
+            file_.emplace(platform::ResolvePath(target_), 0666);
+        } catch (const platform::RunError& e) {
+            platform::MsgBox("Errore tipo " + records::MessageNumber(e.number()) +
+                                 " nella creazione del file " + target_,
+                             platform::kOkOnly);
         }
     }
-    bool ok() const { return ok_; }
+    bool ok() const { return file_.has_value(); }
+    // Records come in order, from 1.
     bool Write(int recordNumber, const std::string& text) {
-        files_.FileNo = slot_;
-        files_.RecNo = static_cast<std::int16_t>(recordNumber);
-        files_.WriteBuffer[slot_] = text;
-        ok_ = files_.WriteRecord() && ok_;
-        return ok_;
-    }
-    bool Commit() {
-        files_.Close(slot_);
-        if (!ok_) return false;
-        std::error_code ec;
-        std::filesystem::rename(LocalPath(temp_), LocalPath(target_), ec);
-        if (ec) {
-            platform::MsgBox("Impossibile sostituire il file " + target_, platform::kOkOnly);
+        if (!file_) return false;
+        try {
+            const std::string record = records::RandomRecordBytes(text, recLen_);
+            if (record.empty() || recordNumber != written_ + 1)
+                throw platform::RunError(platform::kErrBadRecordLength,
+                                         platform::ErrorDescription(platform::kErrBadRecordLength));
+            file_->Append(record);
+            ++written_;
+            return true;
+        } catch (const platform::RunError& e) {
+            platform::MsgBox("Errore di scrittura tipo " + records::MessageNumber(e.number()) +
+                                 " nel file " + target_ + " al record " +
+                                 records::MessageNumber(recordNumber),
+                             platform::kOkOnly);
+            file_.reset();
             return false;
         }
-        committed_ = true;
+    }
+    bool Commit() {
+        if (!file_) return false;
+        try {
+            file_->Commit();
+        } catch (const platform::RunError&) {
+            platform::MsgBox("Impossibile sostituire il file " + target_, platform::kOkOnly);
+            file_.reset();
+            return false;
+        }
+        file_.reset();
         return true;
     }
 
   private:
-    records::RecordFiles& files_;
-    int slot_;
-    std::string target_, temp_;
-    bool ok_ = false;
-    bool committed_ = false;
+    std::string target_;
+    int recLen_;
+    int written_ = 0;
+    std::optional<platform::FileReplacement> file_;
 };
 
 }  // namespace

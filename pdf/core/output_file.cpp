@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/error.h"
 
@@ -32,6 +33,37 @@ void WriteAll(int fd, const char* p, std::size_t n) {
         p += w;
         n -= static_cast<std::size_t>(w);
     }
+}
+
+// The temporary files being written, where a signal handler can read them without allocating: a
+// slot is claimed, its path written, and only then marked ready; unmarked before it is freed.
+constexpr int kPendingSlots = 8;
+struct PendingSlot {
+    std::atomic<bool> claimed{false};
+    std::atomic<bool> ready{false};
+    char path[4096];
+};
+PendingSlot pendingSlots[kPendingSlots];
+
+// The slot now holding path; -1 when none is free (that file is then removed by Discard only).
+int Register(const std::string& path) {
+    if (path.size() >= sizeof(PendingSlot::path)) return -1;
+    for (int i = 0; i < kPendingSlots; ++i) {
+        bool expected = false;
+        PendingSlot& slot = pendingSlots[i];
+        if (!slot.claimed.compare_exchange_strong(expected, true)) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.ready.store(true, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void Unregister(int& index) {
+    if (index < 0) return;
+    pendingSlots[index].ready.store(false, std::memory_order_release);
+    pendingSlots[index].claimed.store(false, std::memory_order_release);
+    index = -1;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -61,6 +93,11 @@ platform::RunError CreateError(int err) {
 }
 
 }  // namespace
+
+void RemoveUnfinishedOutputFiles() noexcept {
+    for (PendingSlot& slot : pendingSlots)
+        if (slot.ready.load(std::memory_order_acquire)) ::unlink(slot.path);
+}
 
 OutputFile::~OutputFile() { Discard(); }
 
@@ -97,6 +134,7 @@ void OutputFile::Create(const std::string& path, bool keepExisting) {
     fd_ = fd;
     target_ = path;
     tempPath_ = temp;
+    pendingSlot_ = Register(temp);
     keepExisting_ = keepExisting;
     flushed_ = 0;
     buffer_.clear();
@@ -162,6 +200,7 @@ void OutputFile::Commit() {
                 rc = ::rename(tempPath_.c_str(), target_.c_str());
             }
             if (rc != 0) throw platform::ErrorFromErrno(errno);
+            Unregister(pendingSlot_);
             tempPath_.clear();
         }
     } catch (...) {
@@ -176,6 +215,7 @@ void OutputFile::Discard() noexcept {
     fd_ = -1;
     buffer_.clear();
     if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    Unregister(pendingSlot_);
     tempPath_.clear();
 }
 

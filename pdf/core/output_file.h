@@ -48,6 +48,11 @@ private:
     std::string target_;
     std::string tempPath_;
     bool keepExisting_ = false;
+    int pendingSlot_ = -1;  // where a signal handler finds the temporary file
 };
+
+// Removes the temporary file of every document still being written. Safe in a signal handler: a
+// program stopped by SIGINT or SIGTERM leaves no hidden partial document behind.
+void RemoveUnfinishedOutputFiles() noexcept;
 
 }  // namespace dw

@@ -248,9 +248,10 @@ DrawingResult ConvertEps(std::string_view bytes, const DrawingPlace& place) {
         const float sx = w * place.ScaleFactor / bw, sy = h * place.ScaleFactor / bh;
         const float destX = place.DestX * place.ScaleFactor;
         const float destY = place.DestY * place.ScaleFactor;
-        if (!Finite(sx) || !Finite(sy) || !Finite(destX) || !Finite(destY) ||
-            !Finite(bh + mk.y0))
-            RefusePicture("drawing size out of range");
+        // Every number of the frame stays within the integers a PDF reader holds (2^31): a box
+        // near the float limits would write integers of thirty digits that readers reject.
+        for (const float v : {sx, sy, destX, destY, -mk.x0, bh + mk.y0})
+            if (!(std::fabs(v) < 2147483648.0f)) RefusePicture("drawing size out of range");
 
         std::string& out = result.Content;
         out.reserve(bytes.size() / 2 + 128);

@@ -1,5 +1,7 @@
 #include "printers/common/conversions.h"
 
+#include <optional>
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +19,7 @@ std::string CutField(std::string_view record, int position, int length) {
     return std::string(record.substr(start, static_cast<std::size_t>(length)));
 }
 
-double FieldValue(std::string_view text) {
+std::optional<double> FieldNumber(std::string_view text) {
     // Collect the characters of a number, skipping blanks, then let strtod read them.
     std::string num;
     std::size_t i = 0;
@@ -46,7 +48,7 @@ double FieldValue(std::string_view text) {
         num += text[i++];
         mant = digits() || mant;
     }
-    if (!mant) return 0.0;
+    if (!mant) return std::nullopt;
     skip();
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
         std::string exp = "e";
@@ -61,7 +63,11 @@ double FieldValue(std::string_view text) {
             i = save;
         }
     }
-    double v = std::strtod(num.c_str(), nullptr);
+    return std::strtod(num.c_str(), nullptr);
+}
+
+double FieldValue(std::string_view text) {
+    const double v = FieldNumber(text).value_or(0.0);
     return std::isfinite(v) ? v : 0.0;
 }
 

@@ -2,6 +2,7 @@
 // from them, write numbers back as text, and make output file names from them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ std::string CutField(std::string_view record, int position, int length);
 // an optional exponent (E or D), reading stopped at the first character that cannot continue the
 // number; 0 when there is none.
 double FieldValue(std::string_view text);
+// The same reading, telling a text without a number (empty) from one that holds 0; a number too
+// large for a double is infinite here.
+std::optional<double> FieldNumber(std::string_view text);
 
 // A double rounded to 15 significant digits in plain notation, without trailing zeros, with the
 // given decimal separator ("0,5", "1234", "-12,25").

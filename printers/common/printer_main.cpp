@@ -1,12 +1,36 @@
 #include "printers/common/printer_main.h"
 
+#include <signal.h>
+
 #include <exception>
 
 #include "platform/error.h"
 #include "platform/messages.h"
+#include "pdf/core/output_file.h"
 #include "printers/common/printer_run.h"
 
 namespace printers {
+
+namespace {
+
+// Removes the unfinished document, then ends the program as the signal would have.
+void StopOnSignal(int signal) {
+    dw::RemoveUnfinishedOutputFiles();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+}  // namespace
+
+void InstallStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = StopOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    // A file-size limit makes the write fail (EFBIG), reported as a full disk, instead of killing
+    // the program with the temporary file left behind.
+    ::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::string ReadTemplateDrive(records::RecordFiles& files, RunResult& result) {
     std::string drive = ReadTemplateDrive(files);
@@ -24,6 +48,7 @@ void RunResult::Take(const DocumentResult& document) {
 RunResult RunPrinter(const std::string& program, const std::function<void(RunResult&)>& body) {
     // Boxes without a title, e.g. a record file that cannot be opened, carry the program's name.
     platform::SetProgramTitle(program);
+    InstallStopSignals();
     RunResult result;
     bool failed = false;
     try {

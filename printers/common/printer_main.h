@@ -31,6 +31,10 @@ struct RunResult {
 // unreadable record, so the run ends with a non-zero exit even though its pages are drawn.
 std::string ReadTemplateDrive(records::RecordFiles& files, RunResult& result);
 
+// SIGINT, SIGTERM and SIGHUP remove the unfinished document's temporary file before the program
+// ends; SIGXFSZ is ignored, so a file-size limit is a full disk. RunPrinter installs them.
+void InstallStopSignals();
+
 // Makes program the program's title, then runs body; a RunError or other exception that leaves it is reported in one line as
 // "Errore <number>: <description>". The exit code is 0 only when the document was written with
 // no failed call and no unreadable record.

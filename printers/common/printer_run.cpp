@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -27,7 +28,44 @@ std::string PrintableByte(unsigned char c) {
     return hex;
 }
 
+// A failure's description without the output path that the engine appends to it (" - <path>", in
+// UTF-8): the line names the path once, in the code page of the rest of the line.
+std::string WithoutPath(std::string description, const std::string& utf8Path) {
+    const std::string appended = " - " + utf8Path;
+    for (auto at = description.find(appended); at != std::string::npos;
+         at = description.find(appended))
+        description.erase(at, appended.size());
+    return description;
+}
+
 }  // namespace
+
+int AnnouncedCount(std::string_view field, std::string_view filePath) {
+    const std::optional<double> number = FieldNumber(field);
+    if (!number || !(*number >= 0))
+        throw platform::RunError(platform::kErrInvalidData,
+                                 "Numero dei dipendenti non valido nel file " +
+                                     std::string(filePath) + ": \"" + std::string(field) + "\"");
+    const double value = std::nearbyint(*number);  // ties to even
+    if (!(value <= 32767))
+        throw platform::RunError(platform::kErrOverflow,
+                                 platform::ErrorDescription(platform::kErrOverflow));
+    return static_cast<int>(value);
+}
+
+void RequireRecords(const records::BinaryRecordFile& file, std::int64_t needed) {
+    if (!file.opened()) return;
+    const std::int64_t held = file.RecordCount();
+    if (file.EndsInsideRecord())
+        throw platform::RunError(platform::kErrInvalidData,
+                                 "Il file " + file.path() + " finisce dentro il record " +
+                                     std::to_string(held));
+    if (held < needed)
+        throw platform::RunError(platform::kErrInvalidData,
+                                 "Il file " + file.path() + " contiene " + std::to_string(held) +
+                                     " record, l'intestazione ne annuncia " +
+                                     std::to_string(needed));
+}
 
 std::string ReadTemplateDrive(records::RecordFiles& files) {
     std::optional<std::string> record;
@@ -97,7 +135,7 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
     if (doc.ErrNumber() != 0) {
         ReportFailure(settings.program, "Impossibile scrivere il documento " +
                                             platform::Utf8ToAnsi(settings.outputPath) + ": " +
-                                            doc.ErrDescription());
+                                            WithoutPath(doc.ErrDescription(), settings.outputPath));
         return result;
     }
     const bool stop = settings.onFailure == OnFailure::kStopRun;
@@ -131,6 +169,7 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
         failure = std::to_string(e.number()) + " " + e.description();
     }
     if (failure.empty()) failure = canvas.writeFailure();
+    failure = WithoutPath(failure, settings.outputPath);
     if (!failure.empty()) {
         ReportFailure(settings.program, "Impossibile scrivere il documento " +
                                             platform::Utf8ToAnsi(settings.outputPath) + ": " +

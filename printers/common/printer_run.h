@@ -9,6 +9,10 @@
 #include "printers/common/form_canvas.h"
 #include "records/record_files.h"
 
+namespace records {
+class BinaryRecordFile;
+}
+
 namespace printers {
 
 // Slots of the record-file table that the printers use.
@@ -23,6 +27,18 @@ std::string ReadTemplateDrive(records::RecordFiles& files);
 // drive + "\qorm\formbank\" + fileName. The drive ends with a backslash, so two stand after the
 // colon; the path mapping reads them as one.
 std::string TemplatePath(std::string_view drive, std::string_view fileName);
+
+// The number of employees (or of records) a record field announces, read as every number field
+// is read (FieldValue: "1e3" is 1000, "2.5" is 2, ties to even). A field without a number, or
+// with a negative one, throws RunError "Invalid data" naming the file and the field; one beyond
+// 32767 throws "Overflow". Every printer reads its count here, before anything is drawn.
+int AnnouncedCount(std::string_view field, std::string_view filePath);
+
+// Checks a record file before anything is drawn: a file that ends inside a record, or that
+// holds fewer than needed records, throws RunError "Invalid data" naming the file and the
+// numbers, so a run never prints part of the employees or a blank form as a success. A file that
+// did not open has shown its message already and is left to the reads.
+void RequireRecords(const records::BinaryRecordFile& file, std::int64_t needed);
 
 // "C:\qorm\" + fileName: the data files are always on drive C, whatever the template drive.
 std::string DataFilePath(std::string_view fileName);

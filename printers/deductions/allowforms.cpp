@@ -1,5 +1,7 @@
 #include "printers/deductions/allowforms.h"
 
+#include <algorithm>
+
 #include "printers/common/conversions.h"
 #include "printers/common/printer_run.h"
 #include "printers/deductions/deduction_page.h"
@@ -24,8 +26,10 @@ void Run(printers::RunResult& result) {
         return;
     }
     const printers::FieldTable header = CutHeader(*first);
-    // The header names the number of the last employee record.
-    const double lastRecord = printers::FieldValue(header[2]);
+    // The header names the number of the last employee record; the file holds every record up to
+    // it, whole, before anything is drawn.
+    const int lastRecord = printers::AnnouncedCount(header[2], data.path());
+    printers::RequireRecords(data, std::max(lastRecord, 1));
 
     const printers::OutputName name{printers::OutputFolder::kCopiePdf, "Detrazioni ", " .pdf"};
     printers::MakeOutputFolder(name.folder);
@@ -34,7 +38,7 @@ void Run(printers::RunResult& result) {
     const printers::DocumentSettings settings{kProgram, result.outputPath, 10};
     const auto document = printers::PrintDocument(settings, [&](printers::FormCanvas& canvas) {
         DeductionPages pages(canvas, printers::TemplatePath(drive, "det.pdf"), header);
-        for (double recordNumber = 2; recordNumber <= lastRecord; ++recordNumber) {
+        for (int recordNumber = 2; recordNumber <= lastRecord; ++recordNumber) {
             // A record that cannot be read ends the list: it is never printed in place of
             // another, and the records after it lie past the end of the file as well.
             const auto record = data.Read(recordNumber);

@@ -24,6 +24,8 @@ void Run(printers::RunResult& result) {
             ++result.unreadableRecords;
             return;
         }
+        // A cut return (a 1-byte file) would print a blank form as a success.
+        printers::RequireRecords(data, 1);
         fields = CutRecord(*record);
     }
 

@@ -1,8 +1,5 @@
 #include "printers/lul/lulforms.h"
 
-#include <algorithm>
-
-#include "platform/messages.h"
 #include "printers/common/conversions.h"
 #include "printers/common/printer_run.h"
 #include "printers/lul/payslip_pages.h"
@@ -29,9 +26,19 @@ void Run(printers::RunResult& result) {
             ++result.unreadableRecords;
             return;
         }
+        printers::RequireRecords(data, 1);
         header = CutHeader(*record);
     }
     const int count = EmployeeCount(header);
+    // Every announced employee is there, whole, before anything is drawn: a run never prints
+    // part of them as a success.
+    records::BinaryRecordFile employees(files, kEmployeeSlot, printers::DataFilePath("lulf.tmp"),
+                                        kEmployeeLength);
+    if (!employees.opened() && count > 0) {
+        ++result.unreadableRecords;
+        return;
+    }
+    printers::RequireRecords(employees, count);
 
     const printers::OutputName name{printers::OutputFolder::kCopiePdf, "Lul ", " .pdf"};
     printers::MakeOutputFolder(name.folder);
@@ -42,19 +49,7 @@ void Run(printers::RunResult& result) {
         PayslipPages pages(canvas, printers::TemplatePath(drive, "ced1.pdf"),
                            printers::RegionalDecimalSeparator(), header);
         EmployeeFields last;
-        records::BinaryRecordFile employees(files, kEmployeeSlot,
-                                            printers::DataFilePath("lulf.tmp"), kEmployeeLength);
-        // Reads stop at the end of the file: a header announcing more employees than it holds
-        // is said once, not once per missing record.
-        const std::int64_t available = employees.opened() ? employees.RecordCount() : 0;
-        if (employees.opened() && available < count) {
-            platform::MsgBox("Il file " + printers::DataFilePath("lulf.tmp") + " contiene " +
-                             std::to_string(available) +
-                             " dipendenti, l'intestazione ne annuncia " + std::to_string(count));
-        }
-        if (available < count) result.unreadableRecords += count - static_cast<int>(available);
-        const int present = static_cast<int>(std::min<std::int64_t>(count, available));
-        for (int index = 1; index <= present; ++index) {
+        for (int index = 1; index <= count; ++index) {
             // A record that cannot be read is left out: never printed in place of another
             // employee's, never counted twice.
             const auto record = employees.Read(index);

@@ -5,6 +5,7 @@
 
 #include "platform/error.h"
 #include "printers/common/conversions.h"
+#include "printers/common/printer_run.h"
 
 namespace lul {
 namespace {
@@ -75,25 +76,10 @@ EmployeeFields CutEmployee(std::string_view record) {
 }
 
 std::int16_t EmployeeCount(const HeaderFields& header) {
-    // A count that is missing, cut off, not a number or negative would print a document with
-    // no payslips and call it a success.
-    const std::string& field = header[29];
-    std::string packed;
-    for (char c : field)
-        if (c != ' ') packed += c;
-    const bool number = !packed.empty() &&
-                        packed.find_first_not_of("0123456789.") == std::string::npos &&
-                        packed.find_first_of("0123456789") != std::string::npos &&
-                        packed.find('.') == packed.rfind('.');
-    if (field.size() < 6 || !number)
-        throw platform::RunError(
-            platform::kErrInvalidData,
-            "Numero dei dipendenti non valido nell'intestazione: \"" + field + "\"");
-    const double value = std::nearbyint(printers::FieldValue(field));  // ties to even
-    if (!(value >= -32768 && value <= 32767))
-        throw platform::RunError(platform::kErrOverflow,
-                                 platform::ErrorDescription(platform::kErrOverflow));
-    return static_cast<std::int16_t>(value);
+    // A count that is missing, not a number or negative would print a document with no payslips
+    // and call it a success.
+    return static_cast<std::int16_t>(
+        printers::AnnouncedCount(header[29], printers::DataFilePath("cedn.tmp")));
 }
 
 }  // namespace lul

@@ -27,10 +27,9 @@ HeaderFields CutHeader(std::string_view record);
 // becomes eight blanks when field 15 has the value 0.
 EmployeeFields CutEmployee(std::string_view record);
 
-// The number of employee records that the header announces: the value of field 29 rounded to the
-// nearest whole number, a half to the even neighbour. A value outside the 16-bit range throws
-// RunError (overflow); a field that is cut off, blank, not a plain unsigned number, or negative
-// throws RunError (invalid data).
+// The number of employee records that the header announces: field 29 read as every printer reads
+// its count (printers::AnnouncedCount: rounded, a half to the even neighbour; beyond 16 bits an
+// overflow; no number or a negative one invalid data).
 std::int16_t EmployeeCount(const HeaderFields& header);
 
 }  // namespace lul

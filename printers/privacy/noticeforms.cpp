@@ -24,7 +24,9 @@ void Run(printers::RunResult& result) {
         return;
     }
     const printers::FieldTable header = CutHeader(*first);
-    const double employees = printers::FieldValue(header[11]);
+    // The header and every announced employee's record, whole, before anything is drawn.
+    const int employees = printers::AnnouncedCount(header[11], data.path());
+    printers::RequireRecords(data, 1 + static_cast<std::int64_t>(employees));
 
     // The file is named after the header's one-character field 1, not after the company.
     const printers::OutputName name{printers::OutputFolder::kProgramFolder, "PRIVACY ", " .pdf"};
@@ -33,7 +35,7 @@ void Run(printers::RunResult& result) {
     const printers::DocumentSettings settings{kProgram, result.outputPath, 10,
                                               printers::OnFailure::kStopRun};
     const auto document = printers::PrintDocument(settings, [&](printers::FormCanvas& canvas) {
-        for (double taken = 1; taken <= employees; ++taken) {
+        for (int taken = 1; taken <= employees; ++taken) {
             // A record that cannot be read ends the list instead of repeating the one before.
             const auto record = data.Read(taken + 1);
             if (!record) {

@@ -1,5 +1,7 @@
 #include "printers/tfr/severforms.h"
 
+#include <algorithm>
+
 #include "printers/common/conversions.h"
 #include "printers/common/printer_run.h"
 #include "printers/tfr/severance_pages.h"
@@ -24,6 +26,10 @@ void Run(printers::RunResult& result) {
         return;
     }
     printers::FieldTable employee = CutEmployee(*record);
+    // The first record names how many there are; they are all there, whole, before anything is
+    // drawn.
+    const int count = printers::AnnouncedCount(employee[10], data.path());
+    printers::RequireRecords(data, std::max(count, 1));
 
     const printers::OutputName name{printers::OutputFolder::kProgramFolder, "TFR ", " .pdf"};
     result.outputPath = printers::OutputPath(name, employee[7]);

@@ -81,3 +81,36 @@ TEST_F(PathsTest, EmptySettingsAreUnsetNotTheRootFolder) {
     EXPECT_EQ(platform::DrivesRoot(), platform::DataHome() + "/qorm/drives");
     unsetenv("QORM_SETTINGS");
 }
+
+TEST_F(PathsTest, SettingsAreReadFromARegularFileOfASaneSizeOnly) {
+    // A FIFO must not hang the reader, a device must not fill the memory, a folder or a huge file
+    // leaves the defaults; a UTF-8 byte-order mark does not swallow the first key.
+    const fs::path fifo = root_ / "fifo.conf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = root_ / "huge.conf";
+    {
+        std::ofstream f(huge);
+        f << "viewer = huge\n" << std::string(2 << 20, '#') << "\n";
+    }
+    const fs::path marked = root_ / "marked.conf";
+    std::ofstream(marked) << "\xEF\xBB\xBFviewer = marked\nprogram_dir = /opt/q\n";
+    struct Case {
+        std::string path;
+        const char* viewer;  // null: the default
+    } cases[] = {
+        {fifo.string(), nullptr},      {"/dev/zero", nullptr},
+        {root_.string(), nullptr},     {huge.string(), nullptr},
+        {marked.string(), "marked"},
+    };
+    unsetenv("QORM_VIEWER");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        setenv("QORM_SETTINGS", c.path.c_str(), 1);
+        platform::Settings::Reload();
+        const auto viewer = platform::Settings::Get().Value("viewer");
+        EXPECT_EQ(viewer.has_value(), c.viewer != nullptr);
+        if (c.viewer && viewer) EXPECT_EQ(*viewer, c.viewer);
+    }
+    EXPECT_EQ(platform::Settings::Get().Value("program_dir", ""), "/opt/q");
+    unsetenv("QORM_SETTINGS");
+}

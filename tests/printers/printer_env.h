@@ -82,6 +82,16 @@ class PrinterEnv : public ::testing::Test {
         for (const auto& box : messages_->shown) n += box.text.find(what) != std::string::npos;
         return n;
     }
+    // A run refused before anything was drawn: exit 1, no document, one line holding line.
+    template <class RunResult>
+    void ExpectRefused(const RunResult& result, const std::string& output,
+                       const std::string& line) const {
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_FALSE(result.written);
+        EXPECT_FALSE(std::filesystem::exists(output));
+        EXPECT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
+        EXPECT_EQ(MessagesContaining(line), 1) << ::testing::PrintToString(Messages());
+    }
 
     std::string root_;
     std::shared_ptr<platform::ScriptedMessages> messages_;

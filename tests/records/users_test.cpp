@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include <regex>
 #include <string>
 
+#include "platform/error.h"
+#include "platform/file_replacement.h"
 #include "records_env.h"
 #include "tests/support/umask_setting.h"
 
@@ -186,52 +191,165 @@ TEST_F(UsersTest, LegacyFileIsReadAndMigratedAtTheFirstSuccessfulLogin) {
     EXPECT_TRUE(Texts().empty());
 }
 
-TEST_F(UsersTest, HashedFileCutShortOrMissingAHashRecordIsDamaged) {
-    const std::string damaged =
-        "Il file c:\\wqorm\\user.dat e' danneggiato: mancano le password degli utenti. "
-        "Ripristinarlo da una copia.";
+TEST_F(UsersTest, CutOrDamagedFileIsReportedAndNeitherLoadedNorRewritten) {
+    auto report = [](const std::string& problem) {
+        return "Il file c:\\wqorm\\user.dat " + problem +
+               ". Nessun accesso e' possibile: ripristinarlo da una copia.";
+    };
+    const std::string noPasswords = "e' danneggiato: mancano le password degli utenti";
+    const std::string noUsers = "e' danneggiato: il primo record non contiene gli utenti";
     struct Case {
         const char* name;
+        bool legacy;  // damage a legacy file instead of a hashed one
         void (*damage)(std::string&);
-        bool supervisorKept;  // record 2 survives the damage
+        std::string problem;
     };
     const Case cases[] = {
-        {"only record 1 left", [](std::string& b) { b.resize(600); }, false},
-        {"cut inside the supervisor's record", [](std::string& b) { b.resize(700); }, false},
-        {"cut after four hash records", [](std::string& b) { b.resize(600 * 5); }, true},
-        {"last byte missing", [](std::string& b) { b.pop_back(); }, true},
-        {"a hash record zeroed", [](std::string& b) { b.replace(600 * 3, 600, 600, '\0'); },
-         true},
+        {"only record 1 left", false, [](std::string& b) { b.resize(600); }, noPasswords},
+        {"cut inside the supervisor's record", false, [](std::string& b) { b.resize(700); },
+         noPasswords},
+        {"cut after four hash records", false, [](std::string& b) { b.resize(600 * 5); },
+         noPasswords},
+        {"last byte missing", false, [](std::string& b) { b.pop_back(); }, noPasswords},
+        {"a hash record zeroed", false, [](std::string& b) { b.replace(600 * 3, 600, 600, '\0'); },
+         noPasswords},
+        {"record 1's length zeroed", false, [](std::string& b) { b[0] = b[1] = '\0'; }, noUsers},
+        {"record 1's length past the record", false, [](std::string& b) { b[1] = '\x7f'; },
+         noUsers},
+        {"record 1 one character short", false, [](std::string& b) { b[0] = '\x21'; }, noUsers},
+        {"cut inside record 1", false, [](std::string& b) { b.resize(290); },
+         "e' danneggiato: finisce dentro il primo record (290 byte)"},
+        {"legacy file cut inside record 1", true, [](std::string& b) { b.resize(300); },
+         "e' danneggiato: finisce dentro il primo record (300 byte)"},
+        {"legacy file cut before its padding", true, [](std::string& b) { b.resize(599); },
+         "e' danneggiato: finisce dentro il primo record (599 byte)"},
+        {"legacy file with part of a second record", true, [](std::string& b) { b.resize(700); },
+         noPasswords},
+        {"not a users text", false, [](std::string& b) { b.replace(2, 1, "X"); }, noUsers},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        UserTable saved = SampleTable();
-        ASSERT_TRUE(records::SaveUsers(files, saved, reply));
+        if (c.legacy) {
+            WriteLegacyFile(LegacyText());
+        } else {
+            UserTable saved = SampleTable();
+            ASSERT_TRUE(records::SaveUsers(files, saved, reply));
+        }
         std::string bytes = ReadBytes(UserFile());
         c.damage(bytes);
         WriteBytes(UserFile(), bytes);
         messages_->shown.clear();
 
+        EXPECT_EQ(records::CheckUserFile().kind, records::UserFileState::kUnusable);
+        EXPECT_EQ(records::CheckUserFile().problem, c.problem);
         UserTable u;
         records::LoadUsers(files, u);
-        EXPECT_EQ(Texts(), std::vector<std::string>{damaged});
+        EXPECT_EQ(Texts(), std::vector<std::string>{report(c.problem)});
+        EXPECT_EQ(messages_->shown[0].style, platform::kOkOnly | platform::kCritical);
         EXPECT_TRUE(u.damaged);
-        // Record 1 itself is whole: the names load, but never as a file without hashes.
-        EXPECT_EQ(u.UserName[1], Pad("Rossi", 16));
+        // Nothing of it is taken: no names, no data path, never a file without passwords.
+        EXPECT_EQ(u.UserName[1], "");
+        EXPECT_EQ(u.DataDrive, "");
         EXPECT_FALSE(u.legacyText.has_value());
-        EXPECT_EQ(records::PasswordMatches(u, 0, "Segreto1", PasswordCase::kExact),
-                  c.supervisorKept);
-        EXPECT_FALSE(records::PasswordMatches(u, 2, "", PasswordCase::kExact));
-        EXPECT_FALSE(records::PasswordMatches(u, 2, "    ", PasswordCase::kExact));
+        for (const char* typed : {"Segreto1", "Kx7z", "", "    "})
+            EXPECT_FALSE(records::PasswordMatches(u, 0, typed, PasswordCase::kIgnoreCase));
 
         // Neither a login nor a save rewrites what is left of the file.
-        records::Login(files, u, 0, "Segreto1", PasswordCase::kExact);
+        EXPECT_FALSE(records::Login(files, u, 0, "Segreto1", PasswordCase::kExact));
+        EXPECT_FALSE(records::Login(files, u, 1, "Pw1", PasswordCase::kExact));
         messages_->shown.clear();
         u.NewPassword[3] = "Nuova";
         EXPECT_FALSE(records::SaveUsers(files, u, reply));
-        EXPECT_EQ(Texts(), (std::vector<std::string>{"Conferma ", damaged}));
+        EXPECT_EQ(Texts(), (std::vector<std::string>{
+                               "Conferma ", report("e' danneggiato e non viene riscritto")}));
         EXPECT_TRUE(ReadBytes(UserFile()) == bytes) << "the file was rewritten";
         std::filesystem::remove(UserFile());
+    }
+}
+
+// Two saves at once: the first pauses after its fifth record (a controlled pause, not a sleep)
+// and starts the second, which must wait for the lock; the file on disk stays the old one until
+// the first renames its own whole file, and ends as the second's whole table.
+TEST_F(UsersTest, TwoSavesAtOnceGiveOneWholeTableAndAFailedSaveLeavesTheOldFile) {
+    UserTable original = SampleTable();
+    ASSERT_TRUE(records::SaveUsers(files, original, reply));
+    const std::string before = ReadBytes(UserFile());
+
+    UserTable first = SampleTable();
+    first.NewPassword[1] = "PrimoUno";
+    first.NewPassword[2] = "PrimoDue";
+    UserTable second = SampleTable();
+    second.UserName[3] = "Verdi";
+    second.NewPassword[1] = "SecondoUno";
+    second.NewPassword[2] = "SecondoDue";
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool secondWaiting = false;
+    bool secondSaved = false;
+    std::string onDiskDuringPause;
+    std::thread secondWriter;
+    const auto firstThread = std::this_thread::get_id();
+    platform::FileReplacementHooks hooks;
+    hooks.waiting = [&](const std::string&) {
+        std::lock_guard<std::mutex> lock(m);
+        secondWaiting = true;
+        cv.notify_all();
+    };
+    hooks.appended = [&](const std::string&, std::size_t written) {
+        if (std::this_thread::get_id() != firstThread || written != 5 * 600) return;
+        secondWriter = std::thread([&] {
+            records::RecordFiles ownFiles;
+            int ownReply = 0;
+            secondSaved = records::SaveUsers(ownFiles, second, ownReply);
+        });
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return secondWaiting; });
+        onDiskDuringPause = ReadBytes(UserFile());
+    };
+    platform::SetFileReplacementHooks(hooks);
+    messages_->shown.clear();
+    const bool firstSaved = records::SaveUsers(files, first, reply);
+    secondWriter.join();
+    platform::SetFileReplacementHooks({});
+
+    EXPECT_TRUE(firstSaved);
+    EXPECT_TRUE(secondSaved);
+    EXPECT_TRUE(secondWaiting);
+    EXPECT_TRUE(onDiskDuringPause == before) << "the old file changed while it was rewritten";
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Conferma ", "Conferma "}));
+    UserTable loaded;
+    records::LoadUsers(files, loaded);
+    EXPECT_FALSE(loaded.damaged);
+    EXPECT_EQ(loaded.UserName[3], Pad("Verdi", 16));
+    EXPECT_TRUE(records::PasswordMatches(loaded, 1, "SecondoUno", PasswordCase::kExact));
+    EXPECT_TRUE(records::PasswordMatches(loaded, 2, "SecondoDue", PasswordCase::kExact));
+    for (const char* typed : {"PrimoUno", "PrimoDue", "SecondoDue"})
+        EXPECT_FALSE(records::PasswordMatches(loaded, 1, typed, PasswordCase::kExact)) << typed;
+    EXPECT_FALSE(records::PasswordMatches(loaded, 2, "SecondoUno", PasswordCase::kExact));
+
+    // A write that fails in the middle (a full disk at the third record) leaves the old file
+    // whole and no temporary file beside it.
+    const std::string whole = ReadBytes(UserFile());
+    hooks = {};
+    hooks.appended = [](const std::string&, std::size_t written) {
+        if (written == 3 * 600)
+            throw platform::RunError(platform::kErrDiskFull,
+                                     platform::ErrorDescription(platform::kErrDiskFull));
+    };
+    platform::SetFileReplacementHooks(hooks);
+    messages_->shown.clear();
+    UserTable third = SampleTable();
+    third.NewPassword[1] = "Terzo";
+    EXPECT_FALSE(records::SaveUsers(files, third, reply));
+    platform::SetFileReplacementHooks({});
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "Conferma ",
+                           "Errore tipo  61 nel file c:\\wqorm\\user.dat al record  3"}));
+    EXPECT_TRUE(ReadBytes(UserFile()) == whole);
+    for (const auto& entry : std::filesystem::directory_iterator(OnC("wqorm"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "user.dat" || name == ".user.dat.lock") << name;
     }
 }
 

@@ -1,5 +1,9 @@
-#include <QComboBox>
+#include <sys/stat.h>
 
+#include <QComboBox>
+#include <functional>
+
+#include "platform/file_replacement.h"
 #include "records/record_files.h"
 #include "ui/ansi_text.h"
 #include "records/users.h"
@@ -161,6 +165,117 @@ TEST_F(StartupTest, LaterStartKeepsTheUsersAndWritesTheirDataDrive) {
     EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "D:\r\n");
 }
 
+TEST_F(StartupTest, UnusableUserFileIsReportedNeverTakenForAFirstStartAndLeftAsItWas) {
+    FirstStart();
+    const std::string userFile = Local("c/wqorm/user.dat");
+    const std::string good = ReadBytes(userFile);
+    // Another drives root's whole user file, reached through a symlink from ours.
+    const std::string outside = root_ + "/outside.dat";
+    std::ofstream(outside, std::ios::binary) << good;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string problem;
+    };
+    auto write = [&](std::string bytes) {
+        return [&, bytes] {
+            std::filesystem::remove_all(userFile);
+            std::ofstream(userFile, std::ios::binary) << bytes;
+        };
+    };
+    std::string zeroedLength = good;
+    zeroedLength[0] = zeroedLength[1] = '\0';
+    std::string random(6600, '\0');
+    unsigned seed = 12345;
+    for (char& c : random) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+    const std::string cutRecord1 = "e' danneggiato: finisce dentro il primo record";
+    const Case cases[] = {
+        {"length bytes zeroed", write(zeroedLength),
+         "e' danneggiato: il primo record non contiene gli utenti"},
+        {"cut to 1 byte", write(good.substr(0, 1)), cutRecord1 + " (1 byte)"},
+        {"cut to 290 bytes", write(good.substr(0, 290)), cutRecord1 + " (290 byte)"},
+        {"cut to 450 bytes", write(good.substr(0, 450)), cutRecord1 + " (450 byte)"},
+        {"cut to 599 bytes", write(good.substr(0, 599)), cutRecord1 + " (599 byte)"},
+        {"random content", write(random),
+         "e' danneggiato: il primo record non contiene gli utenti"},
+        {"a folder",
+         [&] {
+             std::filesystem::remove_all(userFile);
+             std::filesystem::create_directory(userFile);
+         },
+         "non e' un file normale (e' una cartella, una coda o un dispositivo)"},
+        {"a FIFO",
+         [&] {
+             std::filesystem::remove_all(userFile);
+             ASSERT_EQ(mkfifo(userFile.c_str(), 0600), 0);
+         },
+         "non e' un file normale (e' una cartella, una coda o un dispositivo)"},
+        {"a symlink out of the drives root",
+         [&] {
+             std::filesystem::remove_all(userFile);
+             std::filesystem::create_symlink(outside, userFile);
+         },
+         "porta fuori dalla cartella dei dischi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const auto type = std::filesystem::symlink_status(userFile).type();
+        const bool regular = type == std::filesystem::file_type::regular;
+        const std::string before = regular ? ReadBytes(userFile) : std::string();
+        std::filesystem::remove(Local("c/disco.ute"));
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes};
+
+        Start();
+        // One report naming the file and what is wrong; no first-start confirmation.
+        EXPECT_THAT(Texts(), ElementsAre("Il file c:\\wqorm\\user.dat " + c.problem +
+                                         ". Nessun accesso e' possibile: ripristinarlo da una "
+                                         "copia."));
+        EXPECT_EQ(std::filesystem::symlink_status(userFile).type(), type);
+        if (regular) EXPECT_TRUE(ReadBytes(userFile) == before) << "the user file was rewritten";
+        EXPECT_TRUE(ReadBytes(outside) == good);
+        // Nobody logs in on it, not with the first-start password either.
+        const records::UserTable& users = session_->state.users;
+        EXPECT_TRUE(users.damaged);
+        EXPECT_EQ(users.UserName[0], "");
+        for (int user : {0, 1})
+            EXPECT_FALSE(
+                records::PasswordMatches(users, user, "QORM", records::PasswordCase::kIgnoreCase));
+        EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "c:\r\n");
+        // No leftovers beside it: no temporary file, no created file.
+        for (const auto& entry : std::filesystem::directory_iterator(Local("c/wqorm"))) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "user.dat" || name == "anno1.dat" || name == ".user.dat.lock")
+                << name;
+        }
+    }
+    // Restored from a copy, it loads again.
+    std::filesystem::remove_all(userFile);
+    std::ofstream(userFile, std::ios::binary) << good;
+    messages_->shown.clear();
+    Start();
+    EXPECT_TRUE(messages_->shown.empty());
+    EXPECT_EQ(session_->state.users.UserName[0], "Admin           ");
+}
+
+TEST_F(StartupTest, DataDriveFileIsReplacedWholeUnderItsLock) {
+    FirstStart();
+    // While the new line is written, a printer still reads the old drive, never an empty file.
+    std::vector<std::string> seen;
+    platform::FileReplacementHooks hooks;
+    hooks.appended = [&](const std::string& target, std::size_t) {
+        if (target.size() >= 9 && target.compare(target.size() - 9, 9, "disco.ute") == 0)
+            seen.push_back(ReadBytes(Local("c/disco.ute")));
+    };
+    platform::SetFileReplacementHooks(hooks);
+    shell::WriteDataDriveFile(session_->files, "D:");
+    platform::SetFileReplacementHooks({});
+    EXPECT_THAT(seen, ElementsAre("C:\r\n"));
+    EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "D:\r\n");
+    EXPECT_TRUE(messages_->shown.empty());
+}
+
 TEST_F(StartupTest, YearBelow2000OnlyWarns) {
     FirstStart();
     struct Case {
@@ -203,13 +318,13 @@ TEST_F(StartupTest, WithoutTheFolderEveryStepReportsAndTheStartCompletes) {
             "Errore tipo  53 nella creazione del file ",
             "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
             "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat", "Conferma ",
+            // The save: the missing file, then its folder, which the new file needs.
+            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
+            "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat",
+            // The load of a missing file.
             "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
             "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
-            "Errore di scrittura tipo  52 nel file c:\\wqorm\\user.dat al record  2",
-            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
-            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
-            "Errore di lettura tipo  52 nel file c:\\wqorm\\user.dat al record  1",
-            "Errore di lettura tipo  52 nel file c:\\wqorm\\user.dat al record  2"));
+            "Errore di lettura tipo  52 nel file c:\\wqorm\\user.dat al record  1"));
     EXPECT_FALSE(std::filesystem::exists(Local("c/wqorm")));
     EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "c:\r\n");
 }

@@ -217,6 +217,10 @@ TEST(EpsDrawing, RefusedFilesDrawNothing) {
         {"reversed box", Eps({}, "100 100 0 0"), kPoints},
         {"huge value", Eps({}, "0 0 1e39 10"), kPoints},
         {"scale overflows", Eps({}, "0 0 0.000001 1"), DrawingPlace{0, 0, 3e38f, 1, 1, 3}},
+        // Frame numbers no PDF reader takes as integers (beyond 2^31).
+        {"box near the float limit", Eps({}, "0 0 1e30 1e30"), kPoints},
+        {"box far from the origin", Eps({}, "1e20 1e20 1.5e20 1.5e20"), kPoints},
+        {"height beyond 2^31", Eps({}, "0 0 10 3e9"), kPoints},
         {"empty", "", kPoints},
     };
     for (const Case& c : cases) {

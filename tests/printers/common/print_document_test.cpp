@@ -51,3 +51,15 @@ TEST_F(PrintDocumentTest, FailingCallIsSkippedOrStopsTheRun) {
         }
     }
 }
+
+TEST_F(PrintDocumentTest, FailureLineNamesTheOutputPathOnceInTheCodePage) {
+    // A folder that does not exist, with a name outside ASCII ("Caffè" in UTF-8).
+    const std::string out = Prog("Caff\xC3\xA8/Caff\xC3\xA8 .pdf");
+    const auto result = PrintDocument({"test", out, 10}, [](FormCanvas&) {});
+    EXPECT_FALSE(result.written);
+    ASSERT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
+    const std::string& line = messages_->shown[0].text;
+    const std::string ansiPath = Prog("Caff\xE8/Caff\xE8 .pdf");
+    EXPECT_EQ(line, "Impossibile scrivere il documento " + ansiPath + ": Path not found");
+    EXPECT_EQ(line.find("\xC3"), std::string::npos) << line;
+}

@@ -122,26 +122,29 @@ TEST_F(Allowforms, ContentStreamCarriesEmptyRowsAndTheFormsOperators) {
     EXPECT_EQ(Occurrences(pdf, "/Subtype /Form"), 1);
 }
 
-TEST_F(Allowforms, EmployeeListEndsAtTheMarkTheCountOrTheFile) {
+TEST_F(Allowforms, EmployeeListEndsAtTheMarkOrTheCountAndABadCountPrintsNothing) {
     const struct {
         const char* what;
         const char* lastRecord;
         int employees;  // records written after the header
         bool unmarked;  // record 3 without "$"
-        int pages;
-        int exitCode;
-        int readMessages;
+        int pages;      // -1: refused, one line, no document
+        const char* refusal;
     } cases[] = {
-        {"count 4: records 2-4", "  4", 3, false, 3, 0, 0},
-        {"count 3: records 2 and 3", "3", 3, false, 2, 0, 0},
-        {"record 3 unmarked ends the list", "  4", 3, true, 1, 0, 0},
-        {"count beyond the file: each record once", "  9", 3, false, 3, 1, 1},
-        {"count 1: no employee, one empty page", "  1", 3, false, 1, 0, 0},
-        {"count blank", "   ", 3, false, 1, 0, 0},
+        {"count 4: records 2-4", "  4", 3, false, 3, nullptr},
+        {"count 3: records 2 and 3", "3", 3, false, 2, nullptr},
+        {"record 3 unmarked ends the list", "  4", 3, true, 1, nullptr},
+        {"count 1: no employee, one empty page", "  1", 3, false, 1, nullptr},
+        {"count beyond the file", "  9", 3, false, -1,
+         "contiene 4 record, l'intestazione ne annuncia 9"},
+        {"count blank", "   ", 3, false, -1, "Numero dei dipendenti non valido"},
+        {"count not a number", "abc", 3, false, -1, "Numero dei dipendenti non valido"},
+        {"count negative", " -4", 3, false, -1, "Numero dei dipendenti non valido"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         messages_->shown.clear();
+        std::filesystem::remove(Output());
         WriteRecords(c.lastRecord, c.employees);
         if (c.unmarked) {
             std::string bytes = Read(Qorm("alwm.tmp"));
@@ -149,10 +152,12 @@ TEST_F(Allowforms, EmployeeListEndsAtTheMarkTheCountOrTheFile) {
             Write(Qorm("alwm.tmp"), bytes);
         }
         const auto result = deductions::RunDeclarations();
-        EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(Messages());
-        EXPECT_TRUE(result.written);
+        if (c.pages < 0) {
+            ExpectRefused(result, Output(), c.refusal);
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 0) << ::testing::PrintToString(Messages());
         EXPECT_EQ(Pages(Output()), c.pages);
-        EXPECT_EQ(MessagesContaining("Errore di lettura tipo "), c.readMessages);
         const std::string text = Text(Output());
         for (const Employee& e : kEmployees) EXPECT_LE(Occurrences(text, e.child), 1) << e.child;
     }
@@ -190,7 +195,8 @@ TEST_F(Allowforms, ProgramReportsOnStandardError) {
     EXPECT_EQ(RunProgram("allowforms", err), 0) << err;
     EXPECT_EQ(Pages(Output()), 3);
     WriteRecords("  7", 3);
-    EXPECT_NE(RunProgram("allowforms", err), 0);
+    EXPECT_EQ(RunProgram("allowforms", err), 1);
     EXPECT_EQ(Occurrences(err, "\n"), 1) << err;
-    EXPECT_NE(err.find("Errore di lettura tipo "), std::string::npos) << err;
+    EXPECT_NE(err.find("contiene 4 record, l'intestazione ne annuncia 7"), std::string::npos)
+        << err;
 }

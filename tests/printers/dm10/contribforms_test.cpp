@@ -169,13 +169,17 @@ TEST_F(Contribforms, RecordThatCannotBeReadPrintsNothing) {
     EXPECT_EQ(Viewed(), "");
 }
 
-TEST_F(Contribforms, ShortRecordPrintsWhatWasRead) {
-    Write(Qorm("SCNT.tmp"), Read(Qorm("SCNT.tmp")).substr(0, 120));
-    const auto result = dm10::RunReturn();
-    EXPECT_EQ(result.exitCode, 0) << ::testing::PrintToString(Messages());
-    const std::string text = Text(Output());
-    EXPECT_EQ(Occurrences(text, "Corso-Regina-8"), 1);
-    EXPECT_EQ(Occurrences(text, "10152-Torino"), 0);
+TEST_F(Contribforms, CutRecordFilePrintsNothing) {
+    // A return cut anywhere (1 byte, inside its fields, one byte short) is never printed as a
+    // blank or partial form.
+    const std::string whole = Read(Qorm("SCNT.tmp"));
+    for (std::size_t size : {std::size_t{1}, std::size_t{120}, whole.size() - 1}) {
+        SCOPED_TRACE(size);
+        messages_->shown.clear();
+        Write(Qorm("SCNT.tmp"), whole.substr(0, size));
+        ExpectRefused(dm10::RunReturn(), Output(),
+                      "C:\\qorm\\SCNT.tmp finisce dentro il record 1");
+    }
 }
 
 TEST_F(Contribforms, NameFieldIsCleanedForTheFileName) {

@@ -153,13 +153,3 @@ TEST_F(LulEnv, TemplateFromTheDriveInTheDataDriveFile) {
     EXPECT_EQ(Occurrences(Text(Output()), "LIBRO UNICO DEL LAVORO"), 6);
 }
 
-TEST_F(LulEnv, FewerRecordsThanAnnouncedPrintEachEmployeeOnce) {
-    std::filesystem::resize_file(Qorm("lulf.tmp"), 3 * 3000);
-    lul::RunPayslips();
-    const std::string text = Text(Output());
-    EXPECT_EQ(Occurrences(text, "Cort\xC3\xA0zar In\xC3\xA8s"), 1);
-    EXPECT_EQ(Occurrences(text, "Gall\xC3\xAC Agnese"), 0);
-    EXPECT_EQ(Occurrences(text, "CEDOLINI EMESSI N. 3"), 1);
-    // Contributions of the three records read, once each: 159.22 + 137.02 + 133.21.
-    EXPECT_EQ(Occurrences(text, "429,45"), 1);
-}

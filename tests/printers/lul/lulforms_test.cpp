@@ -30,32 +30,40 @@ TEST_F(LulEnv, SecondRunReplacesTheDocument) {
     EXPECT_EQ(Pages(Output()), 6);
 }
 
-TEST_F(LulEnv, MissingEmployeeRecordsAreLeftOutNotRepeated) {
-    // The header announces five employees; the file holds three.
-    std::filesystem::resize_file(Qorm("lulf.tmp"), 3 * 3000);
-    const auto result = RunPayslips();
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_TRUE(result.written);
-    EXPECT_EQ(result.employeesPrinted, 3);
-    EXPECT_EQ(result.unreadableRecords, 2);
-    EXPECT_EQ(Pages(Output()), 4);
-    // Said once, with both numbers, however many records are missing.
-    EXPECT_EQ(MessagesContaining("Errore di lettura tipo "), 0);
-    EXPECT_EQ(MessagesContaining("C:\\qorm\\lulf.tmp contiene 3 dipendenti, l'intestazione ne "
-                                 "annuncia 5"),
-              1)
-        << ::testing::PrintToString(Messages());
-}
-
-TEST_F(LulEnv, AHugeAnnouncedCountStopsAtTheEndOfTheFile) {
-    std::string header = Read(Qorm("cedn.tmp"));
-    header.replace(320, 6, " 32767");
-    Write(Qorm("cedn.tmp"), header);
-    const auto result = RunPayslips();
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_EQ(result.employeesPrinted, 5);
-    EXPECT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
-    EXPECT_EQ(MessagesContaining("contiene 5 dipendenti, l'intestazione ne annuncia 32767"), 1);
+TEST_F(LulEnv, CountBeyondTheRecordsOrACutRecordFilePrintsNothing) {
+    const std::string header = Read(Qorm("cedn.tmp"));
+    const std::string employees = Read(Qorm("lulf.tmp"));
+    auto withCount = [&](const char* count) {
+        return header.substr(0, 320) + count + header.substr(326);
+    };
+    const struct {
+        const char* what;
+        std::string header;
+        std::string employees;
+        const char* line;
+    } cases[] = {
+        {"three records of five", header, employees.substr(0, 3 * 3000),
+         "C:\\qorm\\lulf.tmp contiene 3 record, l'intestazione ne annuncia 5"},
+        {"a huge count", withCount(" 32767"), employees,
+         "contiene 5 record, l'intestazione ne annuncia 32767"},
+        {"1e3 read as 1000", withCount("   1e3"), employees,
+         "contiene 5 record, l'intestazione ne annuncia 1000"},
+        {"employee file ends inside a record", header, employees.substr(0, 5 * 3000 - 1),
+         "C:\\qorm\\lulf.tmp finisce dentro il record 5"},
+        {"employee file of 1 byte", header, employees.substr(0, 1),
+         "C:\\qorm\\lulf.tmp finisce dentro il record 1"},
+        {"header cut inside its record", header.substr(0, 323), employees,
+         "C:\\qorm\\cedn.tmp finisce dentro il record 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_->shown.clear();
+        std::filesystem::remove_all(root_ + "/prog/COPIEPDF");
+        Write(Qorm("cedn.tmp"), c.header);
+        Write(Qorm("lulf.tmp"), c.employees);
+        ExpectRefused(RunPayslips(), Output(), c.line);
+        EXPECT_EQ(Viewed(false), "");
+    }
 }
 
 TEST_F(LulEnv, EmployeeCountMustBeAWholeNumberOfEmployees) {
@@ -68,7 +76,6 @@ TEST_F(LulEnv, EmployeeCountMustBeAWholeNumberOfEmployees) {
         {"blank", sample.substr(0, 320) + "      " + sample.substr(326), -1},
         {"letters", sample.substr(0, 320) + "   abc" + sample.substr(326), -1},
         {"negative", sample.substr(0, 320) + "    -3" + sample.substr(326), -1},
-        {"cut off", sample.substr(0, 323), -1},
         {"zero: the summary alone", sample.substr(0, 320) + "     0" + sample.substr(326), 1},
         {"two and a half: two", sample.substr(0, 320) + "   2.5" + sample.substr(326), 3},
     };

@@ -120,7 +120,10 @@ TEST(PayslipRecords, EmployeeCountRoundsHalvesToEven) {
     struct Case {
         const char* field29;
         int count;
-    } cases[] = {{"     3", 3}, {"   2.5", 2}, {"   3.5", 4}, {"     0", 0}, {" 32767", 32767}};
+    } cases[] = {{"     3", 3}, {"   2.5", 2}, {"   3.5", 4}, {"     0", 0}, {" 32767", 32767},
+                 // Read as a field value: an exponent counts, the reading stops at what cannot
+                 // continue the number.
+                 {"   1e3", 1000}, {" 3e2  ", 300}, {"  1.2.", 1}, {"   3", 3}};
     for (const auto& c : cases) {
         HeaderFields h;
         h[29] = c.field29;
@@ -131,7 +134,7 @@ TEST(PayslipRecords, EmployeeCountRoundsHalvesToEven) {
 TEST(PayslipRecords, EmployeeCountThatIsNoCountIsInvalidData) {
     // Each of these once gave 0 employees: a document without payslips reported as a success.
     for (const char* text :
-         {"      ", "", "   abc", "    -4", "   3", "  1.2.", "     .", " 3e2  "}) {
+         {"      ", "", "   abc", "    -4", "     .", "  -0.6", "     e3"}) {
         HeaderFields h;
         h[29] = text;
         try {

@@ -142,34 +142,40 @@ TEST(NoticeRecords, BirthWordByField10AndTheLines) {
               std::string(40, 'N') + "   CODICEFISCALE123");
 }
 
-TEST_F(Noticeforms, EmployeeListEndsByCountMarkOrFile) {
+TEST_F(Noticeforms, EmployeeListEndsByCountOrMarkAndABadCountPrintsNothing) {
     const struct {
         const char* what;
         const char* count;
         int records;
         int unmarked;  // employee record number (2 = first) without "$", 0 none
-        int pages;
-        int exitCode;
-        int readMessages;
+        int pages;     // -1: refused, one line, no document
+        const char* refusal;
     } cases[] = {
-        {"count 2 of 3", "  2", 3, 0, 4, 0, 0},
-        {"count 3", "3  ", 3, 0, 6, 0, 0},
-        {"count 5, record 4 unmarked", "  5", 3, 4, 4, 0, 0},
-        {"count 0: one empty page", "  0", 3, 0, 1, 0, 0},
-        {"count blank", "   ", 3, 0, 1, 0, 0},
-        {"count not a number", "abc", 3, 0, 1, 0, 0},
-        {"count beyond the file: each record once", "  5", 2, 0, 4, 1, 1},
-        {"count 1E4 beyond the file", "1E4", 2, 0, 4, 1, 1},
+        {"count 2 of 3", "  2", 3, 0, 4, nullptr},
+        {"count 3", "3  ", 3, 0, 6, nullptr},
+        {"count 3, record 4 unmarked", "  3", 3, 4, 4, nullptr},
+        {"count 0: one empty page", "  0", 3, 0, 1, nullptr},
+        {"count blank", "   ", 3, 0, -1, "Numero dei dipendenti non valido"},
+        {"count not a number", "abc", 3, 0, -1, "Numero dei dipendenti non valido"},
+        {"count negative", " -2", 3, 0, -1, "Numero dei dipendenti non valido"},
+        {"count beyond the file", "  5", 2, 0, -1,
+         "contiene 3 record, l'intestazione ne annuncia 6"},
+        {"count 1E4 beyond the file", "1E4", 2, 0, -1,
+         "contiene 3 record, l'intestazione ne annuncia 10001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         messages_->shown.clear();
+        std::filesystem::remove(Output());
         WriteRecords(c.count, c.records);
         if (c.unmarked) UnmarkRecord("NTCM.tmp", c.unmarked, 300);
         const auto result = privacy::RunNotices();
-        EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(Messages());
+        if (c.pages < 0) {
+            ExpectRefused(result, Output(), c.refusal);
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 0) << ::testing::PrintToString(Messages());
         EXPECT_EQ(Pages(Output()), c.pages);
-        EXPECT_EQ(MessagesContaining("Errore di lettura tipo "), c.readMessages);
         const std::string text = Text(Output());
         for (const Employee& e : kEmployees) EXPECT_LE(Occurrences(text, e.code), 2) << e.code;
     }

@@ -144,33 +144,39 @@ TEST(SeveranceRecords, EmployerWordByField9) {
     }
 }
 
-TEST_F(Severforms, RecordListEndsByCountMarkOrFile) {
+TEST_F(Severforms, RecordListEndsByCountOrMarkAndABadCountPrintsNothing) {
     const struct {
         const char* what;
         const char* count;
         int records;
         int unmarked;  // record number without "$", 0 none
-        int pages;
-        int exitCode;
-        int readMessages;
+        int pages;     // -1: refused, one line, no document
+        const char* refusal;
     } cases[] = {
-        {"count 3", "  3", 3, 0, 6, 0, 0},
-        {"count 0 prints record 1", "  0", 3, 0, 2, 0, 0},
-        {"count blank prints record 1", "   ", 3, 0, 2, 0, 0},
-        {"record 2 unmarked", "  5", 3, 2, 2, 0, 0},
-        {"record 1 unmarked: one empty page", "  3", 3, 1, 1, 0, 0},
-        {"count beyond the file: each record once", "  5", 3, 0, 6, 1, 1},
-        {"count as 1E1 beyond the file", "1E1", 2, 0, 4, 1, 1},
+        {"count 3", "  3", 3, 0, 6, nullptr},
+        {"count 0 prints record 1", "  0", 3, 0, 2, nullptr},
+        {"record 2 unmarked", "  3", 3, 2, 2, nullptr},
+        {"record 1 unmarked: one empty page", "  3", 3, 1, 1, nullptr},
+        {"count blank", "   ", 3, 0, -1, "Numero dei dipendenti non valido"},
+        {"count negative", " -1", 3, 0, -1, "Numero dei dipendenti non valido"},
+        {"count beyond the file", "  5", 3, 0, -1,
+         "contiene 3 record, l'intestazione ne annuncia 5"},
+        {"count as 1E1 beyond the file", "1E1", 2, 0, -1,
+         "contiene 2 record, l'intestazione ne annuncia 10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         messages_->shown.clear();
+        std::filesystem::remove(Output());
         WriteRecords(c.count, c.records);
         if (c.unmarked) UnmarkRecord("dipm.tmp", c.unmarked, 300);
         const auto result = tfr::RunSeverance();
-        EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(Messages());
+        if (c.pages < 0) {
+            ExpectRefused(result, Output(), c.refusal);
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 0) << ::testing::PrintToString(Messages());
         EXPECT_EQ(Pages(Output()), c.pages);
-        EXPECT_EQ(MessagesContaining("Errore di lettura tipo "), c.readMessages);
         const std::string text = Text(Output());
         for (const Employee& e : kEmployees) EXPECT_LE(Occurrences(text, e.code), 1) << e.code;
     }

@@ -1,0 +1,139 @@
+#include "platform/file_replacement.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/error.h"
+
+namespace platform {
+namespace {
+
+std::mutex hooksMutex;
+FileReplacementHooks hooks;
+
+FileReplacementHooks CurrentHooks() {
+    std::lock_guard<std::mutex> lock(hooksMutex);
+    return hooks;
+}
+
+[[noreturn]] void Raise(int number) {
+    throw RunError(number, ErrorDescription(number));
+}
+
+// A missing or non-folder parent is a path that cannot be found; a file-size limit a full disk.
+[[noreturn]] void RaiseErrno(int err) {
+    if (err == ENOENT || err == ENOTDIR) Raise(kErrPathNotFound);
+    if (err == EFBIG || err == ENOSPC) Raise(kErrDiskFull);
+    throw ErrorFromErrno(err);
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    return folder == "." ? name : (folder.back() == '/' ? folder : folder + "/") + name;
+}
+
+}  // namespace
+
+void SetFileReplacementHooks(FileReplacementHooks newHooks) {
+    std::lock_guard<std::mutex> lock(hooksMutex);
+    hooks = std::move(newHooks);
+}
+
+FileReplacement::FileReplacement(const std::string& localPath, mode_t mode) : target_(localPath) {
+    if (localPath.empty()) Raise(kErrBadFileName);
+    struct stat st {};
+    if (::stat(localPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Raise(kErrPathFileAccess);
+    const std::string folder = FolderOf(localPath);
+    const std::string name = NameOf(localPath);
+
+    const std::string lockPath = Joined(folder, "." + name + ".lock");
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (lockFd_ < 0) RaiseErrno(errno);
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err != EWOULDBLOCK) {
+            ::close(lockFd_);
+            RaiseErrno(err);
+        }
+        if (auto waiting = CurrentHooks().waiting) waiting(target_);
+        while (::flock(lockFd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(lockFd_);
+            RaiseErrno(e);
+        }
+    }
+
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%d-%u.new", static_cast<int>(::getpid()),
+                      counter.fetch_add(1));
+        temp_ = Joined(folder, "." + name + suffix);
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) {
+            const int err = errno;
+            temp_.clear();
+            ::close(lockFd_);
+            RaiseErrno(err);
+        }
+    }
+}
+
+FileReplacement::~FileReplacement() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
+}
+
+void FileReplacement::Append(std::string_view bytes) {
+    if (fd_ < 0) Raise(kErrBadFileNumber);
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    while (n > 0) {
+        const ssize_t w = ::write(fd_, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            RaiseErrno(errno);
+        }
+        if (w == 0) Raise(kErrDiskFull);
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    if (auto appended = CurrentHooks().appended) {
+        struct stat st {};
+        ::fstat(fd_, &st);
+        appended(target_, static_cast<std::size_t>(st.st_size));
+    }
+}
+
+void FileReplacement::Commit() {
+    if (fd_ < 0) Raise(kErrBadFileNumber);
+    // The data reach the disk before the name does: a crash never leaves a named but empty file
+    // in place of the previous one.
+    if (::fsync(fd_) != 0 && errno != EINVAL) RaiseErrno(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) RaiseErrno(errno);
+    temp_.clear();
+}
+
+}  // namespace platform
