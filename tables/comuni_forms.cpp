@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/messages.h"
+#include "platform/text.h"
 #include "records/field_checks.h"
 #include "records/users.h"
 #include "shell/form_registry.h"
@@ -203,13 +204,16 @@ void Frmcomuni::ChooseCriterion(int k) {
 void Frmcomuni::StartSearch() {
     std::string& key = session_.checks.ComuneSearch;
     QListWidgetItem* row = List1->currentItem();
-    const std::string rowText = row && row->isSelected() ? ui::ToAnsi(row->text().toUpper()) : "";
+    const std::string rowText =
+        row && row->isSelected() ? platform::UpperAnsi(ui::ToAnsi(row->text())) : "";
     switch (criterion_) {
         case Criterion::kRegion: key = rowText.substr(0, 3); break;
         case Criterion::kProvince: key = rowText.substr(0, 2); break;
         case Criterion::kName:
         case Criterion::kPrefix:
-        case Criterion::kCap: key = TrimRight(ui::ToAnsi(Text1->text().toUpper())); break;
+        case Criterion::kCap:
+            key = TrimRight(platform::UpperAnsi(ui::ToAnsi(Text1->text())));
+            break;
         case Criterion::kNone: break;
     }
     Search();

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/messages.h"
+#include "platform/text.h"
 #include "records/users.h"
 #include "shell/session.h"
 #include "ui/ansi_text.h"
@@ -335,7 +336,7 @@ void RecordBrowser::OnKeyPress(QWidget* control, int& keyAscii) {
 
 void RecordBrowser::RunPicker(int box) {
     records::CheckValues& checks = session_.checks;
-    checks.ComuneSearch = ui::ToAnsi(tx[box]->text().toUpper());
+    checks.ComuneSearch = platform::UpperAnsi(ui::ToAnsi(tx[box]->text()));
     checks.ComuneName.clear();
     checks.ComuneProvince.clear();
     checks.ComuneCap.clear();

@@ -114,7 +114,14 @@ void Form::Unload() {
 }
 
 void Form::SetFocusTo(QWidget* control) {
-    if (control) control->setFocus(Qt::OtherFocusReason);
+    if (!control) return;
+    QWidget* before = focusWidget();
+    control->setFocus(Qt::OtherFocusReason);
+    if (control->hasFocus()) return;
+    // The window is not active: Qt delivers the focus with the activation, which fires nothing
+    // by itself. The move is the form's own, so its events fire when the focus arrives.
+    if (!pendingFocus_) pendingLost_ = before != control ? before : nullptr;
+    pendingFocus_ = control;
 }
 
 void Form::Watch(QWidget* control) {
@@ -133,9 +140,9 @@ void Form::WatchControls() {
 }
 
 void Form::closeEvent(QCloseEvent* event) {
-    // The close box unloads the form; deletion is left to the event loop.
+    // The form decides what its close box means; deletion is left to the event loop.
     event->ignore();
-    Unload();
+    if (!unloaded_) OnCloseBox();
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {
@@ -171,6 +178,17 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
     if (!control || replaying_) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::FocusIn:
+            if (pendingFocus_) {
+                const bool pending = control == pendingFocus_;
+                QPointer<QWidget> lost = pendingLost_;
+                pendingFocus_ = nullptr;
+                pendingLost_ = nullptr;
+                if (pending) {
+                    if (lost && lost != control && IsControl(lost)) OnLostFocus(lost);
+                    OnGotFocus(control);
+                    break;
+                }
+            }
             if (IsFormFocusMove(static_cast<QFocusEvent*>(event))) OnGotFocus(control);
             break;
         case QEvent::FocusOut:

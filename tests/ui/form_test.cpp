@@ -127,6 +127,31 @@ TEST_F(FormTest, ActivationAndMessageBoxesFireNoFocusEvents) {
     EXPECT_TRUE(form->log.empty()) << form->log.front();
 }
 
+TEST_F(FormTest, FocusMovedRightAfterAMessageBoxFiresItsEvents) {
+    ui::UseQtMessages();
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box) box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(platform::MsgBox("Conferma Password non valida. Riprovare."), platform::kOk);
+    // The form's own move, made before its window is active again.
+    form->SetFocusTo(form->Box("b"));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_EQ(QApplication::focusWidget(), form->Box("b"));
+    EXPECT_EQ(form->log, (std::vector<std::string>{"lost a", "got b"}));
+
+    // Activation alone still fires nothing.
+    form->log.clear();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_TRUE(form->log.empty());
+}
+
 TEST_F(FormTest, KeysArriveWithTheOldCodes) {
     struct Case {
         Qt::Key key;
