@@ -109,6 +109,11 @@ Frmcomuni::Frmcomuni(shell::Session& session, QWidget* owner) : ui::Form(owner),
     List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     List1->setMinimumWidth(ch * 34);
     List1->setFixedHeight(metrics.height() * 9);
+    // The list hides while a comune is shown; its space stays, so no button moves under the
+    // pointer.
+    QSizePolicy keepSpace = List1->sizePolicy();
+    keepSpace.setRetainSizeWhenHidden(true);
+    List1->setSizePolicy(keepSpace);
     sg->addWidget(List1, 2, 0, 1, 4);
     Command1 = PictureButton(search, QStyle::SP_FileDialogContentsView, "Inizia la ricerca");
     Command3 = PictureButton(search, QStyle::SP_FileDialogInfoView, "Visualizza i dati del comune");
