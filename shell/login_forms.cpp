@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <QPalette>
 #include <QPointer>
@@ -103,6 +104,17 @@ bool SaveFailed(Session& session) {
 
 constexpr const char* kBrowserHelp =
     "Seleziona l'azione tramite i pulsanti   oppure <F9>=modifica  <Esc>=Abbandona";
+
+// Status-bar help of the boxes, by box number.
+constexpr std::array<const char*, 4> kAdminHelp = {"", "Nome Amministratore/Supervisore",
+                                                   "Password", "Conferma password"};
+constexpr std::array<const char*, 4> kOperatorHelp = {"", "Nome utente", "Password",
+                                                      "Livello di accesso alle procedure"};
+
+std::string OwnDataHelp(int box) {
+    return std::string(box == 1 ? "Nome utente" : "Password") +
+           "       <F9>=Memorizza  <Esc>=Abbandona";
+}
 
 }  // namespace
 
@@ -365,6 +377,7 @@ Admin::Admin(Session& session, QWidget* owner) : ui::Form(owner), session_(sessi
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1);
+    ui::FitStatusBar(StatusBar1, {kAdminHelp.begin() + 1, kAdminHelp.end()});
 
     // Every change, typed or filled, goes to the shell values at once, in upper case. The
     // password boxes open empty: an empty box keeps the stored password.
@@ -410,9 +423,7 @@ void Admin::OnGotFocus(QWidget* control) {
     if (i < 1) return;  // the data path keeps its text; the status bar keeps the last help
     ui::SetText(TX[i], Trim(platform::UpperAnsi(ui::ToAnsi(TX[i]->text()))));
     ui::SelectAll(TX[i]);
-    static const char* help[] = {"", "Nome Amministratore/Supervisore", "Password",
-                                 "Conferma password"};
-    session_.FieldHelp = help[i];
+    session_.FieldHelp = kAdminHelp[static_cast<std::size_t>(i)];
     StatusBar1->showMessage(ui::FromAnsi(session_.FieldHelp));
 }
 
@@ -535,6 +546,8 @@ Operatori::Operatori(Session& session, QWidget* owner) : ui::Form(owner), sessio
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1, 6, 0, 1, 4);
+    ui::FitStatusBar(StatusBar1,
+                     {kBrowserHelp, kOperatorHelp[1], kOperatorHelp[2], kOperatorHelp[3]});
 
     records::UserTable& users = session_.state.users;
     connect(Tx[1], &QLineEdit::textChanged, this,
@@ -600,8 +613,7 @@ void Operatori::OnGotFocus(QWidget* control) {
     if (i < 0) return;
     ui::SetText(Tx[i], Trim(ui::ToAnsi(Tx[i]->text())));
     ui::SelectAll(Tx[i]);
-    static const char* help[] = {"", "Nome utente", "Password", "Livello di accesso alle procedure"};
-    session_.FieldHelp = help[i];
+    session_.FieldHelp = kOperatorHelp[static_cast<std::size_t>(i)];
     StatusBar1->showMessage(ui::FromAnsi(session_.FieldHelp));
 }
 
@@ -713,6 +725,7 @@ Operatori2::Operatori2(Session& session, QWidget* owner) : ui::Form(owner), sess
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1, 4, 0, 1, 3);
+    ui::FitStatusBar(StatusBar1, {kBrowserHelp, OwnDataHelp(1), OwnDataHelp(2)});
 
     // Opening, at every opening (the form is unloaded when it closes).
     ShellState& st = session_.state;
@@ -746,8 +759,7 @@ void Operatori2::OnGotFocus(QWidget* control) {
     if (i < 0) return;
     ui::SetText(tx[i], Trim(ui::ToAnsi(tx[i]->text())));
     ui::SelectAll(tx[i]);
-    session_.FieldHelp = std::string(i == 1 ? "Nome utente" : "Password") +
-                         "       <F9>=Memorizza  <Esc>=Abbandona";
+    session_.FieldHelp = OwnDataHelp(i);
     StatusBar1->showMessage(ui::FromAnsi(session_.FieldHelp));
 }
 

@@ -150,6 +150,8 @@ Frmcomuni::Frmcomuni(shell::Session& session, QWidget* owner) : ui::Form(owner),
     place(16, 2, 2, cg, concession);
     Tx[12]->setFixedWidth(ch * 6);
     Tx[13]->setMinimumWidth(ch * 40);
+    // The concession's comune: 25 characters, a whole name in capitals.
+    Tx[16]->setMinimumWidth(ui::WidthFor(Tx[16], QString(25, QLatin1Char('X'))));
     outer->addWidget(concession);
 
     auto* buttons = new QHBoxLayout;

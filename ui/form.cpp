@@ -7,11 +7,14 @@
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "platform/text.h"
 #include "ui/ansi_text.h"
@@ -51,7 +54,10 @@ int AsciiOf(const QKeyEvent* e) {
 
 }  // namespace
 
-Form::Form(QWidget* owner) : QWidget(owner, Qt::Dialog) {}
+// Every form is a fixed dialog: a title, the close box, no maximise button.
+Form::Form(QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {}
 
 Form::~Form() {
     if (loop_) loop_->quit();
@@ -65,6 +71,11 @@ void Form::PrepareShow() {
     WatchControls();
     if (!placed_) {
         placed_ = true;
+        // The size follows the layout and nothing else: the operator cannot resize or maximise.
+        if (layout())
+            layout()->setSizeConstraint(QLayout::SetFixedSize);
+        else
+            setFixedSize(sizeHint().expandedTo(size()));
         adjustSize();
         QRect area;
         if (parentWidget() && parentWidget()->isVisible())
@@ -225,6 +236,33 @@ void SelectAll(QWidget* control) {
     } else if (auto* s = qobject_cast<QAbstractSpinBox*>(control)) {
         s->selectAll();
     }
+}
+
+int WidthFor(const QLineEdit* box, const QString& text) {
+    // A line edit's size hint is 17 x-widths and its frame and margins.
+    const QFontMetrics metrics(box->font());
+    const int frame = box->sizeHint().width() - metrics.horizontalAdvance(QLatin1Char('x')) * 17;
+    return metrics.horizontalAdvance(text) + frame;
+}
+
+namespace {
+
+// The status bar draws its message inside a few pixels of margin on each side.
+constexpr int kStatusMargin = 16;
+
+}  // namespace
+
+void FitStatusBar(QStatusBar* bar, const std::vector<std::string>& ansiTexts) {
+    const QFontMetrics metrics(bar->font());
+    int width = bar->minimumWidth();
+    for (const std::string& text : ansiTexts)
+        width = std::max(width, metrics.horizontalAdvance(FromAnsi(text)) + kStatusMargin);
+    bar->setMinimumWidth(width);
+}
+
+bool ShowsWhole(const QStatusBar* bar) {
+    const QFontMetrics metrics(bar->font());
+    return metrics.horizontalAdvance(bar->currentMessage()) + kStatusMargin <= bar->width();
 }
 
 }  // namespace ui

@@ -14,8 +14,12 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QEventLoop;
+class QLineEdit;
+class QStatusBar;
 
 namespace ui {
 
@@ -82,6 +86,13 @@ class Form : public QWidget {
 
 // Selects the whole text of a line edit, editable combo box or text box.
 void SelectAll(QWidget* control);
+
+// The width at which a line edit shows the text whole.
+int WidthFor(const QLineEdit* box, const QString& text);
+// Widens a status bar (and so its form) to show each of the texts whole.
+void FitStatusBar(QStatusBar* bar, const std::vector<std::string>& ansiTexts);
+// Whether the status bar shows its current message whole.
+bool ShowsWhole(const QStatusBar* bar);
 
 // A form that is made when it is first shown and again after it was unloaded; hiding keeps it.
 template <class F>

@@ -152,6 +152,16 @@ TEST_F(FormTest, FocusMovedRightAfterAMessageBoxFiresItsEvents) {
     EXPECT_TRUE(form->log.empty());
 }
 
+TEST_F(FormTest, IsAFixedDialog) {
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
+    const QSize size = form->size();
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    form->resize(size + QSize(200, 150));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->size(), size);
+}
+
 TEST_F(FormTest, KeysArriveWithTheOldCodes) {
     struct Case {
         Qt::Key key;
