@@ -594,6 +594,11 @@ TEST_F(LoginsTest, AboutBoxVersionAndSystemInformation) {
     EXPECT_EQ(version, shell::VersionText());
     EXPECT_EQ(version.rfind("Versione ", 0), 0u);
     EXPECT_THAT(version, ::testing::MatchesRegex("Versione [0-9]+\\.[0-9]+\\.[0-9]+"));
+    // The maker's particulars reach nobody: a postcode that no place has, and a telephone number
+    // from the range kept for fiction.
+    const std::string address = ui::TextOf(form->Label3);
+    EXPECT_NE(address.find(", 00000 "), std::string::npos) << address;
+    EXPECT_THAT(address, ::testing::EndsWith("Tel. +44 20 7946 0000"));
 
     form->cmdSysInfo->click();
     ASSERT_EQ(messages_->shown.size(), 1u);
@@ -840,6 +845,62 @@ TEST_F(LoginsTest, FocusAfterARefusedConfirmationShowsThePasswordsHelp) {
     EXPECT_EQ(form->TX[2]->selectedText(), "UNO");
     platform::SetMessageBackend(messages_);
     form->Unload();
+    Flush();
+}
+
+TEST_F(LoginsTest, TheWaitCursorShowsWhileALoginHashes) {
+    WriteUsers();
+    // The desktop's own handler, watched: the cursor while it hashes, and after.
+    const records::HashWaitHandler desktop = records::CurrentHashWaitHandler();
+    ASSERT_TRUE(desktop);
+    int hashes = 0, waitingHashes = 0;
+    records::SetHashWaitHandler([&](bool busy) {
+        desktop(busy);
+        if (!busy) return;
+        ++hashes;
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (cursor && cursor->shape() == Qt::WaitCursor) ++waitingHashes;
+    });
+    QPointer<shell::Logog> form = Show(new shell::Logog(*session_));
+    ClickRow(form->Lista, 1);
+    QTest::keyClicks(form->Txpw, "mixed");
+    form->Command1->click();
+    EXPECT_TRUE(St().LoggedIn);
+    EXPECT_GT(hashes, 0);
+    EXPECT_EQ(waitingHashes, hashes);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    records::SetHashWaitHandler(desktop);
+    Flush();
+}
+
+TEST_F(LoginsTest, EveryHintShowsWholeAndTheFormsAreFixed) {
+    WriteUsers("SEGRETO");
+    St().ActiveUser = 2;
+    auto check = [](ui::Form* form, QStatusBar* bar, std::vector<QLineEdit*> boxes) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ui::ShowsWhole(bar)) << bar->currentMessage().toStdString();
+        for (QLineEdit* box : boxes) {
+            form->SetFocusTo(box);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(ui::ShowsWhole(bar)) << bar->currentMessage().toStdString();
+        }
+        // A fixed dialog: no resizing, no maximising.
+        EXPECT_EQ(form->minimumSize(), form->maximumSize());
+        EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+        form->Unload();
+    };
+    shell::Admin* admin = Show(new shell::Admin(*session_));
+    check(admin, admin->StatusBar1, {admin->TX[1], admin->TX[2], admin->TX[3]});
+    shell::Operatori* operators = Show(new shell::Operatori(*session_));
+    check(operators, operators->StatusBar1, {operators->Tx[1], operators->Tx[2], operators->Tx[3]});
+    shell::Operatori2* own = Show(new shell::Operatori2(*session_));
+    check(own, own->StatusBar1, {own->tx[1], own->tx[2]});
+    for (ui::Form* form : std::initializer_list<ui::Form*>{
+             Show(new shell::Logog(*session_)), Show(new shell::FrmLogin(*session_)),
+             Show(new shell::Logut(*session_)), Show(new shell::FrmAbout(*session_))}) {
+        EXPECT_EQ(form->minimumSize(), form->maximumSize());
+        form->Unload();
+    }
     Flush();
 }
 
