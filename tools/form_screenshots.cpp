@@ -1,5 +1,5 @@
-// Shows each form of the desktop on the sample office and saves a picture of it, frame and
-// title included, as <folder>/form-<name>.png: run by tests/shell/screenshot.sh under Xvfb with
+// Shows each form of the desktop on the sample office and saves a picture of its window, as
+// <folder>/form-<name>.png: run by tests/shell/screenshot.sh under Xvfb with
 // a window manager, on the drives root that QORM_DRIVES names (its C:\WQORM holds the sample
 // tables and a user file).
 //   form_screenshots <folder>

@@ -4,8 +4,8 @@
 # Needs xvfb-run, twm (for the windows' captions), xdotool and ImageMagick's import. Runs the
 # built build/bin/Quivane (or $QUIVANE) on an empty office in a temporary drives root, answers the
 # first start's confirmation with Enter, and opens the "Quivane" menu for a second picture. Then
-# writes the sample tables into that office (sample_tables) and pictures every form, frame and
-# caption included, as form-<name>.png beside the first picture (form_screenshots).
+# writes the sample tables into that office (sample_tables) and pictures every form's window as
+# form-<name>.png beside the first picture (form_screenshots).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=${1:-out/screenshots/quivane-main.png}
