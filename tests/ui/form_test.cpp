@@ -95,6 +95,16 @@ class FormTest : public ::testing::Test {
         delete form.data();
         platform::SetMessageBackend(nullptr);
     }
+    // Shows a real message box over the form and presses its OK.
+    static int ShowBoxAndPressOk(const std::string& text) {
+        ui::UseQtMessages();
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) box->button(QMessageBox::Ok)->click();
+        });
+        return platform::MsgBox(text);
+    }
+
     QPointer<LogForm> form;
 };
 
@@ -115,12 +125,7 @@ TEST_F(FormTest, ActivationAndMessageBoxesFireNoFocusEvents) {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     // A real message box opens over the form and closes.
-    ui::UseQtMessages();
-    QTimer::singleShot(0, [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box) box->button(QMessageBox::Ok)->click();
-    });
-    EXPECT_EQ(platform::MsgBox("Campo obbligatorio"), platform::kOk);
+    EXPECT_EQ(ShowBoxAndPressOk("Campo obbligatorio"), platform::kOk);
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     EXPECT_EQ(QApplication::focusWidget(), form->Box("a"));
@@ -128,28 +133,13 @@ TEST_F(FormTest, ActivationAndMessageBoxesFireNoFocusEvents) {
 }
 
 TEST_F(FormTest, FocusMovedRightAfterAMessageBoxFiresItsEvents) {
-    ui::UseQtMessages();
-    QTimer::singleShot(0, [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box) box->button(QMessageBox::Ok)->click();
-    });
-    EXPECT_EQ(platform::MsgBox("Conferma Password non valida. Riprovare."), platform::kOk);
+    EXPECT_EQ(ShowBoxAndPressOk("Conferma Password non valida. Riprovare."), platform::kOk);
     // The form's own move, made before its window is active again.
     form->SetFocusTo(form->Box("b"));
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     EXPECT_EQ(QApplication::focusWidget(), form->Box("b"));
     EXPECT_EQ(form->log, (std::vector<std::string>{"lost a", "got b"}));
-
-    // Activation alone still fires nothing.
-    form->log.clear();
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-    EXPECT_TRUE(form->log.empty());
 }
 
 TEST_F(FormTest, IsAFixedDialog) {
