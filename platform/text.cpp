@@ -117,6 +117,20 @@ std::string Utf8ToAnsi(std::string_view s) {
     return out;
 }
 
+std::string UpperAnsi(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
+            c = static_cast<char>(u - 0x20);
+        else if (u == 0x9A || u == 0x9C || u == 0x9E)  // s, oe and z with their marks
+            c = static_cast<char>(u - 0x10);
+        else if (u == 0xFF)  // y diaeresis
+            c = static_cast<char>(0x9F);
+    }
+    return r;
+}
+
 std::string UpperAscii(std::string_view s) {
     std::string r(s);
     for (char& c : r)

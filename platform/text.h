@@ -14,6 +14,11 @@ std::string Utf8ToAnsi(std::string_view utf8);
 // Whether the bytes are well-formed UTF-8 (plain ASCII is).
 bool IsValidUtf8(std::string_view s);
 
+// Upper case by code page 1252's own case mapping ("\xF2" o grave becomes "\xD2"; sharp s,
+// micro sign and the other letters without a capital in the code page stay), as the forms and
+// logins upper-case what the operator types.
+std::string UpperAnsi(std::string_view s);
+
 // ASCII-only case folding, as the suite compares names.
 std::string UpperAscii(std::string_view s);
 std::string LowerAscii(std::string_view s);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace records {
 namespace {
@@ -13,6 +14,24 @@ HashCost& Cost() {
     static HashCost cost = HashCost::Interactive();
     return cost;
 }
+
+HashWaitHandler& WaitHandler() {
+    static HashWaitHandler handler;
+    return handler;
+}
+
+// The handler hears of the wait for as long as this lives.
+class HashWait {
+  public:
+    HashWait() {
+        if (WaitHandler()) WaitHandler()(true);
+    }
+    ~HashWait() {
+        if (WaitHandler()) WaitHandler()(false);
+    }
+    HashWait(const HashWait&) = delete;
+    HashWait& operator=(const HashWait&) = delete;
+};
 
 void InitSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -70,9 +89,14 @@ void SetHashCost(const HashCost& cost) {
     Cost() = cost;
 }
 
+void SetHashWaitHandler(HashWaitHandler handler) { WaitHandler() = std::move(handler); }
+
+const HashWaitHandler& CurrentHashWaitHandler() { return WaitHandler(); }
+
 std::optional<std::string> HashPassword(std::string_view password) {
     InitSodium();
     char out[crypto_pwhash_STRBYTES];
+    const HashWait wait;
     if (crypto_pwhash_str_alg(out, password.data(), password.size(), Cost().opsLimit,
                               Cost().memLimit, crypto_pwhash_ALG_ARGON2ID13) != 0)
         return std::nullopt;
@@ -83,6 +107,7 @@ bool VerifyPasswordHash(const std::string& stored, std::string_view password) {
     if (stored.empty() || stored.size() >= crypto_pwhash_STRBYTES) return false;
     if (!WithinInteractiveCost(stored)) return false;
     InitSodium();
+    const HashWait wait;
     return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -3,6 +3,7 @@
 // refuses one above the interactive cost.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ struct HashCost {
 };
 
 void SetHashCost(const HashCost& cost);
+
+// Told true before and false after each hash and each verification, which take a noticeable
+// time at the interactive cost: the desktop shows its wait cursor meanwhile. None by default.
+using HashWaitHandler = std::function<void(bool busy)>;
+void SetHashWaitHandler(HashWaitHandler handler);
+const HashWaitHandler& CurrentHashWaitHandler();
 
 // The stored form of a password; empty when hashing failed (out of memory).
 std::optional<std::string> HashPassword(std::string_view password);

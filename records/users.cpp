@@ -82,7 +82,7 @@ UserTable::StoredPassword HashBoth(const std::string& password, bool& ok) {
     UserTable::StoredPassword s;
     if (password.empty()) return s;
     auto exact = HashPassword(password);
-    auto upper = HashPassword(platform::UpperAscii(password));
+    auto upper = HashPassword(platform::UpperAnsi(password));
     if (!exact || !upper) {
         ok = false;
         return s;
@@ -214,7 +214,7 @@ void ClearTable(UserTable& users) {
 
 bool SameText(std::string_view a, std::string_view b, PasswordCase mode) {
     return mode == PasswordCase::kExact ? a == b
-                                        : platform::UpperAscii(a) == platform::UpperAscii(b);
+                                        : platform::UpperAnsi(a) == platform::UpperAnsi(b);
 }
 
 }  // namespace
@@ -235,24 +235,58 @@ int UserTextFactor() {
     return static_cast<int>(f);
 }
 
-std::optional<std::string> EncodeUserText(std::string_view text, int factor) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        int code = static_cast<unsigned char>(c) * factor;
-        if (code > 255) return std::nullopt;
-        out.push_back(static_cast<char>(code));
+namespace {
+
+// The user-text transform as a table. Codes whose product with the factor fits a byte are stored
+// as that product, as the transform always stored them. The codes above (accented letters with
+// the factor 2) take the bytes that are no multiple of the factor, in order: there are exactly as
+// many of those, no file written before held one, and so every code page character is stored in
+// one byte while older files read as they always did.
+struct UserTextTable {
+    std::array<unsigned char, 256> encode{};
+    std::array<unsigned char, 256> decode{};
+};
+
+UserTextTable MakeUserTextTable(int factor) {
+    UserTextTable t;
+    const int fits = 255 / factor;
+    int next = 0;  // the next byte that is no multiple of the factor
+    for (int code = 0; code <= 255; ++code) {
+        int stored = code * factor;
+        if (code > fits) {
+            while (next % factor == 0) ++next;
+            stored = next++;
+        }
+        t.encode[static_cast<std::size_t>(code)] = static_cast<unsigned char>(stored);
+        t.decode[static_cast<std::size_t>(stored)] = static_cast<unsigned char>(code);
     }
+    return t;
+}
+
+const UserTextTable* UserTextTableFor(int factor) {
+    static const auto tables = [] {
+        std::array<UserTextTable, 256> all{};
+        for (int f = 1; f <= 255; ++f) all[static_cast<std::size_t>(f)] = MakeUserTextTable(f);
+        return all;
+    }();
+    return factor >= 1 && factor <= 255 ? &tables[static_cast<std::size_t>(factor)] : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> EncodeUserText(std::string_view text, int factor) {
+    const UserTextTable* t = UserTextTableFor(factor);
+    if (!t) return std::nullopt;
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(t->encode[static_cast<unsigned char>(c)]);
     return out;
 }
 
 std::string DecodeUserText(std::string_view stored, int factor) {
-    std::string out;
-    out.reserve(stored.size());
-    for (char c : stored) {
-        double code = std::nearbyint(static_cast<unsigned char>(c) / static_cast<double>(factor));
-        out.push_back(static_cast<char>(static_cast<int>(code)));
-    }
+    const UserTextTable* t = UserTextTableFor(factor);
+    std::string out(stored);
+    if (!t) return out;
+    for (char& c : out) c = static_cast<char>(t->decode[static_cast<unsigned char>(c)]);
     return out;
 }
 
@@ -404,9 +438,13 @@ bool PasswordMatches(const UserTable& users, int user, std::string_view typed, P
     if (users.NewPassword[user]) return SameText(TrimRight(*users.NewPassword[user]), typed, mode);
     const auto& s = users.stored[user];
     if (s.legacy) return SameText(*s.legacy, typed, mode);
-    return mode == PasswordCase::kExact
-               ? VerifyPasswordHash(s.hash, typed)
-               : VerifyPasswordHash(s.upperHash, platform::UpperAscii(typed));
+    if (mode == PasswordCase::kExact) return VerifyPasswordHash(s.hash, typed);
+    const std::string upper = platform::UpperAnsi(typed);
+    if (VerifyPasswordHash(s.upperHash, upper)) return true;
+    // Upper-case hashes stored before the code page's case mapping left accented letters as
+    // they were: such a password still logs in as it did then.
+    const std::string asciiUpper = platform::UpperAscii(typed);
+    return asciiUpper != upper && VerifyPasswordHash(s.upperHash, asciiUpper);
 }
 
 bool Login(RecordFiles& files, UserTable& users, int user, std::string_view typed,

@@ -102,8 +102,9 @@ std::string MasterPassword();
 std::string DefaultPassword();
 int UserTextFactor();
 
-// The user-text transform: each code multiplied by the factor on save (nothing when a product
-// exceeds 255), divided and rounded on load.
+// The user-text transform, one byte for one character: a code whose product with the factor
+// fits a byte is stored as that product; the codes above take, in order, the bytes that are no
+// multiple of the factor. Nothing when the factor is outside 1-255.
 std::optional<std::string> EncodeUserText(std::string_view text, int factor);
 std::string DecodeUserText(std::string_view stored, int factor);
 

@@ -4,7 +4,8 @@
 # The office as the printers see it: drive C under <folder>/drives, the record files in C:\qorm\,
 # the templates in C:\qorm\formbank\, c:\disco.ute naming the templates' drive, and the printers'
 # program folder <folder>/office. Prints "<what>: <document>" for each printer. SAMPLE_RECORDS=widest
-# writes the form records with every text as long as its field.
+# writes the form records with every text as long as its field. The desktop's data folder C:\WQORM
+# holds the reference tables (tabcom\ and tabef.dat) with a few rows each.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
 root="$(mkdir -p "$1" && cd "$1" && pwd)"
@@ -16,6 +17,8 @@ cp "$src"/samples/qorm/cedn.tmp "$src"/samples/qorm/lulf.tmp "$root/drives/c/qor
 python3 "$src/samples/make_form_records.py" "$root/drives/c/qorm" ${SAMPLE_RECORDS:+--$SAMPLE_RECORDS}
 cp "$templates"/*.pdf "$root/drives/c/qorm/formbank/"
 printf 'C:\r\n' > "$root/drives/c/disco.ute"
+mkdir -p "$root/drives/c/wqorm/tabcom"
+QORM_DRIVES="$root/drives" "$bin/sample_tables"
 printf 'program_dir = %s\ndecimal_separator = ,\n' "$root/office" > "$root/office-settings.conf"
 
 print() {  # print <program> <what it prints> <output file>

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <QPalette>
 #include <QPointer>
@@ -93,8 +94,27 @@ bool ValidDataPath(std::string_view path) {
     return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':';
 }
 
+// SaveUsers, and whether it failed after the operator confirmed it: the form that asked then
+// stays open with what was typed (the failure has been reported). Answered No, the form goes on
+// as after a save.
+bool SaveFailed(Session& session) {
+    return !records::SaveUsers(session.files, session.state.users, session.ConfirmReply) &&
+           session.ConfirmReply == platform::kYes;
+}
+
 constexpr const char* kBrowserHelp =
     "Seleziona l'azione tramite i pulsanti   oppure <F9>=modifica  <Esc>=Abbandona";
+
+// Status-bar help of the boxes, by box number.
+constexpr std::array<const char*, 4> kAdminHelp = {"", "Nome Amministratore/Supervisore",
+                                                   "Password", "Conferma password"};
+constexpr std::array<const char*, 4> kOperatorHelp = {"", "Nome utente", "Password",
+                                                      "Livello di accesso alle procedure"};
+
+std::string OwnDataHelp(int box) {
+    return std::string(box == 1 ? "Nome utente" : "Password") +
+           "       <F9>=Memorizza  <Esc>=Abbandona";
+}
 
 }  // namespace
 
@@ -109,7 +129,7 @@ std::string YearFilePath(std::string_view operatorName) {
 }
 
 bool IsMasterPassword(std::string_view typed) {
-    const std::string master = platform::UpperAscii(records::MasterPassword());
+    const std::string master = platform::UpperAnsi(records::MasterPassword());
     if (master.empty()) return false;
     // Every character is looked at whatever the first difference, so the time tells nothing.
     unsigned diff = typed.size() == master.size() ? 0u : 1u;
@@ -227,6 +247,28 @@ void Logog::Cancel() {
     Unload();
 }
 
+namespace {
+
+// The old forms' default button: Enter on a button presses that button, anywhere else the
+// form's default command.
+void PressDefault(QWidget* control, int& keyCode, QPushButton* defaultButton,
+                  const std::function<void()>& cancel) {
+    if (keyCode == ui::kKeyEscape) {
+        keyCode = 0;
+        cancel();
+    } else if (keyCode == ui::kKeyReturn) {
+        keyCode = 0;
+        auto* button = qobject_cast<QPushButton*>(control);
+        (button ? button : defaultButton)->click();
+    }
+}
+
+}  // namespace
+
+void Logog::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
+    PressDefault(control, keyCode, Command1, [this] { Cancel(); });
+}
+
 // ---- frmLogin ----
 
 FrmLogin::FrmLogin(Session& session, QWidget* owner) : ui::Form(owner), session_(session) {
@@ -265,7 +307,7 @@ void FrmLogin::OnLoad() {
 }
 
 void FrmLogin::CheckPassword() {
-    const std::string typed = platform::UpperAscii(ui::ToAnsi(txtPassword->text()));
+    const std::string typed = platform::UpperAnsi(ui::ToAnsi(txtPassword->text()));
     ui::SetText(txtPassword, typed);
     ShellState& st = session_.state;
     // Nobody logs in on an unusable user file, not even with the master password.
@@ -336,11 +378,12 @@ Admin::Admin(Session& session, QWidget* owner) : ui::Form(owner), session_(sessi
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1);
+    ui::FitStatusBar(StatusBar1, {kAdminHelp.begin() + 1, kAdminHelp.end()});
 
     // Every change, typed or filled, goes to the shell values at once, in upper case. The
     // password boxes open empty: an empty box keeps the stored password.
     ShellState& st = session_.state;
-    auto upper = [this](int i) { return platform::UpperAscii(ui::ToAnsi(TX[i]->text())); };
+    auto upper = [this](int i) { return platform::UpperAnsi(ui::ToAnsi(TX[i]->text())); };
     connect(TX[0], &QLineEdit::textChanged, this, [&st, upper] { st.users.DataPath = upper(0); });
     connect(TX[1], &QLineEdit::textChanged, this,
             [&st, upper] { st.users.UserName[0] = upper(1); });
@@ -379,11 +422,9 @@ int Admin::IndexOf(QWidget* control) const {
 void Admin::OnGotFocus(QWidget* control) {
     const int i = IndexOf(control);
     if (i < 1) return;  // the data path keeps its text; the status bar keeps the last help
-    ui::SetText(TX[i], Trim(platform::UpperAscii(ui::ToAnsi(TX[i]->text()))));
+    ui::SetText(TX[i], Trim(platform::UpperAnsi(ui::ToAnsi(TX[i]->text()))));
     ui::SelectAll(TX[i]);
-    static const char* help[] = {"", "Nome Amministratore/Supervisore", "Password",
-                                 "Conferma password"};
-    session_.FieldHelp = help[i];
+    session_.FieldHelp = kAdminHelp[static_cast<std::size_t>(i)];
     StatusBar1->showMessage(ui::FromAnsi(session_.FieldHelp));
 }
 
@@ -419,9 +460,9 @@ void Admin::SaveGeneralData() {
     if (!ValidDataPath(TrimRight(st.users.DataPath)))
         return Refuse(
             "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0);
-    if (TrimRight(platform::UpperAscii(ui::ToAnsi(TX[2]->text()))) != TrimRight(st.TypedPassword))
+    if (TrimRight(platform::UpperAnsi(ui::ToAnsi(TX[2]->text()))) != TrimRight(st.TypedPassword))
         return Refuse("Conferma Password non valida. Riprovare.", 2);
-    records::SaveUsers(session_.files, st.users, session_.ConfirmReply);
+    if (SaveFailed(session_)) return;
     records::LoadUsers(session_.files, st.users);
     const std::string& path = st.users.DataPath;
     WriteDataDriveFile(session_.files, path.empty() ? "c:" : path.substr(0, 1) + ":");
@@ -506,6 +547,8 @@ Operatori::Operatori(Session& session, QWidget* owner) : ui::Form(owner), sessio
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1, 6, 0, 1, 4);
+    ui::FitStatusBar(StatusBar1,
+                     {kBrowserHelp, kOperatorHelp[1], kOperatorHelp[2], kOperatorHelp[3]});
 
     records::UserTable& users = session_.state.users;
     connect(Tx[1], &QLineEdit::textChanged, this,
@@ -571,8 +614,7 @@ void Operatori::OnGotFocus(QWidget* control) {
     if (i < 0) return;
     ui::SetText(Tx[i], Trim(ui::ToAnsi(Tx[i]->text())));
     ui::SelectAll(Tx[i]);
-    static const char* help[] = {"", "Nome utente", "Password", "Livello di accesso alle procedure"};
-    session_.FieldHelp = help[i];
+    session_.FieldHelp = kOperatorHelp[static_cast<std::size_t>(i)];
     StatusBar1->showMessage(ui::FromAnsi(session_.FieldHelp));
 }
 
@@ -593,7 +635,7 @@ void Operatori::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
     } else if (keyCode == ui::kKeyF9) {
         keyCode = 0;
         if (mover) return SetFocusTo(Tx[1]);
-        records::SaveUsers(session_.files, session_.state.users, session_.ConfirmReply);
+        if (SaveFailed(session_)) return;
         Hide();
     } else if (i > 0 && keyCode == ui::kKeyReturn) {
         keyCode = 0;
@@ -654,11 +696,8 @@ void Logut::Cancel() {
     Hide();
 }
 
-void Logut::OnKeyDown(QWidget* /*control*/, int& keyCode, int /*shift*/) {
-    if (keyCode == ui::kKeyEscape) {
-        keyCode = 0;
-        Cancel();
-    }
+void Logut::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
+    PressDefault(control, keyCode, Command1, [this] { Cancel(); });
 }
 
 // ---- operatori2 ----
@@ -687,6 +726,7 @@ Operatori2::Operatori2(Session& session, QWidget* owner) : ui::Form(owner), sess
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1, 4, 0, 1, 3);
+    ui::FitStatusBar(StatusBar1, {kBrowserHelp, OwnDataHelp(1), OwnDataHelp(2)});
 
     // Opening, at every opening (the form is unloaded when it closes).
     ShellState& st = session_.state;
@@ -705,7 +745,7 @@ Operatori2::Operatori2(Session& session, QWidget* owner) : ui::Form(owner), sess
 }
 
 void Operatori2::SaveAndClose() {
-    records::SaveUsers(session_.files, session_.state.users, session_.ConfirmReply);
+    if (SaveFailed(session_)) return;
     Unload();
 }
 
@@ -720,8 +760,7 @@ void Operatori2::OnGotFocus(QWidget* control) {
     if (i < 0) return;
     ui::SetText(tx[i], Trim(ui::ToAnsi(tx[i]->text())));
     ui::SelectAll(tx[i]);
-    session_.FieldHelp = std::string(i == 1 ? "Nome utente" : "Password") +
-                         "       <F9>=Memorizza  <Esc>=Abbandona";
+    session_.FieldHelp = OwnDataHelp(i);
     StatusBar1->showMessage(ui::FromAnsi(session_.FieldHelp));
 }
 

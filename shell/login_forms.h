@@ -43,7 +43,7 @@ bool IsMasterPassword(std::string_view typed);
 // The product family shown by the operator login for a launch code ("" for none).
 std::string ProductFamily(int launchCode);
 
-// Operator login before a program start. Both buttons unload it.
+// Operator login before a program start. Both buttons unload it; the close box is Annulla.
 class Logog : public ui::Form {
   public:
     explicit Logog(Session& session, QWidget* owner = nullptr);
@@ -60,6 +60,12 @@ class Logog : public ui::Form {
     QPushButton* Command2;
     QFrame* yearFrame;
     QLineEdit* Text2;
+
+  protected:
+    // Enter presses the default command (Accedi, or the button that has the focus); Esc and the
+    // close box cancel.
+    void OnKeyDown(QWidget* control, int& keyCode, int shift) override;
+    void OnCloseBox() override { Cancel(); }
 
   private:
     Session& session_;
@@ -85,6 +91,7 @@ class FrmLogin : public ui::Form {
   protected:
     void OnLoad() override;
     void OnKeyDown(QWidget* control, int& keyCode, int shift) override;
+    void OnCloseBox() override { CancelLogin(); }
 
   private:
     Session& session_;
@@ -170,7 +177,9 @@ class Logut : public ui::Form {
 
   protected:
     void OnLoad() override;
+    // Enter presses the default command, as in Logog; Esc and the close box cancel.
     void OnKeyDown(QWidget* control, int& keyCode, int shift) override;
+    void OnCloseBox() override { Cancel(); }
 
   private:
     Session& session_;

@@ -8,6 +8,8 @@
 #include "platform/file_replacement.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "records/password_hash.h"
+#include "ui/wait_cursor.h"
 
 namespace shell {
 namespace {
@@ -50,7 +52,10 @@ std::string DriveFolders::PathOf(std::string_view driveText, std::string_view fi
 
 Session::Session() : Session(std::make_unique<ProcessLauncher>()) {}
 
-Session::Session(std::unique_ptr<Launcher> launcherToUse) : launcher(std::move(launcherToUse)) {}
+Session::Session(std::unique_ptr<Launcher> launcherToUse) : launcher(std::move(launcherToUse)) {
+    // A login or a save hashes for a second or more: the operator sees the wait cursor.
+    records::SetHashWaitHandler([](bool busy) { busy ? ui::BeginWait() : ui::EndWait(); });
+}
 
 bool OpenOrCreate(records::RecordFiles& files, const std::string& path, int recordLength,
                   records::Access access) {

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/messages.h"
+#include "platform/text.h"
 #include "records/field_checks.h"
 #include "records/users.h"
 #include "shell/form_registry.h"
@@ -108,6 +109,11 @@ Frmcomuni::Frmcomuni(shell::Session& session, QWidget* owner) : ui::Form(owner),
     List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     List1->setMinimumWidth(ch * 34);
     List1->setFixedHeight(metrics.height() * 9);
+    // The list hides while a comune is shown; its space stays, so no button moves under the
+    // pointer.
+    QSizePolicy keepSpace = List1->sizePolicy();
+    keepSpace.setRetainSizeWhenHidden(true);
+    List1->setSizePolicy(keepSpace);
     sg->addWidget(List1, 2, 0, 1, 4);
     Command1 = PictureButton(search, QStyle::SP_FileDialogContentsView, "Inizia la ricerca");
     Command3 = PictureButton(search, QStyle::SP_FileDialogInfoView, "Visualizza i dati del comune");
@@ -144,6 +150,8 @@ Frmcomuni::Frmcomuni(shell::Session& session, QWidget* owner) : ui::Form(owner),
     place(16, 2, 2, cg, concession);
     Tx[12]->setFixedWidth(ch * 6);
     Tx[13]->setMinimumWidth(ch * 40);
+    // The concession's comune: 25 characters, a whole name in capitals.
+    Tx[16]->setMinimumWidth(ui::WidthFor(Tx[16], QString(25, QLatin1Char('X'))));
     outer->addWidget(concession);
 
     auto* buttons = new QHBoxLayout;
@@ -203,13 +211,16 @@ void Frmcomuni::ChooseCriterion(int k) {
 void Frmcomuni::StartSearch() {
     std::string& key = session_.checks.ComuneSearch;
     QListWidgetItem* row = List1->currentItem();
-    const std::string rowText = row && row->isSelected() ? ui::ToAnsi(row->text().toUpper()) : "";
+    const std::string rowText =
+        row && row->isSelected() ? platform::UpperAnsi(ui::ToAnsi(row->text())) : "";
     switch (criterion_) {
         case Criterion::kRegion: key = rowText.substr(0, 3); break;
         case Criterion::kProvince: key = rowText.substr(0, 2); break;
         case Criterion::kName:
         case Criterion::kPrefix:
-        case Criterion::kCap: key = TrimRight(ui::ToAnsi(Text1->text().toUpper())); break;
+        case Criterion::kCap:
+            key = TrimRight(platform::UpperAnsi(ui::ToAnsi(Text1->text())));
+            break;
         case Criterion::kNone: break;
     }
     Search();

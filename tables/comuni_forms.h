@@ -59,6 +59,8 @@ class Frmcomuni : public ui::Form {
     void OnLostFocus(QWidget* control) override;
     void OnKeyDown(QWidget* control, int& keyCode, int shift) override;
     void OnKeyPress(QWidget* control, int& keyAscii) override;
+    // The form stays loaded once shown: its close box hides it, as "Abbandona" does.
+    void OnCloseBox() override { Leave(); }
 
   private:
     void Search();

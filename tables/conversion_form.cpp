@@ -1,7 +1,6 @@
 #include "tables/conversion_form.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -61,11 +60,6 @@ void Conversione::OnLoad() {
                 "Se, dopo la prima volta si effettua una ulteriore conversione, le eventuali "
                 "modifiche apportate vengono perse, in quanto gli archivi vengono sovrascritti. "
                 "Indicare in ogni caso quali archivi convertire spuntando la casella apposita");
-}
-
-void Conversione::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    Hide();
 }
 
 void Conversione::Convert() {

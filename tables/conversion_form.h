@@ -35,8 +35,8 @@ class Conversione : public ui::Form {
 
   protected:
     void OnLoad() override;
-    // The close box hides the form too.
-    void closeEvent(QCloseEvent* event) override;
+    // Nothing unloads the form: its close box hides it, as Command2 does.
+    void OnCloseBox() override { Hide(); }
 
   private:
     shell::Session& session_;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "platform/text.h"
 #include "records/field_checks.h"
 #include "shell/session.h"
 #include "ui/ansi_text.h"
@@ -149,7 +150,7 @@ void Fortelem::OnLoad() {
     Frame6->hide();
     Frame1->hide();
     RecordBrowser::OnLoad();
-    const std::string type = ui::ToAnsi(tx[2]->text().toUpper());
+    const std::string type = platform::UpperAnsi(ui::ToAnsi(tx[2]->text()));
     if (type == "P") Frame6->show();
     if (type == "A") Frame1->show();
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/messages.h"
+#include "platform/text.h"
 #include "records/users.h"
 #include "shell/session.h"
 #include "ui/ansi_text.h"
@@ -89,8 +90,8 @@ RecordBrowser::RecordBrowser(shell::Session& session, BrowserSpec spec, QWidget*
         const BoxSpec& b = spec_.boxes[static_cast<std::size_t>(i - 1)];
         auto* box = new QLineEdit(this);
         box->setMaxLength(b.width);
-        // Wide enough for the field, up to a line's width.
-        box->setFixedWidth(metrics.averageCharWidth() * (std::min(b.width, 60) + 3));
+        // Wide enough for the field in capitals, up to a line's width.
+        box->setFixedWidth(ui::WidthFor(box, QString(std::min(b.width, 60), QLatin1Char('X'))));
         tx[i] = box;
         if (!b.label.empty()) labels[i] = new QLabel(ui::FromAnsi(b.label), this);
         if (b.field > 0 && b.field < records::kFieldCount) {
@@ -123,6 +124,10 @@ RecordBrowser::RecordBrowser(shell::Session& session, BrowserSpec spec, QWidget*
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     outer->addWidget(StatusBar1);
+    std::vector<std::string> hints{kActionHint};
+    for (const BoxSpec& b : spec_.boxes)
+        if (b.help) hints.push_back(*b.help);
+    ui::FitStatusBar(StatusBar1, hints);
 
     connect(Command7, &QPushButton::clicked, this, [this] { Previous(); });
     connect(Command6, &QPushButton::clicked, this, [this] { Next(); });
@@ -335,7 +340,7 @@ void RecordBrowser::OnKeyPress(QWidget* control, int& keyAscii) {
 
 void RecordBrowser::RunPicker(int box) {
     records::CheckValues& checks = session_.checks;
-    checks.ComuneSearch = ui::ToAnsi(tx[box]->text().toUpper());
+    checks.ComuneSearch = platform::UpperAnsi(ui::ToAnsi(tx[box]->text()));
     checks.ComuneName.clear();
     checks.ComuneProvince.clear();
     checks.ComuneCap.clear();

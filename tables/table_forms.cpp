@@ -12,6 +12,7 @@
 #include "tables/conversion_form.h"
 #include "tables/fortelem.h"
 #include "ui/ansi_text.h"
+#include "ui/form.h"
 
 namespace tables {
 namespace {
@@ -145,7 +146,8 @@ BrowserSpec AllowanceTablesSpec() {
         head->setColumnStretch(2, 1);
         grid->addLayout(head, 0, 0, 1, 9);
         static const char* const kHeads[] = {"da", "a", "1", "2", "3", "4", "5", "6", "7"};
-        const int narrow = f.tx[1]->minimumWidth() * 3 / 4;
+        // The amounts hold up to 9999999.99.
+        const int narrow = ui::WidthFor(f.tx[1], QStringLiteral("9999999.99"));
         for (int c = 0; c < 9; ++c) {
             auto* label = new QLabel(kHeads[c], &f);
             label->setAlignment(Qt::AlignCenter);

@@ -7,11 +7,14 @@
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "platform/text.h"
 #include "ui/ansi_text.h"
@@ -51,7 +54,10 @@ int AsciiOf(const QKeyEvent* e) {
 
 }  // namespace
 
-Form::Form(QWidget* owner) : QWidget(owner, Qt::Dialog) {}
+// Every form is a fixed dialog: a title, the close box, no maximise button.
+Form::Form(QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {}
 
 Form::~Form() {
     if (loop_) loop_->quit();
@@ -65,6 +71,11 @@ void Form::PrepareShow() {
     WatchControls();
     if (!placed_) {
         placed_ = true;
+        // The size follows the layout and nothing else: the operator cannot resize or maximise.
+        if (layout())
+            layout()->setSizeConstraint(QLayout::SetFixedSize);
+        else
+            setFixedSize(sizeHint().expandedTo(size()));
         adjustSize();
         QRect area;
         if (parentWidget() && parentWidget()->isVisible())
@@ -114,7 +125,14 @@ void Form::Unload() {
 }
 
 void Form::SetFocusTo(QWidget* control) {
-    if (control) control->setFocus(Qt::OtherFocusReason);
+    if (!control) return;
+    QWidget* before = focusWidget();
+    control->setFocus(Qt::OtherFocusReason);
+    if (control->hasFocus()) return;
+    // The window is not active: Qt delivers the focus with the activation, which fires nothing
+    // by itself. The move is the form's own, so its events fire when the focus arrives.
+    if (!pendingFocus_) pendingLost_ = before != control ? before : nullptr;
+    pendingFocus_ = control;
 }
 
 void Form::Watch(QWidget* control) {
@@ -133,9 +151,9 @@ void Form::WatchControls() {
 }
 
 void Form::closeEvent(QCloseEvent* event) {
-    // The close box unloads the form; deletion is left to the event loop.
+    // The form decides what its close box means; deletion is left to the event loop.
     event->ignore();
-    Unload();
+    if (!unloaded_) OnCloseBox();
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {
@@ -171,6 +189,17 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
     if (!control || replaying_) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::FocusIn:
+            if (pendingFocus_) {
+                const bool pending = control == pendingFocus_;
+                QPointer<QWidget> lost = pendingLost_;
+                pendingFocus_ = nullptr;
+                pendingLost_ = nullptr;
+                if (pending) {
+                    if (lost && lost != control && IsControl(lost)) OnLostFocus(lost);
+                    OnGotFocus(control);
+                    break;
+                }
+            }
             if (IsFormFocusMove(static_cast<QFocusEvent*>(event))) OnGotFocus(control);
             break;
         case QEvent::FocusOut:
@@ -207,6 +236,33 @@ void SelectAll(QWidget* control) {
     } else if (auto* s = qobject_cast<QAbstractSpinBox*>(control)) {
         s->selectAll();
     }
+}
+
+int WidthFor(const QLineEdit* box, const QString& text) {
+    // A line edit's size hint is 17 x-widths and its frame and margins.
+    const QFontMetrics metrics(box->font());
+    const int frame = box->sizeHint().width() - metrics.horizontalAdvance(QLatin1Char('x')) * 17;
+    return metrics.horizontalAdvance(text) + frame;
+}
+
+namespace {
+
+// The status bar draws its message inside a few pixels of margin on each side.
+constexpr int kStatusMargin = 16;
+
+}  // namespace
+
+void FitStatusBar(QStatusBar* bar, const std::vector<std::string>& ansiTexts) {
+    const QFontMetrics metrics(bar->font());
+    int width = bar->minimumWidth();
+    for (const std::string& text : ansiTexts)
+        width = std::max(width, metrics.horizontalAdvance(FromAnsi(text)) + kStatusMargin);
+    bar->setMinimumWidth(width);
+}
+
+bool ShowsWhole(const QStatusBar* bar) {
+    const QFontMetrics metrics(bar->font());
+    return metrics.horizontalAdvance(bar->currentMessage()) + kStatusMargin <= bar->width();
 }
 
 }  // namespace ui

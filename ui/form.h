@@ -4,16 +4,22 @@
 //
 // Focus events fire for the form's own focus moves (Tab, clicks, Enter and Up handled by the form,
 // SetFocusTo) but not for window activation or popups, so a message box that opens or closes
-// fires nothing. Keys never act behind the form's back: Enter presses no default button and Esc
-// closes nothing; both reach OnKeyDown and OnKeyPress like any other key.
+// fires nothing. A SetFocusTo made while the window is not active (right after a message box)
+// fires its events when the focus arrives, whatever activation brings it. Keys never act behind
+// the form's back: Enter presses no default button and Esc closes nothing; both reach OnKeyDown
+// and OnKeyPress like any other key.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QEventLoop;
+class QLineEdit;
+class QStatusBar;
 
 namespace ui {
 
@@ -44,8 +50,11 @@ class Form : public QWidget {
   protected:
     // Once, before the first showing.
     virtual void OnLoad() {}
-    // When the form is unloaded (also by its close box).
+    // When the form is unloaded.
     virtual void OnUnload() {}
+    // The window's close button. It unloads the form unless the form gives it the meaning of
+    // its own cancel or exit command (a login must not count a closed window as a login).
+    virtual void OnCloseBox() { Unload(); }
     virtual void OnGotFocus(QWidget* /*control*/) {}
     virtual void OnLostFocus(QWidget* /*control*/) {}
     // keyCode is the old key code (see keys.h), shift the shift bits. Setting keyCode to 0 drops
@@ -69,10 +78,21 @@ class Form : public QWidget {
     bool placed_ = false;
     bool replaying_ = false;
     QEventLoop* loop_ = nullptr;
+    // A SetFocusTo that is still waiting for the window's activation, and the control it moved
+    // the focus from.
+    QPointer<QWidget> pendingFocus_;
+    QPointer<QWidget> pendingLost_;
 };
 
 // Selects the whole text of a line edit, editable combo box or text box.
 void SelectAll(QWidget* control);
+
+// The width at which a line edit shows the text whole.
+int WidthFor(const QLineEdit* box, const QString& text);
+// Widens a status bar (and so its form) to show each of the texts whole.
+void FitStatusBar(QStatusBar* bar, const std::vector<std::string>& ansiTexts);
+// Whether the status bar shows its current message whole.
+bool ShowsWhole(const QStatusBar* bar);
 
 // A form that is made when it is first shown and again after it was unloaded; hiding keeps it.
 template <class F>

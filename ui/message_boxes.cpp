@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <atomic>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "ui/ansi_text.h"
@@ -15,7 +14,10 @@ namespace {
 
 std::atomic<int> beeps{0};
 
-using Button = std::pair<QMessageBox::StandardButton, int>;
+struct Button {
+    QMessageBox::StandardButton standard;
+    int answer;
+};
 
 std::vector<Button> ButtonsOf(int style) {
     using B = QMessageBox;
@@ -34,6 +36,20 @@ std::vector<Button> ButtonsOf(int style) {
             return {{B::Retry, platform::kRetry}, {B::Cancel, platform::kCancel}};
         default:
             return {{B::Ok, platform::kOk}};
+    }
+}
+
+// The captions of an Italian desktop, whatever language Qt itself was built for.
+QString CaptionOf(int answer) {
+    switch (answer) {
+        case platform::kOk: return QStringLiteral("OK");
+        case platform::kCancel: return QStringLiteral("Annulla");
+        case platform::kAbort: return QStringLiteral("Interrompi");
+        case platform::kRetry: return QStringLiteral("Riprova");
+        case platform::kIgnore: return QStringLiteral("Ignora");
+        case platform::kYes: return QStringLiteral("S\u00ec");
+        case platform::kNo: return QStringLiteral("No");
+        default: return {};
     }
 }
 
@@ -58,18 +74,21 @@ int QtMessages::Show(const platform::MessageBox& box) {
     mb.setIcon(IconOf(box.style));
     const auto buttons = ButtonsOf(box.style);
     std::vector<QPushButton*> made;
-    for (const auto& [standard, answer] : buttons) made.push_back(mb.addButton(standard));
+    for (const Button& b : buttons) {
+        made.push_back(mb.addButton(b.standard));
+        made.back()->setText(CaptionOf(b.answer));
+    }
     const int def = (box.style & platform::kDefaultButton3)   ? 2
                     : (box.style & platform::kDefaultButton2) ? 1
                                                               : 0;
     mb.setDefaultButton(made[static_cast<std::size_t>(def) < made.size() ? def : 0]);
     mb.exec();
     for (std::size_t i = 0; i < made.size(); ++i)
-        if (mb.clickedButton() == made[i]) return buttons[i].second;
+        if (mb.clickedButton() == made[i]) return buttons[i].answer;
     // Closed without a button (Esc or the window's close box): the escape answer.
-    for (const auto& b : buttons)
-        if (b.second == platform::kCancel) return platform::kCancel;
-    return buttons.size() == 1 ? buttons[0].second : platform::DefaultAnswer(box.style);
+    for (const Button& b : buttons)
+        if (b.answer == platform::kCancel) return platform::kCancel;
+    return buttons.size() == 1 ? buttons[0].answer : platform::DefaultAnswer(box.style);
 }
 
 void UseQtMessages() { platform::SetMessageBackend(std::make_shared<QtMessages>()); }

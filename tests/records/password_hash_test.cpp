@@ -24,6 +24,22 @@ class PasswordHashTest : public ::testing::Test {
     }
 };
 
+TEST_F(PasswordHashTest, TheWaitHandlerHearsOfEveryHashAndVerification) {
+    std::string heard;
+    records::SetHashWaitHandler([&heard](bool busy) { heard += busy ? "(" : ")"; });
+    const std::string stored = HashPassword("segreto").value();
+    EXPECT_EQ(heard, "()");
+    EXPECT_TRUE(VerifyPasswordHash(stored, "segreto"));
+    EXPECT_FALSE(VerifyPasswordHash(stored, "altro"));
+    EXPECT_EQ(heard, "()()()");
+    // A refused stored form is not hashed at all: no wait.
+    EXPECT_FALSE(VerifyPasswordHash("$argon2id$v=19$m=999999999,t=9,p=1$x$y", "segreto"));
+    EXPECT_EQ(heard, "()()()");
+    records::SetHashWaitHandler(nullptr);
+    HashPassword("segreto");
+    EXPECT_EQ(heard, "()()()");
+}
+
 TEST_F(PasswordHashTest, StoredCostIsBoundedByTheInteractiveCost) {
     const unsigned long long maxOps = crypto_pwhash_OPSLIMIT_INTERACTIVE;
     const std::size_t maxKib = crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024;

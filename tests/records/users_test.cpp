@@ -489,8 +489,6 @@ TEST_F(UsersTest, ValuesTheLayoutCannotHoldAreRefusedAndNothingIsWritten) {
          "Errore tipo  5 nel file c:\\wqorm\\user.dat al record  1"},
         {"data path wider than 20", [](UserTable& u) { u.DataPath = std::string(21, 'P'); },
          "Errore tipo  5 nel file c:\\wqorm\\user.dat al record  1"},
-        {"character the transform cannot hold", [](UserTable& u) { u.UserName[1] = "Citt\xE0"; },
-         "Errore tipo  6 nel file c:\\wqorm\\user.dat al record  1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -547,11 +545,61 @@ TEST_F(UsersTest, FactorSettingReadsAFileWrittenWithIt) {
     EXPECT_TRUE(records::PasswordMatches(u, 1, "Pw1", PasswordCase::kExact));
 }
 
-TEST(UserText, TransformRoundTripsAndRefusesOverflow) {
+TEST(UserText, TransformStoresEveryCodeAndReadsOldBytesAsBefore) {
     EXPECT_EQ(*records::EncodeUserText("Aa", 2), "\x82\xC2");
     EXPECT_EQ(records::DecodeUserText("\x82\xC2", 2), "Aa");
-    EXPECT_FALSE(records::EncodeUserText("\x80", 2).has_value());
+    // An accented name takes an odd byte with the factor 2: no file written before holds one.
+    EXPECT_EQ(*records::EncodeUserText("Nicol\xF2", 2), "\x9C\xD2\xC6\xDE\xD8\xE5");
+    EXPECT_EQ(*records::EncodeUserText("\x80\xFF", 2), "\x01\xFF");
     EXPECT_EQ(*records::EncodeUserText("\x80", 1), "\x80");
+    EXPECT_FALSE(records::EncodeUserText("A", 0).has_value());
+    EXPECT_FALSE(records::EncodeUserText("A", 256).has_value());
+
+    std::string all;
+    for (int c = 0; c <= 255; ++c) all.push_back(static_cast<char>(c));
+    for (int factor = 1; factor <= 255; ++factor) {
+        SCOPED_TRACE(factor);
+        const std::string stored = records::EncodeUserText(all, factor).value();
+        // One byte for one character, every character back as it was.
+        ASSERT_EQ(records::DecodeUserText(stored, factor), all);
+        // What the multiplying transform could store is stored and read as it always was.
+        for (int c = 0; c * factor <= 255; ++c) {
+            ASSERT_EQ(static_cast<unsigned char>(stored[static_cast<std::size_t>(c)]), c * factor);
+            const std::string old(1, static_cast<char>(c * factor));
+            ASSERT_EQ(records::DecodeUserText(old, factor), std::string(1, static_cast<char>(c)));
+        }
+    }
+}
+
+TEST_F(UsersTest, AccentedNamesAndPathAreSavedAndLoaded) {
+    UserTable u;
+    u.UserName.fill(std::string(16, ' '));
+    u.UserLevel.fill(" ");
+    u.DataPath = "C:\\CITT\xC0";
+    u.UserName[0] = "Nicol\xF2          ";
+    u.UserName[3] = "\xC9lo\xEFse \x8A\xFF";
+    u.NewPassword[3] = "per\xF2";
+    WriteLegacyFile(LegacyText());
+    messages_->answers = {platform::kYes};
+    int reply = 0;
+    ASSERT_TRUE(records::SaveUsers(files, u, reply));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Conferma "});  // and no failure
+
+    UserTable back;
+    records::LoadUsers(files, back);
+    EXPECT_EQ(back.DataPath, "C:\\CITT\xC0");
+    EXPECT_EQ(back.UserName[0], "Nicol\xF2          ");
+    EXPECT_EQ(back.UserName[3], "\xC9lo\xEFse \x8A\xFF" + std::string(7, ' '));
+    EXPECT_EQ(back.UserName[4], std::string(16, ' '));
+    // The login that ignores case takes the code page's capitals.
+    EXPECT_TRUE(records::PasswordMatches(back, 3, "PER\xD2", PasswordCase::kIgnoreCase));
+    EXPECT_TRUE(records::PasswordMatches(back, 3, "Per\xF2", PasswordCase::kIgnoreCase));
+    EXPECT_FALSE(records::PasswordMatches(back, 3, "PER\xD2", PasswordCase::kExact));
+
+    // An upper-case hash stored when only a-z were upper-cased still takes the password.
+    back.stored[3].upperHash = records::HashPassword("PER\xF2").value();
+    EXPECT_TRUE(records::PasswordMatches(back, 3, "per\xF2", PasswordCase::kIgnoreCase));
+    EXPECT_FALSE(records::PasswordMatches(back, 3, "PERO", PasswordCase::kIgnoreCase));
 }
 
 }  // namespace

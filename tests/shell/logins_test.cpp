@@ -4,15 +4,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "shell/login_forms.h"
 #include "shell_env.h"
 #include "ui/ansi_text.h"
+#include "ui/message_boxes.h"
 
 namespace {
 
@@ -63,6 +66,30 @@ class LoginsTest : public ShellEnv {
     }
 
     static void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    template <class F>
+    static F* Visible() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<F*>(w); f && f->isVisible()) return f;
+        return nullptr;
+    }
+
+    // Acts on the form of type F once a call that follows has shown it (modally): looks for it
+    // whenever the event loop is idle.
+    template <class F>
+    static void WhenShown(std::function<void(F*)> act) {
+        auto* timer = new QTimer;
+        auto polls = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, [timer, act, polls] {
+            F* form = Visible<F>();
+            if (!form && ++*polls < 100000) return;
+            timer->stop();
+            timer->deleteLater();
+            if (!form) return ADD_FAILURE() << "the form was never shown";
+            act(form);
+        });
+        timer->start(0);
+    }
 
     shell::ShellState& St() { return session_->state; }
 };
@@ -567,6 +594,11 @@ TEST_F(LoginsTest, AboutBoxVersionAndSystemInformation) {
     EXPECT_EQ(version, shell::VersionText());
     EXPECT_EQ(version.rfind("Versione ", 0), 0u);
     EXPECT_THAT(version, ::testing::MatchesRegex("Versione [0-9]+\\.[0-9]+\\.[0-9]+"));
+    // The maker's particulars reach nobody: a postcode that no place has, and a telephone number
+    // from the range kept for fiction.
+    const std::string address = ui::TextOf(form->Label3);
+    EXPECT_NE(address.find(", 00000 "), std::string::npos) << address;
+    EXPECT_THAT(address, ::testing::EndsWith("Tel. +44 20 7946 0000"));
 
     form->cmdSysInfo->click();
     ASSERT_EQ(messages_->shown.size(), 1u);
@@ -604,6 +636,271 @@ TEST_F(LoginsTest, AboutBoxOpensModelessFromTheToolbar) {
     ASSERT_NE(about, nullptr);  // the call returned with the box still open
     EXPECT_FALSE(about->IsShownModal());
     about->Unload();
+    Flush();
+}
+
+// ---- the window's close button and the default keys ----
+
+TEST_F(LoginsTest, ClosingTheOperatorLoginStartsNothing) {
+    WriteUsers();
+    WriteSettings("program_pt = paghe.exe\n");
+    messages_->answers = {platform::kYes};
+    Start();
+    shell::RegisterLoginForms(session_->forms);
+    St().LoggedIn = true;  // after a supervisor login: no operator is active yet
+    WhenShown<shell::Logog>([](shell::Logog* form) { form->close(); });
+    window_->Item("pt")->trigger();
+    EXPECT_FALSE(St().LoggedIn);
+    EXPECT_TRUE(launcher_->started.empty());
+
+    // "Cambia utente attivo": an operator picked, then the window closed.
+    St().LoggedIn = true;
+    WhenShown<shell::Logog>([](shell::Logog* form) {
+        ClickRow(form->Lista, 1);
+        form->close();
+    });
+    window_->Item("cambio")->trigger();
+    EXPECT_FALSE(St().LoggedIn);
+    EXPECT_EQ(St().ActiveUser, 2);
+    WhenShown<shell::Logog>([](shell::Logog* form) { form->close(); });
+    window_->Item("pt")->trigger();
+    EXPECT_FALSE(St().LoggedIn);
+    EXPECT_TRUE(launcher_->started.empty());
+    Flush();
+}
+
+TEST_F(LoginsTest, ClosingALoginFormIsItsCancel) {
+    WriteUsers("SEGRETO");
+    // The supervisor login hides, keeping what was typed, and opens no general data.
+    St().LoggedIn = true;
+    WhenShown<shell::FrmLogin>([](shell::FrmLogin* form) {
+        QTest::keyClicks(form->txtPassword, "segreto");
+        form->close();
+    });
+    session_->forms.Open("frmLogin", *session_, nullptr);
+    EXPECT_FALSE(St().LoggedIn);
+    EXPECT_EQ(Visible<shell::Admin>(), nullptr);
+    WhenShown<shell::FrmLogin>([](shell::FrmLogin* form) {
+        EXPECT_EQ(form->txtPassword->text(), "segreto");
+        form->Command1->click();  // now logged in: the general data opens
+    });
+    WhenShown<shell::Admin>([this](shell::Admin* form) {
+        const std::string before = ReadBytes(Local("c/wqorm/user.dat"));
+        form->close();  // as "Esci": nothing saved, the operators form not opened
+        EXPECT_EQ(ReadBytes(Local("c/wqorm/user.dat")), before);
+    });
+    session_->forms.Open("frmLogin", *session_, nullptr);
+    EXPECT_TRUE(St().LoggedIn);
+    Flush();
+    EXPECT_EQ(Visible<shell::Admin>(), nullptr);
+    EXPECT_EQ(Visible<shell::Operatori>(), nullptr);
+
+    // The operator login is hidden, never unloaded: the list, the operator chosen and the
+    // password box stay for the run.
+    QPointer<shell::Logut> logut;
+    WhenShown<shell::Logut>([&logut](shell::Logut* form) {
+        logut = form;
+        ClickRow(form->Lista, 1);
+        QTest::keyClicks(form->Txpw, "MiXe");
+        form->close();
+    });
+    session_->forms.Open("Logut", *session_, nullptr);
+    EXPECT_FALSE(St().LoggedIn);
+    Flush();
+    ASSERT_FALSE(logut.isNull());
+    WhenShown<shell::Logut>([&logut](shell::Logut* form) {
+        EXPECT_EQ(form, logut.data());
+        EXPECT_EQ(form->Lista->currentRow(), 1);
+        EXPECT_EQ(form->Txpw->text(), "MiXe");
+        QTest::keyClicks(form->Txpw, "d");
+        QTest::keyClick(form->Txpw, Qt::Key_Return);  // Enter: Accedi
+    });
+    WhenShown<shell::Operatori2>([](shell::Operatori2* form) { form->close(); });
+    session_->forms.Open("Logut", *session_, nullptr);
+    EXPECT_TRUE(St().LoggedIn);
+    EXPECT_EQ(St().ActiveUser, 2);
+    Flush();
+    ASSERT_FALSE(logut.isNull());
+    logut->Unload();
+    Flush();
+}
+
+TEST_F(LoginsTest, EnterLogsInAndEscCancelsInTheOperatorLogins) {
+    WriteUsers();
+    // Logog: Enter in the password box is Accedi, Esc is Annulla.
+    QPointer<shell::Logog> logog = Show(new shell::Logog(*session_));
+    ClickRow(logog->Lista, 1);
+    QTest::keyClicks(logog->Txpw, "MIXED");
+    QTest::keyClick(logog->Txpw, Qt::Key_Return);
+    EXPECT_TRUE(St().LoggedIn);
+    Flush();
+    EXPECT_TRUE(logog.isNull());
+    logog = Show(new shell::Logog(*session_));
+    ClickRow(logog->Lista, 1);
+    QTest::keyClick(logog->Lista, Qt::Key_Escape);
+    EXPECT_FALSE(St().LoggedIn);
+    Flush();
+    EXPECT_TRUE(logog.isNull());
+    // Enter on "Annulla" presses Annulla.
+    St().LoggedIn = true;
+    logog = Show(new shell::Logog(*session_));
+    logog->Command2->setFocus();
+    QTest::keyClick(logog->Command2, Qt::Key_Return);
+    EXPECT_FALSE(St().LoggedIn);
+    Flush();
+    EXPECT_TRUE(logog.isNull());
+
+    // Logut: a wrong password by Enter gets the message; the right one logs in.
+    QPointer<shell::Logut> logut = Show(new shell::Logut(*session_));
+    int ownData = 0;
+    logut->onLoggedIn = [&ownData] { ++ownData; };
+    ClickRow(logut->Lista, 1);
+    QTest::keyClicks(logut->Txpw, "MIXED");
+    QTest::keyClick(logut->Txpw, Qt::Key_Return);
+    EXPECT_THAT(Texts(), ElementsAre("Password non valida. Riprovare."));
+    logut->Txpw->clear();
+    QTest::keyClicks(logut->Txpw, "MiXed");
+    QTest::keyClick(logut->Txpw, Qt::Key_Return);
+    EXPECT_TRUE(St().LoggedIn);
+    EXPECT_EQ(ownData, 1);
+    logut->Unload();
+    Flush();
+}
+
+// ---- accented letters ----
+
+TEST_F(LoginsTest, AccentedNamesAreStoredInTheCodePagesCapitals) {
+    WriteUsers("SEGRETO");
+    QPointer<shell::Admin> form = Show(new shell::Admin(*session_));
+    form->SetFocusTo(form->TX[0]);
+    form->TX[1]->setText(QString::fromUtf8("Nicol\u00f2"));
+    form->SetFocusTo(form->TX[1]);
+    EXPECT_EQ(form->TX[1]->text(), QString::fromUtf8("NICOL\u00d2"));
+    form->SetFocusTo(form->TX[2]);
+    form->TX[2]->setText(QString::fromUtf8("per\u00f2"));
+    form->TX[3]->setText(QString::fromUtf8("PER\u00d2"));
+    messages_->answers = {platform::kYes};
+    form->Command1->click();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma "));
+    Flush();
+    EXPECT_TRUE(form.isNull());
+
+    records::UserTable u;
+    records::LoadUsers(session_->files, u);
+    EXPECT_EQ(u.UserName[0], "NICOL\xD2          ");
+    EXPECT_EQ(u.UserName[2], "Rossi           ");
+
+    // The supervisor login ignores case by the code page: "pero" with a grave accent, any case.
+    for (const char* typed : {"per\u00f2", "PER\u00d2"}) {
+        St().LoggedIn = false;
+        QPointer<shell::FrmLogin> login = Show(new shell::FrmLogin(*session_));
+        login->txtPassword->setText(QString::fromUtf8(typed));
+        QTest::keyClick(login->txtPassword, Qt::Key_Return);
+        EXPECT_TRUE(St().LoggedIn) << typed;
+        Flush();
+    }
+}
+
+TEST_F(LoginsTest, AFailedSaveKeepsTheFormOpenWithWhatWasTyped) {
+    WriteUsers("SEGRETO");
+    QPointer<shell::Admin> form = Show(new shell::Admin(*session_));
+    form->TX[0]->setText("E:\\ARCHIVIO");
+    QTest::keyClicks(form->TX[2], "nuova");
+    QTest::keyClicks(form->TX[3], "nuova");
+    // The user file cannot be written any more.
+    std::filesystem::remove(Local("c/wqorm/user.dat"));
+    std::filesystem::create_directory(Local("c/wqorm/user.dat"));
+    messages_->answers = {platform::kYes};
+    form->Command1->click();
+    EXPECT_GT(messages_->shown.size(), 1u);  // the confirmation, then the failure
+    Flush();
+    ASSERT_FALSE(form.isNull());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->TX[0]->text(), "E:\\ARCHIVIO");
+    EXPECT_EQ(form->TX[2]->text(), "nuova");
+    EXPECT_EQ(St().users.DataPath.substr(0, 11), "E:\\ARCHIVIO");
+    EXPECT_FALSE(std::filesystem::exists(Local("c/disco.ute")));
+    form->Unload();
+    Flush();
+}
+
+TEST_F(LoginsTest, FocusAfterARefusedConfirmationShowsThePasswordsHelp) {
+    WriteUsers("SEGRETO");
+    shell::Admin* form = Show(new shell::Admin(*session_));
+    QTest::keyClicks(form->TX[2], "uno");
+    form->SetFocusTo(form->TX[3]);
+    QTest::keyClicks(form->TX[3], "due");
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Conferma password");
+    // A real box: the form's window loses the activation while it is open.
+    ui::UseQtMessages();
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box) box->button(QMessageBox::Ok)->click();
+    });
+    form->Command1->click();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_TRUE(form->TX[2]->hasFocus());
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Password");
+    EXPECT_EQ(form->TX[2]->selectedText(), "UNO");
+    platform::SetMessageBackend(messages_);
+    form->Unload();
+    Flush();
+}
+
+TEST_F(LoginsTest, TheWaitCursorShowsWhileALoginHashes) {
+    WriteUsers();
+    // The desktop's own handler, watched: the cursor while it hashes, and after.
+    const records::HashWaitHandler desktop = records::CurrentHashWaitHandler();
+    ASSERT_TRUE(desktop);
+    int hashes = 0, waitingHashes = 0;
+    records::SetHashWaitHandler([&](bool busy) {
+        desktop(busy);
+        if (!busy) return;
+        ++hashes;
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (cursor && cursor->shape() == Qt::WaitCursor) ++waitingHashes;
+    });
+    QPointer<shell::Logog> form = Show(new shell::Logog(*session_));
+    ClickRow(form->Lista, 1);
+    QTest::keyClicks(form->Txpw, "mixed");
+    form->Command1->click();
+    EXPECT_TRUE(St().LoggedIn);
+    EXPECT_GT(hashes, 0);
+    EXPECT_EQ(waitingHashes, hashes);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    records::SetHashWaitHandler(desktop);
+    Flush();
+}
+
+TEST_F(LoginsTest, EveryHintShowsWholeAndTheFormsAreFixed) {
+    WriteUsers("SEGRETO");
+    St().ActiveUser = 2;
+    auto check = [](ui::Form* form, QStatusBar* bar, std::vector<QLineEdit*> boxes) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ui::ShowsWhole(bar)) << bar->currentMessage().toStdString();
+        for (QLineEdit* box : boxes) {
+            form->SetFocusTo(box);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(ui::ShowsWhole(bar)) << bar->currentMessage().toStdString();
+        }
+        // A fixed dialog: no resizing, no maximising.
+        EXPECT_EQ(form->minimumSize(), form->maximumSize());
+        EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+        form->Unload();
+    };
+    shell::Admin* admin = Show(new shell::Admin(*session_));
+    check(admin, admin->StatusBar1, {admin->TX[1], admin->TX[2], admin->TX[3]});
+    shell::Operatori* operators = Show(new shell::Operatori(*session_));
+    check(operators, operators->StatusBar1, {operators->Tx[1], operators->Tx[2], operators->Tx[3]});
+    shell::Operatori2* own = Show(new shell::Operatori2(*session_));
+    check(own, own->StatusBar1, {own->tx[1], own->tx[2]});
+    for (ui::Form* form : std::initializer_list<ui::Form*>{
+             Show(new shell::Logog(*session_)), Show(new shell::FrmLogin(*session_)),
+             Show(new shell::Logut(*session_)), Show(new shell::FrmAbout(*session_))}) {
+        EXPECT_EQ(form->minimumSize(), form->maximumSize());
+        form->Unload();
+    }
     Flush();
 }
 

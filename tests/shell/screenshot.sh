@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Screenshot of the desktop's main window under Xvfb, as a user sees it after the first start:
+# Screenshots of the desktop under Xvfb, as a user sees it after the first start:
 #   bash tests/shell/screenshot.sh [out.png]   (default out/screenshots/quivane-main.png)
-# Needs xvfb-run, twm (for the window's caption), xdotool and ImageMagick's import. Runs the
+# Needs xvfb-run, twm (for the windows' captions), xdotool and ImageMagick's import. Runs the
 # built build/bin/Quivane (or $QUIVANE) on an empty office in a temporary drives root, answers the
-# first start's confirmation with Enter, and opens the "Quivane" menu for a second picture.
+# first start's confirmation with Enter, and opens the "Quivane" menu for a second picture. Then
+# writes the sample tables into that office (sample_tables) and pictures every form's window as
+# form-<name>.png beside the first picture (form_screenshots).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=${1:-out/screenshots/quivane-main.png}
 bin=$(realpath "${QUIVANE:-build/bin/Quivane}")
+tools=$(dirname "$bin")
 for tool in xvfb-run twm xdotool import; do
   command -v "$tool" >/dev/null || { echo "screenshot.sh: $tool is missing" >&2; exit 1; }
 done
@@ -19,7 +22,7 @@ mkdir -p "$work/drives/c/wqorm"
 printf 'web_address = https://example.org/studio\n' > "$work/settings.conf"
 printf 'RandomPlacement\nUsePPosition "on"\nNoGrabServer\nTitleFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nResizeFont "fixed"\nIconManagerFont "fixed"\n' > "$work/twmrc"
 export QORM_DRIVES="$work/drives" QORM_SETTINGS="$work/settings.conf" BIN="$bin" OUT="$out" \
-  WORK="$work" QT_QPA_PLATFORM=xcb
+  WORK="$work" TOOLS="$tools" QT_QPA_PLATFORM=xcb
 
 xvfb-run -a -s "-screen 0 1024x720x24" bash -c '
   set -euo pipefail
@@ -46,5 +49,8 @@ xvfb-run -a -s "-screen 0 1024x720x24" bash -c '
   sleep 1
   import -window root "${OUT%.png}-menu.png"
   kill "$app"
+  wait "$app" || true
+  "$TOOLS/sample_tables"
+  "$TOOLS/form_screenshots" "$(dirname "$OUT")"
 '
 echo "$out"

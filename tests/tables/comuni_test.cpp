@@ -154,6 +154,36 @@ TEST_F(ComuniTest, NameSearchShowsAComuneWithItsRegionAndConcession) {
     EXPECT_EQ(ui::ToAnsi(f->List1->item(2)->text()), std::string(27, ' '));
 }
 
+TEST_F(ComuniTest, TheLayoutStaysWhenTheListHidesAndTheCloseBoxHides) {
+    tables::Frmcomuni* f = ShowArchive();
+    f->Opzioni[3]->click();
+    QTest::keyClicks(f->Text1, "mil");
+    QTest::keyClick(f->Text1, Qt::Key_Return);
+    ASSERT_TRUE(f->List1->isVisible());
+    QCoreApplication::processEvents();
+    const QSize size = f->size();
+    const QPoint save = f->Command5->mapTo(f, QPoint(0, 0));
+    const QPoint rates = f->Command6->mapTo(f, QPoint(0, 0));
+    Select(f->List1, 0);
+    QTest::keyClick(f->List1, Qt::Key_Return);  // shows the comune and hides the list
+    ASSERT_FALSE(f->List1->isVisible());
+    QCoreApplication::processEvents();
+    // The first click lands where the buttons were.
+    EXPECT_EQ(f->size(), size);
+    EXPECT_EQ(f->Command5->mapTo(f, QPoint(0, 0)), save);
+    EXPECT_EQ(f->Command6->mapTo(f, QPoint(0, 0)), rates);
+
+    // The window's close box hides the form, as "Abbandona": it keeps the comune shown.
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(archive_.isNull());
+    EXPECT_FALSE(f->IsUnloaded());
+    f->ShowModeless();
+    EXPECT_EQ(f->Shown(), 1);
+    EXPECT_EQ(ui::TextOf(f->Tx[6]), "F205");
+}
+
 TEST_F(ComuniTest, SavingRewritesOnlyTheFieldsTheFormShows) {
     const std::string before = RecordText(Table("tabcom/comuni.dat"), 200, 1);
     ASSERT_EQ(before.size(), 198u);

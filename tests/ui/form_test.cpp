@@ -95,6 +95,16 @@ class FormTest : public ::testing::Test {
         delete form.data();
         platform::SetMessageBackend(nullptr);
     }
+    // Shows a real message box over the form and presses its OK.
+    static int ShowBoxAndPressOk(const std::string& text) {
+        ui::UseQtMessages();
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) box->button(QMessageBox::Ok)->click();
+        });
+        return platform::MsgBox(text);
+    }
+
     QPointer<LogForm> form;
 };
 
@@ -115,16 +125,31 @@ TEST_F(FormTest, ActivationAndMessageBoxesFireNoFocusEvents) {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     // A real message box opens over the form and closes.
-    ui::UseQtMessages();
-    QTimer::singleShot(0, [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box) box->button(QMessageBox::Ok)->click();
-    });
-    EXPECT_EQ(platform::MsgBox("Campo obbligatorio"), platform::kOk);
+    EXPECT_EQ(ShowBoxAndPressOk("Campo obbligatorio"), platform::kOk);
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     EXPECT_EQ(QApplication::focusWidget(), form->Box("a"));
     EXPECT_TRUE(form->log.empty()) << form->log.front();
+}
+
+TEST_F(FormTest, FocusMovedRightAfterAMessageBoxFiresItsEvents) {
+    EXPECT_EQ(ShowBoxAndPressOk("Conferma Password non valida. Riprovare."), platform::kOk);
+    // The form's own move, made before its window is active again.
+    form->SetFocusTo(form->Box("b"));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_EQ(QApplication::focusWidget(), form->Box("b"));
+    EXPECT_EQ(form->log, (std::vector<std::string>{"lost a", "got b"}));
+}
+
+TEST_F(FormTest, IsAFixedDialog) {
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
+    const QSize size = form->size();
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    form->resize(size + QSize(200, 150));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->size(), size);
 }
 
 TEST_F(FormTest, KeysArriveWithTheOldCodes) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "platform/text.h"
 #include "ui/message_boxes.h"
 
 namespace {
@@ -25,6 +26,20 @@ TEST(AnsiText, ConvertsAtTheEdge) {
     }
     // What code page 1252 cannot hold becomes "?", one per character.
     EXPECT_EQ(ui::ToAnsi(QString::fromUtf8("Łódź 日本 \U0001F600")), "?\xF3" "d? ?? ?");
+}
+
+TEST(AnsiText, UpperCaseIsTheCodePages) {
+    EXPECT_EQ(platform::UpperAnsi("Nicol\xF2 per\xF2 \xE0\xE8\xEC\xF9 \x9A\x9C\x9E\xFF"),
+              "NICOL\xD2 PER\xD2 \xC0\xC8\xCC\xD9 \x8A\x8C\x8E\x9F");
+    // Each code's capital is Unicode's, where Unicode gives one character that the code page
+    // holds; every other code stays (sharp s, micro sign, the division sign, capitals, digits).
+    for (int code = 0; code <= 255; ++code) {
+        const std::string c(1, static_cast<char>(code));
+        const QString upper = ui::FromAnsi(c).toUpper();
+        const std::string mapped = ui::ToAnsi(upper);
+        const bool single = upper.size() == 1 && (mapped != "?" || code == '?');
+        EXPECT_EQ(platform::UpperAnsi(c), single ? mapped : c) << "code " << code;
+    }
 }
 
 TEST(AnsiText, LabelsShowMarkupAndAmpersandsAsTheyAre) {

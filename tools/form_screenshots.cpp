@@ -1,0 +1,119 @@
+// Shows each form of the desktop on the sample office and saves a picture of its window, as
+// <folder>/form-<name>.png: run by tests/shell/screenshot.sh under Xvfb with
+// a window manager, on the drives root that QORM_DRIVES names (its C:\WQORM holds the sample
+// tables and a user file).
+//   form_screenshots <folder>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QThread>
+#include <QWindow>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/messages.h"
+#include "records/password_hash.h"
+#include "shell/login_forms.h"
+#include "shell/session.h"
+#include "tables/comuni_forms.h"
+#include "tables/conversion_form.h"
+#include "tables/fortelem.h"
+#include "tables/table_forms.h"
+#include "ui/message_boxes.h"
+
+namespace {
+
+// Lets the window manager frame the window and the form paint itself.
+void Settle(QWidget* form) {
+    QDeadlineTimer deadline(1500);
+    while (!deadline.hasExpired() &&
+           !(form->windowHandle() && form->windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QDeadlineTimer frame(400);
+    while (!frame.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+}
+
+bool Save(ui::Form* form, const QString& folder, const QString& name) {
+    form->ShowModeless();
+    Settle(form);
+    const QRect frame = form->frameGeometry();
+    const QPixmap shot = form->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
+                                                    frame.height());
+    const QString path = folder + "/form-" + name + ".png";
+    const bool ok = shot.save(path);
+    std::printf("%s\n", path.toUtf8().constData());
+    form->Unload();
+    QCoreApplication::processEvents();
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quivane");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: form_screenshots <folder>\n");
+        return 2;
+    }
+    const QString folder = QDir(argv[1]).absolutePath();
+    // Boxes answer themselves (the Yes of a confirmation); hashing at the smallest cost.
+    platform::SetMessageBackend(std::make_shared<platform::HeadlessMessages>());
+    records::SetHashCost(records::HashCost::Minimal());
+    shell::Session session;
+    tables::RegisterTableForms(session.forms);
+    session.state.LaunchCode = 6;
+    session.state.ActiveUser = 1;
+    records::LoadUsers(session.files, session.state.users);
+
+    bool ok = true;
+    auto shot = [&](const char* name, ui::Form* form, const std::function<void()>& prepare = {}) {
+        if (prepare) prepare();
+        ok &= Save(form, folder, name);
+    };
+    auto* logog = new shell::Logog(session);
+    shot("Logog", logog, [logog] { logog->Pick(1); });
+    shot("frmLogin", new shell::FrmLogin(session));
+    shot("admin", new shell::Admin(session));
+    auto* operators = new shell::Operatori(session);
+    shot("operatori", operators);
+    shot("Logut", new shell::Logut(session));
+    auto* own = new shell::Operatori2(session);
+    shot("operatori2", own);
+    shot("frmAbout", new shell::FrmAbout(session));
+    shot("conversione", new tables::Conversione(session));
+    const std::pair<const char*, tables::BrowserSpec> browsers[] = {
+        {"banche", tables::BanksSpec()},          {"concessioni", tables::ConcessionsSpec()},
+        {"sedinps", tables::InpsOfficesSpec()},   {"sedinail", tables::InailOfficesSpec()},
+        {"assegnifam", tables::AllowanceTablesSpec()},
+    };
+    for (const auto& [name, spec] : browsers) shot(name, new tables::RecordBrowser(session, spec));
+    shot("fortelem", new tables::Fortelem(session));
+    auto* archive = new tables::Frmcomuni(session);
+    shot("Frmcomuni", archive, [archive] { archive->Opzioni[3]->click(); });
+    auto* shown = new tables::Frmcomuni(session);
+    shot("Frmcomuni-comune", shown, [shown] {
+        shown->ShowModeless();
+        shown->Opzioni[3]->click();
+        shown->Text1->setText("MILANO");
+        shown->StartSearch();
+        shown->List1->setCurrentRow(0);
+        shown->List1->item(0)->setSelected(true);
+        shown->ShowSelectedComune();
+        shown->List1->hide();
+    });
+    shot("frmici", new tables::FrmIci(session, 1));
+    session.checks.ComuneSearch = "";
+    shot("cercacomune", new tables::Cercacomune(session));
+    return ok ? 0 : 1;
+}
