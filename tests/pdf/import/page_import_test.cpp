@@ -6,6 +6,8 @@
 
 #include "../core/doc_test_support.h"
 #include "../reader/pdf_builder.h"
+#include "pdf/reader/object_rewrite.h"
+#include "pdf/reader/source_document.h"
 
 namespace {
 
@@ -41,6 +43,34 @@ std::string OnePage(const std::string& pageEntries,
         b.ClassicAll("<< /Size " + std::to_string(size) + " /Root 1 0 R " + trailerExtra + " >>");
     b.StartXref(x);
     return b.bytes;
+}
+
+// zlib data of n spaces (n > 0), written directly as one block of fixed codes: a literal, then
+// copies of 258 bytes at distance 1. Compressing tens of megabytes would take seconds.
+std::string ZlibSpaces(std::size_t n) {
+    std::string out = "\x78\x01";
+    std::uint32_t acc = 0;
+    int count = 0;
+    const auto put = [&](std::uint32_t v, int bits) {
+        acc |= v << count;
+        for (count += bits; count >= 8; count -= 8, acc >>= 8) out += static_cast<char>(acc);
+    };
+    const auto code = [&](std::uint32_t c, int bits) {  // Huffman codes go first bit first
+        for (int i = bits - 1; i >= 0; --i) put(c >> i & 1, 1);
+    };
+    put(1, 1);                        // the final block
+    put(1, 2);                        // of fixed codes
+    const std::uint32_t space = 0x30 + ' ';
+    code(space, 8);
+    std::size_t left = n - 1;
+    for (; left >= 258; left -= 258) {
+        code(0xC5, 8);  // length 258
+        code(0, 5);     // distance 1
+    }
+    for (; left > 0; --left) code(space, 8);
+    code(0, 7);  // end of block
+    if (count > 0) put(0, 8 - count);
+    return out;
 }
 
 class ImportPageTest : public doctest::DocTest {
@@ -191,6 +221,92 @@ TEST_F(ImportPageTest, SeveralStreamsAreDecodedAndJoinedWithLineEnds) {
     EXPECT_NE(form.find("/Length " + std::to_string(a.size() + b.size() + c.size() + 2)),
               std::string::npos);
     EXPECT_TRUE(QpdfClean(Path("out.pdf")));
+}
+
+// Pages that share their content streams: each page's form holds the joined contents, and
+// the contents decoded for one page serve the next. The decoded contents of a page are capped,
+// with an error that says so.
+TEST_F(ImportPageTest, SharedStreamsAndTheCeilingOnDecodedContents) {
+    const std::string a = "0 0 m 50 50 l", b = "S";
+    PdfBuilder shared;
+    shared.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    shared.Obj(2, "<< /Type /Pages /Kids [3 0 R 6 0 R 7 0 R] /Count 3 >>");
+    for (int page : {3, 6, 7})
+        shared.Obj(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents [4 0 R "
+                         "5 0 R] >>");
+    shared.Stream(4, "/Filter /FlateDecode", readertest::Zlib(a));
+    shared.Stream(5, "", b);
+    shared.StartXref(shared.ClassicAll("<< /Size 8 /Root 1 0 R >>"));
+    const std::string src = Source(shared.bytes, "shared.pdf");
+    const std::string pdf = Write([&] {
+        for (int page = 1; page <= 3; ++page) d.ImportPage(src, page, 0, 0);
+    });
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    EXPECT_EQ(Count(pdf, "/Subtype /Form"), 3);
+    EXPECT_EQ(StreamData(Form(pdf)), a + "\n" + b);
+    EXPECT_TRUE(QpdfClean(Path("out.pdf")));
+
+    // Decoded sizes just past the ceiling: one stream (a few hundred bytes inflating twice),
+    // and two streams each within it but not together.
+    const std::size_t ceiling = dw::kDecodeCeiling;
+    const std::string half = ZlibSpaces(ceiling / 2 + 1);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string says;
+    } cases[] = {
+        {"one stream",
+         OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R 5 0 R]",
+                 {{4, "STREAM/Filter [/FlateDecode /FlateDecode]|" +
+                          readertest::Zlib(ZlibSpaces(ceiling + 1))},
+                  {5, "STREAM|S"}}),
+         "stream decodes to more than " + std::to_string(ceiling) + " bytes"},
+        {"two streams",
+         OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R 5 0 R]",
+                 {{4, "STREAM/Filter /FlateDecode|" + half}, {5, "STREAM/Filter /FlateDecode|" + half}}),
+         "content streams decode to more than " + std::to_string(ceiling) + " bytes"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = Source(c.bytes, "large" + std::to_string(++index) + ".pdf");
+        d.Abort();
+        const std::string out = Write([&] { d.ImportPage(file, 1, 0, 0); });
+        EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+        EXPECT_NE(d.ErrDescription().find(c.says), std::string::npos) << d.ErrDescription();
+        EXPECT_EQ(out.find("/XObject"), std::string::npos);
+    }
+}
+
+// A source keeps what it decoded for import, and what failed: a page that names a stream
+// another page decoded reads nothing again, even with the file closed.
+TEST(DecodedContent, KeptPerSourceUntilForgotten) {
+    const std::string bytes = OnePage(
+        "/MediaBox [0 0 200 100]", {{4, "STREAM/Filter /FlateDecode|" + readertest::Zlib("0 0 m")},
+                                    {5, "STREAM/Filter /FlateDecode|not deflate data"},
+                                    {6, "<< /NotAStream true >>"}});
+    dw::SourceDocument src;
+    src.OpenBytes(bytes);
+    std::int32_t root = 0, info = 0;
+    src.ReadXref(src.FindStartXref(), root, info);
+    const auto failure = [&](std::int32_t n) {
+        try {
+            src.DecodedContent(n);
+        } catch (const platform::RunError& e) {
+            return e.description();
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(src.DecodedContent(4), "0 0 m");
+    const std::string bad = failure(5), notStream = failure(6);
+    EXPECT_NE(bad.find("Inflate failed"), std::string::npos) << bad;
+    EXPECT_NE(notStream.find("not a stream"), std::string::npos) << notStream;
+    src.Close();
+    EXPECT_EQ(src.DecodedContent(4), "0 0 m");
+    EXPECT_EQ(failure(5), bad);
+    EXPECT_EQ(failure(6), notStream);
+    src.ForgetDecoded();
+    EXPECT_NE(failure(4), "no error");  // read again, from a closed file
 }
 
 TEST_F(ImportPageTest, OneStreamIsCopiedAsStoredWithItsDecodeParms) {
