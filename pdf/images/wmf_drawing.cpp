@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <cstdint>
 #include <vector>
 
@@ -184,10 +185,11 @@ class Walker {
     }
 
     // A new object takes the lowest free entry, else one more at the end. The free entries are
-    // kept in a heap, so a file of many objects costs no more than their number.
+    // kept in a heap, so a file of many objects costs no more than their number. Records name
+    // entries by 16-bit indexes: entries beyond those are never kept.
     void NewObject(const WmfObject& o) {
         if (free_.empty()) {
-            objects_.push_back(o);
+            if (objects_.size() <= std::numeric_limits<std::uint16_t>::max()) objects_.push_back(o);
             return;
         }
         std::pop_heap(free_.begin(), free_.end(), std::greater<>());

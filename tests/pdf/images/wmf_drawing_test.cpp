@@ -195,21 +195,25 @@ TEST(WmfDrawing, ObjectTableReusesFreedEntries) {
 }
 
 // A table of many objects: a new one still takes the lowest free entry (an entry deleted twice
-// is free once). Neither the table walk nor the memory follow the size of the file, which here
-// is mostly records that draw nothing.
+// is free once), and objects past what a 16-bit index names are not kept. Neither the table walk
+// nor the memory follow the size of the file, which is mostly records that draw nothing.
 TEST(WmfDrawing, ManyObjectsCostTheirNumber) {
-    constexpr int kObjects = 60000;
     std::string records = kWindow;
-    for (int i = 0; i < kObjects; ++i) records += Rec(0x00F7);  // objects of no use here
-    for (int i = 0; i < 4 * kObjects; ++i) records += Rec(0x0106, {1});
+    const auto others = [&](int n) {
+        for (int i = 0; i < n; ++i) records += Rec(0x00F7);  // objects of no use here
+    };
+    others(65535);
     records += Delete(5) + Delete(3) + Delete(3) + Brush(0, 255, 0, 0) + Brush(0, 0, 255, 0) +
-               Brush(0, 0, 0, 255) + Select(3) + Select(5) + Select(kObjects);
+               Brush(0, 0, 0, 255);
+    others(100000);
+    for (int i = 0; i < 200000; ++i) records += Rec(0x0106, {1});
+    records += Select(3) + Select(5) + Select(65535);
     const std::string file = Plain(records);
     const testsupport::HeapPeak peak;
     const auto r = ConvertWmf(file, kNatural);
     ASSERT_FALSE(r.Error);
     EXPECT_EQ(Body(r.Content), (std::vector<std::string>{"1 0 0 rg", "0 1 0 rg", "0 0 1 rg"}));
-    EXPECT_LT(peak.Bytes(), kObjects * 32 + (64 << 10));
+    EXPECT_LT(peak.Bytes(), 65536 * 32 + (64 << 10));
 }
 
 TEST(WmfDrawing, PolyPolygonIsOnePathWithASubpathPerPolygon) {
