@@ -314,7 +314,7 @@ DrawingResult ConvertWmf(std::string_view bytes, const DrawingPlace& place) {
         return result;
     }
     std::string& out = result.Content;
-    out = "q";
+    out += 'q';
     Walker walker(place, out);
     try {
         // A file without the end record ends with its last whole record.

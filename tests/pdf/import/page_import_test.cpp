@@ -45,34 +45,6 @@ std::string OnePage(const std::string& pageEntries,
     return b.bytes;
 }
 
-// zlib data of n spaces (n > 0), written directly as one block of fixed codes: a literal, then
-// copies of 258 bytes at distance 1. Compressing tens of megabytes would take seconds.
-std::string ZlibSpaces(std::size_t n) {
-    std::string out = "\x78\x01";
-    std::uint32_t acc = 0;
-    int count = 0;
-    const auto put = [&](std::uint32_t v, int bits) {
-        acc |= v << count;
-        for (count += bits; count >= 8; count -= 8, acc >>= 8) out += static_cast<char>(acc);
-    };
-    const auto code = [&](std::uint32_t c, int bits) {  // Huffman codes go first bit first
-        for (int i = bits - 1; i >= 0; --i) put(c >> i & 1, 1);
-    };
-    put(1, 1);                        // the final block
-    put(1, 2);                        // of fixed codes
-    const std::uint32_t space = 0x30 + ' ';
-    code(space, 8);
-    std::size_t left = n - 1;
-    for (; left >= 258; left -= 258) {
-        code(0xC5, 8);  // length 258
-        code(0, 5);     // distance 1
-    }
-    for (; left > 0; --left) code(space, 8);
-    code(0, 7);  // end of block
-    if (count > 0) put(0, 8 - count);
-    return out;
-}
-
 class ImportPageTest : public doctest::DocTest {
   protected:
     std::string Source(const std::string& bytes, const std::string& name = "src.pdf") {
@@ -249,7 +221,7 @@ TEST_F(ImportPageTest, SharedStreamsAndTheCeilingOnDecodedContents) {
     // Decoded sizes just past the ceiling: one stream (a few hundred bytes inflating twice),
     // and two streams each within it but not together.
     const std::size_t ceiling = dw::kDecodeCeiling;
-    const std::string half = ZlibSpaces(ceiling / 2 + 1);
+    const std::string half = readertest::ZlibSpaces(ceiling / 2 + 1);
     const struct {
         const char* what;
         std::string bytes;
@@ -258,7 +230,7 @@ TEST_F(ImportPageTest, SharedStreamsAndTheCeilingOnDecodedContents) {
         {"one stream",
          OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R 5 0 R]",
                  {{4, "STREAM/Filter [/FlateDecode /FlateDecode]|" +
-                          readertest::Zlib(ZlibSpaces(ceiling + 1))},
+                          readertest::Zlib(readertest::ZlibSpaces(ceiling + 1))},
                   {5, "STREAM|S"}}),
          "stream decodes to more than " + std::to_string(ceiling) + " bytes"},
         {"two streams",
