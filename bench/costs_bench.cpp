@@ -137,25 +137,18 @@ void ImportAll(const std::string& source, int pages) {
     d.EndDoc();
 }
 
-// Pages that share a bomb of 8 MiB: decoded once, each page's form holds its contents.
-void BM_ImportSharedBomb(benchmark::State& state) {
+// Pages that share a bomb: below the ceiling (8 MiB) it is decoded once and each page's form
+// holds its contents; past it (255 MiB) each page fails, and the stream is still decoded once.
+void BM_ImportSharedBomb(benchmark::State& state, std::size_t decoded) {
     const int pages = static_cast<int>(state.range(0));
     const TempFile src("shared.pdf");
-    src.Write(SharedBombSource(pages, 8 * kMiB));
+    src.Write(SharedBombSource(pages, decoded));
     Measure(state, pages, [&] { ImportAll(src.path, pages); });
 }
-BENCHMARK(BM_ImportSharedBomb)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-
-// Pages that share a bomb past the ceiling: each page fails, the stream is decoded once.
-void BM_ImportBombPastCeiling(benchmark::State& state) {
-    const int pages = static_cast<int>(state.range(0));
-    const TempFile src("bomb.pdf");
-    src.Write(SharedBombSource(pages, 255 * kMiB));
-    Measure(state, pages, [&] { ImportAll(src.path, pages); });
-}
-BENCHMARK(BM_ImportBombPastCeiling)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(BM_ImportSharedBomb, decoded_8MiB, 8 * kMiB)->Arg(1)->Arg(2)->Arg(8)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(BM_ImportSharedBomb, past_ceiling, 255 * kMiB)->Arg(1)->Arg(4)->Arg(16)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // A font file of 2 GiB (sparse): refused before it is read.
 void BM_AddFontPastCap(benchmark::State& state) {

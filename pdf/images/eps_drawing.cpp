@@ -3,7 +3,6 @@
 // read in place, so memory follows what is drawn, not the size of the file.
 #include "pdf/images/eps_drawing.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +22,8 @@ class LineReader {
     // The next line, numbered from 1; false past the last one.
     bool Next(std::string_view& line) {
         if (pos_ >= text_.size()) return false;
-        const std::size_t end = std::min(text_.find_first_of("\r\n", pos_), text_.size());
+        std::size_t end = pos_;
+        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
         line = text_.substr(pos_, end - pos_);
         pos_ = end + 1;
         if (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n') ++pos_;
