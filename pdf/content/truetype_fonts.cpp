@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -19,7 +18,7 @@
 namespace {
 
 // The whole of a regular file. Anything else (a missing file, a folder, a pipe or a device)
-// counts as no file; one larger than a PDF stream length can hold is refused.
+// counts as no file; one larger than kMaxFontFileBytes is refused before it is read.
 std::string ReadFontFile(const std::string& path) {
     const platform::RunError notFound(platform::kErrFileNotFound,
                                       platform::ErrorDescription(platform::kErrFileNotFound));
@@ -32,8 +31,11 @@ std::string ReadFontFile(const std::string& path) {
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw notFound;
-    if (st.st_size > std::numeric_limits<std::int32_t>::max())
-        throw platform::RunError(platform::kErrInvalidData, "Font file too large");
+    if (st.st_size > dw::kMaxFontFileBytes)
+        throw platform::RunError(platform::kErrInvalidData,
+                                 platform::ErrorDescription(platform::kErrInvalidData) +
+                                     ": font file larger than " +
+                                     std::to_string(dw::kMaxFontFileBytes) + " bytes");
     std::string data(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t got = 0;
     while (got < data.size()) {

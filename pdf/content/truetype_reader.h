@@ -11,6 +11,10 @@
 
 namespace dw {
 
+// Largest font file AddFont reads and embeds: every font is read whole into memory and copied
+// into the document, so its size is capped like an image file's, well beyond any real font.
+inline constexpr std::int64_t kMaxFontFileBytes = std::int64_t{64} << 20;
+
 // Metrics in thousandths of an em, rounded to the nearest integer (halves to even).
 struct TrueTypeMetrics {
     // Full name (name 4) of the Windows platform, English where there is one; only the low byte

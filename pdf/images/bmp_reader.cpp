@@ -7,6 +7,9 @@ namespace dw {
 
 namespace {
 
+// Pixel data a file cut short may lack, beyond as much as it holds.
+constexpr std::uint64_t kMissingPixelAllowance = 64 << 10;
+
 class Reader {
   public:
     explicit Reader(std::string_view b) : b_(b) {}
@@ -137,6 +140,15 @@ RasterImage ReadBmp(std::string_view bytes, const ColorKey* key) {
     const std::uint64_t rowBytes = (w * static_cast<std::uint64_t>(bits) + 7) / 8;
     const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
     const std::uint64_t start = in.Le32(10);
+    // Plain pixels are checked against the data present before anything is made of them: a
+    // file cut short keeps its rows, but a header that declares far more than the file holds
+    // would otherwise become a large picture made of nothing.
+    if (compression == 0 || compression == 3) {
+        const std::uint64_t present = start < in.Size() ? in.Size() - start : 0;
+        const std::uint64_t needed = stride * h;
+        if (needed > present && needed - present > std::max(present, kMissingPixelAllowance))
+            RefusePicture("pixel data far shorter than the declared size");
+    }
     std::string unpacked;
     if (compression == 1 || compression == 2)
         unpacked = DecodeRunLength(in, start, stride, h, compression == 2, img.CutShort);

@@ -1,12 +1,12 @@
 // EPS and Illustrator drawings: two passes over the lines, the first for the structuring comments
-// (box, start and end markers), the second converting the drawing's lines.
+// (box, start and end markers), the second converting the drawing's lines. Lines and tokens are
+// read in place, so memory follows what is drawn, not the size of the file.
 #include "pdf/images/eps_drawing.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "pdf/core/number_format.h"
 #include "pdf/images/raster_image.h"
@@ -14,19 +14,28 @@
 namespace dw {
 namespace {
 
-// Lines end in CR, LF or CR LF.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+// The lines of a text, one at a time: they end in CR, LF or CR LF, and a last line without an
+// end counts when it is not empty. Nothing is kept, so a file of empty lines costs no memory.
+class LineReader {
+  public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+    // The next line, numbered from 1; false past the last one.
+    bool Next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        std::size_t end = pos_;
+        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
+        line = text_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        if (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n') ++pos_;
+        ++number_;
+        return true;
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
+    std::size_t Number() const { return number_; }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0, number_ = 0;
+};
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
@@ -34,23 +43,41 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Splits at blanks and tabs; "[" and "]" are tokens of their own (a dash array may be written
-// without blanks, as in "[]0 d").
-std::vector<std::string_view> Tokens(std::string_view s) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (IsBlank(s[i])) {
-            ++i;
-        } else if (s[i] == '[' || s[i] == ']') {
-            out.push_back(s.substr(i++, 1));
+// The tokens of a line, one at a time, split at blanks and tabs; "[" and "]" are tokens of their
+// own (a dash array may be written without blanks, as in "[]0 d"). Callers stop once they have
+// seen enough, so a line of millions of tokens is never held.
+class TokenReader {
+  public:
+    explicit TokenReader(std::string_view s) : s_(s) {}
+    bool Next(std::string_view& token) {
+        while (i_ < s_.size() && IsBlank(s_[i_])) ++i_;
+        if (i_ >= s_.size()) return false;
+        const std::size_t b = i_;
+        if (s_[i_] == '[' || s_[i_] == ']') {
+            ++i_;
         } else {
-            const std::size_t b = i;
-            while (i < s.size() && !IsBlank(s[i]) && s[i] != '[' && s[i] != ']') ++i;
-            out.push_back(s.substr(b, i - b));
+            while (i_ < s_.size() && !IsBlank(s_[i_]) && s_[i_] != '[' && s_[i_] != ']') ++i_;
         }
+        token = s_.substr(b, i_ - b);
+        return true;
     }
-    return out;
+
+  private:
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+// Up to `most` tokens of a line, and whether the line holds no more than that.
+bool TakeTokens(std::string_view line, std::string_view* tokens, std::size_t most,
+                std::size_t& count) {
+    TokenReader r(line);
+    std::string_view t;
+    count = 0;
+    while (r.Next(t)) {
+        if (count == most) return false;
+        tokens[count++] = t;
+    }
+    return true;
 }
 
 // A number in the content stream's own syntax ([sign] digits [. digits], at least one digit),
@@ -77,7 +104,11 @@ bool IsNumber(std::string_view t) {
     return digits > 0 && intDigits <= 9;
 }
 
-double NumberValue(std::string_view t) { return std::strtod(std::string(t).c_str(), nullptr); }
+// The sign of a number that IsNumber accepted: -1, 0 or 1.
+int NumberSign(std::string_view t) {
+    if (t.find_first_of("123456789") == std::string_view::npos) return 0;
+    return t[0] == '-' ? -1 : 1;
+}
 
 // A box value: a number that a float holds.
 bool BoxValue(std::string_view t, float& v) {
@@ -142,26 +173,34 @@ const Operator* FindOperator(std::string_view name) {
 // Whether the operands are what the operator takes: plain numbers in its count, or for "d" a
 // dash array of non-negative lengths (not all zero) and a phase; line caps and joins 0 to 2.
 bool OperandsFit(const Operator& op, std::string_view operands) {
-    const std::vector<std::string_view> t = Tokens(operands);
     if (op.operands >= 0) {
-        if (t.size() != static_cast<std::size_t>(op.operands)) return false;
-        for (std::string_view n : t)
-            if (!IsNumber(n)) return false;
+        std::string_view t[6];
+        std::size_t n = 0;
+        if (!TakeTokens(operands, t, static_cast<std::size_t>(op.operands), n) ||
+            n != static_cast<std::size_t>(op.operands))
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!IsNumber(t[i])) return false;
         if (op.name == "J" || op.name == "j") {
             return t[0] == "0" || t[0] == "1" || t[0] == "2";
         }
         return true;
     }
-    if (t.size() < 3 || t.front() != "[" || t[t.size() - 2] != "]" || !IsNumber(t.back()))
-        return false;
+    // "[", the lengths, "]", the phase, and nothing after it.
+    TokenReader r(operands);
+    std::string_view t;
+    if (!r.Next(t) || t != "[") return false;
+    std::size_t lengths = 0;
     bool anyLength = false;
-    for (std::size_t i = 1; i + 2 < t.size(); ++i) {
-        if (!IsNumber(t[i])) return false;
-        const double v = NumberValue(t[i]);
-        if (v < 0) return false;
-        if (v > 0) anyLength = true;
+    while (r.Next(t) && t != "]") {
+        if (!IsNumber(t)) return false;
+        const int sign = NumberSign(t);
+        if (sign < 0) return false;
+        if (sign > 0) anyLength = true;
+        ++lengths;
     }
-    return t.size() == 3 || anyLength;
+    if (t != "]" || !r.Next(t) || !IsNumber(t) || r.Next(t)) return false;
+    return lengths == 0 || anyLength;
 }
 
 struct Markers {
@@ -173,20 +212,22 @@ struct Markers {
 
 // First pass: the markers and the first bounding box whose four values are numbers (an
 // "(atend)" box defers them to a later line).
-Markers ReadMarkers(const std::vector<std::string_view>& lines) {
+Markers ReadMarkers(std::string_view text) {
     Markers m;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        const std::size_t n = i + 1;
+    LineReader lines(text);
+    std::string_view line;
+    while (lines.Next(line)) {
+        const std::size_t n = lines.Number();
         if (StartsWith(line, "showpage")) m.showpageLine = n;
         if (line.empty() || line[0] != '%') continue;
         if (StartsWith(line, "%%BoundingBox:")) {
             if (m.boxLine == 0) m.boxLine = n;
             if (m.boxFound) continue;
-            const std::vector<std::string_view> t = Tokens(line.substr(14));
+            std::string_view t[4];
+            std::size_t count = 0;
             float v[4];
-            if (t.size() == 4 && BoxValue(t[0], v[0]) && BoxValue(t[1], v[1]) &&
-                BoxValue(t[2], v[2]) && BoxValue(t[3], v[3])) {
+            if (TakeTokens(line.substr(14), t, 4, count) && count == 4 && BoxValue(t[0], v[0]) &&
+                BoxValue(t[1], v[1]) && BoxValue(t[2], v[2]) && BoxValue(t[3], v[3])) {
                 m.boxFound = true;
                 m.x0 = v[0];
                 m.y0 = v[1];
@@ -228,8 +269,8 @@ std::string_view PostScriptSection(std::string_view bytes) {
 DrawingResult ConvertEps(std::string_view bytes, const DrawingPlace& place) {
     DrawingResult result;
     try {
-        const std::vector<std::string_view> lines = SplitLines(PostScriptSection(bytes));
-        const Markers mk = ReadMarkers(lines);
+        const std::string_view text = PostScriptSection(bytes);
+        const Markers mk = ReadMarkers(text);
         if (!mk.boxFound) RefusePicture("no bounding box");
         const float bw = mk.x1 - mk.x0, bh = mk.y1 - mk.y0;
         if (!(bw > 0) || !(bh > 0) || !Finite(bw) || !Finite(bh))
@@ -254,7 +295,6 @@ DrawingResult ConvertEps(std::string_view bytes, const DrawingPlace& place) {
             if (!(std::fabs(v) < 2147483648.0f)) RefusePicture("drawing size out of range");
 
         std::string& out = result.Content;
-        out.reserve(bytes.size() / 2 + 128);
         const int prec = place.Precision;
         out += "q\r";
         AppendNumber(out, sx, prec);
@@ -277,8 +317,10 @@ DrawingResult ConvertEps(std::string_view bytes, const DrawingPlace& place) {
         const std::size_t end = mk.trailerLine ? mk.trailerLine : mk.showpageLine;
         bool filled = false, path = false;
         bool open = false;  // a path is under construction and has a current point
-        for (std::size_t n = start + 1; n <= end && n <= lines.size(); ++n) {
-            const std::string_view line = lines[n - 1];
+        LineReader lines(text);
+        std::string_view line;
+        while (lines.Next(line) && lines.Number() <= end) {
+            if (lines.Number() <= start) continue;
             if (line.empty() || line[0] == '%' || line[0] == '/' || line[0] == '(') continue;
             const std::size_t len = line.size();
             std::size_t opLen = 0;

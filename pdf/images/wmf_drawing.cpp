@@ -2,7 +2,10 @@
 // its parameters is read.
 #include "pdf/images/wmf_drawing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <cstdint>
 #include <vector>
 
@@ -123,7 +126,7 @@ class Walker {
                 Select(Entry(p.Word(0)));
                 break;
             case kDeleteObject:
-                Entry(p.Word(0)).Free = true;
+                Delete(p.Word(0));
                 break;
             case kPolyline:
                 if (Points(p, 1, p.Word(0))) Line() += 'S';
@@ -181,14 +184,25 @@ class Walker {
         originSeen_ = extentSeen_ = false;
     }
 
-    // A new object takes the lowest free entry, else one more at the end.
+    // A new object takes the lowest free entry, else one more at the end. The free entries are
+    // kept in a heap, so a file of many objects costs no more than their number. Records name
+    // entries by 16-bit indexes: entries beyond those are never kept.
     void NewObject(const WmfObject& o) {
-        for (WmfObject& e : objects_)
-            if (e.Free) {
-                e = o;
-                return;
-            }
-        objects_.push_back(o);
+        if (free_.empty()) {
+            if (objects_.size() <= std::numeric_limits<std::uint16_t>::max()) objects_.push_back(o);
+            return;
+        }
+        std::pop_heap(free_.begin(), free_.end(), std::greater<>());
+        objects_[free_.back()] = o;
+        free_.pop_back();
+    }
+
+    void Delete(std::uint16_t index) {
+        WmfObject& e = Entry(index);
+        if (e.Free) return;
+        e.Free = true;
+        free_.push_back(index);
+        std::push_heap(free_.begin(), free_.end(), std::greater<>());
     }
 
     WmfObject& Entry(std::uint16_t index) {
@@ -268,6 +282,7 @@ class Walker {
     const DrawingPlace& place_;
     std::string& out_;
     std::vector<WmfObject> objects_;
+    std::vector<std::size_t> free_;  // a min-heap of the free entries' indexes
     std::int16_t originX_ = 0, originY_ = 0, extentX_ = 0, extentY_ = 0;
     bool originSeen_ = false, extentSeen_ = false, mappingDone_ = false;
     bool hollowBrush_ = false, nullPen_ = false;
@@ -299,8 +314,7 @@ DrawingResult ConvertWmf(std::string_view bytes, const DrawingPlace& place) {
         return result;
     }
     std::string& out = result.Content;
-    out.reserve(bytes.size() * 2 + 16);
-    out = "q";
+    out += 'q';
     Walker walker(place, out);
     try {
         // A file without the end record ends with its last whole record.

@@ -258,7 +258,17 @@ std::string DecodeFilters(const std::string& data, const std::string& filter,
     for (const std::string& name : names) {
         if (name != "FlateDecode") Invalid("content stream filter /" + name + " is not supported");
         const std::size_t cap = std::min(maxOutput, out.size() * 1032 + 1024);
-        out = InflateZlibOrThrow(out, cap);
+        std::string next;
+        const InflateStatus st =
+            Inflate(out.size() >= 2 ? std::string_view(out).substr(2) : std::string_view{}, next,
+                    cap);
+        // The size is checked here as well: the ceiling is what this caller promises.
+        if ((st == InflateStatus::OutputLimit && cap == maxOutput) || next.size() > maxOutput)
+            Invalid("stream decodes to more than " + std::to_string(maxOutput) + " bytes");
+        if (st != InflateStatus::Ok)
+            throw platform::RunError(platform::kErrInvalidData,
+                                     std::string("Inflate failed: ") + InflateStatusText(st));
+        out = std::move(next);
     }
     return out;
 }

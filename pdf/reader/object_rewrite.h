@@ -34,8 +34,10 @@ std::string HexStringBytes(std::string_view body);
 // Decodes stream data by a /Filter value (a name, an array of names, or empty) and its
 // /DecodeParms value. Only FlateDecode without a predictor is known; anything else is invalid
 // data, so undecodable content is never passed on as if it were plain. No stage's output may
-// exceed `maxOutput` bytes (invalid data).
-inline constexpr std::size_t kDecodeCeiling = std::size_t{256} << 20;
+// exceed `maxOutput` bytes (invalid data, saying the size passed). The ceiling bounds the
+// decoded content of one imported page: far beyond a real page, and what a document pays for
+// each page of a hostile source.
+inline constexpr std::size_t kDecodeCeiling = std::size_t{32} << 20;
 std::string DecodeFilters(const std::string& data, const std::string& filter,
                           const std::string& decodeParms, std::size_t maxOutput = kDecodeCeiling);
 

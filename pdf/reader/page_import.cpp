@@ -118,6 +118,9 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         const std::string formName = ResourcePrefix + "PDF_" + std::to_string(reader_.SourceIndex) +
                                      "." + std::to_string(PageNumber);
         if (page.PageObject > 0) {
+            // Decoded streams are kept for the source in use only.
+            for (const auto& other : reader_.Sources)
+                if (other.get() != src) other->ForgetDecoded();
             const dw::OpenSourceFile open(*src, reader_.SourceFileNumber);
             const std::string pageText = src->ObjectText(page.PageObject);
 
@@ -158,16 +161,16 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                 if (!filter.empty()) parms = Trimmed(OwnValue(o.Dictionary, "DecodeParms"));
             } else {
                 // Several streams are decoded and joined; a line end keeps the last operator
-                // of one from running into the first of the next. The ceiling holds for the
-                // whole: one small bomb named many times must not multiply.
+                // of one from running into the first of the next. Each stream is decoded once
+                // for all the pages that name it, and the ceiling holds for the whole: one small
+                // bomb named many times must not multiply.
                 for (std::size_t i = 0; i < refs.size(); ++i) {
-                    const dw::LoadedObject o = src->LoadObject(refs[i], true);
-                    if (!o.HasStream) Invalid("content is not a stream");
+                    const std::string& piece = src->DecodedContent(refs[i]);
+                    if (data.size() + (i > 0 ? 1 : 0) + piece.size() > dw::kDecodeCeiling)
+                        Invalid("content streams decode to more than " +
+                                std::to_string(dw::kDecodeCeiling) + " bytes");
                     if (i > 0) data += '\n';
-                    if (data.size() >= dw::kDecodeCeiling) Invalid("content streams too large");
-                    data += dw::DecodeFilters(o.StreamData, o.Filter,
-                                              OwnValue(o.Dictionary, "DecodeParms"),
-                                              dw::kDecodeCeiling - data.size());
+                    data += piece;
                 }
             }
 

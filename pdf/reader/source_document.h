@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/reader/parse_cursor.h"
+#include "platform/error.h"
 
 namespace dw {
 
@@ -106,6 +107,11 @@ class SourceDocument {
     // one-element array. Anything else is an error.
     std::string DecodeStream(const std::string& data, const std::string& filter) const;
     const ParseCursor::ObjectTextFn& Resolver() const { return resolver_; }
+    // Content stream n decoded by its filters for import, at most kDecodeCeiling bytes. Kept,
+    // failure too, so that pages sharing a stream decode it once; what is kept stays within
+    // kDecodeCeiling in all. The text holds until the next call or ForgetDecoded.
+    const std::string& DecodedContent(std::int32_t n);
+    void ForgetDecoded();
 
     std::size_t FileSize() const { return bytes_.size(); }
     // Most entries a file of this size may declare.
@@ -130,6 +136,9 @@ class SourceDocument {
     std::string owned_;
     bool open_ = false;
     std::map<std::int32_t, ObjectStream> streams_;
+    std::map<std::int32_t, std::string> decoded_;
+    std::map<std::int32_t, platform::RunError> undecodable_;
+    std::size_t decodedBytes_ = 0;
     int nesting_ = 0;  // depth of nested object loads
     // Bytes of object text LoadObject may still read while the cross-reference sections are
     // read or a page tree is collected; negative means no limit. Overlapping or repeated objects

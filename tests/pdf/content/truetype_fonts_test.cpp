@@ -1,12 +1,16 @@
 // AddFont: TrueType files registered, measured and embedded.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "content_support.h"
+#include "pdf/content/truetype_reader.h"
+#include "tests/support/heap_peak.h"
 #include "truetype_builder.h"
 
 using contenttest::ContentTest;
@@ -296,6 +300,20 @@ TEST_F(AddFontTest, FilesThatAreNotTrueTypeFontsChangeNothing) {
     EXPECT_EQ(dw_.res_.FontResources, resources);
     dw_.SetFont("Bad");  // not found: registered with the built-in metrics
     EXPECT_FALSE(Newest().IsTrueType);
+}
+
+// A font is read whole and copied into the document, so its size is capped: a sound font made
+// one byte too large (sparse, so the test writes almost nothing) is refused before it is read.
+TEST_F(AddFontTest, FontLargerThanTheCapIsRefusedUnread) {
+    const std::string path = FontFile(FontSpec{}, "large.ttf");
+    const auto written = Written();
+    ASSERT_EQ(::truncate(path.c_str(), dw::kMaxFontFileBytes + 1), 0);
+    const testsupport::HeapPeak peak;
+    EXPECT_EQ(dw_.AddFont(path, "Larger"), "");
+    EXPECT_LT(peak.Bytes(), std::size_t{1} << 20);
+    EXPECT_EQ(dw_.ErrNumber(), platform::kErrInvalidData);
+    EXPECT_NE(dw_.ErrDescription().find("larger than"), std::string::npos) << dw_.ErrDescription();
+    EXPECT_EQ(Written(), written);
 }
 
 TEST_F(AddFontTest, WithoutAnOpenDocumentNothingIsRegistered) {

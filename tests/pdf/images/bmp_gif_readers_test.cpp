@@ -148,6 +148,10 @@ TEST(BmpReader, RefusesWhatItCannotConvert) {
         {Bmp(2, 2, 2, 0, {}, px), 481, "2-bit"},
         {Bmp(0, 2, 24, 0, {}, px), 481, "zero size"},
         {Bmp(100000, 100000, 8, 1, {}, px), 481, "too large"},
+        // Declared sizes far beyond the pixel data present.
+        {Bmp(8192, 8192, 24, 0, {}, {}), 481, "pixel data far shorter"},
+        {Bmp(300, 300, 24, 0, {}, std::string(100000, '\0')), 481, "pixel data far shorter"},
+        {Bmp(8192, 8192, 1, 0, Pal({{0, 0, 0}, {9, 9, 9}}), px), 481, "pixel data far shorter"},
     };
     for (const Case& c : cases) {
         try {
@@ -173,6 +177,12 @@ TEST(BmpReader, PixelsCutShortAreZerosAndSaidSo) {
     EXPECT_FALSE(
         ReadBmp(Bmp(4, 1, 8, 1, Pal({{0, 0, 0}}), Bytes({0, 4, 1, 2, 3, 4}), 40, 1)).CutShort);
     EXPECT_TRUE(ReadBmp(Bmp(1, 1, 8, 0, {}, {}, 40, 2)).CutShort);
+    // Most of a large picture present: the rest is zeros.
+    const dw::RasterImage big = ReadBmp(Bmp(300, 300, 24, 0, {}, std::string(200000, '\1')));
+    ASSERT_EQ(big.Samples.size(), 270000u);
+    EXPECT_EQ(big.Samples[199800], '\1');  // row 222 begins with present pixels
+    EXPECT_EQ(big.Samples[200700], '\0');  // row 223 is missing
+    EXPECT_TRUE(big.CutShort);
 }
 
 // ---- GIF

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "tests/support/heap_peak.h"
 
 namespace {
 
@@ -231,6 +234,36 @@ TEST(EpsDrawing, RefusedFilesDrawNothing) {
         EXPECT_TRUE(r.Content.empty());
     }
     EXPECT_FALSE(ConvertEps(good, kPoints).Error);
+}
+
+// Memory follows the lines drawn, not the file: millions of empty lines, and single lines of
+// millions of tokens (operands, box values, dash lengths), cost no more than what is written.
+TEST(EpsDrawing, LargeFilesCostWhatIsDrawn) {
+    constexpr std::size_t kSize = std::size_t{4} << 20;
+    std::string numbers;
+    for (std::size_t i = 0; numbers.size() < kSize; ++i) numbers += "1 ";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string kept;  // a line that must be drawn, or empty
+    } cases[] = {
+        {"empty lines", Eps({std::string(kSize, '\n'), "0 0 m", "1 1 l", "S"}), "1 1 l"},
+        {"empty CR LF lines", Eps({std::string(kSize, '\r'), "0 0 m", "S"}, "0 0 200 100", "\r\n"),
+         "0 0 m"},
+        {"one line of operands", Eps({"0 0 m", numbers + "l", "S"}), "0 0 m"},
+        {"one box line", "%!PS\n%%BoundingBox: " + numbers + "\n" + Eps({"0 0 m", "S"}), "0 0 m"},
+        {"one dash line of zeros", Eps({"[" + std::string(kSize, '0') + "] 0 d", "0 0 m", "S"}),
+         "0 0 m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::HeapPeak peak;
+        const auto r = ConvertEps(c.file, kPoints);
+        ASSERT_FALSE(r.Error);
+        const std::vector<std::string> body = Body(r.Content);
+        EXPECT_NE(std::find(body.begin(), body.end(), c.kept), body.end());
+        EXPECT_LT(peak.Bytes(), 3 * r.Content.size() + (64 << 10));
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/heap_peak.h"
+
 namespace {
 
 using dw::ConvertWmf;
@@ -190,6 +192,28 @@ TEST(WmfDrawing, ObjectTableReusesFreedEntries) {
     const auto r = ConvertWmf(Plain(records), kNatural);
     ASSERT_FALSE(r.Error);
     EXPECT_EQ(Body(r.Content), (std::vector<std::string>{"1 0 0 rg", "0 1 0 rg"}));
+}
+
+// A table of many objects: a new one still takes the lowest free entry (an entry deleted twice
+// is free once), and objects past what a 16-bit index names are not kept. Neither the table walk
+// nor the memory follow the size of the file, which is mostly records that draw nothing.
+TEST(WmfDrawing, ManyObjectsCostTheirNumber) {
+    std::string records = kWindow;
+    const auto others = [&](int n) {
+        for (int i = 0; i < n; ++i) records += Rec(0x00F7);  // objects of no use here
+    };
+    others(65535);
+    records += Delete(5) + Delete(3) + Delete(3) + Brush(0, 255, 0, 0) + Brush(0, 0, 255, 0) +
+               Brush(0, 0, 0, 255);
+    others(100000);
+    for (int i = 0; i < 200000; ++i) records += Rec(0x0106, {1});
+    records += Select(3) + Select(5) + Select(65535);
+    const std::string file = Plain(records);
+    const testsupport::HeapPeak peak;
+    const auto r = ConvertWmf(file, kNatural);
+    ASSERT_FALSE(r.Error);
+    EXPECT_EQ(Body(r.Content), (std::vector<std::string>{"1 0 0 rg", "0 1 0 rg", "0 0 1 rg"}));
+    EXPECT_LT(peak.Bytes(), 65536 * 32 + (64 << 10));
 }
 
 TEST(WmfDrawing, PolyPolygonIsOnePathWithASubpathPerPolygon) {

@@ -6,6 +6,8 @@
 
 #include "../core/doc_test_support.h"
 #include "../reader/pdf_builder.h"
+#include "pdf/reader/object_rewrite.h"
+#include "pdf/reader/source_document.h"
 
 namespace {
 
@@ -191,6 +193,92 @@ TEST_F(ImportPageTest, SeveralStreamsAreDecodedAndJoinedWithLineEnds) {
     EXPECT_NE(form.find("/Length " + std::to_string(a.size() + b.size() + c.size() + 2)),
               std::string::npos);
     EXPECT_TRUE(QpdfClean(Path("out.pdf")));
+}
+
+// Pages that share their content streams: each page's form holds the joined contents, and
+// the contents decoded for one page serve the next. The decoded contents of a page are capped,
+// with an error that says so.
+TEST_F(ImportPageTest, SharedStreamsAndTheCeilingOnDecodedContents) {
+    const std::string a = "0 0 m 50 50 l", b = "S";
+    PdfBuilder shared;
+    shared.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    shared.Obj(2, "<< /Type /Pages /Kids [3 0 R 6 0 R 7 0 R] /Count 3 >>");
+    for (int page : {3, 6, 7})
+        shared.Obj(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents [4 0 R "
+                         "5 0 R] >>");
+    shared.Stream(4, "/Filter /FlateDecode", readertest::Zlib(a));
+    shared.Stream(5, "", b);
+    shared.StartXref(shared.ClassicAll("<< /Size 8 /Root 1 0 R >>"));
+    const std::string src = Source(shared.bytes, "shared.pdf");
+    const std::string pdf = Write([&] {
+        for (int page = 1; page <= 3; ++page) d.ImportPage(src, page, 0, 0);
+    });
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    EXPECT_EQ(Count(pdf, "/Subtype /Form"), 3);
+    EXPECT_EQ(StreamData(Form(pdf)), a + "\n" + b);
+    EXPECT_TRUE(QpdfClean(Path("out.pdf")));
+
+    // Decoded sizes just past the ceiling: one stream (a few hundred bytes inflating twice),
+    // and two streams each within it but not together.
+    const std::size_t ceiling = dw::kDecodeCeiling;
+    const std::string half = readertest::ZlibSpaces(ceiling / 2 + 1);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string says;
+    } cases[] = {
+        {"one stream",
+         OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R 5 0 R]",
+                 {{4, "STREAM/Filter [/FlateDecode /FlateDecode]|" +
+                          readertest::Zlib(readertest::ZlibSpaces(ceiling + 1))},
+                  {5, "STREAM|S"}}),
+         "stream decodes to more than " + std::to_string(ceiling) + " bytes"},
+        {"two streams",
+         OnePage("/MediaBox [0 0 200 100] /Contents [4 0 R 5 0 R]",
+                 {{4, "STREAM/Filter /FlateDecode|" + half}, {5, "STREAM/Filter /FlateDecode|" + half}}),
+         "content streams decode to more than " + std::to_string(ceiling) + " bytes"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = Source(c.bytes, "large" + std::to_string(++index) + ".pdf");
+        d.Abort();
+        const std::string out = Write([&] { d.ImportPage(file, 1, 0, 0); });
+        EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+        EXPECT_NE(d.ErrDescription().find(c.says), std::string::npos) << d.ErrDescription();
+        EXPECT_EQ(out.find("/XObject"), std::string::npos);
+    }
+}
+
+// A source keeps what it decoded for import, and what failed: a page that names a stream
+// another page decoded reads nothing again, even with the file closed.
+TEST(DecodedContent, KeptPerSourceUntilForgotten) {
+    const std::string bytes = OnePage(
+        "/MediaBox [0 0 200 100]", {{4, "STREAM/Filter /FlateDecode|" + readertest::Zlib("0 0 m")},
+                                    {5, "STREAM/Filter /FlateDecode|not deflate data"},
+                                    {6, "<< /NotAStream true >>"}});
+    dw::SourceDocument src;
+    src.OpenBytes(bytes);
+    std::int32_t root = 0, info = 0;
+    src.ReadXref(src.FindStartXref(), root, info);
+    const auto failure = [&](std::int32_t n) {
+        try {
+            src.DecodedContent(n);
+        } catch (const platform::RunError& e) {
+            return e.description();
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(src.DecodedContent(4), "0 0 m");
+    const std::string bad = failure(5), notStream = failure(6);
+    EXPECT_NE(bad.find("Inflate failed"), std::string::npos) << bad;
+    EXPECT_NE(notStream.find("not a stream"), std::string::npos) << notStream;
+    src.Close();
+    EXPECT_EQ(src.DecodedContent(4), "0 0 m");
+    EXPECT_EQ(failure(5), bad);
+    EXPECT_EQ(failure(6), notStream);
+    src.ForgetDecoded();
+    EXPECT_NE(failure(4), "no error");  // read again, from a closed file
 }
 
 TEST_F(ImportPageTest, OneStreamIsCopiedAsStoredWithItsDecodeParms) {

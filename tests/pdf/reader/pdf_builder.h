@@ -22,6 +22,34 @@ inline std::string Zlib(const std::string& data) {
     return out;
 }
 
+// zlib data of n spaces (n > 0), written directly as one block of fixed codes: a literal, then
+// copies of 258 bytes at distance 1. Compressing tens of megabytes would take seconds.
+inline std::string ZlibSpaces(std::size_t n) {
+    std::string out = "\x78\x01";
+    std::uint32_t acc = 0;
+    int count = 0;
+    const auto put = [&](std::uint32_t v, int bits) {
+        acc |= v << count;
+        for (count += bits; count >= 8; count -= 8, acc >>= 8) out += static_cast<char>(acc);
+    };
+    const auto code = [&](std::uint32_t c, int bits) {  // Huffman codes go first bit first
+        for (int i = bits - 1; i >= 0; --i) put(c >> i & 1, 1);
+    };
+    put(1, 1);                        // the final block
+    put(1, 2);                        // of fixed codes
+    const std::uint32_t space = 0x30 + ' ';
+    code(space, 8);
+    std::size_t left = n - 1;
+    for (; left >= 258; left -= 258) {
+        code(0xC5, 8);  // length 258
+        code(0, 5);     // distance 1
+    }
+    for (; left > 0; --left) code(space, 8);
+    code(0, 7);  // end of block
+    if (count > 0) put(0, 8 - count);
+    return out;
+}
+
 struct XrefRow {
     int number;
     int type;         // 0 free, 1 in file, 2 in object stream
