@@ -23,6 +23,7 @@ phase() {
   cpu=$(($(children_cpu) - cpu))
   times_report+=("$(printf '%-17s %5d s wall %7d s cpu' "$name" $((SECONDS - start)) \
     $((cpu / tick)))")
+  echo "== ${times_report[-1]}"
 }
 print_times() {
   local line
