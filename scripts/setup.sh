@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian), configures and builds into build/.
+# With --packages it only installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,7 @@ PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   fonts-dejavu-core python3-fonttools
   libcairo2-dev libdeflate-dev libgif-dev python3-pil imagemagick
   time qt6-base-dev xvfb xauth twm xdotool zint libzint-dev zbar-tools
-  libwmf-bin librsvg2-bin netpbm
+  libwmf-bin librsvg2-bin netpbm ccache
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java)
 
 missing=()
@@ -41,6 +42,8 @@ if ! locale -a 2>/dev/null | grep -qi '^it_IT\.utf-\?8$'; then
   $SUDO localedef -i it_IT -f UTF-8 it_IT.UTF-8 || true
 fi
 
-JOBS=$(nproc)
+[ "${1:-}" = --packages ] && exit 0
+
+JOBS=${QORM_JOBS:-$(nproc)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QORM_CMAKE_ARGS:-} >/dev/null
 cmake --build build -j "$JOBS"

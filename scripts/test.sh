@@ -1,17 +1,65 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the fuzz harnesses for a short bounded time (with their
-# regression inputs), the test suite, then the tests of the engine, the file readers and the
-# printers again under AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh).
+# Sets up, builds and runs every test: the test suite, the fuzz harnesses for a short bounded time
+# (with their regression inputs), then every test again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (scripts/sanitize.sh; the harnesses build in that same tree).
 # QORM_FUZZ_SECONDS=0 or QORM_SANITIZE=0 leave a step out on a developer's machine; CI runs them
-# all.
+# all. Under CI the temporary folder must hold nothing new at the end. The time of each phase is
+# printed at the end, as wall clock and as the CPU time of everything it ran (user+sys), which
+# does not depend on the load of the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
-if [ "${QORM_FUZZ_SECONDS:-15}" != 0 ]; then
-  bash scripts/fuzz.sh "${QORM_FUZZ_SECONDS:-15}"
-fi
-(cd build && ctest --output-on-failure -j "$(nproc)" ${QORM_CTEST_ARGS:-})
+export QORM_JOBS=${QORM_JOBS:-$(nproc)}
+
+tick=$(getconf CLK_TCK)
+times_report=()
+# CPU ticks of the children this shell has waited for (user+sys, fields 16 and 17).
+children_cpu() { awk '{ print $16 + $17 }' "/proc/$$/stat"; }
+phase() {
+  local name=$1 start=$SECONDS cpu
+  shift
+  cpu=$(children_cpu)
+  "$@"
+  cpu=$(($(children_cpu) - cpu))
+  times_report+=("$(printf '%-17s %5d s wall %7d s cpu' "$name" $((SECONDS - start)) \
+    $((cpu / tick)))")
+  echo "== ${times_report[-1]}"
+}
+print_times() {
+  local line
+  echo "== phase times (QORM_JOBS=$QORM_JOBS)"
+  for line in "${times_report[@]}"; do echo "$line"; done
+  printf '%-17s %5d s wall %7d s cpu\n' total "$SECONDS" $(($(children_cpu) / tick))
+}
+trap print_times EXIT
+
+phase setup bash scripts/setup.sh --packages
+
+tmp=${TMPDIR:-/tmp}
+before=$(ls -A "$tmp" | sort)
+
+build() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QORM_CMAKE_ARGS:-} >/dev/null
+  cmake --build build -j "$QORM_JOBS"
+}
+tests() { ctest --test-dir build --output-on-failure -j "$QORM_JOBS" ${QORM_CTEST_ARGS:-}; }
+phase build build
+phase tests tests
 if [ "${QORM_SANITIZE:-1}" != 0 ]; then
-  bash scripts/sanitize.sh
+  phase "sanitizer build" bash scripts/sanitize.sh build
+fi
+if [ "${QORM_FUZZ_SECONDS:-15}" != 0 ]; then
+  phase fuzz bash scripts/fuzz.sh "${QORM_FUZZ_SECONDS:-15}"
+fi
+if [ "${QORM_SANITIZE:-1}" != 0 ]; then
+  phase "sanitizer tests" bash scripts/sanitize.sh test
+fi
+
+if [ -n "${CI:-}" ]; then
+  left=$(comm -13 <(printf '%s\n' "$before") <(ls -A "$tmp" | sort))
+  if [ -n "$left" ]; then
+    echo "The tests left these in $tmp:" >&2
+    sed 's/^/  /' <<<"$left" >&2
+    exit 1
+  fi
 fi

@@ -27,12 +27,18 @@ class SilentMessages : public platform::MessageBackend {
     }
 };
 
-// The scratch file the harness writes the bytes to.
+// The scratch file the harness writes the bytes to, removed when the process ends.
 inline const std::string& ScratchPath() {
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("qorm-tables-fuzz-" + std::to_string(::getpid()) + ".dat"))
-                                        .string();
-    return path;
+    static const struct Scratch {
+        std::string path = (std::filesystem::temp_directory_path() /
+                            ("qorm-tables-fuzz-" + std::to_string(::getpid()) + ".dat"))
+                               .string();
+        ~Scratch() {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+    } scratch;
+    return scratch.path;
 }
 
 // Every record a form can reach is read, cut into its boxes, given its list text and joined back;

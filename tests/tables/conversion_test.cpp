@@ -100,9 +100,10 @@ TEST_F(ConversionTest, ConvertsEveryTickedArchiveAndIndexesTheComuni) {
     const int inUse = 8338 - 8338 / 7;
     ASSERT_EQ(fs::file_size(srt), static_cast<std::uintmax_t>(inUse * 200));
     EXPECT_EQ(RecordText(srt, 200, 1), RecordText(Table("tabcom/comuni.dat"), 200, 8338));
+    const std::string sorted = ReadBytes(srt);
     std::string previous;
     for (int k = 1; k <= inUse; ++k) {
-        const std::string name = RecordText(srt, 200, k).substr(10, 24);
+        const std::string name = RecordTextOf(sorted, 200, k).substr(10, 24);
         ASSERT_LT(previous, name) << k;
         previous = name;
     }

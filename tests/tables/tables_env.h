@@ -64,7 +64,10 @@ class TablesEnv : public ShellEnv {
 
     // The text of record n of a random table, "" when it lies past the end.
     static std::string RecordText(const std::string& local, int recLen, int n) {
-        const std::string bytes = ReadBytes(local);
+        return RecordTextOf(ReadBytes(local), recLen, n);
+    }
+    // The same from the table's bytes, for a test that walks many records.
+    static std::string RecordTextOf(const std::string& bytes, int recLen, int n) {
         const std::size_t at = static_cast<std::size_t>((n - 1) * recLen);
         if (at + 2 > bytes.size()) return {};
         const std::size_t len = static_cast<unsigned char>(bytes[at]) +

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/error.h"
-#include "tests/pdf/core/core_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(Md5, Rfc1321Suite) {
 // Lengths around the padding boundaries (55/56 bytes fit one final block or need two) and bytes
 // of every value, compared with the openssl command.
 TEST(Md5, AgreesWithOpenSslAtBlockBoundaries) {
-    const TempDir dir("md5");
+    const testsupport::TempDir dir("md5");
     std::uint32_t x = 7;
     for (std::size_t len : {1, 55, 56, 57, 63, 64, 65, 119, 120, 128, 1000, 70000}) {
         std::string data(len, '\0');
