@@ -44,37 +44,41 @@ bool IsWhite(char c) {
     return c == '\r' || c == '\n' || c == ' ' || c == '\t';
 }
 
-// Line ends become blanks, NULs go, then each pair of blanks becomes one in a single
-// left-to-right pass (three blanks leave two).
+// Outside literal strings: line ends become blanks, NULs go, then each pair of blanks becomes
+// one in a single left-to-right pass (three blanks leave two). A string's bytes stay as they are.
 std::string NormaliseObject(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\0') continue;
-        if (c == '\r' || c == '\n') c = ' ';
-        out += c;
-    }
-    std::string res;
-    res.reserve(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        res += out[i];
-        if (out[i] == ' ' && i + 1 < out.size() && out[i + 1] == ' ') ++i;
-    }
-    return res;
+    return MapOutsideLiteralStrings(text, [](std::string_view part) {
+        std::string out;
+        out.reserve(part.size());
+        for (char c : part) {
+            if (c == '\0') continue;
+            if (c == '\r' || c == '\n') c = ' ';
+            out += c;
+        }
+        std::string res;
+        res.reserve(out.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            res += out[i];
+            if (out[i] == ' ' && i + 1 < out.size() && out[i + 1] == ' ') ++i;
+        }
+        return res;
+    });
 }
 
-// One pass each: a blank directly before LF goes, then a blank directly before CR.
+// Outside literal strings, one pass each: a blank directly before LF goes, then a blank
+// directly before CR.
 std::string DropBlanksBeforeLineEnds(std::string_view text) {
-    std::string a;
-    a.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == ' ' && i + 1 < text.size() && text[i + 1] == '\n')) a += text[i];
-    std::string b;
-    b.reserve(a.size());
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!(a[i] == ' ' && i + 1 < a.size() && a[i + 1] == '\r')) b += a[i];
-    return b;
+    return MapOutsideLiteralStrings(text, [](std::string_view part) {
+        std::string a;
+        a.reserve(part.size());
+        for (std::size_t i = 0; i < part.size(); ++i)
+            if (!(part[i] == ' ' && i + 1 < part.size() && part[i + 1] == '\n')) a += part[i];
+        std::string b;
+        b.reserve(a.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!(a[i] == ' ' && i + 1 < a.size() && a[i + 1] == '\r')) b += a[i];
+        return b;
+    });
 }
 
 // The numbers of an array text such as "[1 2 1]" or "[ 0 4 ]".

@@ -1,9 +1,11 @@
 // Sources with the constructs real-world files use: comments, a damaged cross-reference entry,
-// nested and repeated keys, odd page boxes, information by reference, escapes and UTF-16.
+// nested and repeated keys, odd page boxes, information by reference, escapes and UTF-16, raw
+// bytes in literal strings.
 #include <gtest/gtest.h>
 
 #include "../core/doc_test_support.h"
 #include "platform/messages.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -40,6 +42,27 @@ class QuirksTest : public doctest::DocTest {
         w.EndDoc();
         EXPECT_TRUE(QpdfClean(out));
         return ReadFile(out);
+    }
+    // A field of pdfinfo's report, narrowed to the code page as GetInfo gives it.
+    std::string PdfInfoField(const std::string& source, const std::string& field) {
+        const std::string report = RunTool("pdfinfo -enc UTF-8 '" + Path(source) + "' 2>/dev/null");
+        const auto at = report.find(field + ":");
+        if (at == std::string::npos) return "(no " + field + " in pdfinfo's report)";
+        const auto from = report.find_first_not_of(' ', at + field.size() + 1);
+        return platform::Utf8ToAnsi(report.substr(from, report.find('\n', from) - from));
+    }
+    // Dark pixels of the first page rendered at 20 dots per inch.
+    long DarkPixels(const std::string& pdf) {
+        const std::string prefix = Path("render");
+        RunTool("pdftoppm -r 20 -gray -singlefile '" + Path(pdf) + "' '" + prefix + "' 2>&1");
+        const std::string pgm = ReadFile(prefix + ".pgm");
+        std::filesystem::remove(prefix + ".pgm");
+        // "P5", the size and the largest level, each ended by a line end, then the pixels.
+        std::size_t at = 0;
+        for (int line = 0; line < 3 && at != std::string::npos; ++line) at = pgm.find('\n', at + 1);
+        if (pgm.rfind("P5", 0) != 0 || at == std::string::npos) return -1;
+        return std::count_if(pgm.begin() + static_cast<long>(at) + 1, pgm.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 64; });
     }
     Docwright d;
     std::shared_ptr<platform::ScriptedMessages> messages_ =
@@ -132,6 +155,20 @@ TEST_F(QuirksTest, CopiedStringsKeepEveryEscapedCharacter) {
             &status);
     ASSERT_EQ(status, 0);
     EXPECT_NE(ReadFile(qdf).find("(onetwoCthree\\tfour)"), std::string::npos);
+}
+
+// Literal strings keep their NUL, LF and repeated blank bytes: a UTF-16 title written raw, and
+// an image's colour table, which would lose its colours.
+TEST_F(QuirksTest, LiteralStringsKeepTheirRawBytes) {
+    std::string title, subject;
+    ASSERT_EQ(d.GetInfo(Path("literal-bytes.pdf"), title, subject), 1) << d.ErrDescription();
+    EXPECT_EQ(title, PdfInfoField("literal-bytes.pdf", "Title"));
+    EXPECT_EQ(title, "Perch\xE9 \x80)??");
+    EXPECT_EQ(subject, PdfInfoField("literal-bytes.pdf", "Subject"));
+    ImportFirstPage("literal-bytes.pdf");
+    const long dark = DarkPixels("literal-bytes.pdf");
+    EXPECT_GT(dark, 200);  // the dark half of the image, about 28 pixels square
+    EXPECT_EQ(DarkPixels("out.pdf"), dark);
 }
 
 }  // namespace

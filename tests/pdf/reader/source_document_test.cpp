@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using readertest::PdfBuilder;
 using readertest::XrefRow;
 
@@ -226,6 +227,9 @@ TEST(SourceObjects, LoadObjectFromTheFile) {
         {"long dictionary",
          "11 0 obj\n<< /P (" + big + ") /Length 2 >>\nstream\nzz\nendstream\nendobj\n",
          "<< /P (" + big + ") /Length 2 >> ", true, "zz"},
+        // Inside a string only line ends change, to LF; a parenthesis in a comment opens none.
+        {"string bytes", "3 0 obj\n<< /T (a\r\nb\rc\0d  \n(e)) % (\n/U  1 >>\nendobj\n"s,
+         "<< /T (a\nb\nc\0d  \n(e))  /U 1 >> "s, false, ""},
     };
     for (const auto& c : cases) {
         dw::SourceDocument d;
