@@ -123,8 +123,7 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
 
             std::string resources = Trimmed(src->InheritedValue(pageText, "Resources"));
             if (resources.rfind("<<", 0) != 0) resources = "<< >>";
-            const auto box = dw::RectangleNumbers(
-                src->ResolveArrayReferences(src->InheritedValue(pageText, "MediaBox")));
+            const auto box = src->PageBox(pageText);
             const float x1 = static_cast<float>(box[0]), y1 = static_cast<float>(box[1]);
             const float x2 = static_cast<float>(box[2]), y2 = static_cast<float>(box[3]);
             const float width = x2 - x1, height = y2 - y1;

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "pdf/reader/inflate.h"
+#include "pdf/reader/object_rewrite.h"
 #include "platform/error.h"
 #include "platform/input_file.h"
 #include "platform/messages.h"
@@ -703,6 +704,12 @@ void SourceDocument::ReadInfo(std::int32_t info) {
     if (cur.FindKey("Title", 1)) InfoTitle = text();
     if (cur.FindKey("Author", 1)) InfoAuthor = text();
     if (cur.FindKey("Subject", 1)) InfoSubject = text();
+}
+
+std::array<double, 4> SourceDocument::PageBox(const std::string& pageText) {
+    const std::string box = InheritedValue(pageText, "MediaBox");
+    if (box.find_first_not_of(" \r\n\t") == std::string::npos) return {0, 0, 612, 792};
+    return RectangleNumbers(ResolveArrayReferences(box));
 }
 
 std::string SourceDocument::ResolveArrayReferences(const std::string& value) {

@@ -4,6 +4,7 @@
 // /Prev chains, page trees and /Parent chains end with an error.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -100,6 +101,9 @@ class SourceDocument {
     std::string ObjectText(std::int32_t n);
     // Value of `key` in an object's dictionary or that of its nearest /Parent that has it.
     std::string InheritedValue(const std::string& objectText, std::string_view key);
+    // The page's MediaBox ordered as RectangleNumbers gives it; US Letter when neither the page
+    // nor any ancestor has one.
+    std::array<double, 4> PageBox(const std::string& pageText);
     // An array value with its indirect references replaced by the referenced objects' texts.
     std::string ResolveArrayReferences(const std::string& value);
     // Stream data decoded as a /Filter value says: none, or FlateDecode as a name or a

@@ -200,8 +200,7 @@ bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber
     if (page.PageObject > 0) {
         const dw::OpenSourceFile open(*d, reader_.SourceFileNumber);
         const std::string text = d->ObjectText(page.PageObject);
-        const auto box =
-            dw::RectangleNumbers(d->ResolveArrayReferences(d->InheritedValue(text, "MediaBox")));
+        const auto box = d->PageBox(text);
         w = static_cast<float>(box[2] - box[0]);
         h = static_cast<float>(box[3] - box[1]);
         if (!(w > 0 && h > 0)) {

@@ -171,4 +171,18 @@ TEST_F(QuirksTest, LiteralStringsKeepTheirRawBytes) {
     EXPECT_EQ(DarkPixels("out.pdf"), dark);
 }
 
+TEST_F(QuirksTest, APageWithoutMediaBoxIsUsLetter) {
+    ASSERT_EQ(d.GetInfo(Path("no-mediabox.pdf")), 1) << d.ErrDescription();
+    float w = 0, h = 0;
+    ASSERT_TRUE(d.GetInfoPage(Path("no-mediabox.pdf"), 1, w, h)) << d.ErrDescription();
+    const std::string size = PdfInfoField("no-mediabox.pdf", "Page size");
+    EXPECT_EQ(size.substr(0, size.find(" pts")), "612 x 792");
+    EXPECT_EQ(w, 612);
+    EXPECT_EQ(h, 792);
+    const std::string pdf = ImportFirstPage("no-mediabox.pdf");
+    EXPECT_NE(pdf.find("/BBox [0 0 612 792 ]"), std::string::npos);
+    const std::string text = RunTool("pdftotext '" + Path("out.pdf") + "' - 2>/dev/null");
+    EXPECT_NE(text.find("Quirk"), std::string::npos) << text;
+}
+
 }  // namespace
