@@ -323,6 +323,12 @@ bool ParseCursor::FindKey(std::string_view key, std::int64_t start) {
             std::size_t e = i;
             while (e < n && IsRegular(t[e])) ++e;
             if (e == i) ++e;  // a stray delimiter
+            // A stream written inside a nested dictionary: its data are no tokens.
+            if (depth > 0 && t.substr(i, e - i) == "stream") {
+                const auto k = t.find("endstream", e);
+                i = k == std::string_view::npos ? n : k + 9;
+                continue;
+            }
             if (depth == 0 && !wantKey) {
                 std::size_t g = e;
                 while (g < n && IsWhite(t[g])) ++g;

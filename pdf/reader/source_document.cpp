@@ -176,6 +176,49 @@ bool HeaderNames(std::string_view head, std::int32_t n) {
     return head.substr(i, 3) == "obj";
 }
 
+// Index just past the ">>" that closes the dictionary opening at or after `from` (white space
+// before it allowed), or npos when the text holds no dictionary there or ends first. A stream
+// written inside the dictionary is stepped over to its endstream.
+std::size_t DictionaryEnd(std::string_view t, std::size_t from) {
+    std::size_t i = from;
+    while (i < t.size() && (IsWhite(t[i]) || t[i] == '\f' || t[i] == '\0')) ++i;
+    if (t.compare(std::min(i, t.size()), 2, "<<") != 0) return std::string_view::npos;
+    int depth = 0;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '%') {
+            while (i < t.size() && t[i] != '\r' && t[i] != '\n') ++i;
+        } else if (c == '(') {
+            i = LiteralStringClose(t, i) + 1;
+        } else if (c == '<' && i + 1 < t.size() && t[i + 1] == '<') {
+            ++depth;
+            i += 2;
+        } else if (c == '>' && i + 1 < t.size() && t[i + 1] == '>') {
+            i += 2;
+            if (--depth == 0) return i;
+        } else if (c == '<') {
+            i = std::min(t.find('>', i + 1), t.size() - 1) + 1;
+        } else if (IsWhite(c) || c == ']' || c == '[') {
+            ++i;
+        } else {
+            // A keyword or another token: "stream" opens data to step over, "endobj" ends the
+            // object, so the dictionary was never closed.
+            std::size_t e = i + 1;
+            while (e < t.size() && !IsWhite(t[e]) && std::string_view("()<>[]{}/%").find(t[e]) ==
+                                                          std::string_view::npos)
+                ++e;
+            const std::string_view token = t.substr(i, e - i);
+            if (token == "endobj") return std::string_view::npos;
+            if (token == "stream") {
+                const auto k = t.find("endstream", e);
+                e = k == std::string_view::npos ? t.size() : k + 9;
+            }
+            i = e;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // Sets the text budget of a reading step that should read each object about once: a small
 // multiple of the file (object streams decoded), and lifts it afterwards.
 struct TextBudget {
@@ -483,6 +526,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
     LoadedObject obj;
     std::string raw;  // body text before normalisation, for objects read from the file
     bool fromFile = false;
+    std::int64_t streamMark = -1;  // where the object's stream keyword stands
     if (n != 0) {
         CheckObjectNumber(n);
         const SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(n)];
@@ -537,19 +581,37 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             return q < file.size() && (file[q] == '\n' || file[q] == '\r');
         };
         std::int64_t end = -1, mark = -1;
-        for (std::size_t p = bodyFrom; p + 6 <= file.size(); ++p) {
-            if (file[p] == 'e' && file.compare(p, 6, "endobj") == 0 && validEnd(p)) {
-                end = static_cast<std::int64_t>(p);
-                break;
+        auto findEndOrMark = [&](std::size_t from) {
+            end = mark = -1;
+            for (std::size_t p = from; p + 6 <= file.size(); ++p) {
+                if (file[p] == 'e' && file.compare(p, 6, "endobj") == 0 && validEnd(p)) {
+                    end = static_cast<std::int64_t>(p);
+                    break;
+                }
+                if (file[p] == 's' && file.compare(p, 6, "stream") == 0 && validMark(p)) {
+                    mark = static_cast<std::int64_t>(p);
+                    break;
+                }
             }
-            if (file[p] == 's' && file.compare(p, 6, "stream") == 0 && validMark(p)) {
-                mark = static_cast<std::int64_t>(p);
-                break;
+        };
+        findEndOrMark(bodyFrom);
+        // A stream keyword inside the dictionary (an inline appearance written as a bare
+        // stream) is not this object's: the search goes on after the dictionary's end. The
+        // dictionary is first read up to the mark, the common case costing nothing more; only
+        // one still open there is read on, as far as the object's end.
+        if (mark >= 0) {
+            const auto upTo = [&](std::size_t limit) {
+                return DictionaryEnd(file.substr(0, limit), bodyFrom);
+            };
+            if (upTo(static_cast<std::size_t>(mark)) == std::string_view::npos) {
+                const auto objEnd = file.find("endobj", static_cast<std::size_t>(mark));
+                const std::size_t dictEnd = upTo(objEnd == std::string_view::npos ? file.size() : objEnd);
+                if (dictEnd != std::string_view::npos) findEndOrMark(dictEnd);
             }
         }
         std::int64_t cut;
         if (mark >= 0) {
-            cut = mark;
+            cut = streamMark = mark;
         } else {
             cut = end >= 0 ? end : size;
             wantStream = false;
@@ -582,16 +644,27 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
     obj.HasStream = true;
     const double length = LeadingNumber(cur.ReadValueDeref(resolver_));
     const std::string_view file(bytes_);
-    const auto s = file.find("stream", static_cast<std::size_t>(start));
-    if (s == std::string_view::npos) return obj;
-    std::size_t dataStart = s + 6;
+    std::size_t dataStart = static_cast<std::size_t>(streamMark) + 6;
+    while (dataStart < file.size() && file[dataStart] == ' ') ++dataStart;
     if (dataStart < file.size() && file[dataStart] == '\r') ++dataStart;
     if (dataStart < file.size() && file[dataStart] == '\n') ++dataStart;
-    if (length > 0 && dataStart < file.size()) {
-        const auto want =
-            static_cast<std::size_t>(std::min<double>(length, file.size() - dataStart));
+    const std::size_t rest = file.size() - std::min(dataStart, file.size());
+    const auto want = static_cast<std::size_t>(std::clamp<double>(length, 0, rest));
+    // A /Length that does not end at "endstream" is wrong (a damaged or rewritten file): the
+    // data run up to the keyword, less the line end before it. Without one the data are cut.
+    std::size_t after = dataStart + want;
+    while (after < file.size() && IsWhite(file[after])) ++after;
+    if (file.compare(std::min(after, file.size()), 9, "endstream") == 0) {
         obj.StreamData = std::string(file.substr(dataStart, want));
+        return obj;
     }
+    const auto keyword = file.find("endstream", dataStart);
+    if (keyword == std::string_view::npos)
+        Invalid("stream of object " + std::to_string(n) + " has no endstream");
+    std::size_t dataEnd = keyword;
+    if (dataEnd > dataStart && file[dataEnd - 1] == '\n') --dataEnd;
+    if (dataEnd > dataStart && file[dataEnd - 1] == '\r') --dataEnd;
+    obj.StreamData = std::string(file.substr(dataStart, dataEnd - dataStart));
     return obj;
 }
 

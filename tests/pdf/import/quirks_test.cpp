@@ -185,4 +185,44 @@ TEST_F(QuirksTest, APageWithoutMediaBoxIsUsLetter) {
     EXPECT_NE(text.find("Quirk"), std::string::npos) << text;
 }
 
+// A /Length that does not end at endstream is recovered as qpdf recovers it: the data run to the
+// keyword. Both pages come out whole, with the words a reader of the source finds.
+TEST_F(QuirksTest, WrongStreamLengthsAreRecoveredAtEndstream) {
+    ASSERT_EQ(d.GetInfo(Path("wrong-length.pdf")), 2) << d.ErrDescription();
+    for (const int page : {1, 2}) {
+        const std::string out = Path("out" + std::to_string(page) + ".pdf");
+        Docwright w;
+        w.SetCompression(0, 0, 0);
+        w.BeginDoc(out);
+        w.BeginPage();
+        w.ImportPage(Path("wrong-length.pdf"), page, 0, 0);
+        EXPECT_EQ(w.ErrNumber(), 0) << w.ErrDescription();
+        w.EndPage();
+        w.EndDoc();
+        EXPECT_TRUE(QpdfClean(out));
+        const std::string recovered =
+            RunTool("qpdf --show-object=" + std::to_string(page == 1 ? 4 : 7) +
+                    " --raw-stream-data '" + Path("wrong-length.pdf") + "' 2>/dev/null");
+        ASSERT_FALSE(recovered.empty());
+        // qpdf keeps the line end before endstream; the form's data end at the form's own.
+        const std::string data = recovered.substr(0, recovered.size() - 1);
+        EXPECT_NE(ReadFile(out).find("stream\r\n" + data + "\rendstream"), std::string::npos)
+            << page;
+        const std::string words = page == 1 ? "Longer" : "Shorter";
+        const std::string text = RunTool("pdftotext '" + out + "' - 2>/dev/null");
+        EXPECT_NE(text.find(words), std::string::npos) << text;
+    }
+}
+
+// The stream of an appearance written inside the page's dictionary is not the page's: the
+// dictionary is read to its end, /Contents included.
+TEST_F(QuirksTest, AStreamInsideThePageDictionaryDoesNotEndIt) {
+    ASSERT_EQ(d.GetInfo(Path("inline-appearance.pdf")), 1) << d.ErrDescription();
+    ImportFirstPage("inline-appearance.pdf");
+    for (const std::string pdf : {"inline-appearance.pdf", "out.pdf"}) {
+        const std::string text = RunTool("pdftotext '" + Path(pdf) + "' - 2>/dev/null");
+        EXPECT_NE(text.find("Quirk"), std::string::npos) << pdf << ": " << text;
+    }
+}
+
 }  // namespace

@@ -230,6 +230,18 @@ TEST(SourceObjects, LoadObjectFromTheFile) {
         // Inside a string only line ends change, to LF; a parenthesis in a comment opens none.
         {"string bytes", "3 0 obj\n<< /T (a\r\nb\rc\0d  \n(e)) % (\n/U  1 >>\nendobj\n"s,
          "<< /T (a\nb\nc\0d  \n(e))  /U 1 >> "s, false, ""},
+        // A /Length that does not end at endstream: the data run up to the keyword.
+        {"short /Length", "4 0 obj\n<< /Length 2 >>\nstream\nabcd\r\nendstream\nendobj\n",
+         "<< /Length 2 >> ", true, "abcd"},
+        {"long /Length", "4 0 obj\n<< /Length 99 >>\nstream\nabcd\nendstream\nendobj\n",
+         "<< /Length 99 >> ", true, "abcd"},
+        {"/Length to a blank before endstream",
+         "4 0 obj\n<< /Length 4 >>\nstream\nabcd endstream\nendobj\n", "<< /Length 4 >> ", true,
+         "abcd"},
+        {"stream inside the dictionary",
+         "5 0 obj\n<< /A << /L 2 >>\nstream\nxy\nendstream\n/Length 3 >>\nstream\nabc\nendstream\n"
+         "endobj\n",
+         "<< /A << /L 2 >> stream xy endstream /Length 3 >> ", true, "abc"},
     };
     for (const auto& c : cases) {
         dw::SourceDocument d;
