@@ -119,7 +119,7 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                                      "." + std::to_string(PageNumber);
         if (page.PageObject > 0) {
             const dw::OpenSourceFile open(*src, reader_.SourceFileNumber);
-            const std::string pageText = src->ObjectText(page.PageObject);
+            const std::string pageText = src->PageText(page);
 
             std::string resources = Trimmed(src->InheritedValue(pageText, "Resources"));
             if (resources.rfind("<<", 0) != 0) resources = "<< >>";

@@ -825,7 +825,58 @@ std::string SourceDocument::ResolveArrayReferences(const std::string& value) {
 
 void SourceDocument::ReadCatalogue(std::int32_t root) {
     ParseCursor cur(ObjectText(root));
-    if (cur.FindKey("Pages", 1)) CollectPages(cur.ReadReference());
+    const std::int32_t pages = cur.FindKey("Pages", 1) ? cur.ReadReference() : 0;
+    if (pages == 0) Invalid("no page tree");
+    CollectPages(pages);
+    // A tree that says it has pages but gives none could not be read.
+    if (SourcePages.empty()) {
+        ParseCursor node(ObjectText(pages));
+        if (!node.FindKey("Count", 1) || LeadingNumber(node.ReadValue()) != 0)
+            Invalid("no page found in the page tree");
+    }
+}
+
+std::string SourceDocument::PageText(const SourcePage& page) {
+    return page.Inline.empty() ? ObjectText(std::abs(page.PageObject)) : page.Inline;
+}
+
+bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node,
+                              std::vector<PageKid>& kids) {
+    ParseCursor cur(nodeText);
+    if (!cur.FindKey("Kids", 1)) return false;
+    kids.clear();
+    cur.SkipSpace();
+    if (cur.Peek(1) != "[") {
+        // A reference to the array, or (as some writers have it) to the only kid.
+        const std::int32_t r = cur.ReadReference();
+        if (r == 0) return true;
+        std::string target = ObjectText(r);
+        const auto at = target.find_first_not_of(" \r\n\t");
+        if (at == std::string::npos || target[at] != '[') {
+            kids.push_back(PageKid{r, {}});
+            return true;
+        }
+        cur.Load(target.substr(at));
+    }
+    cur.Advance(1);
+    for (;;) {
+        cur.SkipSpace();
+        const std::string c = cur.Peek(2);
+        if (c.empty() || c[0] == ']') break;
+        if (c == "<<") {
+            // The node is the page's parent, unless the page names one itself (the last wins).
+            std::string page = cur.ReadValue();
+            page.insert(2, " /Parent " + std::to_string(node) + " 0 R");
+            kids.push_back(PageKid{0, std::move(page)});
+        } else if (IsDigit(c[0])) {
+            const std::int64_t before = cur.GetPos();
+            if (const std::int32_t r = cur.ReadReference(); r != 0) kids.push_back(PageKid{r, {}});
+            if (cur.GetPos() == before) cur.Advance(1);
+        } else {
+            cur.Advance(1);  // null, or whatever else a damaged array holds
+        }
+    }
+    return true;
 }
 
 void SourceDocument::CollectPages(std::int32_t node) {
@@ -840,22 +891,27 @@ void SourceDocument::CollectPagesFrom(std::int32_t node, int depth, std::vector<
     CheckObjectNumber(node);
     if (seen[static_cast<std::size_t>(node)]) Invalid("page tree loops");
     seen[static_cast<std::size_t>(node)] = true;
-    ParseCursor cur(ObjectText(node));
-    if (!cur.FindKey("Kids", 1)) return;
-    std::vector<std::int32_t> kids;
-    cur.ReadReferenceList(kids);
-    for (std::int32_t kid : kids) {
-        ParseCursor k(ObjectText(kid));
-        if (!k.FindKey("Type", 1)) continue;
-        const std::string type = k.ReadValue();
-        if (type == "/Page") {
-            if (static_cast<int>(SourcePages.size()) >= kMaxPages)
-                throw platform::RunError(platform::kErrOverflow,
-                                         platform::ErrorDescription(platform::kErrOverflow));
-            SourcePages.push_back(SourcePage{kid, 0, 0, 0});
-        } else if (type == "/Pages") {
-            CollectPagesFrom(kid, depth + 1, seen);
+    std::vector<PageKid> kids;
+    if (!ReadKids(ObjectText(node), node, kids)) return;
+    auto add = [&](SourcePage page) {
+        if (static_cast<int>(SourcePages.size()) >= kMaxPages)
+            throw platform::RunError(platform::kErrOverflow,
+                                     platform::ErrorDescription(platform::kErrOverflow));
+        SourcePages.push_back(std::move(page));
+    };
+    // A kid with /Kids is a node, any other dictionary a page, whatever its /Type says.
+    for (PageKid& kid : kids) {
+        if (!kid.Inline.empty()) {
+            if (!ParseCursor(kid.Inline).FindKey("Kids", 1))
+                add(SourcePage{node, std::move(kid.Inline)});
+            continue;
         }
+        const std::string text = ObjectText(kid.Object);
+        if (text.find("<<") == std::string::npos) continue;  // no dictionary: nothing to read
+        if (ParseCursor(text).FindKey("Kids", 1))
+            CollectPagesFrom(kid.Object, depth + 1, seen);
+        else
+            add(SourcePage{kid.Object});
     }
 }
 

@@ -36,7 +36,10 @@ struct ObjectStream {
 };
 
 struct SourcePage {
-    std::int32_t PageObject = 0;  // negative once imported
+    // The page's object, or for a page written inside /Kids that of its node; negative once
+    // imported.
+    std::int32_t PageObject = 0;
+    std::string Inline;  // a page written inside /Kids: its dictionary, naming its /Parent
     float BoxWidth = 0, BoxHeight = 0;
     std::int16_t PageRotate = 0;
 };
@@ -95,6 +98,9 @@ class SourceDocument {
     // Appends every page below node `node`.
     void CollectPages(std::int32_t node);
 
+    // The dictionary of a page.
+    std::string PageText(const SourcePage& page);
+
     // ---- Objects ----
     // Loads object n (or, when n is 0, the object at 0-based byte offset `start`).
     LoadedObject LoadObject(std::int32_t n, bool wantStream, std::int64_t start = -1);
@@ -124,6 +130,14 @@ class SourceDocument {
     std::int64_t ReadXrefStream(std::int64_t offset, std::int32_t& root, std::int32_t& info);
     const ObjectStream* LoadObjectStream(std::int32_t n);
     void CollectPagesFrom(std::int32_t node, int depth, std::vector<bool>& seen);
+    // A kid of a page-tree node: an object, or a page dictionary written in the array.
+    struct PageKid {
+        std::int32_t Object = 0;
+        std::string Inline;
+    };
+    // The kids named by the /Kids of a node's text (an array, its reference, or one reference);
+    // false when the node has no /Kids.
+    bool ReadKids(const std::string& nodeText, std::int32_t node, std::vector<PageKid>& kids);
 
     // The file's bytes: a view of the mapped file, of buffer_ (read from disk) or of owned_
     // (given by OpenBytes).

@@ -199,7 +199,7 @@ bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber
     std::int16_t rotate;
     if (page.PageObject > 0) {
         const dw::OpenSourceFile open(*d, reader_.SourceFileNumber);
-        const std::string text = d->ObjectText(page.PageObject);
+        const std::string text = d->PageText(page);
         const auto box = d->PageBox(text);
         w = static_cast<float>(box[2] - box[0]);
         h = static_cast<float>(box[3] - box[1]);

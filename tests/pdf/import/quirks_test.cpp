@@ -225,4 +225,47 @@ TEST_F(QuirksTest, AStreamInsideThePageDictionaryDoesNotEndIt) {
     }
 }
 
+// A page without /Type and a page written inside /Kids count, as qpdf and pdfinfo count them; a
+// tree that gives no page is an error, not an empty document.
+TEST_F(QuirksTest, PagesWithoutTypeOrWrittenInsideKidsAreRead) {
+    const std::string qpdfPages =
+        RunTool("qpdf --show-npages '" + Path("page-forms.pdf") + "' 2>/dev/null");
+    ASSERT_EQ(std::atoi(qpdfPages.c_str()), 3) << qpdfPages;
+    ASSERT_EQ(std::to_string(d.GetInfo(Path("page-forms.pdf"))),
+              PdfInfoField("page-forms.pdf", "Pages"))
+        << d.ErrDescription();
+    struct Case {
+        int page;
+        float width, height;
+        std::int16_t rotate;
+    };
+    for (const Case c : {Case{1, 300, 200, 90}, Case{2, 400, 300, 0}, Case{3, 500, 100, 0}}) {
+        float w = 0, h = 0;
+        std::int16_t r = -1;
+        ASSERT_TRUE(d.GetInfoPage(Path("page-forms.pdf"), c.page, w, h, r)) << c.page;
+        EXPECT_EQ(w, c.width) << c.page;
+        EXPECT_EQ(h, c.height) << c.page;
+        EXPECT_EQ(r, c.rotate) << c.page;
+    }
+    const std::string size = PdfInfoField("page-forms.pdf", "Page size");
+    EXPECT_EQ(size.substr(0, size.find(" pts")), "300 x 200");
+    // The page written inside /Kids is imported with its contents and inherited nothing wrong.
+    Docwright w;
+    w.SetCompression(0, 0, 0);
+    w.BeginDoc(Path("out.pdf"));
+    w.BeginPage();
+    w.ImportPage(Path("page-forms.pdf"), 2, 0, 0);
+    EXPECT_EQ(w.ErrNumber(), 0) << w.ErrDescription();
+    w.EndPage();
+    w.EndDoc();
+    EXPECT_TRUE(QpdfClean(Path("out.pdf")));
+    EXPECT_NE(ReadFile(Path("out.pdf")).find("/BBox [0 0 400 300 ]"), std::string::npos);
+    const std::string text = RunTool("pdftotext '" + Path("out.pdf") + "' - 2>/dev/null");
+    EXPECT_NE(text.find("Quirk"), std::string::npos) << text;
+
+    EXPECT_EQ(d.GetInfo(Path("no-pages.pdf")), 0);
+    EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+    EXPECT_NE(d.ErrDescription().find("no page"), std::string::npos) << d.ErrDescription();
+}
+
 }  // namespace
