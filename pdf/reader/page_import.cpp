@@ -2,6 +2,7 @@
 // objects its resources use, and is then placed wherever it is asked for.
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "pdf/core/docwright.h"
 #include "pdf/reader/object_rewrite.h"
@@ -114,11 +115,18 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         if (PageNumber > src->SourcePageCount())
             throw platform::RunError(platform::kErrSubscript,
                                      platform::ErrorDescription(platform::kErrSubscript));
-        dw::SourcePage& page = src->SourcePages[static_cast<std::size_t>(PageNumber) - 1];
+        // A page not imported yet is read from the file, and found there first if need be.
+        std::optional<dw::OpenSourceFile> open;
+        if (src->SourcePages[static_cast<std::size_t>(PageNumber) - 1].PageObject >= 0)
+            open.emplace(*src, reader_.SourceFileNumber);
+        dw::SourcePage* found = src->Page(PageNumber);
+        if (!found)
+            throw platform::RunError(platform::kErrSubscript,
+                                     platform::ErrorDescription(platform::kErrSubscript));
+        dw::SourcePage& page = *found;
         const std::string formName = ResourcePrefix + "PDF_" + std::to_string(reader_.SourceIndex) +
                                      "." + std::to_string(PageNumber);
         if (page.PageObject > 0) {
-            const dw::OpenSourceFile open(*src, reader_.SourceFileNumber);
             const std::string pageText = src->PageText(page);
 
             std::string resources = Trimmed(src->InheritedValue(pageText, "Resources"));

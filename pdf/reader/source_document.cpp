@@ -827,6 +827,17 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
     ParseCursor cur(ObjectText(root));
     const std::int32_t pages = cur.FindKey("Pages", 1) ? cur.ReadReference() : 0;
     if (pages == 0) Invalid("no page tree");
+    pagesRoot_ = pages;
+    SourcePages.clear();
+    // A large tree whose counts add up is not walked: its pages are found when asked for.
+    std::int64_t count = 0;
+    {
+        const TextBudget budget(textBudget_, bytes_.size());
+        if (CountIsConsistent(pages, count)) {
+            SourcePages.resize(static_cast<std::size_t>(count));
+            return;
+        }
+    }
     CollectPages(pages);
     // A tree that says it has pages but gives none could not be read.
     if (SourcePages.empty()) {
@@ -834,6 +845,86 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
         if (!node.FindKey("Count", 1) || LeadingNumber(node.ReadValue()) != 0)
             Invalid("no page found in the page tree");
     }
+}
+
+namespace {
+
+// A node's /Count as a plain number of pages, or -1.
+std::int64_t NodeCount(const std::string& nodeText) {
+    ParseCursor cur(nodeText);
+    if (!cur.FindKey("Count", 1)) return -1;
+    const std::string v = cur.ReadValue();
+    if (v.empty() || v.size() > 9 || !std::all_of(v.begin(), v.end(), IsDigit)) return -1;
+    return std::stoll(v);
+}
+
+}  // namespace
+
+bool SourceDocument::CountIsConsistent(std::int32_t pages, std::int64_t& count) {
+    const std::string root = ObjectText(pages);
+    count = NodeCount(root);
+    std::vector<PageKid> kids;
+    if (count < 1 || count > kMaxPages || !ReadKids(root, pages, kids)) return false;
+    std::int64_t sum = 0;
+    for (const PageKid& kid : kids) {
+        const std::string text = kid.Inline.empty() ? ObjectText(kid.Object) : kid.Inline;
+        if (text.find("<<") == std::string::npos) continue;  // skipped by the walk too
+        if (!ParseCursor(text).FindKey("Kids", 1)) {
+            ++sum;
+            continue;
+        }
+        const std::int64_t c = NodeCount(text);
+        if (c < 0 || !kid.Inline.empty()) return false;
+        sum += c;
+    }
+    return sum == count;
+}
+
+bool SourceDocument::LocatePage(std::int64_t index, SourcePage& page) {
+    std::int32_t node = pagesRoot_;
+    std::vector<bool> seen(SourceXref.size(), false);
+    for (int depth = 0; depth <= kMaxTreeDepth; ++depth) {
+        CheckObjectNumber(node);
+        if (seen[static_cast<std::size_t>(node)]) return false;
+        seen[static_cast<std::size_t>(node)] = true;
+        std::vector<PageKid> kids;
+        if (!ReadKids(ObjectText(node), node, kids)) return false;
+        std::int32_t next = 0;
+        for (PageKid& kid : kids) {
+            const std::string text = kid.Inline.empty() ? ObjectText(kid.Object) : kid.Inline;
+            if (text.find("<<") == std::string::npos) continue;
+            if (!ParseCursor(text).FindKey("Kids", 1)) {
+                if (index-- > 0) continue;
+                page = kid.Inline.empty() ? SourcePage{kid.Object} : SourcePage{node, std::move(kid.Inline)};
+                return true;
+            }
+            const std::int64_t c = NodeCount(text);
+            if (c < 0 || !kid.Inline.empty()) return false;
+            if (index < c) {
+                next = kid.Object;
+                break;
+            }
+            index -= c;
+        }
+        if (next == 0) return false;
+        node = next;
+    }
+    return false;
+}
+
+SourcePage* SourceDocument::Page(int number) {
+    if (number < 1 || number > SourcePageCount()) return nullptr;
+    SourcePage& page = SourcePages[static_cast<std::size_t>(number) - 1];
+    if (page.PageObject != 0 || !page.Inline.empty()) return &page;
+    {
+        const TextBudget budget(textBudget_, bytes_.size());
+        if (LocatePage(number - 1, page)) return &page;
+    }
+    // Counts further down do not add up: the whole tree is read after all.
+    SourcePages.clear();
+    CollectPages(pagesRoot_);
+    return number <= SourcePageCount() ? &SourcePages[static_cast<std::size_t>(number) - 1]
+                                       : nullptr;
 }
 
 std::string SourceDocument::PageText(const SourcePage& page) {

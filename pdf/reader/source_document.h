@@ -98,6 +98,9 @@ class SourceDocument {
     // Appends every page below node `node`.
     void CollectPages(std::int32_t node);
 
+    // Page `number` (1-based), found in the tree when first asked for; nullptr beyond the
+    // last. The file must be open.
+    SourcePage* Page(int number);
     // The dictionary of a page.
     std::string PageText(const SourcePage& page);
 
@@ -130,6 +133,11 @@ class SourceDocument {
     std::int64_t ReadXrefStream(std::int64_t offset, std::int32_t& root, std::int32_t& info);
     const ObjectStream* LoadObjectStream(std::int32_t n);
     void CollectPagesFrom(std::int32_t node, int depth, std::vector<bool>& seen);
+    // Whether the /Count of node `pages` is what its kids' counts add up to.
+    bool CountIsConsistent(std::int32_t pages, std::int64_t& count);
+    // Finds page `index` (0-based) by descending through the counts of the nodes; false when
+    // they do not lead to it.
+    bool LocatePage(std::int64_t index, SourcePage& page);
     // A kid of a page-tree node: an object, or a page dictionary written in the array.
     struct PageKid {
         std::int32_t Object = 0;
@@ -148,6 +156,7 @@ class SourceDocument {
     std::string owned_;
     bool open_ = false;
     std::map<std::int32_t, ObjectStream> streams_;
+    std::int32_t pagesRoot_ = 0;  // the page tree's root node
     int nesting_ = 0;  // depth of nested object loads
     // Bytes of object text LoadObject may still read while the cross-reference sections are
     // read or a page tree is collected; negative means no limit. Overlapping or repeated objects

@@ -268,4 +268,23 @@ TEST_F(QuirksTest, PagesWithoutTypeOrWrittenInsideKidsAreRead) {
     EXPECT_NE(d.ErrDescription().find("no page"), std::string::npos) << d.ErrDescription();
 }
 
+// Pages are counted from a tree whose counts add up, as pdfinfo counts them, and each is found
+// when asked for: a damaged page spoils only itself.
+TEST_F(QuirksTest, ATreeWhoseCountsAddUpIsCountedWithoutReadingItsPages) {
+    const std::string src = Path("counted-tree.pdf");
+    ASSERT_EQ(std::to_string(d.GetInfo(src)), PdfInfoField("counted-tree.pdf", "Pages"))
+        << d.ErrDescription();
+    const std::string report = RunTool("pdfinfo -f 1 -l 5 '" + src + "' 2>/dev/null");
+    for (const int page : {4, 1, 3, 2}) {
+        float w = 0, h = 0;
+        ASSERT_TRUE(d.GetInfoPage(src, page, w, h)) << page;
+        const std::string line = "Page    " + std::to_string(page) + " size:  " +
+                                 std::to_string(static_cast<int>(w)) + " x " +
+                                 std::to_string(static_cast<int>(h)) + " pts";
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    }
+    float w = 0;
+    EXPECT_THROW(d.GetInfoPage(src, 5, w), platform::RunError);
+}
+
 }  // namespace

@@ -43,8 +43,8 @@ TEST(SourceXref, ClassicTableRecordsOffsetsAndLeavesFreeEntriesAbsent) {
     }
     r.doc->ReadCatalogue(r.root);
     ASSERT_EQ(r.doc->SourcePageCount(), 2);
-    EXPECT_EQ(r.doc->SourcePages[0].PageObject, 3);
-    EXPECT_EQ(r.doc->SourcePages[1].PageObject, 4);
+    EXPECT_EQ(r.doc->Page(1)->PageObject, 3);
+    EXPECT_EQ(r.doc->Page(2)->PageObject, 4);
 }
 
 // An updated file: the original section lists Info 5 with the old title, the update lists
@@ -202,6 +202,27 @@ TEST(SourceXref, LoopingTreesEndWithAnError) {
     // /Parent 4 -> /Parent 3 -> ... never ends with a MediaBox.
     EXPECT_THROW(r.doc->InheritedValue(r.doc->ObjectText(3), "MediaBox"), platform::RunError);
     EXPECT_THROW(r.doc->ObjectText(99), platform::RunError);  // beyond the table
+}
+
+// Counts that add up at the root but not below it: the page asked for is not where the counts
+// say, and the whole tree is read after all.
+TEST(SourcePages, CountsThatDoNotLeadToAPageMakeTheTreeBeWalked) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 3 >>");
+    b.Obj(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 2 >>");
+    b.Obj(4, "<< /Type /Page /Parent 3 0 R >>");
+    b.Obj(5, "<< /Type /Page /Parent 2 0 R >>");
+    b.StartXref(b.ClassicAll("<< /Size 6 /Root 1 0 R >>"));
+    Read r = ReadAll(b.bytes);
+    r.doc->ReadCatalogue(r.root);
+    EXPECT_EQ(r.doc->SourcePageCount(), 3);  // as the root says
+    ASSERT_NE(r.doc->Page(1), nullptr);
+    EXPECT_EQ(r.doc->Page(1)->PageObject, 4);
+    ASSERT_NE(r.doc->Page(2), nullptr);
+    EXPECT_EQ(r.doc->Page(2)->PageObject, 5);
+    EXPECT_EQ(r.doc->SourcePageCount(), 2);  // as the tree holds
+    EXPECT_EQ(r.doc->Page(3), nullptr);
 }
 
 TEST(SourceObjects, LoadObjectFromTheFile) {
