@@ -30,13 +30,18 @@ class QuirksTest : public doctest::DocTest {
     }
     // Imports page 1 of `source` into a one-page document; returns the output's bytes.
     std::string ImportFirstPage(const std::string& source, bool protect = false) {
-        const std::string out = Path(protect ? "protected.pdf" : "out.pdf");
+        return ImportPage(source, 1, protect ? "protected.pdf" : "out.pdf", protect);
+    }
+    // Imports page `page` of `source` into a one-page document `output`; returns its bytes.
+    std::string ImportPage(const std::string& source, int page, const std::string& output,
+                           bool protect = false) {
+        const std::string out = Path(output);
         Docwright w;
         w.SetCompression(0, 0, 0);
         w.BeginDoc(out);
         if (protect) w.SetProtection(4096 + 4, "owner", "");
         w.BeginPage();
-        w.ImportPage(Path(source), 1, 0, 0);
+        w.ImportPage(Path(source), page, 0, 0);
         EXPECT_EQ(w.ErrNumber(), 0) << w.ErrDescription();
         w.EndPage();
         w.EndDoc();
@@ -190,23 +195,15 @@ TEST_F(QuirksTest, APageWithoutMediaBoxIsUsLetter) {
 TEST_F(QuirksTest, WrongStreamLengthsAreRecoveredAtEndstream) {
     ASSERT_EQ(d.GetInfo(Path("wrong-length.pdf")), 2) << d.ErrDescription();
     for (const int page : {1, 2}) {
-        const std::string out = Path("out" + std::to_string(page) + ".pdf");
-        Docwright w;
-        w.SetCompression(0, 0, 0);
-        w.BeginDoc(out);
-        w.BeginPage();
-        w.ImportPage(Path("wrong-length.pdf"), page, 0, 0);
-        EXPECT_EQ(w.ErrNumber(), 0) << w.ErrDescription();
-        w.EndPage();
-        w.EndDoc();
-        EXPECT_TRUE(QpdfClean(out));
+        const std::string name = "out" + std::to_string(page) + ".pdf", out = Path(name);
+        const std::string pdf = ImportPage("wrong-length.pdf", page, name);
         const std::string recovered =
             RunTool("qpdf --show-object=" + std::to_string(page == 1 ? 4 : 7) +
                     " --raw-stream-data '" + Path("wrong-length.pdf") + "' 2>/dev/null");
         ASSERT_FALSE(recovered.empty());
         // qpdf keeps the line end before endstream; the form's data end at the form's own.
         const std::string data = recovered.substr(0, recovered.size() - 1);
-        EXPECT_NE(ReadFile(out).find("stream\r\n" + data + "\rendstream"), std::string::npos)
+        EXPECT_NE(pdf.find("stream\r\n" + data + "\rendstream"), std::string::npos)
             << page;
         const std::string words = page == 1 ? "Longer" : "Shorter";
         const std::string text = RunTool("pdftotext '" + out + "' - 2>/dev/null");
@@ -250,16 +247,8 @@ TEST_F(QuirksTest, PagesWithoutTypeOrWrittenInsideKidsAreRead) {
     const std::string size = PdfInfoField("page-forms.pdf", "Page size");
     EXPECT_EQ(size.substr(0, size.find(" pts")), "300 x 200");
     // The page written inside /Kids is imported with its contents and inherited nothing wrong.
-    Docwright w;
-    w.SetCompression(0, 0, 0);
-    w.BeginDoc(Path("out.pdf"));
-    w.BeginPage();
-    w.ImportPage(Path("page-forms.pdf"), 2, 0, 0);
-    EXPECT_EQ(w.ErrNumber(), 0) << w.ErrDescription();
-    w.EndPage();
-    w.EndDoc();
-    EXPECT_TRUE(QpdfClean(Path("out.pdf")));
-    EXPECT_NE(ReadFile(Path("out.pdf")).find("/BBox [0 0 400 300 ]"), std::string::npos);
+    EXPECT_NE(ImportPage("page-forms.pdf", 2, "out.pdf").find("/BBox [0 0 400 300 ]"),
+              std::string::npos);
     const std::string text = RunTool("pdftotext '" + Path("out.pdf") + "' - 2>/dev/null");
     EXPECT_NE(text.find("Quirk"), std::string::npos) << text;
 
