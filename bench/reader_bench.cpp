@@ -240,6 +240,73 @@ const std::string& BigFile(int kind) {
     return files[kind];
 }
 
+// A 2,415-page manual as document writers lay it out: a balanced page tree of nodes of six
+// kids, each page with a one-line content stream.
+const std::string& ManualFile() {
+    static std::string file;
+    if (!file.empty()) return file;
+    fs::create_directories(BenchDir());
+    constexpr int kPages = 2415, kFanOut = 6;
+    std::vector<std::string> bodies(2);  // 0 unused, 1 the catalogue
+    bodies[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    // Builds the node holding pages [first, first + count) as object `self`; returns nothing,
+    // filling bodies as numbers are taken.
+    std::function<void(int, int, int, int)> node = [&](int self, int parent, int first,
+                                                        int count) {
+        std::string kids;
+        if (count <= kFanOut) {
+            for (int p = first; p < first + count; ++p) {
+                const int page = static_cast<int>(bodies.size());
+                bodies.push_back("<< /Type /Page /Parent " + std::to_string(self) +
+                                 " 0 R /Contents " + std::to_string(page + 1) + " 0 R >>");
+                const std::string content =
+                    "BT /F1 12 Tf 72 720 Td (Page " + std::to_string(p + 1) + ") Tj ET";
+                bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+                                 content + "\nendstream");
+                kids += std::to_string(page) + " 0 R ";
+            }
+        } else {
+            const int per = (count + kFanOut - 1) / kFanOut;
+            for (int f = first; f < first + count; f += per) {
+                const int child = static_cast<int>(bodies.size());
+                bodies.emplace_back();
+                node(child, self, f, std::min(per, first + count - f));
+                kids += std::to_string(child) + " 0 R ";
+            }
+        }
+        bodies[self] = "<< /Type /Pages " +
+                       (parent ? "/Parent " + std::to_string(parent) + " 0 R " : std::string()) +
+                       "/Kids [" + kids + "] /Count " + std::to_string(count) +
+                       (parent ? "" : " /MediaBox [0 0 595 842]") + " >>";
+    };
+    bodies.emplace_back();
+    node(2, 0, 0, kPages);
+    std::string b = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> at(bodies.size());
+    for (std::size_t n = 1; n < bodies.size(); ++n) {
+        at[n] = b.size();
+        b += std::to_string(n) + " 0 obj\n" + bodies[n] + "\nendobj\n";
+    }
+    const std::size_t xref = b.size();
+    b += "xref\n0 " + std::to_string(bodies.size()) + "\n0000000000 65535 f\r\n";
+    char line[32];
+    for (std::size_t n = 1; n < bodies.size(); ++n) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", at[n]);
+        b += line;
+    }
+    b += "trailer\n<< /Size " + std::to_string(bodies.size()) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+    file = (BenchDir() / "manual.pdf").string();
+    std::ofstream(file, std::ios::binary) << b;
+    return file;
+}
+
+// GetInfo alone, as a caller that only counts pages makes it.
+bool OurPageCount(const std::string& file) {
+    Docwright d;
+    return d.GetInfo(file) == 2415;
+}
+
 bool OurGetInfo(const std::string& file) {
     Docwright d;  // a fresh cache: the file is read every time
     const std::int32_t pages = d.GetInfo(file);
@@ -282,6 +349,21 @@ void BM_QpdfPages10000Pages(benchmark::State& state) {
     for (auto _ : state)
         if (!Run({"qpdf", "--show-npages", file})) state.SkipWithError("qpdf failed");
 }
+
+void BM_GetInfoManual(benchmark::State& state) {
+    const std::string& file = ManualFile();
+    for (auto _ : state)
+        if (!OurPageCount(file)) state.SkipWithError("wrong page count");
+}
+
+void BM_PdfInfoManual(benchmark::State& state) {
+    const std::string& file = ManualFile();
+    for (auto _ : state)
+        if (!Run({"pdfinfo", file})) state.SkipWithError("pdfinfo failed");
+}
+
+BENCHMARK(BM_GetInfoManual)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfInfoManual)->Unit(benchmark::kMillisecond);
 
 // Argument: 0 classic table, 1 object streams, 2 payslip pages.
 BENCHMARK(BM_GetInfo10000Pages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -344,6 +426,11 @@ void PrintRatios() {
         std::printf("GetInfo 10,000 %-15s ours %7.2f ms  pdfinfo %.3f  qpdf --show-npages %.3f\n",
                     kFileNames[kind], m[0] * 1e3, m[1] / m[0], m[2] / m[0]);
     }
+    const std::string& manual = ManualFile();
+    const auto m = Medians<2>({[&] { OurPageCount(manual); }, [&] { Run({"pdfinfo", manual}); }},
+                              15, CLOCK_MONOTONIC);
+    std::printf("GetInfo 2,415-page manual  ours %7.2f ms  pdfinfo %.3f\n", m[0] * 1e3,
+                m[1] / m[0]);
 }
 
 }  // namespace

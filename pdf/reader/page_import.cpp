@@ -2,6 +2,7 @@
 // objects its resources use, and is then placed wherever it is asked for.
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "pdf/core/docwright.h"
 #include "pdf/reader/object_rewrite.h"
@@ -114,20 +115,26 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         if (PageNumber > src->SourcePageCount())
             throw platform::RunError(platform::kErrSubscript,
                                      platform::ErrorDescription(platform::kErrSubscript));
-        dw::SourcePage& page = src->SourcePages[static_cast<std::size_t>(PageNumber) - 1];
+        // A page not imported yet is read from the file, and found there first if need be.
+        std::optional<dw::OpenSourceFile> open;
+        if (src->SourcePages[static_cast<std::size_t>(PageNumber) - 1].PageObject >= 0)
+            open.emplace(*src, reader_.SourceFileNumber);
+        dw::SourcePage* found = src->Page(PageNumber);
+        if (!found)
+            throw platform::RunError(platform::kErrSubscript,
+                                     platform::ErrorDescription(platform::kErrSubscript));
+        dw::SourcePage& page = *found;
         const std::string formName = ResourcePrefix + "PDF_" + std::to_string(reader_.SourceIndex) +
                                      "." + std::to_string(PageNumber);
         if (page.PageObject > 0) {
             // Decoded streams are kept for the source in use only.
             for (const auto& other : reader_.Sources)
                 if (other.get() != src) other->ForgetDecoded();
-            const dw::OpenSourceFile open(*src, reader_.SourceFileNumber);
-            const std::string pageText = src->ObjectText(page.PageObject);
+            const std::string pageText = src->PageText(page);
 
             std::string resources = Trimmed(src->InheritedValue(pageText, "Resources"));
             if (resources.rfind("<<", 0) != 0) resources = "<< >>";
-            const auto box = dw::RectangleNumbers(
-                src->ResolveArrayReferences(src->InheritedValue(pageText, "MediaBox")));
+            const auto box = src->PageBox(pageText);
             const float x1 = static_cast<float>(box[0]), y1 = static_cast<float>(box[1]);
             const float x2 = static_cast<float>(box[2]), y2 = static_cast<float>(box[3]);
             const float width = x2 - x1, height = y2 - y1;

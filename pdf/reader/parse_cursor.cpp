@@ -91,15 +91,40 @@ double LeadingNumber(std::string_view text) {
     return std::strtod(num.c_str(), nullptr);
 }
 
-std::string NormaliseBlanks(std::string_view text) {
+std::string MapOutsideLiteralStrings(std::string_view text,
+                                     const std::function<std::string(std::string_view)>& outside) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\r' || c == '\n') c = ' ';
-        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
-        out += c;
+    std::size_t from = 0, i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '%') {
+            while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+        } else if (c == '(') {
+            const std::size_t close = LiteralStringClose(text, i);
+            if (close >= text.size()) break;
+            out += outside(text.substr(from, i - from));
+            out.append(text.substr(i, close + 1 - i));
+            i = from = close + 1;
+        } else {
+            ++i;
+        }
     }
+    out += outside(text.substr(from));
     return out;
+}
+
+std::string NormaliseBlanks(std::string_view text) {
+    return MapOutsideLiteralStrings(text, [](std::string_view part) {
+        std::string out;
+        out.reserve(part.size());
+        for (char c : part) {
+            if (c == '\r' || c == '\n') c = ' ';
+            if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+            out += c;
+        }
+        return out;
+    });
 }
 
 std::string ParseCursor::Peek(std::int16_t length, std::int64_t start) const {
@@ -298,6 +323,12 @@ bool ParseCursor::FindKey(std::string_view key, std::int64_t start) {
             std::size_t e = i;
             while (e < n && IsRegular(t[e])) ++e;
             if (e == i) ++e;  // a stray delimiter
+            // A stream written inside a nested dictionary: its data are no tokens.
+            if (depth > 0 && t.substr(i, e - i) == "stream") {
+                const auto k = t.find("endstream", e);
+                i = k == std::string_view::npos ? n : k + 9;
+                continue;
+            }
             if (depth == 0 && !wantKey) {
                 std::size_t g = e;
                 while (g < n && IsWhite(t[g])) ++g;
@@ -433,6 +464,11 @@ std::string StripComments(std::string_view text) {
                     out += text[k];
                     out += n;
                     ++k;
+                    continue;
+                }
+                if (text[k] == '\r') {
+                    if (k + 1 < e && text[k + 1] == '\n') ++k;
+                    out += '\n';
                     continue;
                 }
                 out += text[k];

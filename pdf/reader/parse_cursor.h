@@ -67,8 +67,14 @@ std::string TextFromBytes(std::string_view bytes, unsigned char lowest, unsigned
 std::size_t LiteralStringClose(std::string_view t, std::size_t open);
 // Decodes the body of a literal string (without its parentheses) as text.
 std::string DecodeLiteral(std::string_view body);
-// Comments become white space; inside literal strings, a backslash at a line end joins the lines.
+// Comments become white space; inside literal strings, a backslash at a line end joins the lines
+// and any other line end (CR, LF or CR LF) becomes LF, as a reader of the string sees it.
 std::string StripComments(std::string_view text);
+// `text` with every stretch outside literal strings replaced by `outside` of it; strings (from
+// "(" to their closing ")") are copied as they are. Comments count as outside, so a parenthesis
+// in one opens no string; a string that is never closed is taken as outside too.
+std::string MapOutsideLiteralStrings(std::string_view text,
+                                     const std::function<std::string(std::string_view)>& outside);
 
 // Fills `list` from an array of references in `text`; untouched unless the text is an array.
 void ReadReferenceArray(const std::string& text, std::vector<std::int32_t>& list);
@@ -79,7 +85,7 @@ std::int32_t RoundToLong(double value);
 // The decimal number at the start of a text (leading white space skipped, 0 when none).
 double LeadingNumber(std::string_view text);
 
-// CR and LF become blanks, then runs of blanks collapse to one.
+// CR and LF become blanks, then runs of blanks collapse to one; literal strings are left alone.
 std::string NormaliseBlanks(std::string_view text);
 
 }  // namespace dw

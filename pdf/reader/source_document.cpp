@@ -15,6 +15,7 @@
 #include <set>
 
 #include "pdf/reader/inflate.h"
+#include "pdf/reader/object_rewrite.h"
 #include "platform/error.h"
 #include "platform/input_file.h"
 #include "platform/messages.h"
@@ -44,37 +45,41 @@ bool IsWhite(char c) {
     return c == '\r' || c == '\n' || c == ' ' || c == '\t';
 }
 
-// Line ends become blanks, NULs go, then each pair of blanks becomes one in a single
-// left-to-right pass (three blanks leave two).
+// Outside literal strings: line ends become blanks, NULs go, then each pair of blanks becomes
+// one in a single left-to-right pass (three blanks leave two). A string's bytes stay as they are.
 std::string NormaliseObject(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\0') continue;
-        if (c == '\r' || c == '\n') c = ' ';
-        out += c;
-    }
-    std::string res;
-    res.reserve(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        res += out[i];
-        if (out[i] == ' ' && i + 1 < out.size() && out[i + 1] == ' ') ++i;
-    }
-    return res;
+    return MapOutsideLiteralStrings(text, [](std::string_view part) {
+        std::string out;
+        out.reserve(part.size());
+        for (char c : part) {
+            if (c == '\0') continue;
+            if (c == '\r' || c == '\n') c = ' ';
+            out += c;
+        }
+        std::string res;
+        res.reserve(out.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            res += out[i];
+            if (out[i] == ' ' && i + 1 < out.size() && out[i + 1] == ' ') ++i;
+        }
+        return res;
+    });
 }
 
-// One pass each: a blank directly before LF goes, then a blank directly before CR.
+// Outside literal strings, one pass each: a blank directly before LF goes, then a blank
+// directly before CR.
 std::string DropBlanksBeforeLineEnds(std::string_view text) {
-    std::string a;
-    a.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == ' ' && i + 1 < text.size() && text[i + 1] == '\n')) a += text[i];
-    std::string b;
-    b.reserve(a.size());
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!(a[i] == ' ' && i + 1 < a.size() && a[i + 1] == '\r')) b += a[i];
-    return b;
+    return MapOutsideLiteralStrings(text, [](std::string_view part) {
+        std::string a;
+        a.reserve(part.size());
+        for (std::size_t i = 0; i < part.size(); ++i)
+            if (!(part[i] == ' ' && i + 1 < part.size() && part[i + 1] == '\n')) a += part[i];
+        std::string b;
+        b.reserve(a.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!(a[i] == ' ' && i + 1 < a.size() && a[i + 1] == '\r')) b += a[i];
+        return b;
+    });
 }
 
 // The numbers of an array text such as "[1 2 1]" or "[ 0 4 ]".
@@ -169,6 +174,49 @@ bool HeaderNames(std::string_view head, std::int32_t n) {
     if (gap == genStart || i == genStart) return false;
     while (i < head.size() && IsWhite(head[i])) ++i;
     return head.substr(i, 3) == "obj";
+}
+
+// Index just past the ">>" that closes the dictionary opening at or after `from` (white space
+// before it allowed), or npos when the text holds no dictionary there or ends first. A stream
+// written inside the dictionary is stepped over to its endstream.
+std::size_t DictionaryEnd(std::string_view t, std::size_t from) {
+    std::size_t i = from;
+    while (i < t.size() && (IsWhite(t[i]) || t[i] == '\f' || t[i] == '\0')) ++i;
+    if (t.compare(std::min(i, t.size()), 2, "<<") != 0) return std::string_view::npos;
+    int depth = 0;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '%') {
+            while (i < t.size() && t[i] != '\r' && t[i] != '\n') ++i;
+        } else if (c == '(') {
+            i = LiteralStringClose(t, i) + 1;
+        } else if (c == '<' && i + 1 < t.size() && t[i + 1] == '<') {
+            ++depth;
+            i += 2;
+        } else if (c == '>' && i + 1 < t.size() && t[i + 1] == '>') {
+            i += 2;
+            if (--depth == 0) return i;
+        } else if (c == '<') {
+            i = std::min(t.find('>', i + 1), t.size() - 1) + 1;
+        } else if (IsWhite(c) || c == ']' || c == '[') {
+            ++i;
+        } else {
+            // A keyword or another token: "stream" opens data to step over, "endobj" ends the
+            // object, so the dictionary was never closed.
+            std::size_t e = i + 1;
+            while (e < t.size() && !IsWhite(t[e]) && std::string_view("()<>[]{}/%").find(t[e]) ==
+                                                          std::string_view::npos)
+                ++e;
+            const std::string_view token = t.substr(i, e - i);
+            if (token == "endobj") return std::string_view::npos;
+            if (token == "stream") {
+                const auto k = t.find("endstream", e);
+                e = k == std::string_view::npos ? t.size() : k + 9;
+            }
+            i = e;
+        }
+    }
+    return std::string_view::npos;
 }
 
 // Sets the text budget of a reading step that should read each object about once: a small
@@ -478,6 +526,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
     LoadedObject obj;
     std::string raw;  // body text before normalisation, for objects read from the file
     bool fromFile = false;
+    std::int64_t streamMark = -1;  // where the object's stream keyword stands
     if (n != 0) {
         CheckObjectNumber(n);
         const SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(n)];
@@ -532,19 +581,37 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             return q < file.size() && (file[q] == '\n' || file[q] == '\r');
         };
         std::int64_t end = -1, mark = -1;
-        for (std::size_t p = bodyFrom; p + 6 <= file.size(); ++p) {
-            if (file[p] == 'e' && file.compare(p, 6, "endobj") == 0 && validEnd(p)) {
-                end = static_cast<std::int64_t>(p);
-                break;
+        auto findEndOrMark = [&](std::size_t from) {
+            end = mark = -1;
+            for (std::size_t p = from; p + 6 <= file.size(); ++p) {
+                if (file[p] == 'e' && file.compare(p, 6, "endobj") == 0 && validEnd(p)) {
+                    end = static_cast<std::int64_t>(p);
+                    break;
+                }
+                if (file[p] == 's' && file.compare(p, 6, "stream") == 0 && validMark(p)) {
+                    mark = static_cast<std::int64_t>(p);
+                    break;
+                }
             }
-            if (file[p] == 's' && file.compare(p, 6, "stream") == 0 && validMark(p)) {
-                mark = static_cast<std::int64_t>(p);
-                break;
+        };
+        findEndOrMark(bodyFrom);
+        // A stream keyword inside the dictionary (an inline appearance written as a bare
+        // stream) is not this object's: the search goes on after the dictionary's end. The
+        // dictionary is first read up to the mark, the common case costing nothing more; only
+        // one still open there is read on, as far as the object's end.
+        if (mark >= 0) {
+            const auto upTo = [&](std::size_t limit) {
+                return DictionaryEnd(file.substr(0, limit), bodyFrom);
+            };
+            if (upTo(static_cast<std::size_t>(mark)) == std::string_view::npos) {
+                const auto objEnd = file.find("endobj", static_cast<std::size_t>(mark));
+                const std::size_t dictEnd = upTo(objEnd == std::string_view::npos ? file.size() : objEnd);
+                if (dictEnd != std::string_view::npos) findEndOrMark(dictEnd);
             }
         }
         std::int64_t cut;
         if (mark >= 0) {
-            cut = mark;
+            cut = streamMark = mark;
         } else {
             cut = end >= 0 ? end : size;
             wantStream = false;
@@ -577,16 +644,27 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
     obj.HasStream = true;
     const double length = LeadingNumber(cur.ReadValueDeref(resolver_));
     const std::string_view file(bytes_);
-    const auto s = file.find("stream", static_cast<std::size_t>(start));
-    if (s == std::string_view::npos) return obj;
-    std::size_t dataStart = s + 6;
+    std::size_t dataStart = static_cast<std::size_t>(streamMark) + 6;
+    while (dataStart < file.size() && file[dataStart] == ' ') ++dataStart;
     if (dataStart < file.size() && file[dataStart] == '\r') ++dataStart;
     if (dataStart < file.size() && file[dataStart] == '\n') ++dataStart;
-    if (length > 0 && dataStart < file.size()) {
-        const auto want =
-            static_cast<std::size_t>(std::min<double>(length, file.size() - dataStart));
+    const std::size_t rest = file.size() - std::min(dataStart, file.size());
+    const auto want = static_cast<std::size_t>(std::clamp<double>(length, 0, rest));
+    // A /Length that does not end at "endstream" is wrong (a damaged or rewritten file): the
+    // data run up to the keyword, less the line end before it. Without one the data are cut.
+    std::size_t after = dataStart + want;
+    while (after < file.size() && IsWhite(file[after])) ++after;
+    if (file.compare(std::min(after, file.size()), 9, "endstream") == 0) {
         obj.StreamData = std::string(file.substr(dataStart, want));
+        return obj;
     }
+    const auto keyword = file.find("endstream", dataStart);
+    if (keyword == std::string_view::npos)
+        Invalid("stream of object " + std::to_string(n) + " has no endstream");
+    std::size_t dataEnd = keyword;
+    if (dataEnd > dataStart && file[dataEnd - 1] == '\n') --dataEnd;
+    if (dataEnd > dataStart && file[dataEnd - 1] == '\r') --dataEnd;
+    obj.StreamData = std::string(file.substr(dataStart, dataEnd - dataStart));
     return obj;
 }
 
@@ -701,6 +779,12 @@ void SourceDocument::ReadInfo(std::int32_t info) {
     if (cur.FindKey("Subject", 1)) InfoSubject = text();
 }
 
+std::array<double, 4> SourceDocument::PageBox(const std::string& pageText) {
+    const std::string box = InheritedValue(pageText, "MediaBox");
+    if (box.find_first_not_of(" \r\n\t") == std::string::npos) return {0, 0, 612, 792};
+    return RectangleNumbers(ResolveArrayReferences(box));
+}
+
 std::string SourceDocument::ResolveArrayReferences(const std::string& value) {
     std::size_t i = 0;
     while (i < value.size() && IsWhite(value[i])) ++i;
@@ -741,7 +825,149 @@ std::string SourceDocument::ResolveArrayReferences(const std::string& value) {
 
 void SourceDocument::ReadCatalogue(std::int32_t root) {
     ParseCursor cur(ObjectText(root));
-    if (cur.FindKey("Pages", 1)) CollectPages(cur.ReadReference());
+    const std::int32_t pages = cur.FindKey("Pages", 1) ? cur.ReadReference() : 0;
+    if (pages == 0) Invalid("no page tree");
+    pagesRoot_ = pages;
+    SourcePages.clear();
+    // A large tree whose counts add up is not walked: its pages are found when asked for.
+    std::int64_t count = 0;
+    {
+        const TextBudget budget(textBudget_, bytes_.size());
+        if (CountIsConsistent(pages, count)) {
+            SourcePages.resize(static_cast<std::size_t>(count));
+            return;
+        }
+    }
+    CollectPages(pages);
+    // A tree that says it has pages but gives none could not be read.
+    if (SourcePages.empty()) {
+        ParseCursor node(ObjectText(pages));
+        if (!node.FindKey("Count", 1) || LeadingNumber(node.ReadValue()) != 0)
+            Invalid("no page found in the page tree");
+    }
+}
+
+namespace {
+
+// A node's /Count as a plain number of pages, or -1.
+std::int64_t NodeCount(const std::string& nodeText) {
+    ParseCursor cur(nodeText);
+    if (!cur.FindKey("Count", 1)) return -1;
+    const std::string v = cur.ReadValue();
+    if (v.empty() || v.size() > 9 || !std::all_of(v.begin(), v.end(), IsDigit)) return -1;
+    return std::stoll(v);
+}
+
+}  // namespace
+
+bool SourceDocument::CountIsConsistent(std::int32_t pages, std::int64_t& count) {
+    const std::string root = ObjectText(pages);
+    count = NodeCount(root);
+    std::vector<PageKid> kids;
+    if (count < 1 || count > kMaxPages || !ReadKids(root, pages, kids)) return false;
+    std::int64_t sum = 0;
+    for (const PageKid& kid : kids) {
+        const std::string text = kid.Inline.empty() ? ObjectText(kid.Object) : kid.Inline;
+        if (text.find("<<") == std::string::npos) continue;  // skipped by the walk too
+        if (!ParseCursor(text).FindKey("Kids", 1)) {
+            ++sum;
+            continue;
+        }
+        const std::int64_t c = NodeCount(text);
+        if (c < 0 || !kid.Inline.empty()) return false;
+        sum += c;
+    }
+    return sum == count;
+}
+
+bool SourceDocument::LocatePage(std::int64_t index, SourcePage& page) {
+    std::int32_t node = pagesRoot_;
+    std::vector<bool> seen(SourceXref.size(), false);
+    for (int depth = 0; depth <= kMaxTreeDepth; ++depth) {
+        CheckObjectNumber(node);
+        if (seen[static_cast<std::size_t>(node)]) return false;
+        seen[static_cast<std::size_t>(node)] = true;
+        std::vector<PageKid> kids;
+        if (!ReadKids(ObjectText(node), node, kids)) return false;
+        std::int32_t next = 0;
+        for (PageKid& kid : kids) {
+            const std::string text = kid.Inline.empty() ? ObjectText(kid.Object) : kid.Inline;
+            if (text.find("<<") == std::string::npos) continue;
+            if (!ParseCursor(text).FindKey("Kids", 1)) {
+                if (index-- > 0) continue;
+                page = kid.Inline.empty() ? SourcePage{kid.Object} : SourcePage{node, std::move(kid.Inline)};
+                return true;
+            }
+            const std::int64_t c = NodeCount(text);
+            if (c < 0 || !kid.Inline.empty()) return false;
+            if (index < c) {
+                next = kid.Object;
+                break;
+            }
+            index -= c;
+        }
+        if (next == 0) return false;
+        node = next;
+    }
+    return false;
+}
+
+SourcePage* SourceDocument::Page(int number) {
+    if (number < 1 || number > SourcePageCount()) return nullptr;
+    SourcePage& page = SourcePages[static_cast<std::size_t>(number) - 1];
+    if (page.PageObject != 0 || !page.Inline.empty()) return &page;
+    {
+        const TextBudget budget(textBudget_, bytes_.size());
+        if (LocatePage(number - 1, page)) return &page;
+    }
+    // Counts further down do not add up: the whole tree is read after all.
+    SourcePages.clear();
+    CollectPages(pagesRoot_);
+    return number <= SourcePageCount() ? &SourcePages[static_cast<std::size_t>(number) - 1]
+                                       : nullptr;
+}
+
+std::string SourceDocument::PageText(const SourcePage& page) {
+    return page.Inline.empty() ? ObjectText(std::abs(page.PageObject)) : page.Inline;
+}
+
+bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node,
+                              std::vector<PageKid>& kids) {
+    ParseCursor cur(nodeText);
+    if (!cur.FindKey("Kids", 1)) return false;
+    kids.clear();
+    cur.SkipSpace();
+    if (cur.Peek(1) != "[") {
+        // A reference to the array, or (as some writers have it) to the only kid.
+        const std::int32_t r = cur.ReadReference();
+        if (r == 0) return true;
+        std::string target = ObjectText(r);
+        const auto at = target.find_first_not_of(" \r\n\t");
+        if (at == std::string::npos || target[at] != '[') {
+            kids.push_back(PageKid{r, {}});
+            return true;
+        }
+        cur.Load(target.substr(at));
+    }
+    cur.Advance(1);
+    for (;;) {
+        cur.SkipSpace();
+        const std::string c = cur.Peek(2);
+        if (c.empty() || c[0] == ']') break;
+        if (c == "<<") {
+            // The node is the page's parent, unless the page names one itself (the last wins).
+            std::string page = cur.ReadValue();
+            page.insert(2, " /Parent " + std::to_string(node) + " 0 R");
+            kids.push_back(PageKid{0, std::move(page)});
+        } else if (IsDigit(c[0])) {
+            const std::int64_t before = cur.GetPos();
+            if (const std::int32_t r = cur.ReadReference(); r != 0) kids.push_back(PageKid{r, {}});
+            if (cur.GetPos() == before) cur.Advance(1);
+        } else {
+            cur.Advance(1);  // null, or whatever else a damaged array holds
+        }
+    }
+    return true;
 }
 
 void SourceDocument::CollectPages(std::int32_t node) {
@@ -756,22 +982,27 @@ void SourceDocument::CollectPagesFrom(std::int32_t node, int depth, std::vector<
     CheckObjectNumber(node);
     if (seen[static_cast<std::size_t>(node)]) Invalid("page tree loops");
     seen[static_cast<std::size_t>(node)] = true;
-    ParseCursor cur(ObjectText(node));
-    if (!cur.FindKey("Kids", 1)) return;
-    std::vector<std::int32_t> kids;
-    cur.ReadReferenceList(kids);
-    for (std::int32_t kid : kids) {
-        ParseCursor k(ObjectText(kid));
-        if (!k.FindKey("Type", 1)) continue;
-        const std::string type = k.ReadValue();
-        if (type == "/Page") {
-            if (static_cast<int>(SourcePages.size()) >= kMaxPages)
-                throw platform::RunError(platform::kErrOverflow,
-                                         platform::ErrorDescription(platform::kErrOverflow));
-            SourcePages.push_back(SourcePage{kid, 0, 0, 0});
-        } else if (type == "/Pages") {
-            CollectPagesFrom(kid, depth + 1, seen);
+    std::vector<PageKid> kids;
+    if (!ReadKids(ObjectText(node), node, kids)) return;
+    auto add = [&](SourcePage page) {
+        if (static_cast<int>(SourcePages.size()) >= kMaxPages)
+            throw platform::RunError(platform::kErrOverflow,
+                                     platform::ErrorDescription(platform::kErrOverflow));
+        SourcePages.push_back(std::move(page));
+    };
+    // A kid with /Kids is a node, any other dictionary a page, whatever its /Type says.
+    for (PageKid& kid : kids) {
+        if (!kid.Inline.empty()) {
+            if (!ParseCursor(kid.Inline).FindKey("Kids", 1))
+                add(SourcePage{node, std::move(kid.Inline)});
+            continue;
         }
+        const std::string text = ObjectText(kid.Object);
+        if (text.find("<<") == std::string::npos) continue;  // no dictionary: nothing to read
+        if (ParseCursor(text).FindKey("Kids", 1))
+            CollectPagesFrom(kid.Object, depth + 1, seen);
+        else
+            add(SourcePage{kid.Object});
     }
 }
 

@@ -4,6 +4,7 @@
 // /Prev chains, page trees and /Parent chains end with an error.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,7 +37,10 @@ struct ObjectStream {
 };
 
 struct SourcePage {
-    std::int32_t PageObject = 0;  // negative once imported
+    // The page's object, or for a page written inside /Kids that of its node; negative once
+    // imported.
+    std::int32_t PageObject = 0;
+    std::string Inline;  // a page written inside /Kids: its dictionary, naming its /Parent
     float BoxWidth = 0, BoxHeight = 0;
     std::int16_t PageRotate = 0;
 };
@@ -95,12 +99,21 @@ class SourceDocument {
     // Appends every page below node `node`.
     void CollectPages(std::int32_t node);
 
+    // Page `number` (1-based), found in the tree when first asked for; nullptr beyond the
+    // last. The file must be open.
+    SourcePage* Page(int number);
+    // The dictionary of a page.
+    std::string PageText(const SourcePage& page);
+
     // ---- Objects ----
     // Loads object n (or, when n is 0, the object at 0-based byte offset `start`).
     LoadedObject LoadObject(std::int32_t n, bool wantStream, std::int64_t start = -1);
     std::string ObjectText(std::int32_t n);
     // Value of `key` in an object's dictionary or that of its nearest /Parent that has it.
     std::string InheritedValue(const std::string& objectText, std::string_view key);
+    // The page's MediaBox ordered as RectangleNumbers gives it; US Letter when neither the page
+    // nor any ancestor has one.
+    std::array<double, 4> PageBox(const std::string& pageText);
     // An array value with its indirect references replaced by the referenced objects' texts.
     std::string ResolveArrayReferences(const std::string& value);
     // Stream data decoded as a /Filter value says: none, or FlateDecode as a name or a
@@ -126,6 +139,19 @@ class SourceDocument {
     std::int64_t ReadXrefStream(std::int64_t offset, std::int32_t& root, std::int32_t& info);
     const ObjectStream* LoadObjectStream(std::int32_t n);
     void CollectPagesFrom(std::int32_t node, int depth, std::vector<bool>& seen);
+    // Whether the /Count of node `pages` is what its kids' counts add up to.
+    bool CountIsConsistent(std::int32_t pages, std::int64_t& count);
+    // Finds page `index` (0-based) by descending through the counts of the nodes; false when
+    // they do not lead to it.
+    bool LocatePage(std::int64_t index, SourcePage& page);
+    // A kid of a page-tree node: an object, or a page dictionary written in the array.
+    struct PageKid {
+        std::int32_t Object = 0;
+        std::string Inline;
+    };
+    // The kids named by the /Kids of a node's text (an array, its reference, or one reference);
+    // false when the node has no /Kids.
+    bool ReadKids(const std::string& nodeText, std::int32_t node, std::vector<PageKid>& kids);
 
     // The file's bytes: a view of the mapped file, of buffer_ (read from disk) or of owned_
     // (given by OpenBytes).
@@ -139,6 +165,7 @@ class SourceDocument {
     std::map<std::int32_t, std::string> decoded_;
     std::map<std::int32_t, platform::RunError> undecodable_;
     std::size_t decodedBytes_ = 0;
+    std::int32_t pagesRoot_ = 0;  // the page tree's root node
     int nesting_ = 0;  // depth of nested object loads
     // Bytes of object text LoadObject may still read while the cross-reference sections are
     // read or a page tree is collected; negative means no limit. Overlapping or repeated objects

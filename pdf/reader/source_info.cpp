@@ -194,14 +194,17 @@ bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber
     dw::SourceDocument* d = CurrentSource();
     // Page numbers below 1 name no page.
     if (!d || PageNumber < 1 || PageNumber > d->SourcePageCount()) return false;
-    const dw::SourcePage& page = d->SourcePages[PageNumber - 1];
+    // A page not imported yet is read from the file, and found there first if need be.
+    std::optional<dw::OpenSourceFile> open;
+    if (d->SourcePages[PageNumber - 1].PageObject >= 0) open.emplace(*d, reader_.SourceFileNumber);
+    const dw::SourcePage* found = d->Page(PageNumber);
+    if (!found) return false;
+    const dw::SourcePage& page = *found;
     float w, h;
     std::int16_t rotate;
     if (page.PageObject > 0) {
-        const dw::OpenSourceFile open(*d, reader_.SourceFileNumber);
-        const std::string text = d->ObjectText(page.PageObject);
-        const auto box =
-            dw::RectangleNumbers(d->ResolveArrayReferences(d->InheritedValue(text, "MediaBox")));
+        const std::string text = d->PageText(page);
+        const auto box = d->PageBox(text);
         w = static_cast<float>(box[2] - box[0]);
         h = static_cast<float>(box[3] - box[1]);
         if (!(w > 0 && h > 0)) {

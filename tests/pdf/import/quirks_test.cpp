@@ -1,9 +1,11 @@
 // Sources with the constructs real-world files use: comments, a damaged cross-reference entry,
-// nested and repeated keys, odd page boxes, information by reference, escapes and UTF-16.
+// nested and repeated keys, odd page boxes, information by reference, escapes and UTF-16, raw
+// bytes in literal strings.
 #include <gtest/gtest.h>
 
 #include "../core/doc_test_support.h"
 #include "platform/messages.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -28,18 +30,44 @@ class QuirksTest : public doctest::DocTest {
     }
     // Imports page 1 of `source` into a one-page document; returns the output's bytes.
     std::string ImportFirstPage(const std::string& source, bool protect = false) {
-        const std::string out = Path(protect ? "protected.pdf" : "out.pdf");
+        return ImportPage(source, 1, protect ? "protected.pdf" : "out.pdf", protect);
+    }
+    // Imports page `page` of `source` into a one-page document `output`; returns its bytes.
+    std::string ImportPage(const std::string& source, int page, const std::string& output,
+                           bool protect = false) {
+        const std::string out = Path(output);
         Docwright w;
         w.SetCompression(0, 0, 0);
         w.BeginDoc(out);
         if (protect) w.SetProtection(4096 + 4, "owner", "");
         w.BeginPage();
-        w.ImportPage(Path(source), 1, 0, 0);
+        w.ImportPage(Path(source), page, 0, 0);
         EXPECT_EQ(w.ErrNumber(), 0) << w.ErrDescription();
         w.EndPage();
         w.EndDoc();
         EXPECT_TRUE(QpdfClean(out));
         return ReadFile(out);
+    }
+    // A field of pdfinfo's report, narrowed to the code page as GetInfo gives it.
+    std::string PdfInfoField(const std::string& source, const std::string& field) {
+        const std::string report = RunTool("pdfinfo -enc UTF-8 '" + Path(source) + "' 2>/dev/null");
+        const auto at = report.find(field + ":");
+        if (at == std::string::npos) return "(no " + field + " in pdfinfo's report)";
+        const auto from = report.find_first_not_of(' ', at + field.size() + 1);
+        return platform::Utf8ToAnsi(report.substr(from, report.find('\n', from) - from));
+    }
+    // Dark pixels of the first page rendered at 20 dots per inch.
+    long DarkPixels(const std::string& pdf) {
+        const std::string prefix = Path("render");
+        RunTool("pdftoppm -r 20 -gray -singlefile '" + Path(pdf) + "' '" + prefix + "' 2>&1");
+        const std::string pgm = ReadFile(prefix + ".pgm");
+        std::filesystem::remove(prefix + ".pgm");
+        // "P5", the size and the largest level, each ended by a line end, then the pixels.
+        std::size_t at = 0;
+        for (int line = 0; line < 3 && at != std::string::npos; ++line) at = pgm.find('\n', at + 1);
+        if (pgm.rfind("P5", 0) != 0 || at == std::string::npos) return -1;
+        return std::count_if(pgm.begin() + static_cast<long>(at) + 1, pgm.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 64; });
     }
     Docwright d;
     std::shared_ptr<platform::ScriptedMessages> messages_ =
@@ -132,6 +160,120 @@ TEST_F(QuirksTest, CopiedStringsKeepEveryEscapedCharacter) {
             &status);
     ASSERT_EQ(status, 0);
     EXPECT_NE(ReadFile(qdf).find("(onetwoCthree\\tfour)"), std::string::npos);
+}
+
+// Literal strings keep their NUL, LF and repeated blank bytes: a UTF-16 title written raw, and
+// an image's colour table, which would lose its colours.
+TEST_F(QuirksTest, LiteralStringsKeepTheirRawBytes) {
+    std::string title, subject;
+    ASSERT_EQ(d.GetInfo(Path("literal-bytes.pdf"), title, subject), 1) << d.ErrDescription();
+    EXPECT_EQ(title, PdfInfoField("literal-bytes.pdf", "Title"));
+    EXPECT_EQ(title, "Perch\xE9 \x80)??");
+    EXPECT_EQ(subject, PdfInfoField("literal-bytes.pdf", "Subject"));
+    ImportFirstPage("literal-bytes.pdf");
+    const long dark = DarkPixels("literal-bytes.pdf");
+    EXPECT_GT(dark, 200);  // the dark half of the image, about 28 pixels square
+    EXPECT_EQ(DarkPixels("out.pdf"), dark);
+}
+
+TEST_F(QuirksTest, APageWithoutMediaBoxIsUsLetter) {
+    ASSERT_EQ(d.GetInfo(Path("no-mediabox.pdf")), 1) << d.ErrDescription();
+    float w = 0, h = 0;
+    ASSERT_TRUE(d.GetInfoPage(Path("no-mediabox.pdf"), 1, w, h)) << d.ErrDescription();
+    const std::string size = PdfInfoField("no-mediabox.pdf", "Page size");
+    EXPECT_EQ(size.substr(0, size.find(" pts")), "612 x 792");
+    EXPECT_EQ(w, 612);
+    EXPECT_EQ(h, 792);
+    const std::string pdf = ImportFirstPage("no-mediabox.pdf");
+    EXPECT_NE(pdf.find("/BBox [0 0 612 792 ]"), std::string::npos);
+    const std::string text = RunTool("pdftotext '" + Path("out.pdf") + "' - 2>/dev/null");
+    EXPECT_NE(text.find("Quirk"), std::string::npos) << text;
+}
+
+// A /Length that does not end at endstream is recovered as qpdf recovers it: the data run to the
+// keyword. Both pages come out whole, with the words a reader of the source finds.
+TEST_F(QuirksTest, WrongStreamLengthsAreRecoveredAtEndstream) {
+    ASSERT_EQ(d.GetInfo(Path("wrong-length.pdf")), 2) << d.ErrDescription();
+    for (const int page : {1, 2}) {
+        const std::string name = "out" + std::to_string(page) + ".pdf", out = Path(name);
+        const std::string pdf = ImportPage("wrong-length.pdf", page, name);
+        const std::string recovered =
+            RunTool("qpdf --show-object=" + std::to_string(page == 1 ? 4 : 7) +
+                    " --raw-stream-data '" + Path("wrong-length.pdf") + "' 2>/dev/null");
+        ASSERT_FALSE(recovered.empty());
+        // qpdf keeps the line end before endstream; the form's data end at the form's own.
+        const std::string data = recovered.substr(0, recovered.size() - 1);
+        EXPECT_NE(pdf.find("stream\r\n" + data + "\rendstream"), std::string::npos)
+            << page;
+        const std::string words = page == 1 ? "Longer" : "Shorter";
+        const std::string text = RunTool("pdftotext '" + out + "' - 2>/dev/null");
+        EXPECT_NE(text.find(words), std::string::npos) << text;
+    }
+}
+
+// The stream of an appearance written inside the page's dictionary is not the page's: the
+// dictionary is read to its end, /Contents included.
+TEST_F(QuirksTest, AStreamInsideThePageDictionaryDoesNotEndIt) {
+    ASSERT_EQ(d.GetInfo(Path("inline-appearance.pdf")), 1) << d.ErrDescription();
+    ImportFirstPage("inline-appearance.pdf");
+    for (const std::string pdf : {"inline-appearance.pdf", "out.pdf"}) {
+        const std::string text = RunTool("pdftotext '" + Path(pdf) + "' - 2>/dev/null");
+        EXPECT_NE(text.find("Quirk"), std::string::npos) << pdf << ": " << text;
+    }
+}
+
+// A page without /Type and a page written inside /Kids count, as qpdf and pdfinfo count them; a
+// tree that gives no page is an error, not an empty document.
+TEST_F(QuirksTest, PagesWithoutTypeOrWrittenInsideKidsAreRead) {
+    const std::string qpdfPages =
+        RunTool("qpdf --show-npages '" + Path("page-forms.pdf") + "' 2>/dev/null");
+    ASSERT_EQ(std::atoi(qpdfPages.c_str()), 3) << qpdfPages;
+    ASSERT_EQ(std::to_string(d.GetInfo(Path("page-forms.pdf"))),
+              PdfInfoField("page-forms.pdf", "Pages"))
+        << d.ErrDescription();
+    struct Case {
+        int page;
+        float width, height;
+        std::int16_t rotate;
+    };
+    for (const Case c : {Case{1, 300, 200, 90}, Case{2, 400, 300, 0}, Case{3, 500, 100, 0}}) {
+        float w = 0, h = 0;
+        std::int16_t r = -1;
+        ASSERT_TRUE(d.GetInfoPage(Path("page-forms.pdf"), c.page, w, h, r)) << c.page;
+        EXPECT_EQ(w, c.width) << c.page;
+        EXPECT_EQ(h, c.height) << c.page;
+        EXPECT_EQ(r, c.rotate) << c.page;
+    }
+    const std::string size = PdfInfoField("page-forms.pdf", "Page size");
+    EXPECT_EQ(size.substr(0, size.find(" pts")), "300 x 200");
+    // The page written inside /Kids is imported with its contents and inherited nothing wrong.
+    EXPECT_NE(ImportPage("page-forms.pdf", 2, "out.pdf").find("/BBox [0 0 400 300 ]"),
+              std::string::npos);
+    const std::string text = RunTool("pdftotext '" + Path("out.pdf") + "' - 2>/dev/null");
+    EXPECT_NE(text.find("Quirk"), std::string::npos) << text;
+
+    EXPECT_EQ(d.GetInfo(Path("no-pages.pdf")), 0);
+    EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+    EXPECT_NE(d.ErrDescription().find("no page"), std::string::npos) << d.ErrDescription();
+}
+
+// Pages are counted from a tree whose counts add up, as pdfinfo counts them, and each is found
+// when asked for: a damaged page spoils only itself.
+TEST_F(QuirksTest, ATreeWhoseCountsAddUpIsCountedWithoutReadingItsPages) {
+    const std::string src = Path("counted-tree.pdf");
+    ASSERT_EQ(std::to_string(d.GetInfo(src)), PdfInfoField("counted-tree.pdf", "Pages"))
+        << d.ErrDescription();
+    const std::string report = RunTool("pdfinfo -f 1 -l 5 '" + src + "' 2>/dev/null");
+    for (const int page : {4, 1, 3, 2}) {
+        float w = 0, h = 0;
+        ASSERT_TRUE(d.GetInfoPage(src, page, w, h)) << page;
+        const std::string line = "Page    " + std::to_string(page) + " size:  " +
+                                 std::to_string(static_cast<int>(w)) + " x " +
+                                 std::to_string(static_cast<int>(h)) + " pts";
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    }
+    float w = 0;
+    EXPECT_THROW(d.GetInfoPage(src, 5, w), platform::RunError);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using readertest::PdfBuilder;
 using readertest::XrefRow;
 
@@ -42,8 +43,8 @@ TEST(SourceXref, ClassicTableRecordsOffsetsAndLeavesFreeEntriesAbsent) {
     }
     r.doc->ReadCatalogue(r.root);
     ASSERT_EQ(r.doc->SourcePageCount(), 2);
-    EXPECT_EQ(r.doc->SourcePages[0].PageObject, 3);
-    EXPECT_EQ(r.doc->SourcePages[1].PageObject, 4);
+    EXPECT_EQ(r.doc->Page(1)->PageObject, 3);
+    EXPECT_EQ(r.doc->Page(2)->PageObject, 4);
 }
 
 // An updated file: the original section lists Info 5 with the old title, the update lists
@@ -203,6 +204,27 @@ TEST(SourceXref, LoopingTreesEndWithAnError) {
     EXPECT_THROW(r.doc->ObjectText(99), platform::RunError);  // beyond the table
 }
 
+// Counts that add up at the root but not below it: the page asked for is not where the counts
+// say, and the whole tree is read after all.
+TEST(SourcePages, CountsThatDoNotLeadToAPageMakeTheTreeBeWalked) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 3 >>");
+    b.Obj(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 2 >>");
+    b.Obj(4, "<< /Type /Page /Parent 3 0 R >>");
+    b.Obj(5, "<< /Type /Page /Parent 2 0 R >>");
+    b.StartXref(b.ClassicAll("<< /Size 6 /Root 1 0 R >>"));
+    Read r = ReadAll(b.bytes);
+    r.doc->ReadCatalogue(r.root);
+    EXPECT_EQ(r.doc->SourcePageCount(), 3);  // as the root says
+    ASSERT_NE(r.doc->Page(1), nullptr);
+    EXPECT_EQ(r.doc->Page(1)->PageObject, 4);
+    ASSERT_NE(r.doc->Page(2), nullptr);
+    EXPECT_EQ(r.doc->Page(2)->PageObject, 5);
+    EXPECT_EQ(r.doc->SourcePageCount(), 2);  // as the tree holds
+    EXPECT_EQ(r.doc->Page(3), nullptr);
+}
+
 TEST(SourceObjects, LoadObjectFromTheFile) {
     struct Case {
         const char* name;
@@ -226,6 +248,21 @@ TEST(SourceObjects, LoadObjectFromTheFile) {
         {"long dictionary",
          "11 0 obj\n<< /P (" + big + ") /Length 2 >>\nstream\nzz\nendstream\nendobj\n",
          "<< /P (" + big + ") /Length 2 >> ", true, "zz"},
+        // Inside a string only line ends change, to LF; a parenthesis in a comment opens none.
+        {"string bytes", "3 0 obj\n<< /T (a\r\nb\rc\0d  \n(e)) % (\n/U  1 >>\nendobj\n"s,
+         "<< /T (a\nb\nc\0d  \n(e))  /U 1 >> "s, false, ""},
+        // A /Length that does not end at endstream: the data run up to the keyword.
+        {"short /Length", "4 0 obj\n<< /Length 2 >>\nstream\nabcd\r\nendstream\nendobj\n",
+         "<< /Length 2 >> ", true, "abcd"},
+        {"long /Length", "4 0 obj\n<< /Length 99 >>\nstream\nabcd\nendstream\nendobj\n",
+         "<< /Length 99 >> ", true, "abcd"},
+        {"/Length to a blank before endstream",
+         "4 0 obj\n<< /Length 4 >>\nstream\nabcd endstream\nendobj\n", "<< /Length 4 >> ", true,
+         "abcd"},
+        {"stream inside the dictionary",
+         "5 0 obj\n<< /A << /L 2 >>\nstream\nxy\nendstream\n/Length 3 >>\nstream\nabc\nendstream\n"
+         "endobj\n",
+         "<< /A << /L 2 >> stream xy endstream /Length 3 >> ", true, "abc"},
     };
     for (const auto& c : cases) {
         dw::SourceDocument d;
