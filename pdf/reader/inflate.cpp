@@ -409,7 +409,7 @@ class Decoder {
             t->second.Build(d, 32, Alphabet::Distance);
             return t;
         }();
-        return Codes(tables->first, tables->second, tables->first.table.data());
+        return Codes(tables->first, tables->second, nullptr, nullptr);
     }
 
     InflateStatus Dynamic() {
@@ -456,11 +456,7 @@ class Decoder {
             return InflateStatus::InvalidCode;
         if (!dist_.Build(lengths + nlit, ndist, Alphabet::Distance, kDistanceRoot))
             return InflateStatus::InvalidCode;
-        if (static_cast<std::size_t>(end_ - p_) >= kPairInput) {
-            pairs_.Build(lit_, lengths, codes);
-            return Codes(lit_, dist_, pairs_.table.data());
-        }
-        return Codes(lit_, dist_, lit_.table.data());
+        return Codes(lit_, dist_, lengths, codes);
     }
 
     // Copies a match of `len` bytes from `distance` back; the output has room for it, and for
@@ -487,14 +483,17 @@ class Decoder {
     // Input the fast loop keeps at the end: two refills of eight bytes, each advancing by at
     // most seven.
     static constexpr std::size_t kFastInput = 16;
-    // Pairing literals costs about as much as decoding a kilobyte: not for the shortest input.
-    static constexpr std::size_t kPairInput = 512;
+    // Pairing literals costs about as much as decoding a few kilobytes, so a block pairs them
+    // only once it has written this much: short blocks, common in small streams, never do.
+    static constexpr std::size_t kPairAfter = 4096;
     static constexpr auto kBlockEnd = static_cast<InflateStatus>(-1);
 
-    // Decodes while input for two refills and room for a match with slack remain. Returns Ok
-    // when it stopped for want of them, kBlockEnd at the end of the block, or a fault.
+    // Decodes while input for two refills and room for a match with slack remain, and the
+    // output has not passed `stop`. Returns Ok when it stopped for one of them, kBlockEnd at the
+    // end of the block, or a fault.
     template <class Lit, class Dist>
-    InflateStatus FastCodes(const Lit& lit, const Dist& dist, const std::uint32_t* const rt) {
+    InflateStatus FastCodes(const Lit& lit, const Dist& dist, const std::uint32_t* const rt,
+                            std::size_t stop) {
         const std::uint32_t* const lt = lit.table.data();
         const std::uint32_t* const dt = dist.table.data();
         constexpr std::uint64_t lmask = Lit::kMask, dmask = Dist::kMask;
@@ -504,7 +503,7 @@ class Decoder {
         unsigned count = count_;
         char* const base = out_.data();
         char* o = base + op_;
-        char* const oLast = base + out_.size() - kFastRoom;
+        char* const oLast = base + std::min(out_.size() - kFastRoom, stop);
         InflateStatus st = InflateStatus::Ok;
         // The buffer holds at least 56 bits after a refill: enough for three literal entries
         // from the root (11 bits each) and a literal from a subtable (4 more), or for a length
@@ -636,15 +635,26 @@ class Decoder {
         return st;
     }
 
+    // Decodes one block's codes. `lengths` and `codes` (a dynamic block's code lengths and the
+    // literals' codes), when given, let a long block switch to the paired root.
     template <class Lit, class Dist>
-    InflateStatus Codes(const Lit& lit, const Dist& dist, const std::uint32_t* root) {
+    InflateStatus Codes(const Lit& lit, const Dist& dist, const std::uint8_t* lengths,
+                        const std::uint16_t* codes) {
+        const std::uint32_t* root = lit.table.data();
+        std::size_t pairAt = lengths ? op_ + kPairAfter : SIZE_MAX;
         for (;;) {
             // Fast path: the state lives in locals meanwhile, since stores of output bytes
             // would otherwise make the compiler reload it after every byte.
             if (static_cast<std::size_t>(end_ - p_) >= kFastInput &&
                 out_.size() - op_ >= kFastRoom) {
-                const InflateStatus st = FastCodes(lit, dist, root);
+                const InflateStatus st = FastCodes(lit, dist, root, pairAt);
                 if (st != InflateStatus::Ok) return st == kBlockEnd ? InflateStatus::Ok : st;
+                if (op_ >= pairAt) {
+                    pairs_.Build(lit, lengths, codes);
+                    root = pairs_.table.data();
+                    pairAt = SIZE_MAX;
+                    continue;
+                }
             }
             std::uint32_t e = 0;
             if (const int st = Decode(lit, e); st < 0)
