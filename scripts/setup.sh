@@ -9,7 +9,8 @@ PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   fonts-dejavu-core python3-fonttools
   libcairo2-dev libdeflate-dev libgif-dev python3-pil imagemagick
   time qt6-base-dev xvfb xauth twm xdotool zint libzint-dev zbar-tools
-  libwmf-bin librsvg2-bin netpbm)
+  libwmf-bin librsvg2-bin netpbm
+  gnuplot-doc asymptote-doc)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -288,7 +288,14 @@ class Decoder {
 
   private:
     InflateStatus Finish(InflateStatus st) {
-        out_.resize(op_);
+        if (out_.capacity() - op_ > kInflateSpare) {
+            // The guess overshot: move the bytes to storage of their own size, so that a
+            // stream kept in memory holds no more than it decoded to.
+            std::string exact(out_.data(), op_);
+            out_.swap(exact);
+        } else {
+            out_.resize(op_);
+        }
         return st;
     }
 
