@@ -431,21 +431,21 @@ class Decoder {
         if (!clen_.Build(lengths, 19, Alphabet::CodeLength, false))
             return InflateStatus::InvalidCode;
         std::memset(lengths, 0, 19);
+        const unsigned total = nlit + ndist;
         unsigned n = 0;
-        while (n < nlit + ndist) {
-            std::uint32_t e = 0;
-            if (const int st = Decode(clen_, e); st < 0)
-                return st == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
+        // Applies one code-length symbol whose code has been consumed; the buffer holds its
+        // extra bits. False for a fault in the data.
+        auto apply = [&](std::uint32_t e) {
+            if (!IsLiteral(e)) return false;  // no code at all: every code length was zero
             const unsigned sym = e >> 16 & 0xFF;
             if (sym < 16) {
                 lengths[n++] = static_cast<std::uint8_t>(sym);
-                continue;
+                return true;
             }
             unsigned repeat;
             std::uint8_t value = 0;
-            if (!Need(7)) return InflateStatus::Truncated;
             if (sym == 16) {
-                if (n == 0) return InflateStatus::InvalidCode;
+                if (n == 0) return false;
                 value = lengths[n - 1];
                 repeat = 3 + Take(2);
             } else if (sym == 17) {
@@ -453,9 +453,28 @@ class Decoder {
             } else {
                 repeat = 11 + Take(7);
             }
-            if (n + repeat > nlit + ndist) return InflateStatus::InvalidCode;
+            if (n + repeat > total) return false;
             std::memset(lengths + n, value, repeat);
             n += repeat;
+            return true;
+        };
+        while (n < total) {
+            if (end_ - p_ >= 8) {
+                // A refill leaves at least 56 bits: four codes of at most seven bits, each with
+                // at most seven extra bits, decode without checking for more input.
+                Refill();
+                for (int k = 0; k < 4 && n < total; ++k) {
+                    const std::uint32_t e = clen_.table[bits_ & CodeLengthCode::kMask];
+                    Drop(CodeLength(e));
+                    if (!apply(e)) return InflateStatus::InvalidCode;
+                }
+                continue;
+            }
+            std::uint32_t e = 0;
+            if (const int st = Decode(clen_, e); st < 0)
+                return st == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
+            if ((e >> 16 & 0xFF) >= 16 && !Need(7)) return InflateStatus::Truncated;
+            if (!apply(e)) return InflateStatus::InvalidCode;
         }
         if (lengths[256] == 0) return InflateStatus::InvalidCode;  // no end-of-block code
         std::uint16_t codes[288];
@@ -499,7 +518,7 @@ class Decoder {
     // output has not passed `stop`. Returns Ok when it stopped for one of them, kBlockEnd at the
     // end of the block, or a fault.
     template <class Lit, class Dist>
-    InflateStatus FastCodes(const Lit& lit, const Dist& dist, const std::uint32_t* const rt,
+    [[gnu::always_inline]] InflateStatus FastCodes(const Lit& lit, const Dist& dist, const std::uint32_t* const rt,
                             std::size_t stop) {
         const std::uint32_t* const lt = lit.table.data();
         const std::uint32_t* const dt = dist.table.data();
@@ -644,9 +663,30 @@ class Decoder {
 
     // Decodes one block's codes. `lengths` and `codes` (a dynamic block's code lengths and the
     // literals' codes), when given, let a long block switch to the paired root.
+    // The block decoder is built twice on x86-64: for any processor, and with BMI2, whose
+    // shifts take the count in any register and leave the flags alone (the loop shifts by a
+    // table entry's bit count at every code). The processor picks one at run time.
+    InflateStatus Codes(const LiteralCode& lit, const DistanceCode& dist,
+                        const std::uint8_t* lengths, const std::uint16_t* codes) {
+#if defined(__x86_64__)
+        static const bool bmi2 = __builtin_cpu_supports("bmi2");
+        if (bmi2) return CodesBmi2(lit, dist, lengths, codes);
+#endif
+        return CodesAny(lit, dist, lengths, codes);
+    }
+#if defined(__x86_64__)
+    [[gnu::target("bmi2")]] InflateStatus CodesBmi2(const LiteralCode& lit,
+                                                    const DistanceCode& dist,
+                                                    const std::uint8_t* lengths,
+                                                    const std::uint16_t* codes) {
+        return CodesAny(lit, dist, lengths, codes);
+    }
+#endif
+
     template <class Lit, class Dist>
-    InflateStatus Codes(const Lit& lit, const Dist& dist, const std::uint8_t* lengths,
-                        const std::uint16_t* codes) {
+    [[gnu::always_inline]] InflateStatus CodesAny(const Lit& lit, const Dist& dist,
+                                                  const std::uint8_t* lengths,
+                                                  const std::uint16_t* codes) {
         const std::uint32_t* root = lit.table.data();
         std::size_t pairAt = lengths ? op_ + kPairAfter : SIZE_MAX;
         for (;;) {
