@@ -18,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/core/docwright.h"
@@ -66,12 +67,76 @@ std::string Compress(const std::string& plain, int level) {
     return z;
 }
 
+// zlib's decoding of the zlib stream at the start of `data`: true when it reaches the stream's
+// end; `used` tells how many bytes the stream took.
+bool ZlibDecode(std::string_view data, std::string& out, std::size_t& used) {
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    char buf[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = sizeof buf;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buf, sizeof buf - z.avail_out);
+    }
+    used = static_cast<std::size_t>(z.total_in);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
+// Every Flate stream of the PDF files that documentation packages install under /usr/share/doc
+// (the setup installs a few): page content, fonts, images and object streams as real producers
+// write them. A stream is kept when zlib decodes it to its end.
+void RealStreams(std::vector<std::string>& zlib, std::vector<std::string>& plain) {
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it("/usr/share/doc", ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".pdf") files.push_back(*it);
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        const std::string d((std::istreambuf_iterator<char>(in)), {});
+        for (std::size_t at = d.find("stream"); at != std::string::npos;
+             at = d.find("stream", at + 6)) {
+            std::size_t start = at + 6;
+            if (start < d.size() && d[start] == '\r') ++start;
+            if (start >= d.size() || d[start] != '\n') continue;
+            ++start;
+            const std::size_t end = d.find("endstream", start);
+            if (end == std::string::npos) break;
+            std::string out;
+            std::size_t used = 0;
+            if (ZlibDecode(std::string_view(d).substr(start, end - start), out, used)) {
+                zlib.push_back(d.substr(start, used));
+                plain.push_back(std::move(out));
+            }
+            at = end;
+        }
+    }
+    if (zlib.empty()) {
+        std::fprintf(stderr, "no PDF files under /usr/share/doc: run scripts/setup.sh\n");
+        std::exit(1);
+    }
+}
+
+// The cap the reader gives a stream of this size.
+std::size_t ReaderCap(std::size_t packed) {
+    return std::min(std::size_t{256} << 20, packed * 1032 + 1024);
+}
+
 // Samples: 0 page-content text (4 MB), 1 bytes of a grey image with gradients (4 MB), 2 a
-// thousand page content streams of 1 to 12 KB, 3 a 10 MB stream of text with a tenth of noise.
+// thousand page content streams of 1 to 12 KB, 3 a 10 MB stream of text with a tenth of noise,
+// 5 a thousand page streams of 3.3 KB. Kind 4, the real streams, is read compressed.
 std::vector<std::string> Sample(int kind) {
     std::mt19937 rng(11);
     std::vector<std::string> v;
-    if (kind == 0) {
+    if (kind == 5) {
+        for (int i = 0; i < 1000; ++i) v.push_back(PageContent(3300, rng));
+    } else if (kind == 0) {
         std::string s;
         while (s.size() < (4u << 20)) {
             s += "BT /F1 " + std::to_string(8 + rng() % 6) + " Tf " + std::to_string(rng() % 600) +
@@ -108,18 +173,23 @@ const Packed& Stream(int kind, int level) {
     static std::map<std::pair<int, int>, Packed> cache;
     auto& p = cache[{kind, level}];
     if (p.plain.empty()) {
-        p.plain = Sample(kind);
-        for (const auto& s : p.plain) {
-            p.zlib.push_back(Compress(s, level));
-            p.bytes += s.size();
+        if (kind == 4) {
+            RealStreams(p.zlib, p.plain);
+        } else {
+            p.plain = Sample(kind);
+            for (const auto& s : p.plain) p.zlib.push_back(Compress(s, level));
+        }
+        // Every stream must come out as zlib decodes it, or the timings compare nothing.
+        for (std::size_t i = 0; i < p.plain.size(); ++i) {
+            p.bytes += p.plain[i].size();
+            if (dw::InflateZlibOrThrow(p.zlib[i], ReaderCap(p.zlib[i].size())) != p.plain[i]) {
+                std::fprintf(stderr, "stream %zu of sample %d decodes differently from zlib\n", i,
+                             kind);
+                std::exit(1);
+            }
         }
     }
     return p;
-}
-
-// The cap the reader gives a stream of this size.
-std::size_t ReaderCap(std::size_t packed) {
-    return std::min(std::size_t{256} << 20, packed * 1032 + 1024);
 }
 
 void InflateOurs(const Packed& p) {
@@ -163,8 +233,8 @@ void BM_Inflate(benchmark::State& state) {
 
 // Arguments: sample kind, zlib level.
 #define INFLATE_ARGS                                                                            \
-    ->Args({0, 1})->Args({0, 6})->Args({0, 9})->Args({1, 6})->Args({2, 6})->Args({3, 6})->Unit( \
-        benchmark::kMillisecond)
+    ->Args({0, 1})->Args({0, 6})->Args({0, 9})->Args({1, 6})->Args({2, 6})->Args({3, 6})       \
+        ->Args({4, 6})->Args({5, 6})->Unit(benchmark::kMillisecond)
 BENCHMARK_TEMPLATE(BM_Inflate, InflateOurs) INFLATE_ARGS;
 BENCHMARK_TEMPLATE(BM_Inflate, InflateZlib) INFLATE_ARGS;
 BENCHMARK_TEMPLATE(BM_Inflate, InflateLibdeflate) INFLATE_ARGS;
@@ -402,14 +472,15 @@ void PrintRatios() {
     std::printf(
         "\nspeed ratios, peer time / our time (medians of interleaved rounds; Inflate in CPU "
         "time):\n");
-    const char* kInflateNames[] = {"text 4 MB", "image bytes 4 MB", "1000 page streams",
-                                   "10 MB text and noise"};
-    for (int kind : {2, 3, 0, 1}) {
+    const char* kInflateNames[] = {"text 4 MB",      "image bytes 4 MB",
+                                   "1000 page streams", "10 MB text and noise",
+                                   "real PDF streams", "1000 page streams 3.3 KB"};
+    for (int kind : {4, 5, 2, 3, 0, 1}) {
         const Packed& p = Stream(kind, 6);
         const auto m = Medians<3>(
             {[&] { InflateOurs(p); }, [&] { InflateZlib(p); }, [&] { InflateLibdeflate(p); }},
             kind == 3 ? 15 : 31, CLOCK_THREAD_CPUTIME_ID);
-        std::printf("Inflate %-22s ours %7.2f ms  zlib %.3f  libdeflate %.3f\n",
+        std::printf("Inflate %-24s ours %7.2f ms  zlib %.3f  libdeflate %.3f\n",
                     kInflateNames[kind], m[0] * 1e3, m[1] / m[0], m[2] / m[0]);
     }
     const char* kFileNames[] = {"one-line pages", "object streams", "payslip pages"};

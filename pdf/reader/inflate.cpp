@@ -288,7 +288,14 @@ class Decoder {
 
   private:
     InflateStatus Finish(InflateStatus st) {
-        out_.resize(op_);
+        if (out_.capacity() - op_ > kInflateSpare) {
+            // The guess overshot: move the bytes to storage of their own size, so that a
+            // stream kept in memory holds no more than it decoded to.
+            std::string exact(out_.data(), op_);
+            out_.swap(exact);
+        } else {
+            out_.resize(op_);
+        }
         return st;
     }
 
@@ -409,7 +416,7 @@ class Decoder {
             t->second.Build(d, 32, Alphabet::Distance);
             return t;
         }();
-        return Codes(tables->first, tables->second, tables->first.table.data());
+        return Codes(tables->first, tables->second, nullptr, nullptr);
     }
 
     InflateStatus Dynamic() {
@@ -424,21 +431,21 @@ class Decoder {
         if (!clen_.Build(lengths, 19, Alphabet::CodeLength, false))
             return InflateStatus::InvalidCode;
         std::memset(lengths, 0, 19);
+        const unsigned total = nlit + ndist;
         unsigned n = 0;
-        while (n < nlit + ndist) {
-            std::uint32_t e = 0;
-            if (const int st = Decode(clen_, e); st < 0)
-                return st == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
+        // Applies one code-length symbol whose code has been consumed; the buffer holds its
+        // extra bits. False for a fault in the data.
+        auto apply = [&](std::uint32_t e) {
+            if (!IsLiteral(e)) return false;  // no code at all: every code length was zero
             const unsigned sym = e >> 16 & 0xFF;
             if (sym < 16) {
                 lengths[n++] = static_cast<std::uint8_t>(sym);
-                continue;
+                return true;
             }
             unsigned repeat;
             std::uint8_t value = 0;
-            if (!Need(7)) return InflateStatus::Truncated;
             if (sym == 16) {
-                if (n == 0) return InflateStatus::InvalidCode;
+                if (n == 0) return false;
                 value = lengths[n - 1];
                 repeat = 3 + Take(2);
             } else if (sym == 17) {
@@ -446,9 +453,28 @@ class Decoder {
             } else {
                 repeat = 11 + Take(7);
             }
-            if (n + repeat > nlit + ndist) return InflateStatus::InvalidCode;
+            if (n + repeat > total) return false;
             std::memset(lengths + n, value, repeat);
             n += repeat;
+            return true;
+        };
+        while (n < total) {
+            if (end_ - p_ >= 8) {
+                // A refill leaves at least 56 bits: four codes of at most seven bits, each with
+                // at most seven extra bits, decode without checking for more input.
+                Refill();
+                for (int k = 0; k < 4 && n < total; ++k) {
+                    const std::uint32_t e = clen_.table[bits_ & CodeLengthCode::kMask];
+                    Drop(CodeLength(e));
+                    if (!apply(e)) return InflateStatus::InvalidCode;
+                }
+                continue;
+            }
+            std::uint32_t e = 0;
+            if (const int st = Decode(clen_, e); st < 0)
+                return st == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
+            if ((e >> 16 & 0xFF) >= 16 && !Need(7)) return InflateStatus::Truncated;
+            if (!apply(e)) return InflateStatus::InvalidCode;
         }
         if (lengths[256] == 0) return InflateStatus::InvalidCode;  // no end-of-block code
         std::uint16_t codes[288];
@@ -456,11 +482,7 @@ class Decoder {
             return InflateStatus::InvalidCode;
         if (!dist_.Build(lengths + nlit, ndist, Alphabet::Distance, kDistanceRoot))
             return InflateStatus::InvalidCode;
-        if (static_cast<std::size_t>(end_ - p_) >= kPairInput) {
-            pairs_.Build(lit_, lengths, codes);
-            return Codes(lit_, dist_, pairs_.table.data());
-        }
-        return Codes(lit_, dist_, lit_.table.data());
+        return Codes(lit_, dist_, lengths, codes);
     }
 
     // Copies a match of `len` bytes from `distance` back; the output has room for it, and for
@@ -487,14 +509,17 @@ class Decoder {
     // Input the fast loop keeps at the end: two refills of eight bytes, each advancing by at
     // most seven.
     static constexpr std::size_t kFastInput = 16;
-    // Pairing literals costs about as much as decoding a kilobyte: not for the shortest input.
-    static constexpr std::size_t kPairInput = 512;
+    // Pairing literals costs about as much as decoding a few kilobytes, so a block pairs them
+    // only once it has written this much: short blocks, common in small streams, never do.
+    static constexpr std::size_t kPairAfter = 4096;
     static constexpr auto kBlockEnd = static_cast<InflateStatus>(-1);
 
-    // Decodes while input for two refills and room for a match with slack remain. Returns Ok
-    // when it stopped for want of them, kBlockEnd at the end of the block, or a fault.
+    // Decodes while input for two refills and room for a match with slack remain, and the
+    // output has not passed `stop`. Returns Ok when it stopped for one of them, kBlockEnd at the
+    // end of the block, or a fault.
     template <class Lit, class Dist>
-    InflateStatus FastCodes(const Lit& lit, const Dist& dist, const std::uint32_t* const rt) {
+    [[gnu::always_inline]] InflateStatus FastCodes(const Lit& lit, const Dist& dist, const std::uint32_t* const rt,
+                            std::size_t stop) {
         const std::uint32_t* const lt = lit.table.data();
         const std::uint32_t* const dt = dist.table.data();
         constexpr std::uint64_t lmask = Lit::kMask, dmask = Dist::kMask;
@@ -504,7 +529,7 @@ class Decoder {
         unsigned count = count_;
         char* const base = out_.data();
         char* o = base + op_;
-        char* const oLast = base + out_.size() - kFastRoom;
+        char* const oLast = base + std::min(out_.size() - kFastRoom, stop);
         InflateStatus st = InflateStatus::Ok;
         // The buffer holds at least 56 bits after a refill: enough for three literal entries
         // from the root (11 bits each) and a literal from a subtable (4 more), or for a length
@@ -636,15 +661,47 @@ class Decoder {
         return st;
     }
 
+    // Decodes one block's codes. `lengths` and `codes` (a dynamic block's code lengths and the
+    // literals' codes), when given, let a long block switch to the paired root.
+    // The block decoder is built twice on x86-64: for any processor, and with BMI2, whose
+    // shifts take the count in any register and leave the flags alone (the loop shifts by a
+    // table entry's bit count at every code). The processor picks one at run time.
+    InflateStatus Codes(const LiteralCode& lit, const DistanceCode& dist,
+                        const std::uint8_t* lengths, const std::uint16_t* codes) {
+#if defined(__x86_64__)
+        static const bool bmi2 = __builtin_cpu_supports("bmi2");
+        if (bmi2) return CodesBmi2(lit, dist, lengths, codes);
+#endif
+        return CodesAny(lit, dist, lengths, codes);
+    }
+#if defined(__x86_64__)
+    [[gnu::target("bmi2")]] InflateStatus CodesBmi2(const LiteralCode& lit,
+                                                    const DistanceCode& dist,
+                                                    const std::uint8_t* lengths,
+                                                    const std::uint16_t* codes) {
+        return CodesAny(lit, dist, lengths, codes);
+    }
+#endif
+
     template <class Lit, class Dist>
-    InflateStatus Codes(const Lit& lit, const Dist& dist, const std::uint32_t* root) {
+    [[gnu::always_inline]] InflateStatus CodesAny(const Lit& lit, const Dist& dist,
+                                                  const std::uint8_t* lengths,
+                                                  const std::uint16_t* codes) {
+        const std::uint32_t* root = lit.table.data();
+        std::size_t pairAt = lengths ? op_ + kPairAfter : SIZE_MAX;
         for (;;) {
             // Fast path: the state lives in locals meanwhile, since stores of output bytes
             // would otherwise make the compiler reload it after every byte.
             if (static_cast<std::size_t>(end_ - p_) >= kFastInput &&
                 out_.size() - op_ >= kFastRoom) {
-                const InflateStatus st = FastCodes(lit, dist, root);
+                const InflateStatus st = FastCodes(lit, dist, root, pairAt);
                 if (st != InflateStatus::Ok) return st == kBlockEnd ? InflateStatus::Ok : st;
+                if (op_ >= pairAt) {
+                    pairs_.Build(lit, lengths, codes);
+                    root = pairs_.table.data();
+                    pairAt = SIZE_MAX;
+                    continue;
+                }
             }
             std::uint32_t e = 0;
             if (const int st = Decode(lit, e); st < 0)

@@ -22,9 +22,14 @@ enum class InflateStatus {
 // Short English text of a status, for error descriptions.
 const char* InflateStatusText(InflateStatus status);
 
+// Unused capacity a decoded output may keep beyond its size: decoding guesses the size and
+// grows, and gives back what the guess overshot by more than this.
+inline constexpr std::size_t kInflateSpare = 4096;
+
 // Decodes `input` (raw Deflate, no zlib header) into `output`, which is replaced. Stops after
 // the final block; bytes after it are ignored. On failure `output` holds what was decoded
-// before the fault. The output never exceeds `maxOutput` bytes.
+// before the fault. The output never exceeds `maxOutput` bytes, and its capacity exceeds its
+// size by at most kInflateSpare.
 InflateStatus Inflate(std::string_view input, std::string& output,
                       std::size_t maxOutput = std::size_t{1} << 30);
 

@@ -288,6 +288,33 @@ TEST(Inflate, BombStopsAtTheCap) {
     EXPECT_EQ(out.size(), std::size_t{20} << 20);
 }
 
+// The output is sized by a guess that is grown as decoding goes; whether the guess was too
+// big (noise barely compresses), too small (a long run grows it), or decoding stopped at a
+// fault, the output keeps little more than its bytes.
+TEST(Inflate, OutputKeepsLittleMoreThanItsSize) {
+    const auto samples = Samples();
+    const std::string& noise = samples[3].second;
+    const std::string packedNoise = ZDeflateRaw(noise, 6, Z_DEFAULT_STRATEGY);
+    const struct {
+        const char* name;
+        std::string packed;
+        InflateStatus status;
+    } cases[] = {
+        {"noise", packedNoise, InflateStatus::Ok},
+        {"stored", ZDeflateRaw(noise, 0, Z_DEFAULT_STRATEGY), InflateStatus::Ok},
+        {"run", ZDeflateRaw(std::string(3 << 20, 'a'), 9, Z_DEFAULT_STRATEGY),
+         InflateStatus::Ok},
+        {"noise cut short", packedNoise.substr(0, packedNoise.size() / 2),
+         InflateStatus::Truncated},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_EQ(Inflate(c.packed, out), c.status) << c.name;
+        EXPECT_GT(out.size(), 0u) << c.name;
+        EXPECT_LE(out.capacity() - out.size(), dw::kInflateSpare) << c.name;
+    }
+}
+
 TEST(Inflate, ZlibFormFailuresAreErrors) {
     for (const std::string& bad : {std::string("\x78\x9c\x07\x00", 4),              // reserved type
                                    std::string("\x78\x9c\x01\x01\x00\x01\x00", 7),  // bad NLEN
