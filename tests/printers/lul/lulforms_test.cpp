@@ -62,7 +62,7 @@ TEST_F(LulEnv, CountBeyondTheRecordsOrACutRecordFilePrintsNothing) {
         Write(Qorm("cedn.tmp"), c.header);
         Write(Qorm("lulf.tmp"), c.employees);
         ExpectRefused(RunPayslips(), Output(), c.line);
-        EXPECT_EQ(Viewed(false), "");
+        EXPECT_EQ(Viewed(), "");
     }
 }
 
