@@ -895,7 +895,8 @@ bool SourceDocument::LocatePage(std::int64_t index, SourcePage& page) {
             if (text.find("<<") == std::string::npos) continue;
             if (!ParseCursor(text).FindKey("Kids", 1)) {
                 if (index-- > 0) continue;
-                page = kid.Inline.empty() ? SourcePage{kid.Object} : SourcePage{node, std::move(kid.Inline)};
+                page = kid.Inline.empty() ? SourcePage{kid.Object, {}}
+                                          : SourcePage{node, std::move(kid.Inline)};
                 return true;
             }
             const std::int64_t c = NodeCount(text);
@@ -1002,7 +1003,7 @@ void SourceDocument::CollectPagesFrom(std::int32_t node, int depth, std::vector<
         if (ParseCursor(text).FindKey("Kids", 1))
             CollectPagesFrom(kid.Object, depth + 1, seen);
         else
-            add(SourcePage{kid.Object});
+            add(SourcePage{kid.Object, {}});
     }
 }
 

@@ -66,6 +66,20 @@ std::vector<std::vector<std::string>> ImageList(const std::string& pdf) {
 
 constexpr int kScale = 4;  // points per pixel: the renderer then samples without smoothing
 
+// Compares our page, rendered at kScale points per pixel, with the expected picture pixel by
+// pixel at each pixel's centre; names the first few differences.
+void ExpectSamePixels(const Picture& ours, const Picture& theirs, int width, int height) {
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::string a = ours.At(x * kScale + kScale / 2, y * kScale + kScale / 2);
+            const std::string b = theirs.At(x, y);
+            if (a != b && ++wrong <= 3)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << Hex(a) << " not " << Hex(b);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 class ImagesOracle : public doctest::DocTest {};
 
 TEST_F(ImagesOracle, LosslessImagesRenderAsPillowDecodesThem) {
@@ -280,16 +294,7 @@ TEST_F(ImagesOracle, BitmapsAndGifsRenderAsExpected) {
         ASSERT_EQ(ours.height, c.height * kScale);
         ASSERT_EQ(theirs.width, c.width);
         ASSERT_EQ(theirs.height, c.height);
-        int wrong = 0;
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                const std::string a = ours.At(x * kScale + kScale / 2, y * kScale + kScale / 2);
-                const std::string b = theirs.At(x, y);
-                if (a != b && ++wrong <= 3)
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << Hex(a) << " not "
-                                  << Hex(b);
-            }
-        EXPECT_EQ(wrong, 0);
+        ExpectSamePixels(ours, theirs, c.width, c.height);
     }
 }
 
@@ -327,16 +332,7 @@ TEST_F(ImagesOracle, BitmapDeltasRenderAsImageMagickDecodesThem) {
         ASSERT_EQ(theirs.height, kHeight);
         ASSERT_EQ(ours.width, kWidth * kScale);
         ASSERT_EQ(ours.height, kHeight * kScale);
-        int wrong = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const std::string a = ours.At(x * kScale + kScale / 2, y * kScale + kScale / 2);
-                const std::string b = theirs.At(x, y);
-                if (a != b && ++wrong <= 3)
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << Hex(a) << " not "
-                                  << Hex(b);
-            }
-        EXPECT_EQ(wrong, 0);
+        ExpectSamePixels(ours, theirs, kWidth, kHeight);
     }
 }
 
