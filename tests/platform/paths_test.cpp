@@ -109,7 +109,9 @@ TEST_F(PathsTest, SettingsAreReadFromARegularFileOfASaneSizeOnly) {
         platform::Settings::Reload();
         const auto viewer = platform::Settings::Get().Value("viewer");
         EXPECT_EQ(viewer.has_value(), c.viewer != nullptr);
-        if (c.viewer && viewer) EXPECT_EQ(*viewer, c.viewer);
+        if (c.viewer && viewer) {
+            EXPECT_EQ(*viewer, c.viewer);
+        }
     }
     EXPECT_EQ(platform::Settings::Get().Value("program_dir", ""), "/opt/q");
     unsetenv("QORM_SETTINGS");

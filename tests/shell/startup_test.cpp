@@ -233,7 +233,9 @@ TEST_F(StartupTest, UnusableUserFileIsReportedNeverTakenForAFirstStartAndLeftAsI
                                          ". Nessun accesso e' possibile: ripristinarlo da una "
                                          "copia."));
         EXPECT_EQ(std::filesystem::symlink_status(userFile).type(), type);
-        if (regular) EXPECT_TRUE(ReadBytes(userFile) == before) << "the user file was rewritten";
+        if (regular) {
+            EXPECT_TRUE(ReadBytes(userFile) == before) << "the user file was rewritten";
+        }
         EXPECT_TRUE(ReadBytes(outside) == good);
         // Nobody logs in on it, not with the first-start password either.
         const records::UserTable& users = session_->state.users;
