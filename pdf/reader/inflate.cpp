@@ -250,19 +250,30 @@ void GrowUnfilled(std::string& s, std::size_t n) {
 #endif
 }
 
+// Decoding writes into a buffer that each thread keeps, so its pages are mapped and cached
+// from one stream to the next, and the result is copied out at its exact size: a stream that
+// fits costs one allocation of its own size, the peer's one. A longer stream moves on to
+// storage sized by the ratio so far.
+constexpr std::size_t kScratch = std::size_t{1} << 20;
+
+char* Scratch() {
+    thread_local std::unique_ptr<char[]> buffer;
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kScratch);
+    return buffer.get();
+}
+
 class Decoder {
   public:
     Decoder(std::string_view in, std::string& out, std::size_t cap)
         : p_(reinterpret_cast<const std::uint8_t*>(in.data())),
           begin_(p_),
           end_(p_ + in.size()),
-          out_(out),
+          result_(out),
+          out_(Scratch()),
+          room_(std::min(cap, kScratch)),
           cap_(cap) {}
 
     InflateStatus Run() {
-        // Deflate data usually expand three to five times: start there to spare regrowth.
-        GrowUnfilled(out_, std::min(cap_, std::max<std::size_t>(
-                                      4096, 4 * static_cast<std::size_t>(end_ - p_))));
         InflateStatus st = InflateStatus::Ok;
         bool final = false;
         while (!final && st == InflateStatus::Ok) {
@@ -288,13 +299,13 @@ class Decoder {
 
   private:
     InflateStatus Finish(InflateStatus st) {
-        if (out_.capacity() - op_ > kInflateSpare) {
-            // The guess overshot: move the bytes to storage of their own size, so that a
-            // stream kept in memory holds no more than it decoded to.
-            std::string exact(out_.data(), op_);
-            out_.swap(exact);
+        if (big_.empty() || big_.capacity() - op_ > kInflateSpare) {
+            // From the scratch buffer, or from storage whose guess overshot: a stream kept in
+            // memory holds no more than it decoded to.
+            result_.assign(out_, op_);
         } else {
-            out_.resize(op_);
+            big_.resize(op_);
+            result_.swap(big_);
         }
         return st;
     }
@@ -352,18 +363,25 @@ class Decoder {
         return 0;
     }
 
+    // Makes room for n more bytes, within the cap. Growing copies what is there, so it grows
+    // once, to what the rest of the input promises at the ratio so far, with a little to spare.
     bool Reserve(std::size_t n) {
-        if (op_ + n <= out_.size()) return true;
-        if (n > cap_ - std::min(op_, cap_)) return false;
-        // Growing copies what is there and zero-fills the rest, so grow once, to what the rest
-        // of the input promises at the ratio so far, with an eighth to spare.
+        if (op_ + n <= room_) return true;
+        if (n > cap_ - op_) return false;
         const auto used = static_cast<std::size_t>(p_ - begin_);
         const auto left = static_cast<std::size_t>(end_ - p_);
         const double ratio = used > 0 ? static_cast<double>(op_) / static_cast<double>(used) : 4;
-        const double rest = ratio * static_cast<double>(left) * 1.125 + 4096;
+        const double rest = ratio * static_cast<double>(left) * 1.0625 + 65536;
         std::size_t want = op_ + static_cast<std::size_t>(std::min(rest, 1e15));
-        want = std::max({want, op_ + n, out_.size() + out_.size() / 4});
-        GrowUnfilled(out_, std::min(want, cap_));
+        want = std::min(std::max({want, op_ + n, room_ + room_ / 4}), cap_);
+        // Reserving in an empty string sizes it exactly; growing in place would double it.
+        std::string next;
+        next.reserve(want);
+        GrowUnfilled(next, want);
+        std::memcpy(next.data(), out_, op_);
+        big_.swap(next);
+        out_ = big_.data();
+        room_ = want;
         return true;
     }
 
@@ -395,7 +413,7 @@ class Decoder {
         bits_ = count_ ? bits_ : 0;
         // A block cut short keeps the bytes that did arrive.
         const std::size_t rest = std::min<std::size_t>(len - done, end_ - p_);
-        std::memcpy(out_.data() + op_, p_, rest);
+        std::memcpy(out_ + op_, p_, rest);
         p_ += rest;
         op_ += rest;
         return done + rest == len ? InflateStatus::Ok : InflateStatus::Truncated;
@@ -488,7 +506,7 @@ class Decoder {
     // Copies a match of `len` bytes from `distance` back; the output has room for it, and for
     // eight bytes more when `slack` is set.
     void Copy(std::size_t len, std::size_t distance, bool slack) {
-        char* o = out_.data() + op_;
+        char* o = out_ + op_;
         const char* s = o - distance;
         op_ += len;
         if (distance >= 8 && slack) {
@@ -511,7 +529,7 @@ class Decoder {
     static constexpr std::size_t kFastInput = 16;
     // Pairing literals costs about as much as decoding a few kilobytes, so a block pairs them
     // only once it has written this much: short blocks, common in small streams, never do.
-    static constexpr std::size_t kPairAfter = 4096;
+    static constexpr std::size_t kPairAfter = 16384;
     static constexpr auto kBlockEnd = static_cast<InflateStatus>(-1);
 
     // Decodes while input for two refills and room for a match with slack remain, and the
@@ -527,9 +545,9 @@ class Decoder {
         const std::uint8_t* const inLast = end_ - kFastInput;
         std::uint64_t bits = bits_;
         unsigned count = count_;
-        char* const base = out_.data();
+        char* const base = out_;
         char* o = base + op_;
-        char* const oLast = base + std::min(out_.size() - kFastRoom, stop);
+        char* const oLast = base + std::min(room_ - kFastRoom, stop);
         InflateStatus st = InflateStatus::Ok;
         // The buffer holds at least 56 bits after a refill: enough for three literal entries
         // from the root (11 bits each) and a literal from a subtable (4 more), or for a length
@@ -692,8 +710,8 @@ class Decoder {
         for (;;) {
             // Fast path: the state lives in locals meanwhile, since stores of output bytes
             // would otherwise make the compiler reload it after every byte.
-            if (static_cast<std::size_t>(end_ - p_) >= kFastInput &&
-                out_.size() - op_ >= kFastRoom) {
+            if (room_ - op_ < kFastRoom && cap_ - op_ >= kFastRoom) Reserve(kFastRoom);
+            if (static_cast<std::size_t>(end_ - p_) >= kFastInput && room_ - op_ >= kFastRoom) {
                 const InflateStatus st = FastCodes(lit, dist, root, pairAt);
                 if (st != InflateStatus::Ok) return st == kBlockEnd ? InflateStatus::Ok : st;
                 if (op_ >= pairAt) {
@@ -707,7 +725,7 @@ class Decoder {
             if (const int st = Decode(lit, e); st < 0)
                 return st == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
             if (IsLiteral(e)) {
-                if (op_ >= out_.size() && !Reserve(1)) return InflateStatus::OutputLimit;
+                if (op_ >= room_ && !Reserve(1)) return InflateStatus::OutputLimit;
                 out_[op_++] = static_cast<char>(e >> 16);
                 continue;
             }
@@ -722,7 +740,7 @@ class Decoder {
             const std::size_t distance = (e >> 16) + Take(ExtraBits(e));
             if (distance > op_) return InflateStatus::BadDistance;
             if (!Reserve(len)) return InflateStatus::OutputLimit;
-            Copy(len, distance, out_.size() - op_ >= len + 8);
+            Copy(len, distance, room_ - op_ >= len + 8);
         }
     }
 
@@ -731,7 +749,10 @@ class Decoder {
     const std::uint8_t* end_;
     std::uint64_t bits_ = 0;
     unsigned count_ = 0;
-    std::string& out_;
+    std::string& result_;
+    std::string big_;  // the output once it outgrows the scratch buffer
+    char* out_;        // where decoding writes: the scratch buffer, or big_
+    std::size_t room_;  // bytes of out_ there is room for
     std::size_t op_ = 0;
     std::size_t cap_;
     // Tables of the current dynamic block, reused between blocks.
