@@ -521,23 +521,36 @@ class Decoder {
         }
     }
 
-    // Room the fast loop keeps at the end of the output: two literal entries of two bytes each,
-    // then the longest match rounded up to the 16-byte chunks it is copied in.
+    // Room the fast loop keeps at the end of the output: three literal entries of two bytes
+    // each, or the longest match rounded up to the 16-byte chunks it is copied in.
     static constexpr std::size_t kFastRoom = 258 + 32;
-    // Input the fast loop keeps at the end: two refills of eight bytes, each advancing by at
-    // most seven.
-    static constexpr std::size_t kFastInput = 16;
+    // Input the fast loop keeps at the end: an iteration refills at most three times, each
+    // reading eight bytes and advancing by at most seven.
+    static constexpr std::size_t kFastInput = 32;
     // Pairing literals costs about as much as decoding a few kilobytes, so a block pairs them
     // only once it has written this much: short blocks, common in small streams, never do.
     static constexpr std::size_t kPairAfter = 16384;
     static constexpr auto kBlockEnd = static_cast<InflateStatus>(-1);
 
-    // Decodes while input for two refills and room for a match with slack remain, and the
+    // Bits of the buffer the fast loop relies on. A refill leaves at least 56. A literal run
+    // takes three root entries of at most 11 bits, the third possibly a length with its extra
+    // bits (16); the next root look-up needs 11. A distance needs 15 code and 13 extra bits,
+    // and the look-up after it 11 more.
+    static constexpr unsigned kAfterRefill = 56, kRootBits = kLiteralRoot, kRootLength = 16,
+                              kDistanceBits = 15 + 13;
+    static_assert(3 * kRootBits + kRootBits <= kAfterRefill);
+    static_assert(2 * kRootBits + kRootLength + kDistanceRoot <= kAfterRefill);
+
+    // Decodes while input for the refills and room for a match with slack remain, and the
     // output has not passed `stop`. Returns Ok when it stopped for one of them, kBlockEnd at the
     // end of the block, or a fault.
+    // Each entry is consumed as soon as it is loaded, whatever it stands for, so that the next
+    // look-up waits only on the shift; a length's extra bits are then read from the bits as
+    // they were. Refills come after the next look-up has been issued.
     template <class Lit, class Dist>
-    [[gnu::always_inline]] InflateStatus FastCodes(const Lit& lit, const Dist& dist, const std::uint32_t* const rt,
-                            std::size_t stop) {
+    [[gnu::always_inline]] InflateStatus FastCodes(const Lit& lit, const Dist& dist,
+                                                   const std::uint32_t* const rt,
+                                                   std::size_t stop) {
         const std::uint32_t* const lt = lit.table.data();
         const std::uint32_t* const dt = dist.table.data();
         constexpr std::uint64_t lmask = Lit::kMask, dmask = Dist::kMask;
@@ -549,9 +562,6 @@ class Decoder {
         char* o = base + op_;
         char* const oLast = base + std::min(room_ - kFastRoom, stop);
         InflateStatus st = InflateStatus::Ok;
-        // The buffer holds at least 56 bits after a refill: enough for three literal entries
-        // from the root (11 bits each) and a literal from a subtable (4 more), or for a length
-        // and a distance (15 + 5 + 15 + 13).
         auto refill = [&] {
             std::uint64_t v;
             std::memcpy(&v, in, 8);  // little-endian hosts only (Linux x86-64, arm64)
@@ -563,10 +573,11 @@ class Decoder {
             bits >>= Consumed(e);
             count -= e;  // only the low six bits of count are kept exact
         };
-        // Base plus extra bits of a length or distance entry, before it is consumed.
-        auto value = [&](std::uint32_t e) {
+        // Base plus extra bits of a length or distance entry, from the bits it was consumed
+        // from.
+        auto value = [](std::uint64_t from, std::uint32_t e) {
             const auto extra = static_cast<std::uint32_t>(
-                (bits & ((std::uint64_t{1} << Consumed(e)) - 1)) >> CodeLength(e));
+                (from & ((std::uint64_t{1} << Consumed(e)) - 1)) >> CodeLength(e));
             return static_cast<std::size_t>((e >> 16) + extra);
         };
         // Writes one literal, or two for a pair: both bytes are stored either way.
@@ -578,77 +589,72 @@ class Decoder {
         if (in > inLast || o > oLast) return st;
         refill();
         std::uint32_t e = rt[bits & lmask];
-        for (;;) {
+        do {
+            std::uint64_t saved = bits;
+            consume(e);
             if (IsLiteral(e)) {
-                consume(e);
+                std::uint32_t next = rt[bits & lmask];
+                saved = bits;
+                consume(next);
                 literal(e);
-                e = rt[bits & lmask];
+                e = next;
                 if (IsLiteral(e)) {
-                    consume(e);
+                    next = rt[bits & lmask];
+                    saved = bits;
+                    consume(next);
                     literal(e);
-                    e = rt[bits & lmask];
+                    e = next;
                     if (IsLiteral(e)) {
-                        consume(e);
-                        literal(e);
-                        if (in > inLast || o > oLast) break;
+                        next = rt[bits & lmask];
                         refill();
-                        e = rt[bits & lmask];
+                        literal(e);
+                        e = next;
                         continue;
                     }
                 }
             }
-            // A length and a distance take up to 48 bits: refill now, while the entry loads.
-            refill();
             if (e & kSpecial) {
                 if (e & kSub) {
-                    consume(e);
                     e = lt[(e >> 16 & 0x7FFF) + (bits & ((1u << CodeLength(e)) - 1))];
+                    saved = bits;
+                    consume(e);
                     if (IsLiteral(e)) {
-                        consume(e);
                         *o++ = static_cast<char>(e >> 16);
-                        if (in > inLast || o > oLast) break;
                         refill();
                         e = rt[bits & lmask];
                         continue;
                     }
                 }
                 if (e & kSpecial) {
-                    if (e & kEnd) {
-                        consume(e);
-                        st = kBlockEnd;
-                    } else {
-                        st = InflateStatus::InvalidCode;
-                    }
+                    st = e & kEnd ? kBlockEnd : InflateStatus::InvalidCode;
                     break;
                 }
             }
-            const std::size_t len = value(e);
-            consume(e);
+            const std::size_t len = value(saved, e);
             std::uint32_t d = dt[bits & dmask];
+            if ((count & 63) < kDistanceBits + kRootBits) refill();
             if (d & kSpecial) {
-                if (d & kSub) {
-                    consume(d);
-                    d = dt[(d >> 16 & 0x7FFF) + (bits & ((1u << CodeLength(d)) - 1))];
+                if (!(d & kSub)) {
+                    st = InflateStatus::InvalidCode;
+                    break;
                 }
+                consume(d);
+                d = dt[(d >> 16 & 0x7FFF) + (bits & ((1u << CodeLength(d)) - 1))];
                 if (d & kSpecial) {
                     st = InflateStatus::InvalidCode;
                     break;
                 }
             }
-            const std::size_t distance = value(d);
+            const std::size_t distance = value(bits, d);
             consume(d);
             if (distance > static_cast<std::size_t>(o - base)) {
                 st = InflateStatus::BadDistance;
                 break;
             }
-            const char* s = o - distance;
-            char* const to = o + len;
             // Look up the next code before copying, so that the two overlap.
-            const bool more = in <= inLast && to <= oLast;
-            if (more) {
-                refill();
-                e = rt[bits & lmask];
-            }
+            e = rt[bits & lmask];
+            refill();
+            const char* s = o - distance;
             if (distance >= 16) {
                 // Sixteen bytes at a time; each chunk reads only bytes already written.
                 std::memcpy(o, s, 16);
@@ -669,9 +675,8 @@ class Decoder {
                 const std::size_t step = 8 - 8 % distance;
                 for (std::size_t i = step; i < len; i += step) std::memcpy(o + i, o + i - step, 8);
             }
-            o = to;
-            if (!more) break;
-        }
+            o += len;
+        } while (in <= inLast && o <= oLast);
         p_ = in;
         bits_ = bits;
         count_ = count & 63;
