@@ -252,13 +252,11 @@ void GrowUnfilled(std::string& s, std::size_t n) {
 
 // Decoding writes into a buffer that each thread keeps, so its pages are mapped and cached
 // from one stream to the next, and the result is copied out at its exact size: a stream that
-// fits costs one allocation of its own size, the peer's one. A longer stream moves on to
-// storage sized by the ratio so far.
-constexpr std::size_t kScratch = std::size_t{1} << 20;
-
+// fits costs one allocation of its own size. A longer stream moves on to storage sized by the
+// ratio so far.
 char* Scratch() {
     thread_local std::unique_ptr<char[]> buffer;
-    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kScratch);
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kInflateWorkspace);
     return buffer.get();
 }
 
@@ -270,7 +268,7 @@ class Decoder {
           end_(p_ + in.size()),
           result_(out),
           out_(Scratch()),
-          room_(std::min(cap, kScratch)),
+          room_(std::min(cap, kInflateWorkspace)),
           cap_(cap) {}
 
     InflateStatus Run() {
@@ -364,7 +362,8 @@ class Decoder {
     }
 
     // Makes room for n more bytes, within the cap. Growing copies what is there, so it grows
-    // once, to what the rest of the input promises at the ratio so far, with a little to spare.
+    // once, to what the rest of the input promises at the ratio so far, with a little to spare;
+    // but at most sixteenfold, since the ratio so far may not hold for the rest.
     bool Reserve(std::size_t n) {
         if (op_ + n <= room_) return true;
         if (n > cap_ - op_) return false;
@@ -373,7 +372,7 @@ class Decoder {
         const double ratio = used > 0 ? static_cast<double>(op_) / static_cast<double>(used) : 4;
         const double rest = ratio * static_cast<double>(left) * 1.0625 + 65536;
         std::size_t want = op_ + static_cast<std::size_t>(std::min(rest, 1e15));
-        want = std::min(std::max({want, op_ + n, room_ + room_ / 4}), cap_);
+        want = std::min({std::max({want, op_ + n, room_ + room_ / 4}), 16 * (op_ + n), cap_});
         // Reserving in an empty string sizes it exactly; growing in place would double it.
         std::string next;
         next.reserve(want);
@@ -715,7 +714,6 @@ class Decoder {
         for (;;) {
             // Fast path: the state lives in locals meanwhile, since stores of output bytes
             // would otherwise make the compiler reload it after every byte.
-            if (room_ - op_ < kFastRoom && cap_ - op_ >= kFastRoom) Reserve(kFastRoom);
             if (static_cast<std::size_t>(end_ - p_) >= kFastInput && room_ - op_ >= kFastRoom) {
                 const InflateStatus st = FastCodes(lit, dist, root, pairAt);
                 if (st != InflateStatus::Ok) return st == kBlockEnd ? InflateStatus::Ok : st;

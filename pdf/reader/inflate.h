@@ -26,6 +26,12 @@ const char* InflateStatusText(InflateStatus status);
 // grows, and gives back what the guess overshot by more than this.
 inline constexpr std::size_t kInflateSpare = 4096;
 
+// Heap that each decoding thread keeps: output is decoded there and copied out at its exact
+// size, so a stream that decodes to at most this much needs no more memory than its output.
+// A longer one grows its own storage by estimates and may hold up to about twice its size
+// while it decodes.
+inline constexpr std::size_t kInflateWorkspace = std::size_t{1} << 20;
+
 // Decodes `input` (raw Deflate, no zlib header) into `output`, which is replaced. Stops after
 // the final block; bytes after it are ignored. On failure `output` holds what was decoded
 // before the fault. The output never exceeds `maxOutput` bytes, and its capacity exceeds its

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "tests/support/heap_peak.h"
 
 namespace {
 
@@ -312,6 +313,44 @@ TEST(Inflate, OutputKeepsLittleMoreThanItsSize) {
         ASSERT_EQ(Inflate(c.packed, out), c.status) << c.name;
         EXPECT_GT(out.size(), 0u) << c.name;
         EXPECT_LE(out.capacity() - out.size(), dw::kInflateSpare) << c.name;
+    }
+}
+
+// Decoding needs the thread's workspace and the output's own bytes. A stream that decodes to at
+// most the workspace needs nothing more, whatever its ratio: noise barely shrinks, a run shrinks
+// a thousandfold, so no guess from the input size fits both. A longer stream stays within about
+// twice its size.
+TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
+    std::string warm;  // makes the thread's workspace and the fixed-code tables
+    ASSERT_EQ(Inflate(ZDeflateRaw("warm", 6, Z_FIXED), warm), InflateStatus::Ok);
+    const auto samples = Samples();
+    std::string pages;
+    for (int i = 0; pages.size() < (3u << 20); ++i)
+        pages += "BT /F1 9 Tf 72 " + std::to_string(700 - i % 600) + " Td (Voce " +
+                 std::to_string(i * 7919 % 100003) + " importo " + std::to_string(i % 977) +
+                 ",00) Tj ET\n";
+    const struct {
+        const char* name;
+        std::string plain;
+        int level;
+    } cases[] = {
+        {"noise", samples[3].second, 6},
+        {"stored", samples[3].second, 0},
+        {"run", std::string(dw::kInflateWorkspace, 'a'), 9},
+        {"text", pages.substr(0, 600000), 6},
+        {"pages beyond the workspace", pages, 6},
+    };
+    for (const auto& c : cases) {
+        const std::string packed = ZDeflateRaw(c.plain, c.level, Z_DEFAULT_STRATEGY);
+        std::string out;
+        testsupport::HeapPeak peak;
+        ASSERT_EQ(Inflate(packed, out), InflateStatus::Ok) << c.name;
+        ASSERT_EQ(out, c.plain) << c.name;
+        // Allocations are counted as the allocator rounds them: up to a page for large ones.
+        const std::size_t size = out.size();
+        const std::size_t bound =
+            size <= dw::kInflateWorkspace ? size + 8192 : size * 9 / 4 + (64 << 10);
+        EXPECT_LE(peak.Bytes(), bound) << c.name << " of " << size << " bytes";
     }
 }
 
