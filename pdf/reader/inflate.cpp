@@ -531,14 +531,16 @@ class Decoder {
     static constexpr std::size_t kPairAfter = 16384;
     static constexpr auto kBlockEnd = static_cast<InflateStatus>(-1);
 
-    // Bits of the buffer the fast loop relies on. A refill leaves at least 56. A literal run
-    // takes three root entries of at most 11 bits, the third possibly a length with its extra
-    // bits (16); the next root look-up needs 11. A distance needs 15 code and 13 extra bits,
-    // and the look-up after it 11 more.
+    // Bits of the buffer the fast loop relies on between refills. A refill leaves at least 56.
+    // A run takes up to three root entries of at most 11 bits each (a length with its extra
+    // bits: 16), then a root look-up (11) or a distance look-up (8); a code longer than the root
+    // takes 4 more bits and 5 extra. A distance takes up to 15 code and 13 extra bits, and is
+    // followed by a root look-up.
     static constexpr unsigned kAfterRefill = 56, kRootBits = kLiteralRoot, kRootLength = 16,
-                              kDistanceBits = 15 + 13;
+                              kSubLength = kMaxBits - kLiteralRoot + 5, kDistanceBits = 15 + 13;
     static_assert(3 * kRootBits + kRootBits <= kAfterRefill);
     static_assert(2 * kRootBits + kRootLength + kDistanceRoot <= kAfterRefill);
+    static_assert(3 * kRootBits + kSubLength + kDistanceRoot <= kAfterRefill);
 
     // Decodes while input for the refills and room for a match with slack remain, and the
     // output has not passed `stop`. Returns Ok when it stopped for one of them, kBlockEnd at the
