@@ -297,9 +297,9 @@ class Decoder {
 
   private:
     InflateStatus Finish(InflateStatus st) {
-        if (big_.empty() || big_.capacity() - op_ > kInflateSpare) {
-            // From the scratch buffer, or from storage whose guess overshot: a stream kept in
-            // memory holds no more than it decoded to.
+        if (big_.empty() || big_.capacity() - op_ > InflateSpare(op_)) {
+            // From the scratch buffer, or from storage whose estimate overshot: a stream kept
+            // in memory holds little more than it decoded to.
             result_.assign(out_, op_);
         } else {
             big_.resize(op_);
@@ -362,15 +362,17 @@ class Decoder {
     }
 
     // Makes room for n more bytes, within the cap. Growing copies what is there, so it grows
-    // once, to what the rest of the input promises at the ratio so far, with a little to spare;
-    // but at most sixteenfold, since the ratio so far may not hold for the rest.
+    // once, to what the rest of the input promises at the ratio so far with a thirty-second to
+    // spare, which the output may keep (InflateSpare); by a quarter at least, so that a stream
+    // whose ratio keeps rising is copied a few times only; and at most sixteenfold, since the
+    // ratio so far may not hold for the rest.
     bool Reserve(std::size_t n) {
         if (op_ + n <= room_) return true;
         if (n > cap_ - op_) return false;
         const auto used = static_cast<std::size_t>(p_ - begin_);
         const auto left = static_cast<std::size_t>(end_ - p_);
         const double ratio = used > 0 ? static_cast<double>(op_) / static_cast<double>(used) : 4;
-        const double rest = ratio * static_cast<double>(left) * 1.0625 + 65536;
+        const double rest = ratio * static_cast<double>(left) * (1 + 1.0 / 32) + 4096;
         std::size_t want = op_ + static_cast<std::size_t>(std::min(rest, 1e15));
         want = std::min({std::max({want, op_ + n, room_ + room_ / 4}), 16 * (op_ + n), cap_});
         // Reserving in an empty string sizes it exactly; growing in place would double it.

@@ -22,20 +22,25 @@ enum class InflateStatus {
 // Short English text of a status, for error descriptions.
 const char* InflateStatusText(InflateStatus status);
 
-// Unused capacity a decoded output may keep beyond its size: decoding guesses the size and
-// grows, and gives back what the guess overshot by more than this.
-inline constexpr std::size_t kInflateSpare = 4096;
-
-// Heap that each decoding thread keeps: output is decoded there and copied out at its exact
-// size, so a stream that decodes to at most this much needs no more memory than its output.
-// A longer one grows its own storage by estimates and may hold up to about twice its size
-// while it decodes.
+// Heap that each decoding thread keeps: output is decoded there first, and a stream that ends
+// within it is copied out at its exact size, so it needs no memory beyond its output.
 inline constexpr std::size_t kInflateWorkspace = std::size_t{1} << 20;
+
+// Unused capacity an output of `size` bytes may keep. A stream longer than the workspace moves
+// to storage of its own, sized by what the rest of the input promises at the ratio so far,
+// and keeps it if the estimate overshot by at most a sixteenth: copying it out would cost a
+// pass over the output and, for that moment, memory for two. While the estimates hold, such a
+// stream needs little more than its size; one that falls short holds the old and the new
+// storage at once while growing.
+inline constexpr std::size_t kInflateSpare = 4096;
+constexpr std::size_t InflateSpare(std::size_t size) {
+    return size / 16 > kInflateSpare ? size / 16 : kInflateSpare;
+}
 
 // Decodes `input` (raw Deflate, no zlib header) into `output`, which is replaced. Stops after
 // the final block; bytes after it are ignored. On failure `output` holds what was decoded
 // before the fault. The output never exceeds `maxOutput` bytes, and its capacity exceeds its
-// size by at most kInflateSpare.
+// size by at most InflateSpare(size).
 InflateStatus Inflate(std::string_view input, std::string& output,
                       std::size_t maxOutput = std::size_t{1} << 30);
 

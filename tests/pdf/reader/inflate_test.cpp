@@ -289,9 +289,8 @@ TEST(Inflate, BombStopsAtTheCap) {
     EXPECT_EQ(out.size(), std::size_t{20} << 20);
 }
 
-// The output is sized by a guess that is grown as decoding goes; whether the guess was too
-// big (noise barely compresses), too small (a long run grows it), or decoding stopped at a
-// fault, the output keeps little more than its bytes.
+// Whether the output ends within the workspace, outgrows it (a long run), or decoding stops at
+// a fault, the output keeps little more than its bytes.
 TEST(Inflate, OutputKeepsLittleMoreThanItsSize) {
     const auto samples = Samples();
     const std::string& noise = samples[3].second;
@@ -312,18 +311,21 @@ TEST(Inflate, OutputKeepsLittleMoreThanItsSize) {
         std::string out;
         ASSERT_EQ(Inflate(c.packed, out), c.status) << c.name;
         EXPECT_GT(out.size(), 0u) << c.name;
-        EXPECT_LE(out.capacity() - out.size(), dw::kInflateSpare) << c.name;
+        EXPECT_LE(out.capacity() - out.size(), dw::InflateSpare(out.size())) << c.name;
     }
 }
 
 // Decoding needs the thread's workspace and the output's own bytes. A stream that decodes to at
 // most the workspace needs nothing more, whatever its ratio: noise barely shrinks, a run shrinks
-// a thousandfold, so no guess from the input size fits both. A longer stream stays within about
-// twice its size.
+// a thousandfold, so no guess from the input size fits both. A longer stream needs its size and
+// the spare it may keep while its ratio holds, and about twice its size when it rises.
 TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
     std::string warm;  // makes the thread's workspace and the fixed-code tables
     ASSERT_EQ(Inflate(ZDeflateRaw("warm", 6, Z_FIXED), warm), InflateStatus::Ok);
     const auto samples = Samples();
+    std::mt19937 rng(5);
+    std::string noise(1500000, '\0');
+    for (auto& c : noise) c = static_cast<char>(rng());
     std::string pages;
     for (int i = 0; pages.size() < (3u << 20); ++i)
         pages += "BT /F1 9 Tf 72 " + std::to_string(700 - i % 600) + " Td (Voce " +
@@ -333,12 +335,15 @@ TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
         const char* name;
         std::string plain;
         int level;
+        double peakPerByte;
     } cases[] = {
-        {"noise", samples[3].second, 6},
-        {"stored", samples[3].second, 0},
-        {"run", std::string(dw::kInflateWorkspace, 'a'), 9},
-        {"text", pages.substr(0, 600000), 6},
-        {"pages beyond the workspace", pages, 6},
+        {"noise", noise.substr(0, 70000), 6, 1},
+        {"stored", noise.substr(0, 70000), 0, 1},
+        {"run", std::string(dw::kInflateWorkspace, 'a'), 9, 1},
+        {"text", pages.substr(0, 600000), 6, 1},
+        {"pages beyond the workspace", pages, 6, 1 + 1.0 / 16},
+        // The ratio at the end of the workspace promises far too little.
+        {"noise, then a run", noise + std::string(6 << 20, 'a'), 6, 2.25},
     };
     for (const auto& c : cases) {
         const std::string packed = ZDeflateRaw(c.plain, c.level, Z_DEFAULT_STRATEGY);
@@ -347,10 +352,9 @@ TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
         ASSERT_EQ(Inflate(packed, out), InflateStatus::Ok) << c.name;
         ASSERT_EQ(out, c.plain) << c.name;
         // Allocations are counted as the allocator rounds them: up to a page for large ones.
-        const std::size_t size = out.size();
-        const std::size_t bound =
-            size <= dw::kInflateWorkspace ? size + 8192 : size * 9 / 4 + (64 << 10);
-        EXPECT_LE(peak.Bytes(), bound) << c.name << " of " << size << " bytes";
+        const double size = static_cast<double>(out.size());
+        EXPECT_LE(static_cast<double>(peak.Bytes()), size * c.peakPerByte + 8192)
+            << c.name << " of " << out.size() << " bytes";
     }
 }
 
