@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses in the sanitizer tree build-asan/ (scripts/sanitize.sh) and runs
-# each for a bounded time. Usage: scripts/fuzz.sh [seconds per harness] [harness...]
+# each for a bounded time, QORM_JOBS at once. Usage: scripts/fuzz.sh [seconds per harness] [harness...]
 # The committed seeds (tests/fuzz/corpus/<harness>/) are read, never written: what the run finds
 # goes to build-asan/fuzz/corpus/<harness>/. The regression inputs (tests/fuzz/regressions/<harness>/)
 # are replayed first, each on its own, and are not part of the corpus: large ones would slow the
@@ -30,22 +30,41 @@ max_len_of() {
   esac
 }
 
-status=0
-for h in "${harnesses[@]}"; do
-  work=build-asan/fuzz/corpus/$h
-  art=build-asan/fuzz/artifacts/$h
+# One harness: its regression inputs, then the bounded search. Everything it prints goes to
+# build-asan/fuzz/<harness>.log, since harnesses run side by side.
+run_harness() {
+  local h=$1 work=build-asan/fuzz/corpus/$1 art=build-asan/fuzz/artifacts/$1 status=0
   mkdir -p "$work" "$art"
-  echo "== $h: ${secs}s"
   if compgen -G "tests/fuzz/regressions/$h/*" >/dev/null; then
     "build-asan/bin/${h}_fuzz" -runs=0 tests/fuzz/regressions/"$h"/* || status=1
   fi
-  seeds=()
+  local seeds=() dict=()
   [ -d "tests/fuzz/corpus/$h" ] && seeds=("tests/fuzz/corpus/$h")
   # The PDF readers find their way through files faster with the format's tokens.
-  dict=()
   case $h in getinfo | import) dict=(-dict=tests/fuzz/pdf.dict) ;; esac
   "build-asan/bin/${h}_fuzz" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
     -max_len="$(max_len_of "$h")" "${dict[@]}" -artifact_prefix="$art/" "$work" "${seeds[@]}" \
     || status=1
+  return $status
+}
+
+# Harnesses run QORM_JOBS at a time (each is single-threaded); each one's outcome is reported
+# when all are done, with its whole log if it failed.
+jobs=${QORM_JOBS:-$(nproc)}
+declare -A pid_of
+for h in "${harnesses[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_harness "$h" >"build-asan/fuzz/$h.log" 2>&1 &
+  pid_of[$h]=$!
+done
+status=0
+for h in "${harnesses[@]}"; do
+  if wait "${pid_of[$h]}"; then
+    echo "== $h: ${secs}s: $(grep -E '^Done [0-9]+ runs' "build-asan/fuzz/$h.log" | tail -1)"
+  else
+    echo "== $h: FAILED"
+    cat "build-asan/fuzz/$h.log"
+    status=1
+  fi
 done
 exit $status

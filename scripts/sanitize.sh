@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything, the desktop and its tests included, with AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang, -O1) in build-asan/ and runs every test there (the window
+# UndefinedBehaviorSanitizer (clang, -O1; the test programs' own code -O0) in build-asan/ and runs every test there (the window
 # tests on Qt's offscreen platform); any report fails the test that caused it. The libFuzzer
 # harnesses build in the same tree (scripts/fuzz.sh), so that CI compiles the sources with clang
 # once. Usage: scripts/sanitize.sh [configure|build|test] (by default build, then test).
@@ -14,7 +14,7 @@ if [ "$step" != test ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DQORM_FUZZ=ON \
-    -DQORM_BUILD_BENCH=OFF >/dev/null
+    -DQORM_BUILD_BENCH=OFF -DQORM_TESTS_UNOPTIMIZED=ON >/dev/null
 fi
 [ "$step" = configure ] && exit 0
 if [ "$step" != test ]; then

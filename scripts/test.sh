@@ -39,7 +39,9 @@ tmp=${TMPDIR:-/tmp}
 before=$(ls -A "$tmp" | sort)
 
 build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QORM_CMAKE_ARGS:-} >/dev/null
+  local debug=()
+  [ -n "${CI:-}" ] && debug=(-DQORM_DEBUG_INFO=OFF)
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug[@]}" ${QORM_CMAKE_ARGS:-} >/dev/null
   cmake --build build -j "$QORM_JOBS"
 }
 tests() { ctest --test-dir build --output-on-failure -j "$QORM_JOBS" ${QORM_CTEST_ARGS:-}; }
