@@ -51,6 +51,7 @@ run_harness() {
 # Harnesses run QORM_JOBS at a time (each is single-threaded); each one's outcome is reported
 # when all are done, with its whole log if it failed.
 jobs=${QORM_JOBS:-$(nproc)}
+mkdir -p build-asan/fuzz
 declare -A pid_of
 for h in "${harnesses[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
