@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses in the sanitizer tree build-asan/ (scripts/sanitize.sh) and runs
-# each for a bounded time, QORM_JOBS at once. Usage: scripts/fuzz.sh [seconds per harness] [harness...]
+# each for a bounded time, two at once. Usage: scripts/fuzz.sh [seconds per harness] [harness...]
 # The committed seeds (tests/fuzz/corpus/<harness>/) are read, never written: what the run finds
 # goes to build-asan/fuzz/corpus/<harness>/. The regression inputs (tests/fuzz/regressions/<harness>/)
 # are replayed first, each on its own, and are not part of the corpus: large ones would slow the
@@ -48,9 +48,11 @@ run_harness() {
   return $status
 }
 
-# Harnesses run QORM_JOBS at a time (each is single-threaded); each one's outcome is reported
-# when all are done, with its whole log if it failed.
-jobs=${QORM_JOBS:-$(nproc)}
+# Harnesses run two at a time, or one on a single core (QORM_FUZZ_JOBS sets it): each is
+# single-threaded, and two side by side get about the runs each gets alone, while eight at once
+# cut the runs of the heaviest ones (graphics, import) three- to fourfold. Each one's outcome is
+# reported when all are done, with its whole log if it failed.
+jobs=${QORM_FUZZ_JOBS:-$(( ${QORM_JOBS:-$(nproc)} < 2 ? ${QORM_JOBS:-$(nproc)} : 2 ))}
 mkdir -p build-asan/fuzz
 declare -A pid_of
 for h in "${harnesses[@]}"; do
