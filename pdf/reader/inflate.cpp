@@ -595,20 +595,20 @@ class Decoder {
         do {
             std::uint64_t saved = bits;
             consume(e);
-            if (IsLiteral(e)) {
-                std::uint32_t next = rt[bits & lmask];
+            // Writes the literal in e, and loads and consumes the entry after it.
+            auto literalThenNext = [&] {
+                const std::uint32_t next = rt[bits & lmask];
                 saved = bits;
                 consume(next);
                 literal(e);
                 e = next;
+            };
+            if (IsLiteral(e)) {
+                literalThenNext();
                 if (IsLiteral(e)) {
-                    next = rt[bits & lmask];
-                    saved = bits;
-                    consume(next);
-                    literal(e);
-                    e = next;
+                    literalThenNext();
                     if (IsLiteral(e)) {
-                        next = rt[bits & lmask];
+                        const std::uint32_t next = rt[bits & lmask];
                         refill();
                         literal(e);
                         e = next;
