@@ -25,7 +25,7 @@ done
 
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(100 999 10000)
-work="$(mktemp -d /tmp/forms-bench-XXXXXX)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/forms-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 printf '%-12s %10s %8s %10s %12s %14s\n' program employees pages seconds pages/s "peak RSS (KB)"

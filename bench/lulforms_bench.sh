@@ -19,7 +19,7 @@ fi
 
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(100 1000 10000)
-work="$(mktemp -d /tmp/lulforms-bench-XXXXXX)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/lulforms-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 printf '%10s %8s %10s %12s %14s\n' employees pages seconds pages/s "peak RSS (KB)"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "pdf/core/docwright.h"
@@ -23,7 +24,9 @@ const long kBaselineRssKb = PeakRssKb();
 
 void BM_EmptyPages(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
-    const std::string path = "/tmp/pages_bench_" + std::to_string(getpid()) + ".pdf";
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("pages_bench_" + std::to_string(getpid()) + ".pdf"))
+                                 .string();
     for (auto _ : state) {
         Docwright d;
         d.BeginDoc(path);

@@ -3,7 +3,8 @@
 # (with their regression inputs), then every test again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (scripts/sanitize.sh; the harnesses build in that same tree).
 # QORM_FUZZ_SECONDS=0 or QORM_SANITIZE=0 leave a step out on a developer's machine; CI runs them
-# all. Under CI the temporary folder must hold nothing new at the end. The time of each phase is
+# all. Under CI every phase runs with a temporary folder of the run's own (TMPDIR), which must be
+# empty at the end, so that what other programs do in /tmp never fails a run. The time of each phase is
 # printed at the end, as wall clock and as the CPU time of everything it ran (user+sys), which
 # does not depend on the load of the machine.
 set -euo pipefail
@@ -31,12 +32,18 @@ print_times() {
   for line in "${times_report[@]}"; do echo "$line"; done
   printf '%-17s %5d s wall %7d s cpu\n' total "$SECONDS" $(($(children_cpu) / tick))
 }
-trap print_times EXIT
+run_tmp=""
+on_exit() {
+  print_times
+  [ -z "$run_tmp" ] || rm -rf "$run_tmp"
+}
+trap on_exit EXIT
+if [ -n "${CI:-}" ]; then
+  run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/qorm-ci-XXXXXX")
+  export TMPDIR=$run_tmp
+fi
 
 phase setup bash scripts/setup.sh --packages
-
-tmp=${TMPDIR:-/tmp}
-before=$(ls -A "$tmp" | sort)
 
 build() {
   local debug=()
@@ -57,11 +64,8 @@ if [ "${QORM_SANITIZE:-1}" != 0 ]; then
   phase "sanitizer tests" bash scripts/sanitize.sh test
 fi
 
-if [ -n "${CI:-}" ]; then
-  left=$(comm -13 <(printf '%s\n' "$before") <(ls -A "$tmp" | sort))
-  if [ -n "$left" ]; then
-    echo "The tests left these in $tmp:" >&2
-    sed 's/^/  /' <<<"$left" >&2
-    exit 1
-  fi
+if [ -n "$run_tmp" ] && [ -n "$(ls -A "$run_tmp")" ]; then
+  echo "The run left these in its temporary folder:" >&2
+  ls -A "$run_tmp" | sed 's/^/  /' >&2
+  exit 1
 fi
