@@ -3,5 +3,6 @@
 # engine, out/sample.pdf.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# Only the programs that the samples and the tour run; scripts/test.sh builds the rest.
+bash scripts/setup.sh lulforms contribforms allowforms severforms noticeforms sample_tables dwscript
 bash scripts/make-tour.sh .

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian), configures and builds into build/.
-# With --packages it only installs.
+# With --packages it only installs; given target names, it builds only those.
+# Usage: scripts/setup.sh [--packages | target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,4 +48,4 @@ fi
 
 JOBS=${QORM_JOBS:-$(nproc)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QORM_CMAKE_ARGS:-} >/dev/null
-cmake --build build -j "$JOBS"
+cmake --build build -j "$JOBS" ${1:+--target "$@"}
