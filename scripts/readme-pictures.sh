@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the README's pictures in docs/pictures: a small PNG of every page of the engine tour and
+# Makes the README's pictures in docs/pictures: a PNG of every page of the engine tour and
 # of the first page of each printer's sample document, rendered with pdftoppm from what
 # scripts/make-tour.sh writes. Usage: scripts/readme-pictures.sh [bin folder]
 set -euo pipefail
@@ -10,16 +10,17 @@ bash "$src/scripts/make-tour.sh" "$work" "${1:-$src/build/bin}" > "$work/printed
 pictures="$src/docs/pictures"
 rm -rf "$pictures"
 mkdir -p "$pictures"
-small() {  # small <pdf> <page> <name>
-  pdftoppm -png -f "$2" -l "$2" -scale-to 280 -singlefile "$1" "$work/page"
-  # 64 colours keep the pictures a few kilobytes each.
+picture() {  # picture <pdf> <page> <name>
+  # 800 pixels across: a form's labels and figures stay readable.
+  pdftoppm -png -f "$2" -l "$2" -scale-to-x 800 -scale-to-y -1 -singlefile "$1" "$work/page"
+  # A palette of 64 colours keeps each picture a few tens of kilobytes.
   /usr/bin/python3 -c 'import sys
 from PIL import Image
 Image.open(sys.argv[1]).convert("RGB").quantize(64).save(sys.argv[2], optimize=True)' \
     "$work/page.png" "$pictures/$3.png"
 }
 pages=$(pdfinfo "$work/out/sample.pdf" | sed -n 's/^Pages: *//p')
-for page in $(seq 1 "$pages"); do small "$work/out/sample.pdf" "$page" "tour-$page"; done
+for page in $(seq 1 "$pages"); do picture "$work/out/sample.pdf" "$page" "tour-$page"; done
 while IFS= read -r line; do
   case "$line" in
     Payslips:*) name=payslips ;;
@@ -29,6 +30,6 @@ while IFS= read -r line; do
     "Privacy notices:"*) name=privacy ;;
     *) continue ;;
   esac
-  small "${line#*: }" 1 "$name"
+  picture "${line#*: }" 1 "$name"
 done < "$work/printed"
 ls "$pictures"
