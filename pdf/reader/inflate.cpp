@@ -433,26 +433,29 @@ class Decoder {
     // costs little beside writing what they stand for, and where little input is left.
     // Otherwise the storage is what the rest of the input promises at the ratio so far with a
     // thirty-second to spare, which the output may keep (InflateSpare). Should that fall short,
-    // the rest is counted and the stream decoded again from its start (Run): that costs the
-    // time of the part decoded so far, where growing would hold both storages.
+    // the rest is counted. Storage of the counted size takes a copy of the output where the old
+    // storage is at most a sixteenth of it; otherwise, rather than hold both, the stream is
+    // decoded again from its start (Run), which costs the time of the part decoded so far.
     bool Reserve(std::size_t n, const LiteralCode* lit = nullptr,
                  const DistanceCode* dist = nullptr) {
         if (op_ + n <= room_) return true;
         if (n > cap_ - op_) return false;
         const auto used = static_cast<std::size_t>(p_ - begin_);
         const auto left = static_cast<std::size_t>(end_ - p_);
-        if (!big_.empty() && !again_) {
-            restart_ = CountTotal(n, lit, dist);
-            return false;
-        }
         std::size_t want;
-        if (op_ >= 8 * used || left <= used / 8) {
+        if (!big_.empty() && !again_) {
+            want = CountTotal(n, lit, dist);
+            if (big_.capacity() > want / 16) {
+                restart_ = want;
+                return false;
+            }
+        } else if (op_ >= 8 * used || left <= used / 8) {
             want = CountTotal(n, lit, dist);
         } else {
             const double ratio = static_cast<double>(op_) / static_cast<double>(used);
             const double rest = ratio * static_cast<double>(left) * (1 + 1.0 / 32) + 4096;
             want = op_ + static_cast<std::size_t>(std::min(rest, 1e15));
-            want = std::min({std::max({want, op_ + n, room_ + room_ / 4}), 16 * (op_ + n), cap_});
+            want = std::min({std::max(want, op_ + n), 16 * (op_ + n), cap_});
         }
         // Reserving in an empty string sizes it exactly; growing in place would double it.
         std::string next;
