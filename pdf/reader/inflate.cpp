@@ -252,8 +252,8 @@ void GrowUnfilled(std::string& s, std::size_t n) {
 
 // Decoding writes into a buffer that each thread keeps, so its pages are mapped and cached
 // from one stream to the next, and the result is copied out at its exact size: a stream that
-// fits costs one allocation of its own size. A longer stream moves on to storage sized by the
-// ratio so far.
+// fits costs one allocation of its own size. A longer stream moves on to storage of its own
+// (Decoder::Reserve).
 char* Scratch() {
     thread_local std::unique_ptr<char[]> buffer;
     if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kInflateWorkspace);
