@@ -3,6 +3,7 @@
 // (peer time / our time, above 1 when we are faster), measured in interleaved rounds.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -130,7 +131,8 @@ std::size_t ReaderCap(std::size_t packed) {
 
 // Samples: 0 page-content text (4 MB), 1 bytes of a grey image with gradients (4 MB), 2 a
 // thousand page content streams of 1 to 12 KB, 3 a 10 MB stream of text with a tenth of noise,
-// 5 a thousand page streams of 3.3 KB. Kind 4, the real streams, is read compressed.
+// 5 a thousand page streams of 3.3 KB, 6 the rows of a scanned page (8.7 MB), 7 a megabyte of
+// noise followed by a 6 MB run. Kind 4, the real streams, is read compressed.
 std::vector<std::string> Sample(int kind) {
     std::mt19937 rng(11);
     std::vector<std::string> v;
@@ -150,6 +152,21 @@ std::vector<std::string> Sample(int kind) {
         for (std::size_t i = 0; i < s.size(); ++i)
             s[i] = static_cast<char>((i % 1024) / 4 + (rng() % 8));
         v.push_back(s);
+    } else if (kind == 6) {
+        // 2,480 x 3,508 grey rows with a filter byte each, white but for a mark now and then.
+        std::string s;
+        for (int row = 0; row < 3508; ++row) {
+            std::string r(2481, '\xFF');
+            r[0] = 0;
+            if (rng() % 40 == 0)
+                for (unsigned x = rng() % 2000, k = 0; k < 60; ++k) r[1 + x + k] = 0;
+            s += r;
+        }
+        v.push_back(s);
+    } else if (kind == 7) {
+        std::string s(std::size_t{1} << 20, '\0');
+        for (auto& c : s) c = static_cast<char>(rng());
+        v.push_back(s + std::string(std::size_t{6} << 20, 'a'));
     } else if (kind == 2) {
         for (int i = 0; i < 1000; ++i) v.push_back(PageContent(1000 + rng() % 11000, rng));
     } else {
@@ -234,7 +251,7 @@ void BM_Inflate(benchmark::State& state) {
 // Arguments: sample kind, zlib level.
 #define INFLATE_ARGS                                                                            \
     ->Args({0, 1})->Args({0, 6})->Args({0, 9})->Args({1, 6})->Args({2, 6})->Args({3, 6})       \
-        ->Args({4, 6})->Args({5, 6})->Unit(benchmark::kMillisecond)
+        ->Args({4, 6})->Args({5, 6})->Args({6, 6})->Args({7, 6})->Unit(benchmark::kMillisecond)
 BENCHMARK_TEMPLATE(BM_Inflate, InflateOurs) INFLATE_ARGS;
 BENCHMARK_TEMPLATE(BM_Inflate, InflateZlib) INFLATE_ARGS;
 BENCHMARK_TEMPLATE(BM_Inflate, InflateLibdeflate) INFLATE_ARGS;
@@ -468,6 +485,98 @@ std::array<double, N> Medians(const std::array<std::function<void()>, N>& fs, in
     return m;
 }
 
+// Bytes of physical memory the process holds at its highest while `work` runs, beyond what it
+// held before. Free heap is given back first, so that reusing it counts as well.
+std::size_t PeakResident(const std::function<void()>& work) {
+    auto field = [](const char* name) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.starts_with(name)) return std::strtoull(line.c_str() + 6, nullptr, 10) << 10;
+        return 0ull;
+    };
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark restarts from here
+    const std::size_t before = field("VmRSS:");
+    work();
+    const std::size_t high = field("VmHWM:");
+    return high > before ? high - before : 0;
+}
+
+// Inflate against libdeflate on the real streams grouped by decoded size, and on two large
+// streams whose ratio is far from the mix's: time and the memory each side needs.
+// The time ratio is libdeflate's time over ours in each round: the median and the quartiles.
+// Memory is the worst stream's peak over its output rounded up to whole pages.
+void PrintInflateBySize() {
+    const Packed& real = Stream(4, 6);
+    struct Class {
+        const char* name;
+        std::size_t from, to;
+    };
+    const Class classes[] = {{"under 4 KB", 0, 4096},
+                             {"4-64 KB", 4096, 65536},
+                             {"64 KB-1 MB", 65536, std::size_t{1} << 20},
+                             {"over 1 MB", std::size_t{1} << 20, SIZE_MAX},
+                             {"all", 0, SIZE_MAX}};
+    std::vector<std::pair<std::string, Packed>> sets;
+    for (const Class& c : classes) {
+        Packed sub;
+        for (std::size_t i = 0; i < real.plain.size(); ++i) {
+            if (real.plain[i].size() < c.from || real.plain[i].size() >= c.to) continue;
+            sub.plain.push_back(real.plain[i]);
+            sub.zlib.push_back(real.zlib[i]);
+            sub.bytes += real.plain[i].size();
+        }
+        char name[96];
+        std::snprintf(name, sizeof name, "%-11s %4zu streams %6.2f MB", c.name, sub.plain.size(),
+                      static_cast<double>(sub.bytes) / 1e6);
+        sets.emplace_back(name, std::move(sub));
+    }
+    // A scanned page as image rows: white with a few marks, shrinking more than 220 times;
+    // and a stream whose first megabyte barely shrinks while the rest is a run.
+    for (int kind : {6, 7}) {
+        Packed big;
+        big.plain.push_back(Sample(kind).front());
+        big.zlib.push_back(Compress(big.plain.back(), 6));
+        std::string got;
+        std::size_t used = 0;
+        if (!ZlibDecode(big.zlib.back(), got, used) || got != big.plain.back() ||
+            dw::InflateZlibOrThrow(big.zlib.back(), ReaderCap(used)) != got)
+            std::exit(1);
+        big.bytes = got.size();
+        char name[96];
+        std::snprintf(name, sizeof name, "%-20s %6.2f MB ratio %4.0f",
+                      kind == 6 ? "scanned page rows" : "noise, then a run",
+                      static_cast<double>(big.bytes) / 1e6,
+                      static_cast<double>(big.bytes) / static_cast<double>(used));
+        sets.emplace_back(name, std::move(big));
+    }
+    std::printf("\nInflate by decoded size, libdeflate time / ours (median, quartiles; CPU time), "
+                "and the worst peak memory / output:\n");
+    for (const auto& [name, p] : sets) {
+        if (p.plain.empty()) continue;
+        std::vector<double> ratios;
+        double ours = 0;
+        for (int r = 0; r < 41; ++r) {
+            const auto m = Medians<2>({[&] { InflateOurs(p); }, [&] { InflateLibdeflate(p); }},
+                                      1, CLOCK_THREAD_CPUTIME_ID);
+            ratios.push_back(m[1] / m[0]);
+            ours += m[0];
+        }
+        std::sort(ratios.begin(), ratios.end());
+        double peakOurs = 0, peakPeer = 0;
+        for (std::size_t i = 0; i < p.plain.size(); ++i) {
+            const Packed one{{p.plain[i]}, {p.zlib[i]}, p.plain[i].size()};
+            const double pages = static_cast<double>((p.plain[i].size() + 4095) / 4096 * 4096);
+            peakOurs = std::max(peakOurs, PeakResident([&] { InflateOurs(one); }) / pages);
+            peakPeer = std::max(peakPeer, PeakResident([&] { InflateLibdeflate(one); }) / pages);
+        }
+        std::printf("%-42s %8.2f ms  %.3f (%.3f-%.3f)  memory %.3f, libdeflate %.3f\n",
+                    name.c_str(), ours / 41 * 1e3, ratios[20], ratios[10], ratios[30], peakOurs,
+                    peakPeer);
+    }
+}
+
 void PrintRatios() {
     std::printf(
         "\nspeed ratios, peer time / our time (medians of interleaved rounds; Inflate in CPU "
@@ -506,14 +615,19 @@ void PrintRatios() {
 
 }  // namespace
 
-// --ratios prints only the ratios; a run for chosen benchmarks (--benchmark_filter) skips them.
+// --ratios prints only the ratios, --inflate-sizes only Inflate by size; a run for chosen
+// benchmarks (--benchmark_filter) skips them.
 int main(int argc, char** argv) {
-    bool ratios = true, only = false;
+    bool ratios = true, only = false, sizesOnly = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a(argv[i]);
         if (a == "--ratios") {
             only = true;
+            continue;
+        }
+        if (a == "--inflate-sizes") {
+            sizesOnly = true;
             continue;
         }
         if (a.starts_with("--benchmark_filter")) ratios = false;
@@ -522,9 +636,16 @@ int main(int argc, char** argv) {
     argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (sizesOnly) {
+        PrintInflateBySize();
+        return 0;
+    }
     if (!only) benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (ratios || only) PrintRatios();
+    if (ratios || only) {
+        PrintInflateBySize();
+        PrintRatios();
+    }
     std::error_code ec;
     fs::remove_all(BenchDir(), ec);
     return 0;

@@ -252,8 +252,8 @@ void GrowUnfilled(std::string& s, std::size_t n) {
 
 // Decoding writes into a buffer that each thread keeps, so its pages are mapped and cached
 // from one stream to the next, and the result is copied out at its exact size: a stream that
-// fits costs one allocation of its own size. A longer stream moves on to storage sized by the
-// ratio so far.
+// fits costs one allocation of its own size. A longer stream moves on to storage of its own
+// (Decoder::Reserve).
 char* Scratch() {
     thread_local std::unique_ptr<char[]> buffer;
     if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kInflateWorkspace);
@@ -266,17 +266,56 @@ class Decoder {
         : p_(reinterpret_cast<const std::uint8_t*>(in.data())),
           begin_(p_),
           end_(p_ + in.size()),
-          result_(out),
+          result_(&out),
           out_(Scratch()),
           room_(std::min(cap, kInflateWorkspace)),
           cap_(cap) {}
 
     InflateStatus Run() {
+        InflateStatus st = Blocks();
+        if (restart_) {
+            // The estimate fell short (Reserve): decode again into storage of the counted size,
+            // after giving back the old.
+            std::string().swap(big_);
+            big_.reserve(restart_);
+            GrowUnfilled(big_, restart_);
+            out_ = big_.data();
+            room_ = restart_;
+            op_ = 0;
+            p_ = begin_;
+            bits_ = 0;
+            count_ = 0;
+            final_ = false;
+            again_ = true;
+            restart_ = 0;
+            st = Blocks();
+        }
+        return Finish(st);
+    }
+
+  private:
+    struct Counting {};
+    // A decoder that only counts what the rest of `from`'s input decodes to, from where `from`
+    // stands: it reads its own copy of the input position and writes nothing.
+    Decoder(Counting, const Decoder& from)
+        : p_(from.p_),
+          begin_(from.begin_),
+          end_(from.end_),
+          bits_(from.bits_),
+          count_(from.count_),
+          final_(from.final_),
+          counting_(true),
+          result_(nullptr),
+          out_(nullptr),
+          room_(from.cap_),
+          op_(from.op_),
+          cap_(from.cap_) {}
+
+    InflateStatus Blocks() {
         InflateStatus st = InflateStatus::Ok;
-        bool final = false;
-        while (!final && st == InflateStatus::Ok) {
-            if (!Need(3)) return Finish(InflateStatus::Truncated);
-            final = Take(1);
+        while (!final_ && st == InflateStatus::Ok) {
+            if (!Need(3)) return InflateStatus::Truncated;
+            final_ = Take(1);
             switch (Take(2)) {
                 case 0:
                     st = Stored();
@@ -292,20 +331,45 @@ class Decoder {
                     break;
             }
         }
-        return Finish(st);
+        return st;
     }
 
-  private:
     InflateStatus Finish(InflateStatus st) {
         if (big_.empty() || big_.capacity() - op_ > InflateSpare(op_)) {
             // From the scratch buffer, or from storage whose estimate overshot: a stream kept
             // in memory holds little more than it decoded to.
-            result_.assign(out_, op_);
+            result_->assign(out_, op_);
         } else {
             big_.resize(op_);
-            result_.swap(big_);
+            result_->swap(big_);
         }
         return st;
+    }
+
+    // The size the whole output will have, `pending` bytes from now, where those bytes are a
+    // symbol of the block coded by `lit` and `dist` that has just been read, or, without them,
+    // the next bytes of a stored block. Decoding stops counting at a fault or at the cap, so
+    // the size is then where the decoder will stop.
+    std::size_t CountTotal(std::size_t pending, const LiteralCode* lit, const DistanceCode* dist) {
+        Decoder c(Counting{}, *this);
+        c.op_ += pending;
+        if (c.op_ > cap_) return cap_;
+        InflateStatus st = lit ? c.Codes(*lit, *dist, nullptr, nullptr) : c.SkipStored(pending);
+        if (st == InflateStatus::Ok) st = c.Blocks();
+        return std::min(c.op_, cap_);
+    }
+
+    // Passes over the `n` bytes of a stored block that follow its header.
+    InflateStatus SkipStored(std::size_t n) {
+        const std::size_t held = std::min<std::size_t>(count_ / 8, n);
+        for (std::size_t i = 0; i < held; ++i) Drop(8);
+        bits_ = count_ ? bits_ : 0;
+        if (n - held > static_cast<std::size_t>(end_ - p_)) {
+            p_ = end_;
+            return InflateStatus::Truncated;
+        }
+        p_ += n - held;
+        return InflateStatus::Ok;
     }
 
     void Refill() {
@@ -361,20 +425,38 @@ class Decoder {
         return 0;
     }
 
-    // Makes room for n more bytes, within the cap. Growing copies what is there, so it grows
-    // once, to what the rest of the input promises at the ratio so far with a thirty-second to
-    // spare, which the output may keep (InflateSpare); by a quarter at least, so that a stream
-    // whose ratio keeps rising is copied a few times only; and at most sixteenfold, since the
-    // ratio so far may not hold for the rest.
-    bool Reserve(std::size_t n) {
+    // Makes room for n more bytes, within the cap; `lit` and `dist` code the block that the
+    // bytes come from, or are absent for a stored block. Moving to new storage copies what is
+    // there and holds the old and the new at once, so the output leaves the workspace once, for
+    // storage of its final size where that is known. It is counted where that is cheap: where
+    // the output so far is eight times its input, a pass that only reads the codes of the rest
+    // costs little beside writing what they stand for, and where little input is left.
+    // Otherwise the storage is what the rest of the input promises at the ratio so far with a
+    // thirty-second to spare, which the output may keep (InflateSpare). Should that fall short,
+    // the rest is counted. Storage of the counted size takes a copy of the output where the old
+    // storage is at most a sixteenth of it; otherwise, rather than hold both, the stream is
+    // decoded again from its start (Run), which costs the time of the part decoded so far.
+    bool Reserve(std::size_t n, const LiteralCode* lit = nullptr,
+                 const DistanceCode* dist = nullptr) {
         if (op_ + n <= room_) return true;
         if (n > cap_ - op_) return false;
         const auto used = static_cast<std::size_t>(p_ - begin_);
         const auto left = static_cast<std::size_t>(end_ - p_);
-        const double ratio = used > 0 ? static_cast<double>(op_) / static_cast<double>(used) : 4;
-        const double rest = ratio * static_cast<double>(left) * (1 + 1.0 / 32) + 4096;
-        std::size_t want = op_ + static_cast<std::size_t>(std::min(rest, 1e15));
-        want = std::min({std::max({want, op_ + n, room_ + room_ / 4}), 16 * (op_ + n), cap_});
+        std::size_t want;
+        if (!big_.empty() && !again_) {
+            want = CountTotal(n, lit, dist);
+            if (big_.capacity() > want / 16) {
+                restart_ = want;
+                return false;
+            }
+        } else if (op_ >= 8 * used || left <= used / 8) {
+            want = CountTotal(n, lit, dist);
+        } else {
+            const double ratio = static_cast<double>(op_) / static_cast<double>(used);
+            const double rest = ratio * static_cast<double>(left) * (1 + 1.0 / 32) + 4096;
+            want = op_ + static_cast<std::size_t>(std::min(rest, 1e15));
+            want = std::min({std::max(want, op_ + n), 16 * (op_ + n), cap_});
+        }
         // Reserving in an empty string sizes it exactly; growing in place would double it.
         std::string next;
         next.reserve(want);
@@ -406,6 +488,10 @@ class Decoder {
         const unsigned nlen = hdr[2] | hdr[3] << 8;
         if (len != (~nlen & 0xFFFFu)) return InflateStatus::BadStoredLength;
         if (!Reserve(len)) return InflateStatus::OutputLimit;
+        if (counting_) {
+            op_ += len;
+            return SkipStored(len);
+        }
         unsigned done = 0;
         while (done < len && count_ >= 8) {
             out_[op_++] = static_cast<char>(Take(8));
@@ -669,8 +755,10 @@ class Decoder {
                 std::memcpy(o + 16, s + 16, 8);
                 for (std::size_t i = 24; i < len; i += 8) std::memcpy(o + i, s + i, 8);
             } else if (distance == 1) {
+                // A run of one byte, sixteen at a time.
                 const std::uint64_t v = 0x0101010101010101u * static_cast<std::uint8_t>(*s);
-                for (std::size_t i = 0; i < len; i += 8) std::memcpy(o + i, &v, 8);
+                const std::uint64_t run[2] = {v, v};
+                for (std::size_t i = 0; i < len; i += 16) std::memcpy(o + i, run, 16);
             } else {
                 // A pattern shorter than eight bytes: write its first eight bytes one by one,
                 // then repeat them in steps of a whole number of periods.
@@ -684,6 +772,89 @@ class Decoder {
         bits_ = bits;
         count_ = count & 63;
         op_ = static_cast<std::size_t>(o - base);
+        return st;
+    }
+
+    // The counting decoder's fast loop: reads the codes as FastCodes does, with the same bits
+    // between refills, and adds up what they stand for.
+    template <class Lit, class Dist>
+    [[gnu::always_inline]] InflateStatus FastCount(const Lit& lit, const Dist& dist) {
+        const std::uint32_t* const lt = lit.table.data();
+        const std::uint32_t* const dt = dist.table.data();
+        constexpr std::uint64_t lmask = Lit::kMask, dmask = Dist::kMask;
+        const std::uint8_t* in = p_;
+        const std::uint8_t* const inLast = end_ - kFastInput;
+        std::uint64_t bits = bits_;
+        unsigned count = count_;
+        std::size_t n = op_;
+        const std::size_t last = room_ - kFastRoom;
+        InflateStatus st = InflateStatus::Ok;
+        auto refill = [&] {
+            std::uint64_t v;
+            std::memcpy(&v, in, 8);
+            bits |= v << (count & 63);
+            in += (~count >> 3) & 7;
+            count |= 56;
+        };
+        auto consume = [&](std::uint32_t e) {
+            bits >>= Consumed(e);
+            count -= e;
+        };
+        auto value = [](std::uint64_t from, std::uint32_t e) {
+            const auto extra = static_cast<std::uint32_t>(
+                (from & ((std::uint64_t{1} << Consumed(e)) - 1)) >> CodeLength(e));
+            return static_cast<std::size_t>((e >> 16) + extra);
+        };
+        if (in > inLast || n > last) return st;
+        refill();
+        std::uint32_t e = lt[bits & lmask];
+        do {
+            std::uint64_t saved = bits;
+            consume(e);
+            if (e & kSub) {
+                e = lt[(e >> 16 & 0x7FFF) + (bits & ((1u << CodeLength(e)) - 1))];
+                saved = bits;
+                consume(e);
+            }
+            if (IsLiteral(e)) {
+                ++n;
+                e = lt[bits & lmask];
+                refill();
+                continue;
+            }
+            if (e & kSpecial) {
+                st = e & kEnd ? kBlockEnd : InflateStatus::InvalidCode;
+                break;
+            }
+            const std::size_t len = value(saved, e);
+            std::uint32_t d = dt[bits & dmask];
+            if ((count & 63) < kDistanceBits + kRootBits) refill();
+            if (d & kSpecial) {
+                if (!(d & kSub)) {
+                    st = InflateStatus::InvalidCode;
+                    break;
+                }
+                consume(d);
+                d = dt[(d >> 16 & 0x7FFF) + (bits & ((1u << CodeLength(d)) - 1))];
+                if (d & kSpecial) {
+                    st = InflateStatus::InvalidCode;
+                    break;
+                }
+            }
+            const std::size_t distance = value(bits, d);
+            consume(d);
+            if (distance > n) {
+                st = InflateStatus::BadDistance;
+                break;
+            }
+            n += len;
+            e = lt[bits & lmask];
+            refill();
+        } while (in <= inLast && n <= last);
+        p_ = in;
+        bits_ = bits;
+        count_ = count & 63;
+        op_ = n;
         return st;
     }
 
@@ -719,7 +890,8 @@ class Decoder {
             // Fast path: the state lives in locals meanwhile, since stores of output bytes
             // would otherwise make the compiler reload it after every byte.
             if (static_cast<std::size_t>(end_ - p_) >= kFastInput && room_ - op_ >= kFastRoom) {
-                const InflateStatus st = FastCodes(lit, dist, root, pairAt);
+                const InflateStatus st =
+                    counting_ ? FastCount(lit, dist) : FastCodes(lit, dist, root, pairAt);
                 if (st != InflateStatus::Ok) return st == kBlockEnd ? InflateStatus::Ok : st;
                 if (op_ >= pairAt) {
                     pairs_.Build(lit, lengths, codes);
@@ -732,8 +904,9 @@ class Decoder {
             if (const int st = Decode(lit, e); st < 0)
                 return st == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
             if (IsLiteral(e)) {
-                if (op_ >= room_ && !Reserve(1)) return InflateStatus::OutputLimit;
-                out_[op_++] = static_cast<char>(e >> 16);
+                if (op_ >= room_ && !Reserve(1, &lit, &dist)) return InflateStatus::OutputLimit;
+                if (!counting_) out_[op_] = static_cast<char>(e >> 16);
+                ++op_;
                 continue;
             }
             if (e & kEnd) return InflateStatus::Ok;
@@ -746,8 +919,11 @@ class Decoder {
             if (!Need(ExtraBits(e))) return InflateStatus::Truncated;
             const std::size_t distance = (e >> 16) + Take(ExtraBits(e));
             if (distance > op_) return InflateStatus::BadDistance;
-            if (!Reserve(len)) return InflateStatus::OutputLimit;
-            Copy(len, distance, room_ - op_ >= len + 8);
+            if (!Reserve(len, &lit, &dist)) return InflateStatus::OutputLimit;
+            if (counting_)
+                op_ += len;
+            else
+                Copy(len, distance, room_ - op_ >= len + 8);
         }
     }
 
@@ -756,7 +932,11 @@ class Decoder {
     const std::uint8_t* end_;
     std::uint64_t bits_ = 0;
     unsigned count_ = 0;
-    std::string& result_;
+    bool final_ = false;     // the block being read is the last
+    bool counting_ = false;  // sizes the output without writing it
+    std::size_t restart_ = 0;  // the counted size to decode again into, once the estimate fell short
+    bool again_ = false;       // decoding for the second time
+    std::string* result_;
     std::string big_;  // the output once it outgrows the scratch buffer
     char* out_;        // where decoding writes: the scratch buffer, or big_
     std::size_t room_;  // bytes of out_ there is room for

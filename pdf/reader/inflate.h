@@ -27,11 +27,12 @@ const char* InflateStatusText(InflateStatus status);
 inline constexpr std::size_t kInflateWorkspace = std::size_t{1} << 20;
 
 // Unused capacity an output of `size` bytes may keep. A stream longer than the workspace moves
-// to storage of its own, sized by what the rest of the input promises at the ratio so far,
-// and keeps it if the estimate overshot by at most a sixteenth: copying it out would cost a
-// pass over the output and, for that moment, memory for two. While the estimates hold, such a
-// stream needs little more than its size; one that falls short holds the old and the new
-// storage at once while growing.
+// once to storage of its own: of its exact size where counting the rest is cheap (a high
+// ratio, or little input left), else of what the rest of the input promises at the ratio so
+// far. It keeps storage whose estimate overshot by at most a sixteenth: copying it out would
+// cost a pass over the output and, for that moment, memory for two. An estimate that falls
+// short is not grown: the rest is counted and the stream decoded again into storage of its
+// exact size, so the output never needs more than its size and that spare.
 inline constexpr std::size_t kInflateSpare = 4096;
 constexpr std::size_t InflateSpare(std::size_t size) {
     return size / 16 > kInflateSpare ? size / 16 : kInflateSpare;

@@ -22,7 +22,9 @@
 
 namespace fuzzentry {
 
-constexpr std::size_t kInflateCap = std::size_t{1} << 20;
+// Beyond the decoder's workspace, so that outputs that move to storage of their own, and the
+// passes that size it, are compared as well.
+constexpr std::size_t kInflateCap = std::size_t{3} << 20;
 
 // zlib's raw inflate, for comparison; false when zlib rejects the data or exceeds the cap.
 inline bool ZlibInflateRaw(const std::uint8_t* data, std::size_t size, std::string& out) {

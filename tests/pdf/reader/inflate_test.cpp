@@ -31,6 +31,46 @@ std::string ZDeflateRaw(const std::string& in, int level, int strategy) {
     return out;
 }
 
+// Raw Deflate of parts compressed at levels of their own, in one stream.
+std::string ZDeflateRawParts(const std::vector<std::pair<std::string, int>>& parts) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, parts.front().second, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY),
+              Z_OK);
+    std::size_t total = 0;
+    for (const auto& part : parts) total += part.first.size();
+    std::string out(deflateBound(&z, total) + 1024 * parts.size(), '\0');
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            EXPECT_EQ(deflateParams(&z, parts[i].second, Z_DEFAULT_STRATEGY), Z_OK);
+        }
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(parts[i].first.data()));
+        z.avail_in = static_cast<uInt>(parts[i].first.size());
+        const int flush = i + 1 == parts.size() ? Z_FINISH : Z_NO_FLUSH;
+        EXPECT_EQ(deflate(&z, flush), flush == Z_FINISH ? Z_STREAM_END : Z_OK);
+    }
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Rows of a scanned page, one filter byte and 2,480 grey bytes each: white, with a mark on
+// every row of the first `marked` rows and nowhere after, so the ratio rises down the page.
+std::string ScannedRows(int rows, int marked) {
+    std::mt19937 rng(3);
+    std::string s;
+    for (int row = 0; row < rows; ++row) {
+        std::string r(2481, '\xFF');
+        r[0] = 0;
+        if (row < marked)
+            for (unsigned x = rng() % 2300, k = 0; k < 1 + rng() % 150; ++k)
+                r[1 + x + k] = static_cast<char>(rng());
+        s += r;
+    }
+    return s;
+}
+
 std::vector<std::pair<std::string, std::string>> Samples() {
     std::vector<std::pair<std::string, std::string>> s;
     s.emplace_back("empty", "");
@@ -315,10 +355,42 @@ TEST(Inflate, OutputKeepsLittleMoreThanItsSize) {
     }
 }
 
+// A stream beyond the workspace that is cut short or meets the cap keeps what it decoded up to
+// there, and no more storage than it may.
+TEST(Inflate, LongStreamStoppedEarlyKeepsWhatItDecoded) {
+    const std::string rows = ScannedRows(3508, 900);
+    const std::string packedRows = ZDeflateRaw(rows, 6, Z_DEFAULT_STRATEGY);
+    const std::string run(5 << 20, 'r');
+    const std::string packedRun = ZDeflateRaw(run, 9, Z_DEFAULT_STRATEGY);
+    const struct {
+        const char* name;
+        const std::string& plain;
+        std::string packed;
+        std::size_t cap;
+        InflateStatus status;
+        std::size_t atLeast;  // bytes that must come out
+    } cases[] = {
+        {"rows cut short", rows, packedRows.substr(0, packedRows.size() * 9 / 10),
+         std::size_t{1} << 30, InflateStatus::Truncated, dw::kInflateWorkspace},
+        {"run cut short", run, packedRun.substr(0, packedRun.size() - 40), std::size_t{1} << 30,
+         InflateStatus::Truncated, dw::kInflateWorkspace},
+        {"rows at the cap", rows, packedRows, 3000000, InflateStatus::OutputLimit, 3000000 - 258},
+        {"run at the cap", run, packedRun, 2500000, InflateStatus::OutputLimit, 2500000 - 258},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(Inflate(c.packed, out, c.cap), c.status) << c.name;
+        EXPECT_GE(out.size(), c.atLeast) << c.name;
+        EXPECT_LE(out.size(), std::min(c.cap, c.plain.size())) << c.name;
+        EXPECT_TRUE(out == std::string_view(c.plain).substr(0, out.size())) << c.name;
+        EXPECT_LE(out.capacity() - out.size(), dw::InflateSpare(out.size())) << c.name;
+    }
+}
+
 // Decoding needs the thread's workspace and the output's own bytes. A stream that decodes to at
 // most the workspace needs nothing more, whatever its ratio: noise barely shrinks, a run shrinks
 // a thousandfold, so no guess from the input size fits both. A longer stream needs its size and
-// the spare it may keep while its ratio holds, and about twice its size when it rises.
+// at most the spare it may keep, also where its ratio rises after the workspace.
 TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
     std::string warm;  // makes the thread's workspace and the fixed-code tables
     ASSERT_EQ(Inflate(ZDeflateRaw("warm", 6, Z_FIXED), warm), InflateStatus::Ok);
@@ -343,10 +415,17 @@ TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
         {"text", pages.substr(0, 600000), 6, 1},
         {"pages beyond the workspace", pages, 6, 1 + 1.0 / 16},
         // The ratio at the end of the workspace promises far too little.
-        {"noise, then a run", noise + std::string(6 << 20, 'a'), 6, 2.25},
+        {"noise, then a run", noise + std::string(6 << 20, 'a'), 6, 1 + 1.0 / 16},
+        {"scanned rows, marked, then white", ScannedRows(3508, 900), 6, 1 + 1.0 / 16},
+        // Stored blocks reach beyond the workspace before the run starts.
+        {"stored noise, then a run", noise.substr(0, 1100000) + std::string(3 << 20, 'b'), -1,
+         1 + 1.0 / 16},
     };
     for (const auto& c : cases) {
-        const std::string packed = ZDeflateRaw(c.plain, c.level, Z_DEFAULT_STRATEGY);
+        const std::string packed =
+            c.level >= 0 ? ZDeflateRaw(c.plain, c.level, Z_DEFAULT_STRATEGY)
+                         : ZDeflateRawParts({{c.plain.substr(0, 1100000), 0},
+                                             {c.plain.substr(1100000), 9}});
         std::string out;
         testsupport::HeapPeak peak;
         ASSERT_EQ(Inflate(packed, out), InflateStatus::Ok) << c.name;
