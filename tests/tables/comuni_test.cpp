@@ -197,8 +197,11 @@ TEST_F(ComuniTest, SavingRewritesOnlyTheFieldsTheFormShows) {
     ASSERT_EQ(Focused(), f->Tx[8]);
     const int beeps = ui::BeepCount();
     QTest::keyClicks(Focused(), "0.8a");
+    EXPECT_EQ(ui::BeepCount() - beeps, 1);
     QTest::keyClick(Focused(), Qt::Key_Backspace);
-    EXPECT_EQ(ui::BeepCount() - beeps, 2);
+    EXPECT_EQ(ui::TextOf(f->Tx[8]), "0.");
+    QTest::keyClicks(Focused(), "8");
+    EXPECT_EQ(ui::BeepCount() - beeps, 1);
     EXPECT_EQ(ui::TextOf(f->Tx[8]), "0.8");
     QTest::keyClick(Focused(), Qt::Key_Return);
     ASSERT_EQ(Focused(), f->Tx[9]);

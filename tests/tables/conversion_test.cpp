@@ -75,9 +75,11 @@ TEST_F(ConversionTest, ConvertsEveryTickedArchiveAndIndexesTheComuni) {
     tables::Conversione* f = ShowForm();
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(f->Opzioni[k]->isChecked(), k != 9) << k;
     EXPECT_THAT(ui::TextOf(f->Label1), ::testing::StartsWith("Attenzione!!! Il programma converte"));
+    messages_->answers = {platform::kYes};
     f->Command1->click();
-    ASSERT_EQ(messages_->shown.size(), 1u);
-    EXPECT_EQ(messages_->shown[0].text, "Conversione regolarmente effettuata");
+    ASSERT_EQ(messages_->shown.size(), 2u);
+    EXPECT_EQ(messages_->shown[0].buttons(), platform::kYesNo);
+    EXPECT_EQ(messages_->shown[1].text, "Conversione regolarmente effettuata");
 
     const std::pair<const char*, int> counts[] = {
         {"comuni.dat", 8338 * 200}, {"conces.dat", 150 * 100}, {"banca.dat", 99 * 128},
@@ -113,6 +115,7 @@ TEST_F(ConversionTest, ConvertsEveryTickedArchiveAndIndexesTheComuni) {
 TEST_F(ConversionTest, ASecondRunWithTheSourcesGoneKeepsEveryTable) {
     WriteAllSources();
     tables::Conversione* f = ShowForm();
+    messages_->answers = {platform::kYes};
     f->Command1->click();
     const auto before = Tables();
     messages_->shown.clear();
@@ -133,8 +136,10 @@ TEST_F(ConversionTest, AShortSourceStopsAtItsEndAndNothingTickedOnlyTellsTheOutc
     WriteTable(Table("tabcom/banca.dat"), 128, {{1, "$OLD"}});
     tables::Conversione* f = ShowForm();
     for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k == 2);
+    messages_->answers = {platform::kYes};
     f->Command1->click();
-    EXPECT_THAT(Texts(), ::testing::ElementsAre("Conversione regolarmente effettuata"));
+    EXPECT_THAT(Texts(), ::testing::ElementsAre(::testing::HasSubstr("\n- Concessionari\n"),
+                                                "Conversione regolarmente effettuata"));
     EXPECT_EQ(fs::file_size(Table("tabcom/conces.dat")), 300u);
     EXPECT_EQ(RecordText(Table("tabcom/conces.dat"), 100, 3).substr(0, 13), "$conces.tmp 3");
     EXPECT_EQ(RecordText(Table("tabcom/banca.dat"), 128, 1), "$OLD");
@@ -151,6 +156,7 @@ TEST_F(ConversionTest, ATargetThatCannotBeReplacedKeepsItsSource) {
     fs::create_directories(Table("tabcom/banca.dat/keep"));
     tables::Conversione* f = ShowForm();
     for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k == 3);
+    messages_->answers = {platform::kYes};
     f->Command1->click();
     EXPECT_TRUE(fs::exists(Table("tabcom/banca.tmp")));
     EXPECT_TRUE(fs::is_directory(Table("tabcom/banca.dat/keep")));
