@@ -77,7 +77,8 @@ std::vector<QWidget*> ReadingOrder(QWidget* form, std::vector<QWidget*> controls
         QRect r;
     };
     std::vector<Placed> placed;
-    for (QWidget* w : controls) placed.push_back({w, QRect(w->mapTo(form, QPoint(0, 0)), w->size())});
+    for (QWidget* w : controls)
+        placed.push_back({w, QRect(w->mapTo(form, QPoint(0, 0)), w->size())});
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         return a.r.center().y() < b.r.center().y();
     });
@@ -277,11 +278,9 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             // The control that has the focus when the form opens gets it as the form's own move.
             if (!opening && !IsFormFocusMove(static_cast<QFocusEvent*>(event))) break;
-            QPointer<Form> form(this);
             QPointer<QWidget> self(control);
             openingFocus_ = opening;
             OnGotFocus(control);
-            if (!form) return true;
             openingFocus_ = false;
             // The press that gave the focus would put the cursor where it clicked and drop the
             // selection the got-focus event made.

@@ -4,13 +4,14 @@
 //
 // Focus events fire for the form's own focus moves (Tab, clicks, Enter and Up handled by the form,
 // SetFocusTo) and for the control that has the focus when the form is shown, but not for window
-// activation or popups otherwise, so a message box that opens or closes fires nothing. A SetFocusTo made while the window is not active (right after a message box)
-// fires its events when the focus arrives, whatever activation brings it. Keys never act behind
+// activation or popups otherwise, so a message box that opens or closes fires nothing. A
+// SetFocusTo made while the window is not active (right after a message box) fires its events
+// when the focus arrives, whatever activation brings it. Keys never act behind
 // the form's back: Enter presses no default button and Esc closes nothing; both reach OnKeyDown
 // and OnKeyPress like any other key.
 //
-// Tab follows the reading order of the controls as they stand when the form is first shown: top
-// to bottom, and left to right within a row. A click that gives a text box the focus keeps the
+// Tab follows the reading order of the shown and enabled controls as they stand at each press:
+// top to bottom, and left to right within a row. A click that gives a text box the focus keeps the
 // selection its got-focus event made, so typing replaces the text as it does after Tab or Enter.
 #pragma once
 

@@ -93,7 +93,7 @@ std::string FailureExplanation(int number, bool programStart) {
     switch (number) {
         case platform::kErrFileNotFound:
             return programStart ? "Il programma non esiste: controllare il suo percorso."
-                                : "Il file non esiste.";
+                                : "Il file o la sua cartella non esiste.";
         case platform::kErrPathNotFound: return "La cartella indicata non esiste.";
         case platform::kErrPermissionDenied:
             return programStart ? "Il programma non pu\xF2 essere avviato: permesso negato."

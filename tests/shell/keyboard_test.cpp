@@ -62,9 +62,12 @@ class KeyboardTest : public ShellEnv {
             {"Logut", [](shell::Session& s) { return new shell::Logut(s); }},
             {"operatori2", [](shell::Session& s) { return new shell::Operatori2(s); }},
             {"frmAbout", [](shell::Session& s) { return new shell::FrmAbout(s); }},
-            {"banche", [](shell::Session& s) { return new tables::RecordBrowser(s, tables::BanksSpec()); }},
+            {"banche",
+             [](shell::Session& s) { return new tables::RecordBrowser(s, tables::BanksSpec()); }},
             {"concessioni",
-             [](shell::Session& s) { return new tables::RecordBrowser(s, tables::ConcessionsSpec()); }},
+             [](shell::Session& s) {
+                 return new tables::RecordBrowser(s, tables::ConcessionsSpec());
+             }},
             {"Frmcomuni", [](shell::Session& s) { return new tables::Frmcomuni(s); }},
             {"conversione", [](shell::Session& s) { return new tables::Conversione(s); }},
         };
@@ -97,10 +100,11 @@ TEST_F(KeyboardTest, TabFollowsTheReadingOrderOnEveryForm) {
         ASSERT_GE(cycle.size(), 2u);
         // The cycle starts somewhere: rotate it to its top-left control, then every step goes
         // to the right on the same row or down to a later row.
-        const auto first = std::min_element(cycle.begin(), cycle.end(), [&](QWidget* a, QWidget* b) {
-            const QRect ra = Place(form, a), rb = Place(form, b);
-            return std::pair(ra.center().y(), ra.x()) < std::pair(rb.center().y(), rb.x());
-        });
+        const auto first =
+            std::min_element(cycle.begin(), cycle.end(), [&](QWidget* a, QWidget* b) {
+                const QRect ra = Place(form, a), rb = Place(form, b);
+                return std::pair(ra.center().y(), ra.x()) < std::pair(rb.center().y(), rb.x());
+            });
         std::rotate(cycle.begin(), first, cycle.end());
         for (std::size_t i = 1; i < cycle.size(); ++i) {
             const QRect a = Place(form, cycle[i - 1]), b = Place(form, cycle[i]);
