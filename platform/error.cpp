@@ -44,7 +44,9 @@ RunError ErrorFromErrno(int err, const std::string& what) {
         case EEXIST: number = kErrFileExists; break;
         case ENAMETOOLONG:
         case EINVAL: number = kErrBadFileName; break;
-        case EISDIR: number = kErrPathFileAccess; break;
+        case EISDIR:
+        case ETXTBSY:  // a program still being written
+        case EBUSY: number = kErrPathFileAccess; break;
         case EBADF: number = kErrBadFileNumber; break;
         default: number = kErrDeviceIO; break;
     }

@@ -24,4 +24,13 @@ bool FormRegistry::Open(const std::string& formName, Session& session, QWidget* 
     return true;
 }
 
+void FormRegistry::AddUnloader(const std::string& formName, std::function<void()> unload) {
+    unloaders_[formName] = std::move(unload);
+}
+
+void FormRegistry::Unload(const std::string& formName) const {
+    auto it = unloaders_.find(formName);
+    if (it != unloaders_.end() && it->second) it->second();
+}
+
 }  // namespace shell

@@ -4,7 +4,9 @@
 //   program start and "Cambia utente attivo"), "frmAbout", "conversione", "banche",
 //   "Frmcomuni", "concessioni", "sedinps", "sedinail", "assegnifam", "fortelem".
 // An opener shows its form as the form requires (modally, except the About box) and returns
-// when the modal form closes; it leaves its results in the session.
+// when the modal form closes; it leaves its results in the session. A form kept loaded between
+// openings may register an unloader, so that code which replaces the form's file can make its
+// next opening start afresh.
 #pragma once
 
 #include <functional>
@@ -28,8 +30,14 @@ class FormRegistry {
     // returns false.
     bool Open(const std::string& formName, Session& session, QWidget* owner) const;
 
+    // Registers how a kept form is unloaded.
+    void AddUnloader(const std::string& formName, std::function<void()> unload);
+    // Unloads the form when it is loaded (shown or hidden); nothing otherwise.
+    void Unload(const std::string& formName) const;
+
   private:
     std::map<std::string, FormOpener> openers_;
+    std::map<std::string, std::function<void()>> unloaders_;
 };
 
 }  // namespace shell

@@ -298,10 +298,8 @@ void FrmLogin::OnLoad() {
     const std::string first = records::DefaultPassword();
     if (TrimRight(users.UserName[0]) == "Admin" &&
         records::PasswordMatches(users, 0, first, records::PasswordCase::kExact)) {
-        std::string lower = first;
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        platform::MsgBox("Per accedere alla procedura digita la password " + lower,
+        // Named as stored: the operator login compares it exactly.
+        platform::MsgBox("Per accedere alla procedura digita la password " + first,
                          platform::kOkOnly | platform::kInformation, "Welcome !");
     }
 }

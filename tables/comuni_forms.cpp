@@ -1,9 +1,11 @@
 #include "tables/comuni_forms.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,6 +76,24 @@ std::string DataPathOf(shell::Session& s) {
 
 std::string Piece(const std::string& text, std::size_t pos, std::size_t width) {
     return pos < text.size() ? text.substr(pos, width) : std::string{};
+}
+
+// The surcharge-rate boxes.
+constexpr int kMunicipalRate = 8, kRegionalRate = 9;
+
+// A rate as stored: empty, or digits with at most one decimal point.
+bool IsRate(const std::string& text) {
+    bool digit = false, point = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit || !point;
 }
 
 }  // namespace
@@ -306,6 +326,25 @@ void Frmcomuni::ShowSelectedComune() {
 void Frmcomuni::SaveRecord() {
     // No comune shown: there is no record to store.
     if (shown_ <= 0) return;
+    // A rate pasted in may carry the comma of a regional decimal point: it is stored as a point.
+    for (int i : {kMunicipalRate, kRegionalRate}) {
+        QString text = Tx[i]->text();
+        if (text.contains(QLatin1Char(','))) {
+            const int cursor = Tx[i]->cursorPosition();
+            Tx[i]->setText(text.replace(QLatin1Char(','), QLatin1Char('.')));
+            Tx[i]->setCursorPosition(cursor);
+        }
+    }
+    for (int i : {kMunicipalRate, kRegionalRate}) {
+        if (IsRate(Trim(ui::TextOf(Tx[i])))) continue;
+        platform::MsgBox(std::string("Il campo \"") + kBoxes[i].label +
+                             "\" non contiene un'aliquota valida: indicare un numero con il punto "
+                             "decimale (per esempio 0.8).",
+                         platform::kOkOnly | platform::kExclamation);
+        SetFocusTo(Tx[i]);
+        ui::SelectAll(Tx[i]);
+        return;
+    }
     if (records::ConfirmChange(session_.ConfirmReply) == platform::kNo) return;
     if (!OpenArchive()) return session_.files.Close(kArchiveSlot);
     ComuneFields f = ReadComune(shown_);
@@ -419,8 +458,18 @@ void Frmcomuni::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
 
 void Frmcomuni::OnKeyPress(QWidget* control, int& keyAscii) {
     const int i = TxIndex(control);
-    if (i != 8 && i != 9) return;
-    if ((keyAscii >= '0' && keyAscii <= '9') || keyAscii == '.' || keyAscii == 127) return;
+    if (i != kMunicipalRate && i != kRegionalRate) return;
+    // Digits and the decimal point type; Backspace (8) and Delete (127) edit as in any box; a
+    // comma is the regional decimal point and types a point.
+    if ((keyAscii >= '0' && keyAscii <= '9') || keyAscii == '.' || keyAscii == ui::kKeyBack ||
+        keyAscii == 127)
+        return;
+    if (keyAscii == ',') {
+        keyAscii = '.';
+        return;
+    }
+    // Control keys (Ctrl+C, Ctrl+V and the like) keep their editing meaning.
+    if (keyAscii < 32) return;
     keyAscii = 0;
     ui::Beep();
 }
@@ -445,10 +494,18 @@ FrmIci::FrmIci(shell::Session& session, int comuneRecord, QWidget* owner)
     Command1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     grid->addWidget(Command1, 2, 1, Qt::AlignRight);
     // The view reads the comune shown at each opening, so it is unloaded when it closes.
-    connect(Command1, &QPushButton::clicked, this, [this] {
-        session_.files.Close(session_.files.FileNo);
-        Unload();
-    });
+    connect(Command1, &QPushButton::clicked, this, [this] { Close(); });
+}
+
+void FrmIci::Close() {
+    session_.files.Close(session_.files.FileNo);
+    Unload();
+}
+
+void FrmIci::OnKeyDown(QWidget* /*control*/, int& keyCode, int /*shift*/) {
+    if (keyCode != ui::kKeyEscape && keyCode != ui::kKeyReturn) return;
+    keyCode = 0;
+    Close();
 }
 
 void FrmIci::OnLoad() {
@@ -486,6 +543,35 @@ Cercacomune::Cercacomune(shell::Session& session, QWidget* owner) : ui::Form(own
     connect(List1, &QListWidget::itemDoubleClicked, this, [this] { Pick(); });
 }
 
+void Cercacomune::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
+    switch (keyCode) {
+        case ui::kKeyEscape:
+            keyCode = 0;
+            Unload();
+            return;
+        case ui::kKeyReturn:
+            keyCode = 0;
+            Pick();
+            return;
+        default:
+            break;
+    }
+    // From the button the moving keys go to the list, which takes the focus back.
+    static const std::pair<int, Qt::Key> kMoves[] = {
+        {ui::kKeyUp, Qt::Key_Up},         {ui::kKeyDown, Qt::Key_Down},
+        {ui::kKeyPageUp, Qt::Key_PageUp}, {ui::kKeyPageDown, Qt::Key_PageDown},
+        {ui::kKeyHome, Qt::Key_Home},     {ui::kKeyEnd, Qt::Key_End}};
+    if (control == List1) return;
+    for (const auto& [code, key] : kMoves) {
+        if (code != keyCode) continue;
+        keyCode = 0;
+        SetFocusTo(List1);
+        QKeyEvent move(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(List1, &move);
+        return;
+    }
+}
+
 void Cercacomune::OnLoad() {
     records::RecordFiles& files = session_.files;
     files.FileNo = kPickerSlot;
@@ -509,6 +595,7 @@ void Cercacomune::OnLoad() {
     List1->setCurrentRow(-1);
     // The first hit stands in advance, for a picker closed without a choice.
     Take(-1);
+    SetFocusTo(List1);
 }
 
 void Cercacomune::Take(int row) {
@@ -545,6 +632,10 @@ void RegisterComuniForms(shell::FormRegistry& forms) {
                 [&session, parent] { return new Frmcomuni(session, parent.data()); });
         }
         (*kept)->Get().ShowModal();
+    });
+    forms.AddUnloader("Frmcomuni", [kept] {
+        if (!*kept) return;
+        if (Frmcomuni* form = (*kept)->Existing()) form->Unload();
     });
     forms.Add("cercacomune", [](shell::Session& session, QWidget* owner) {
         auto* picker = new Cercacomune(session, owner);

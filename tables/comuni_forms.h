@@ -87,8 +87,11 @@ class FrmIci : public ui::Form {
 
   protected:
     void OnLoad() override;
+    // Esc and Enter close the view, as its button does.
+    void OnKeyDown(QWidget* control, int& keyCode, int shift) override;
 
   private:
+    void Close();
     shell::Session& session_;
     int record_;
 };
@@ -105,6 +108,9 @@ class Cercacomune : public ui::Form {
 
   protected:
     void OnLoad() override;
+    // Enter takes the selected row, Esc closes with the first hit; the arrows move in the list
+    // wherever the focus is.
+    void OnKeyDown(QWidget* control, int& keyCode, int shift) override;
 
   private:
     struct Hit {

@@ -94,17 +94,21 @@ class PendingTable {
 }  // namespace
 
 const std::array<ConversionBox, 10> kConversionBoxes = {{
-    {"Comuni d'Italia", "comuni.tmp", "comuni.dat", 200, kComuniConverted},
-    {"Concessionari", "conces.tmp", "conces.dat", 100, 150},
-    {"Banche", "banca.tmp", "banca.dat", 128, 99},
-    {"Sedi INPS", "sinps.tmp", "sinps.dat", 128, 299},
-    {"Sedi INAIL", "sinail.tmp", "sinail.dat", 128, 299},
-    {"Fornitore telematico", "soggetto.tmp", "soggetto.dat", 500, 1},
-    {"Consulenti procedura INPS", "consul.tmp", "consul.dat", 256, 99},
-    {"Sindacati da Paghe normali", "sindac1.tmp", "sindac.dat", 256, 99},
-    {"Sindacati da Paghe Turismo", "sindac1.tmp", "sindac.dat", 256, 99},
-    {"Anagrafiche F24", nullptr, nullptr, 0, 0},
+    {"Comuni d'Italia", "comuni.tmp", "comuni.dat", 200, kComuniConverted, "Frmcomuni"},
+    {"Concessionari", "conces.tmp", "conces.dat", 100, 150, "concessioni"},
+    {"Banche", "banca.tmp", "banca.dat", 128, 99, "banche"},
+    {"Sedi INPS", "sinps.tmp", "sinps.dat", 128, 299, "sedinps"},
+    {"Sedi INAIL", "sinail.tmp", "sinail.dat", 128, 299, "sedinail"},
+    {"Fornitore telematico", "soggetto.tmp", "soggetto.dat", 500, 1, "fortelem"},
+    {"Consulenti procedura INPS", "consul.tmp", "consul.dat", 256, 99, nullptr},
+    {"Sindacati da Paghe normali", "sindac1.tmp", "sindac.dat", 256, 99, nullptr},
+    {"Sindacati da Paghe Turismo", "sindac1.tmp", "sindac.dat", 256, 99, nullptr},
+    {"Anagrafiche F24", nullptr, nullptr, 0, 0, nullptr},
 }};
+
+bool SourceExists(const std::string& dataPath, const ConversionBox& box) {
+    return box.source && Exists(dataPath + "\\tabcom\\" + box.source);
+}
 
 ConversionOutcome ConvertArchive(records::RecordFiles& files, const std::string& dataPath,
                                  const ConversionBox& box,

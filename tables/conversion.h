@@ -20,6 +20,7 @@ struct ConversionBox {
     const char* target;
     int recLen;
     int records;  // the most records copied
+    const char* form;  // the form that edits the target; nullptr: none
 };
 extern const std::array<ConversionBox, 10> kConversionBoxes;
 
@@ -31,6 +32,9 @@ enum class ConversionOutcome { kDone, kSourceMissing, kFailed };
 ConversionOutcome ConvertArchive(records::RecordFiles& files, const std::string& dataPath,
                                  const ConversionBox& box,
                                  const std::function<void(int)>& progress = {});
+
+// Whether the box has a source file to convert.
+bool SourceExists(const std::string& dataPath, const ConversionBox& box);
 
 // Writes tabcom\comuni.srt: the records in use of the first 8338 of comuni.dat in name order.
 // Uses slots 10 and 9 and closes every file at the end. Returns whether the index was written.

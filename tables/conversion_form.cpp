@@ -18,6 +18,7 @@
 #include "tables/conversion.h"
 #include "tables/layout.h"
 #include "ui/ansi_text.h"
+#include "ui/keys.h"
 
 namespace tables {
 
@@ -62,9 +63,36 @@ void Conversione::OnLoad() {
                 "Indicare in ogni caso quali archivi convertire spuntando la casella apposita");
 }
 
+void Conversione::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
+    if (keyCode == ui::kKeyEscape) {
+        keyCode = 0;
+        Hide();
+    } else if (keyCode == ui::kKeyReturn) {
+        keyCode = 0;
+        if (auto* button = qobject_cast<QPushButton*>(control))
+            button->click();
+        else
+            Command1->click();
+    }
+}
+
 void Conversione::Convert() {
     // The shell's data path stays as it is; the conversion works on its own copy.
     const std::string dataPath = TrimRight(session_.state.users.DataPath);
+    // The tables that will be replaced: the ticked ones whose old archive is there.
+    std::string replaced;
+    for (int k = 1; k <= 9; ++k) {
+        const ConversionBox& box = kConversionBoxes[static_cast<std::size_t>(k - 1)];
+        if (Opzioni[k]->isChecked() && SourceExists(dataPath, box))
+            replaced += std::string("\n- ") + box.caption;
+    }
+    if (!replaced.empty() &&
+        platform::MsgBox("Gli archivi seguenti vengono sovrascritti e le modifiche apportate "
+                         "vanno perse:" +
+                             replaced + "\nProcedo con la conversione?",
+                         platform::kYesNo | platform::kQuestion | platform::kDefaultButton2,
+                         "Conversioni Dos/Windows") != platform::kYes)
+        return;
     std::vector<std::string> failed;
     for (int k = 1; k <= 9; ++k) {
         if (!Opzioni[k]->isChecked()) continue;
@@ -74,6 +102,8 @@ void Conversione::Convert() {
         const ConversionOutcome outcome = ConvertArchive(
             session_.files, dataPath, box, [this](int r) { CARICAMENTO->setValue(r); });
         bool ok = outcome == ConversionOutcome::kDone;
+        // A form kept hidden still holds records of the table just replaced: it starts afresh.
+        if (ok && box.form) session_.forms.Unload(box.form);
         if (ok && k == 1) ok = BuildSortedComuni(session_.files, dataPath);
         if (!ok) failed.push_back(box.caption);
     }

@@ -24,7 +24,8 @@ class Conversione : public ui::Form {
   public:
     explicit Conversione(shell::Session& session, QWidget* owner = nullptr);
 
-    // Command1: converts every ticked archive, then tells the outcome.
+    // Command1: asks before replacing the tables of the ticked archives, converts them, unloads
+    // the kept forms of each table replaced, then tells the outcome.
     void Convert();
 
     QLabel* Label1;
@@ -37,6 +38,8 @@ class Conversione : public ui::Form {
     void OnLoad() override;
     // Nothing unloads the form: its close box hides it, as Command2 does.
     void OnCloseBox() override { Hide(); }
+    // Esc hides the form; Enter presses the button that has the focus, else Command1.
+    void OnKeyDown(QWidget* control, int& keyCode, int shift) override;
 
   private:
     shell::Session& session_;

@@ -277,6 +277,8 @@ void RecordBrowser::OnGotFocus(QWidget* control) {
         SetBoxText(i, Trim(BoxText(i)));
         ui::SelectAll(tx[i]);
     }
+    // The record number has no help of its own: as the form opens, its action hint stays.
+    if (i == 0 && OpeningFocus()) return;
     messaggi(i);
 }
 

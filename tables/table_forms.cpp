@@ -21,6 +21,11 @@ using Kind = Segment::Kind;
 
 Segment Box(int box, int width) { return {Kind::kBox, width, box}; }
 
+void UnloadKept(const std::unique_ptr<ui::FormInstance<RecordBrowser>>& kept) {
+    if (!kept) return;
+    if (RecordBrowser* form = kept->Existing()) form->Unload();
+}
+
 // The two office tables share their layout but for the width of the last field.
 BrowserSpec OfficeSpec(const char* name, const char* caption, const char* file, int codeWidth) {
     BrowserSpec s;
@@ -183,6 +188,7 @@ void RegisterTableForms(shell::FormRegistry& forms) {
             }
             (*kept)->Get().ShowModal();
         });
+        forms.AddUnloader(name, [kept] { UnloadKept(*kept); });
     }
     // The subjects' menu item stays disabled; the form is there for whoever enables it.
     auto subjects = std::make_shared<std::unique_ptr<ui::FormInstance<RecordBrowser>>>();
@@ -194,6 +200,7 @@ void RegisterTableForms(shell::FormRegistry& forms) {
         }
         (*subjects)->Get().ShowModal();
     });
+    forms.AddUnloader("fortelem", [subjects] { UnloadKept(*subjects); });
     RegisterComuniForms(forms);
     RegisterConversionForm(forms);
 }

@@ -1,5 +1,6 @@
 // Shows each form of the desktop on the sample office and saves a picture of its window, as
-// <folder>/form-<name>.png: run by tests/shell/screenshot.sh under Xvfb with
+// <folder>/form-<name>.png, and a few message boxes as box-<name>.png: run by
+// tests/shell/screenshot.sh under Xvfb with
 // a window manager, on the drives root that QORM_DRIVES names (its C:\WQORM holds the sample
 // tables and a user file).
 //   form_screenshots <folder>
@@ -8,6 +9,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QScreen>
@@ -54,6 +58,26 @@ bool Save(ui::Form* form, const QString& folder, const QString& name) {
     std::printf("%s\n", path.toUtf8().constData());
     form->Unload();
     QCoreApplication::processEvents();
+    return ok;
+}
+
+// Shows a message box through the desktop's backend and saves a picture of it, as
+// <folder>/box-<name>.png; the box is then answered with its first button.
+bool SaveBox(const platform::MessageBox& box, const QString& folder, const QString& name) {
+    bool ok = false;
+    QTimer::singleShot(0, [&] {
+        auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!mb) return;
+        Settle(mb);
+        const QRect frame = mb->frameGeometry();
+        const QPixmap shot = mb->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
+                                                      frame.height());
+        const QString path = folder + "/box-" + name + ".png";
+        ok = shot.save(path);
+        std::printf("%s\n", path.toUtf8().constData());
+        mb->buttons().front()->click();
+    });
+    ui::ExplainedFailures(std::make_shared<ui::QtMessages>()).Show(box);
     return ok;
 }
 
@@ -115,5 +139,17 @@ int main(int argc, char** argv) {
     shot("frmici", new tables::FrmIci(session, 1));
     session.checks.ComuneSearch = "";
     shot("cercacomune", new tables::Cercacomune(session));
+    // Message boxes: a confirmation under its title, the conversion's question, and a failure
+    // with its plain words.
+    ok &= SaveBox({"Conferma ", "Modifica dei dati", platform::kYesNo | platform::kQuestion},
+                  folder, "conferma");
+    ok &= SaveBox({"Gli archivi seguenti vengono sovrascritti e le modifiche apportate vanno "
+                   "perse:\n- Banche\n- Sedi INPS\nProcedo con la conversione?",
+                   "Conversioni Dos/Windows",
+                   platform::kYesNo | platform::kQuestion | platform::kDefaultButton2},
+                  folder, "conversione");
+    ok &= SaveBox({"Errore tipo  53 nell'avvio del programma C:\\wqorm\\paghe.exe", "",
+                   platform::kOkOnly | platform::kExclamation},
+                  folder, "errore");
     return ok ? 0 : 1;
 }

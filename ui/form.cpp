@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -52,6 +53,48 @@ int AsciiOf(const QKeyEvent* e) {
     return ansi.empty() ? 0 : static_cast<unsigned char>(ansi[0]);
 }
 
+// Whether Tab stops at a control: shown, enabled, taking the focus by Tab, and of a group of
+// option buttons only the chosen one (the first when none is chosen).
+bool IsTabStop(const QWidget* w) {
+    if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return false;
+    const auto* option = qobject_cast<const QRadioButton*>(w);
+    if (!option || !option->autoExclusive() || option->isChecked()) return true;
+    const QRadioButton* first = nullptr;
+    for (const QRadioButton* sibling : option->parentWidget()->findChildren<QRadioButton*>(
+             Qt::FindDirectChildrenOnly)) {
+        if (!sibling->autoExclusive()) continue;
+        if (sibling->isChecked()) return false;
+        if (!first && sibling->isVisible()) first = sibling;
+    }
+    return first == option;
+}
+
+// The controls in reading order: rows from the top, each row from the left. A control belongs to
+// the row of the first control above it whose height its middle falls within.
+std::vector<QWidget*> ReadingOrder(QWidget* form, std::vector<QWidget*> controls) {
+    struct Placed {
+        QWidget* w;
+        QRect r;
+    };
+    std::vector<Placed> placed;
+    for (QWidget* w : controls)
+        placed.push_back({w, QRect(w->mapTo(form, QPoint(0, 0)), w->size())});
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.r.center().y() < b.r.center().y();
+    });
+    std::vector<QWidget*> order;
+    for (std::size_t i = 0; i < placed.size();) {
+        std::size_t end = i + 1;
+        while (end < placed.size() && placed[end].r.center().y() <= placed[i].r.bottom()) ++end;
+        std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(i),
+                         placed.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](const Placed& a, const Placed& b) { return a.r.x() < b.r.x(); });
+        for (std::size_t k = i; k < end; ++k) order.push_back(placed[k].w);
+        i = end;
+    }
+    return order;
+}
+
 }  // namespace
 
 // Every form is a fixed dialog: a title, the close box, no maximise button.
@@ -90,6 +133,7 @@ void Form::ShowModal() {
     if (unloaded_ || loop_) return;
     PrepareShow();
     setWindowModality(Qt::ApplicationModal);
+    opening_ = true;
     show();
     raise();
     activateWindow();
@@ -106,12 +150,14 @@ void Form::ShowModal() {
 void Form::ShowModeless() {
     if (unloaded_) return;
     PrepareShow();
+    opening_ = !isVisible();
     show();
     raise();
     activateWindow();
 }
 
 void Form::Hide() {
+    opening_ = false;
     hide();
     if (loop_) loop_->quit();
 }
@@ -161,12 +207,38 @@ void Form::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+std::vector<QWidget*> Form::TabOrder() {
+    std::vector<QWidget*> stops;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->window() == this && IsControl(w) && IsTabStop(w)) stops.push_back(w);
+    return ReadingOrder(this, std::move(stops));
+}
+
+bool Form::MoveByTab(QWidget* control, bool forward) {
+    const std::vector<QWidget*> order = TabOrder();
+    if (order.empty()) return false;
+    auto at = std::find(order.begin(), order.end(), control);
+    std::size_t next = 0;
+    if (at == order.end())
+        next = forward ? 0 : order.size() - 1;
+    else if (forward)
+        next = (static_cast<std::size_t>(at - order.begin()) + 1) % order.size();
+    else
+        next = (static_cast<std::size_t>(at - order.begin()) + order.size() - 1) % order.size();
+    order[next]->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
 bool Form::HandleKey(QWidget* control, QKeyEvent* event) {
-    if (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) {
-        if (int code = KeyCodeOf(event->key())) {
-            OnKeyDown(control, code, ShiftOf(event->modifiers()));
-            if (code == 0) return true;
-        }
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        const bool forward =
+            event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        return MoveByTab(control, forward);
+    }
+    if (int code = KeyCodeOf(event->key())) {
+        OnKeyDown(control, code, ShiftOf(event->modifiers()));
+        if (code == 0) return true;
     }
     const int original = AsciiOf(event);
     if (original == 0) return false;
@@ -188,7 +260,10 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
     auto* control = qobject_cast<QWidget*>(watched);
     if (!control || replaying_) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-        case QEvent::FocusIn:
+        case QEvent::FocusIn: {
+            const bool opening = opening_;
+            opening_ = false;
+            clickedInto_ = nullptr;
             if (pendingFocus_) {
                 const bool pending = control == pendingFocus_;
                 QPointer<QWidget> lost = pendingLost_;
@@ -200,7 +275,26 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
                     break;
                 }
             }
-            if (IsFormFocusMove(static_cast<QFocusEvent*>(event))) OnGotFocus(control);
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // The control that has the focus when the form opens gets it as the form's own move.
+            if (!opening && !IsFormFocusMove(static_cast<QFocusEvent*>(event))) break;
+            QPointer<QWidget> self(control);
+            openingFocus_ = opening;
+            OnGotFocus(control);
+            openingFocus_ = false;
+            // The press that gave the focus would put the cursor where it clicked and drop the
+            // selection the got-focus event made.
+            if (self && reason == Qt::MouseFocusReason)
+                if (auto* box = qobject_cast<QLineEdit*>(control); box && box->hasSelectedText())
+                    clickedInto_ = control;
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (control == clickedInto_) {
+                clickedInto_ = nullptr;
+                if (event->type() == QEvent::MouseButtonPress) return true;
+            }
             break;
         case QEvent::FocusOut:
             if (IsFormFocusMove(static_cast<QFocusEvent*>(event))) OnLostFocus(control);

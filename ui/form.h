@@ -3,11 +3,16 @@
 // its state for the next showing) or unloaded (the next showing starts afresh).
 //
 // Focus events fire for the form's own focus moves (Tab, clicks, Enter and Up handled by the form,
-// SetFocusTo) but not for window activation or popups, so a message box that opens or closes
-// fires nothing. A SetFocusTo made while the window is not active (right after a message box)
-// fires its events when the focus arrives, whatever activation brings it. Keys never act behind
+// SetFocusTo) and for the control that has the focus when the form is shown, but not for window
+// activation or popups otherwise, so a message box that opens or closes fires nothing. A
+// SetFocusTo made while the window is not active (right after a message box) fires its events
+// when the focus arrives, whatever activation brings it. Keys never act behind
 // the form's back: Enter presses no default button and Esc closes nothing; both reach OnKeyDown
 // and OnKeyPress like any other key.
+//
+// Tab follows the reading order of the shown and enabled controls as they stand at each press:
+// top to bottom, and left to right within a row. A click that gives a text box the focus keeps the
+// selection its got-focus event made, so typing replaces the text as it does after Tab or Enter.
 #pragma once
 
 #include <QPointer>
@@ -56,6 +61,8 @@ class Form : public QWidget {
     // its own cancel or exit command (a login must not count a closed window as a login).
     virtual void OnCloseBox() { Unload(); }
     virtual void OnGotFocus(QWidget* /*control*/) {}
+    // Whether the got-focus event running is the one of the control focused as the form opens.
+    bool OpeningFocus() const { return openingFocus_; }
     virtual void OnLostFocus(QWidget* /*control*/) {}
     // keyCode is the old key code (see keys.h), shift the shift bits. Setting keyCode to 0 drops
     // the key: the control never sees it and no key-press follows.
@@ -71,17 +78,26 @@ class Form : public QWidget {
   private:
     void PrepareShow();
     void WatchControls();
+    // The controls that Tab reaches, in reading order.
+    std::vector<QWidget*> TabOrder();
+    bool MoveByTab(QWidget* control, bool forward);
     bool HandleKey(QWidget* control, QKeyEvent* event);
 
     bool loaded_ = false;
     bool unloaded_ = false;
     bool placed_ = false;
     bool replaying_ = false;
+    // Set by each showing until the first control takes the focus: that control's got-focus
+    // event fires however the focus reached it.
+    bool opening_ = false;
+    bool openingFocus_ = false;
     QEventLoop* loop_ = nullptr;
     // A SetFocusTo that is still waiting for the window's activation, and the control it moved
     // the focus from.
     QPointer<QWidget> pendingFocus_;
     QPointer<QWidget> pendingLost_;
+    // The control that a mouse press has just given the focus, until that press arrives.
+    QPointer<QWidget> clickedInto_;
 };
 
 // Selects the whole text of a line edit, editable combo box or text box.

@@ -1,12 +1,16 @@
 #include "ui/message_boxes.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "platform/error.h"
 #include "ui/ansi_text.h"
 
 namespace ui {
@@ -63,7 +67,79 @@ QMessageBox::Icon IconOf(int style) {
     }
 }
 
+// The failure number of a numbered message's first line ("Errore tipo  53 ...",
+// "Errore di lettura tipo  62 ...", "Errore di scrittura tipo  61 ..."); false for other texts.
+bool FailureNumber(const std::string& text, int& number) {
+    static const char* const kStarts[] = {"Errore tipo ", "Errore di lettura tipo ",
+                                          "Errore di scrittura tipo "};
+    for (const char* start : kStarts) {
+        const std::string s = start;
+        if (text.compare(0, s.size(), s) != 0) continue;
+        std::size_t at = s.size();
+        while (at < text.size() && text[at] == ' ') ++at;
+        std::size_t end = at;
+        if (end < text.size() && text[end] == '-') ++end;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end == at || (end == at + 1 && text[at] == '-')) return false;
+        number = std::atoi(text.substr(at, end - at).c_str());
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string FailureExplanation(int number, bool programStart) {
+    switch (number) {
+        case platform::kErrFileNotFound:
+            return programStart ? "Il programma non esiste: controllare il suo percorso."
+                                : "Il file o la sua cartella non esiste.";
+        case platform::kErrPathNotFound: return "La cartella indicata non esiste.";
+        case platform::kErrPermissionDenied:
+            return programStart ? "Il programma non pu\xF2 essere avviato: permesso negato."
+                                : "Accesso al file negato: il file \xE8 protetto o in uso.";
+        case platform::kErrPathFileAccess:
+            return programStart ? "Il programma \xE8 in uso o non \xE8 accessibile."
+                                : "Il file \xE8 in uso o non \xE8 accessibile.";
+        case platform::kErrFileAlreadyOpen: return "Il file \xE8 gi\xE0 aperto.";
+        case platform::kErrDiskFull: return "Il disco \xE8 pieno.";
+        case platform::kErrDeviceIO: return "Errore del disco o della rete durante l'accesso.";
+        case platform::kErrInputPastEnd:
+            return "Il file \xE8 pi\xF9 corto del previsto: il record richiesto non c'\xE8.";
+        case platform::kErrBadRecordNumber: return "Il numero di record non \xE8 valido.";
+        case platform::kErrBadRecordLength: return "La lunghezza del record non \xE8 valida.";
+        case platform::kErrBadFileName:
+            return programStart ? "Il nome del programma non \xE8 valido."
+                                : "Il nome del file non \xE8 valido.";
+        case platform::kErrBadFileNumber: return "Il file non \xE8 aperto.";
+        case platform::kErrBadFileMode:
+            return "Il file non consente questa operazione (aperto in sola lettura).";
+        case platform::kErrFileExists: return "Il file esiste gi\xE0.";
+        case platform::kErrInvalidCall: return "Operazione non consentita.";
+        default: return {};
+    }
+}
+
+int ExplainedFailures::Show(const platform::MessageBox& box) {
+    int number = 0;
+    if (!FailureNumber(box.text, number)) return inner_->Show(box);
+    const bool programStart = box.text.find(" nell'avvio del programma") != std::string::npos;
+    const std::string words = FailureExplanation(number, programStart);
+    if (words.empty()) return inner_->Show(box);
+    platform::MessageBox explained = box;
+    explained.text += "\n" + words;
+    return inner_->Show(explained);
+}
+
+int TitleBarWidth(const QString& title) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The bar's icon and its minimise, maximise and close buttons are each about as wide as the
+    // bar is high.
+    const int bar = metrics.height() + 8;
+    return metrics.horizontalAdvance(title) + 4 * bar + 16;
+}
 
 int QtMessages::Show(const platform::MessageBox& box) {
     QMessageBox mb(QApplication::activeWindow());
@@ -82,6 +158,13 @@ int QtMessages::Show(const platform::MessageBox& box) {
                     : (box.style & platform::kDefaultButton2) ? 1
                                                               : 0;
     mb.setDefaultButton(made[static_cast<std::size_t>(def) < made.size() ? def : 0]);
+    // A short text would make the box narrower than its title; the box sizes itself from its
+    // layout, so a spacer across its grid holds it open.
+    if (auto* grid = qobject_cast<QGridLayout*>(mb.layout())) {
+        grid->addItem(new QSpacerItem(TitleBarWidth(mb.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     mb.exec();
     for (std::size_t i = 0; i < made.size(); ++i)
         if (mb.clickedButton() == made[i]) return buttons[i].answer;
@@ -91,7 +174,10 @@ int QtMessages::Show(const platform::MessageBox& box) {
     return buttons.size() == 1 ? buttons[0].answer : platform::DefaultAnswer(box.style);
 }
 
-void UseQtMessages() { platform::SetMessageBackend(std::make_shared<QtMessages>()); }
+void UseQtMessages() {
+    platform::SetMessageBackend(
+        std::make_shared<ExplainedFailures>(std::make_shared<QtMessages>()));
+}
 
 void Beep() {
     ++beeps;

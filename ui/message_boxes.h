@@ -4,6 +4,10 @@
 // shows the program's title (the application name).
 #pragma once
 
+#include <QString>
+#include <memory>
+#include <string>
+
 #include "platform/messages.h"
 
 namespace ui {
@@ -15,7 +19,28 @@ class QtMessages : public platform::MessageBackend {
     int Show(const platform::MessageBox& box) override;
 };
 
-// Installs the Qt backend for platform::MsgBox.
+// Shows every box through another backend, adding under a numbered failure ("Errore tipo  53
+// nell'avvio del programma ...", "Errore di lettura tipo  62 ...") a second line that says in
+// plain words what happened. Other boxes pass unchanged.
+class ExplainedFailures : public platform::MessageBackend {
+  public:
+    explicit ExplainedFailures(std::shared_ptr<platform::MessageBackend> inner)
+        : inner_(std::move(inner)) {}
+    int Show(const platform::MessageBox& box) override;
+
+  private:
+    std::shared_ptr<platform::MessageBackend> inner_;
+};
+
+// The plain words for a failure number, for a program start or for a file; empty when there
+// are none.
+std::string FailureExplanation(int number, bool programStart);
+
+// The width a box needs for its title bar to show the title whole: the title in the bold face
+// that title bars use, and room for the bar's icon and buttons.
+int TitleBarWidth(const QString& title);
+
+// Installs the Qt backend for platform::MsgBox, with failures explained.
 void UseQtMessages();
 
 // The warning beep. Every beep is counted, so tests can tell that one was given.

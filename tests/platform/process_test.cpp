@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,12 @@ TEST_F(ViewerTest, ViewerNoneStartsNothing) {
 TEST(Process, MissingProgramIsAnError) {
     EXPECT_THROW(platform::StartDetached({"/nonexistent/program"}), platform::RunError);
     EXPECT_THROW(platform::StartDetached({}), platform::RunError);
+}
+
+TEST(Process, AProgramInUseIsAnAccessErrorNotADeviceError) {
+    // A program file still being written, or a busy device, is reported as a file in use.
+    for (int err : {ETXTBSY, EBUSY})
+        EXPECT_EQ(platform::ErrorFromErrno(err).number(), platform::kErrPathFileAccess) << err;
 }
 
 TEST_F(ViewerTest, StartsInTheWorkingFolderWithoutAShell) {

@@ -1,6 +1,7 @@
 #include <QAction>
 
 #include "shell_env.h"
+#include "ui/message_boxes.h"
 
 namespace {
 
@@ -91,6 +92,15 @@ TEST_F(LauncherTest, AProgramThatDoesNotStartIsNamedAndTheDesktopStays) {
     EXPECT_THAT(Texts(),
                 ElementsAre("Errore tipo  53 nell'avvio del programma D:\\wqorm\\marittimi.exe"));
     EXPECT_FALSE(window_->IsUnloaded());
+
+    // On the desktop's boxes the number comes with what it means.
+    messages_->shown.clear();
+    platform::SetMessageBackend(std::make_shared<ui::ExplainedFailures>(messages_));
+    window_->Item("pm")->trigger();
+    EXPECT_THAT(Texts(), ElementsAre("Errore tipo  53 nell'avvio del programma "
+                                     "D:\\wqorm\\marittimi.exe\n"
+                                     "Il programma non esiste: controllare il suo percorso."));
+    platform::SetMessageBackend(messages_);
 
     // A program name that would leave its drive is refused the same way, before any start.
     launcher_->fail = false;

@@ -237,7 +237,7 @@ TEST_F(LoginsTest, SupervisorLoginHintAndPasswords) {
     WriteUsers("Primo");
     QPointer<shell::FrmLogin> form = Show(new shell::FrmLogin(*session_));
     ASSERT_EQ(messages_->shown.size(), 1u);
-    EXPECT_EQ(messages_->shown[0].text, "Per accedere alla procedura digita la password primo");
+    EXPECT_EQ(messages_->shown[0].text, "Per accedere alla procedura digita la password Primo");
     EXPECT_EQ(messages_->shown[0].title, "Welcome !");
     EXPECT_EQ(messages_->shown[0].icon(), platform::kInformation);
     EXPECT_EQ(ui::TextOf(form->Label2), "Admin           ");
@@ -438,7 +438,7 @@ TEST_F(LoginsTest, GeneralDataResetRestoresTheFirstStartValues) {
     messages_->shown.clear();
     shell::FrmLogin* login = Show(new shell::FrmLogin(*session_));
     ASSERT_EQ(messages_->shown.size(), 1u);
-    EXPECT_EQ(messages_->shown[0].text, "Per accedere alla procedura digita la password qorm");
+    EXPECT_EQ(messages_->shown[0].text, "Per accedere alla procedura digita la password QORM");
     login->Unload();
     Flush();
 }
@@ -561,7 +561,10 @@ TEST_F(LoginsTest, OwnDataChangesNameAndPasswordOfTheLoggedInOperator) {
     St().ActiveUser = 2;
     QPointer<shell::Operatori2> form = Show(new shell::Operatori2(*session_));
     EXPECT_EQ(ui::TextOf(form->Label6), "2");
-    EXPECT_EQ(form->tx[1]->text(), "Rossi           ");
+    // The name box has the focus as the form opens: trimmed and selected.
+    EXPECT_TRUE(form->tx[1]->hasFocus());
+    EXPECT_EQ(form->tx[1]->text(), "Rossi");
+    EXPECT_EQ(form->tx[1]->selectedText(), "Rossi");
     EXPECT_EQ(form->tx[2]->text(), "");
     form->SetFocusTo(form->tx[1]);
     form->tx[1]->setText("Russo");

@@ -2,6 +2,7 @@
 // the test.
 #include <QListWidget>
 #include <QRadioButton>
+#include <variant>
 
 #include "records/field_checks.h"
 #include "tables/comuni.h"
@@ -197,8 +198,11 @@ TEST_F(ComuniTest, SavingRewritesOnlyTheFieldsTheFormShows) {
     ASSERT_EQ(Focused(), f->Tx[8]);
     const int beeps = ui::BeepCount();
     QTest::keyClicks(Focused(), "0.8a");
+    EXPECT_EQ(ui::BeepCount() - beeps, 1);
     QTest::keyClick(Focused(), Qt::Key_Backspace);
-    EXPECT_EQ(ui::BeepCount() - beeps, 2);
+    EXPECT_EQ(ui::TextOf(f->Tx[8]), "0.");
+    QTest::keyClicks(Focused(), "8");
+    EXPECT_EQ(ui::BeepCount() - beeps, 1);
     EXPECT_EQ(ui::TextOf(f->Tx[8]), "0.8");
     QTest::keyClick(Focused(), Qt::Key_Return);
     ASSERT_EQ(Focused(), f->Tx[9]);
@@ -331,6 +335,122 @@ TEST_F(ComuniTest, PickerReturnsTheChosenRowOrNothingWithoutAHit) {
     EXPECT_EQ(inps->BoxText(3), Pad("89852 MILETO VV", 24));
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(ComuniTest, RateBoxesTakeNumbersWithAPointAndRefuseOthersAtTheSave) {
+    tables::Frmcomuni* f = ShowArchive();
+    f->Opzioni[3]->click();
+    QTest::keyClicks(f->Text1, "MILANO");
+    QTest::keyClick(f->Text1, Qt::Key_Return);
+    Select(f->List1, 0);
+    f->Command3->click();
+    // Keys typed into the municipal rate after entering it (its "0.2" selected): the text, and
+    // how many keys were refused with a beep.
+    struct Case {
+        const char* what;
+        std::vector<std::variant<const char*, Qt::Key>> keys;
+        std::string text;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"comma as the decimal point, letter refused", {"0,95x"}, "0.95", 1},
+        {"Backspace edits", {"1.73", Qt::Key_Backspace, "5"}, "1.75", 0},
+        {"Delete edits", {"1.73", Qt::Key_Home, Qt::Key_Delete}, ".73", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f->SetFocusTo(f->Tx[9]);
+        f->SetFocusTo(f->Tx[8]);
+        const int beeps = ui::BeepCount();
+        for (const auto& key : c.keys) {
+            if (const auto* text = std::get_if<const char*>(&key))
+                QTest::keyClicks(f->Tx[8], *text);
+            else
+                QTest::keyClick(f->Tx[8], std::get<Qt::Key>(key));
+        }
+        EXPECT_EQ(ui::TextOf(f->Tx[8]), c.text);
+        EXPECT_EQ(ui::BeepCount() - beeps, c.beeps);
+    }
+
+    // A click into the box keeps the selection the focus made: typing replaces the rate.
+    f->SetFocusTo(f->Tx[8]);
+    ui::SetText(f->Tx[8], "1.73");
+    f->SetFocusTo(f->Tx[9]);
+    QTest::mouseClick(f->Tx[8], Qt::LeftButton, {}, f->Tx[8]->rect().center());
+    ASSERT_TRUE(f->Tx[8]->hasFocus());
+    QTest::keyClicks(f->Tx[8], "2.03");
+    EXPECT_EQ(ui::TextOf(f->Tx[8]), "2.03");
+
+    // A rate that is not a number (pasted, or typed after a moved cursor) is refused at the save
+    // with its field named; nothing is asked and nothing written.
+    const std::string before = RecordText(Table("tabcom/comuni.dat"), 200, 1);
+    ui::SetText(f->Tx[8], "1.732.");
+    messages_->shown.clear();
+    f->Command5->click();
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_THAT(messages_->shown[0].text, ::testing::HasSubstr("\"Addizionale Com.le\""));
+    EXPECT_EQ(RecordText(Table("tabcom/comuni.dat"), 200, 1), before);
+    EXPECT_EQ(Focused(), f->Tx[8]);
+    // Fixed, and with a comma pasted into the regional rate: stored with points.
+    ui::SetText(f->Tx[8], "1.73");
+    ui::SetText(f->Tx[9], "0,9");
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes};
+    f->Command5->click();
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_EQ(messages_->shown[0].title, "Modifica dei dati");
+    const std::string after = RecordText(Table("tabcom/comuni.dat"), 200, 1);
+    EXPECT_EQ(after.substr(167, 6), "1.73  ");
+    EXPECT_EQ(after.substr(179, 6), "0.9   ");
+}
+
+TEST_F(ComuniTest, PickerAndIciViewTakeEnterEscAndTheArrows) {
+    // The picker: the arrows move the selected row, from the list or from its button; Enter
+    // takes it; Esc closes with the first hit.
+    session_->checks.ComuneSearch = "MIL";
+    auto* picker = new tables::Cercacomune(*session_);
+    QPointer<tables::Cercacomune> alive(picker);
+    picker->ShowModeless();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+    ASSERT_EQ(picker->List1->count(), 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    picker->Command1->setFocus();
+    QTest::keyClick(picker->Command1, Qt::Key_Down);
+    ASSERT_NE(picker->List1->currentItem(), nullptr);
+    const int row = picker->List1->currentRow();
+    EXPECT_TRUE(picker->List1->currentItem()->isSelected());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    const char* names[] = {"MILANO", "MILAZZO", "MILETO"};
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(session_->checks.ComuneName, Pad(names[row], 24));
+
+    session_->checks.ComuneSearch = "MIL";
+    picker = new tables::Cercacomune(*session_);
+    alive = picker;
+    picker->ShowModeless();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(session_->checks.ComuneName, Pad("MILANO", 24));
+
+    // The ICI view closes on Esc and on Enter.
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        auto* view = new tables::FrmIci(*session_, 1);
+        QPointer<tables::FrmIci> open(view);
+        view->ShowModeless();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        EXPECT_EQ(ui::TextOf(view->Text1), "0.7   ");
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(open.isNull()) << key;
+    }
 }
 
 }  // namespace

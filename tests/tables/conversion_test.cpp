@@ -1,8 +1,11 @@
 // The conversion of the old DOS tables, on fixture sources written by the test.
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
 
 #include "tables/comuni.h"
+#include "tables/comuni_forms.h"
 #include "tables/conversion.h"
 #include "tables/conversion_form.h"
 #include "tables_env.h"
@@ -67,6 +70,30 @@ class ConversionTest : public TablesEnv {
         return t;
     }
 
+    // Opens a kept form from the registry (modal) and runs the steps inside it; the steps close
+    // it.
+    template <class F>
+    void RunModal(const std::string& name, std::function<void(F*)> steps) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            F* f = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* candidate = dynamic_cast<F*>(w); candidate && candidate->isVisible())
+                    f = candidate;
+            ASSERT_NE(f, nullptr);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+            ran = true;
+            steps(f);
+            if (f->isVisible()) {
+                ADD_FAILURE() << "the steps left the form open";
+                f->Hide();
+            }
+        });
+        EXPECT_TRUE(session_->forms.Open(name, *session_, nullptr));
+        EXPECT_TRUE(ran);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     QPointer<tables::Conversione> form_;
 };
 
@@ -75,9 +102,11 @@ TEST_F(ConversionTest, ConvertsEveryTickedArchiveAndIndexesTheComuni) {
     tables::Conversione* f = ShowForm();
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(f->Opzioni[k]->isChecked(), k != 9) << k;
     EXPECT_THAT(ui::TextOf(f->Label1), ::testing::StartsWith("Attenzione!!! Il programma converte"));
+    messages_->answers = {platform::kYes};
     f->Command1->click();
-    ASSERT_EQ(messages_->shown.size(), 1u);
-    EXPECT_EQ(messages_->shown[0].text, "Conversione regolarmente effettuata");
+    ASSERT_EQ(messages_->shown.size(), 2u);
+    EXPECT_EQ(messages_->shown[0].buttons(), platform::kYesNo);
+    EXPECT_EQ(messages_->shown[1].text, "Conversione regolarmente effettuata");
 
     const std::pair<const char*, int> counts[] = {
         {"comuni.dat", 8338 * 200}, {"conces.dat", 150 * 100}, {"banca.dat", 99 * 128},
@@ -113,6 +142,7 @@ TEST_F(ConversionTest, ConvertsEveryTickedArchiveAndIndexesTheComuni) {
 TEST_F(ConversionTest, ASecondRunWithTheSourcesGoneKeepsEveryTable) {
     WriteAllSources();
     tables::Conversione* f = ShowForm();
+    messages_->answers = {platform::kYes};
     f->Command1->click();
     const auto before = Tables();
     messages_->shown.clear();
@@ -133,8 +163,10 @@ TEST_F(ConversionTest, AShortSourceStopsAtItsEndAndNothingTickedOnlyTellsTheOutc
     WriteTable(Table("tabcom/banca.dat"), 128, {{1, "$OLD"}});
     tables::Conversione* f = ShowForm();
     for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k == 2);
+    messages_->answers = {platform::kYes};
     f->Command1->click();
-    EXPECT_THAT(Texts(), ::testing::ElementsAre("Conversione regolarmente effettuata"));
+    EXPECT_THAT(Texts(), ::testing::ElementsAre(::testing::HasSubstr("\n- Concessionari\n"),
+                                                "Conversione regolarmente effettuata"));
     EXPECT_EQ(fs::file_size(Table("tabcom/conces.dat")), 300u);
     EXPECT_EQ(RecordText(Table("tabcom/conces.dat"), 100, 3).substr(0, 13), "$conces.tmp 3");
     EXPECT_EQ(RecordText(Table("tabcom/banca.dat"), 128, 1), "$OLD");
@@ -151,12 +183,101 @@ TEST_F(ConversionTest, ATargetThatCannotBeReplacedKeepsItsSource) {
     fs::create_directories(Table("tabcom/banca.dat/keep"));
     tables::Conversione* f = ShowForm();
     for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k == 3);
+    messages_->answers = {platform::kYes};
     f->Command1->click();
     EXPECT_TRUE(fs::exists(Table("tabcom/banca.tmp")));
     EXPECT_TRUE(fs::is_directory(Table("tabcom/banca.dat/keep")));
     EXPECT_FALSE(fs::exists(Table("tabcom/banca.dat.new")));
     ASSERT_FALSE(messages_->shown.empty());
     EXPECT_EQ(messages_->shown.back().text, "Conversione non effettuata per: Banche");
+}
+
+TEST_F(ConversionTest, AsksFirstNamingTheTablesThatWillBeReplaced) {
+    WriteSource("conces.tmp", 100, 2);
+    WriteSource("banca.tmp", 128, 2);
+    WriteTable(Table("tabcom/banca.dat"), 128, {{1, "$EDITED THIS MORNING"}});
+    tables::Conversione* f = ShowForm();
+    // Every box but 9 ticked; only two old archives are there.
+    messages_->answers = {platform::kNo};
+    f->Command1->click();
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    const platform::MessageBox& ask = messages_->shown[0];
+    EXPECT_EQ(ask.buttons(), platform::kYesNo);
+    EXPECT_EQ(ask.icon(), platform::kQuestion);
+    EXPECT_EQ(platform::DefaultAnswer(ask.style), platform::kNo);
+    EXPECT_THAT(ask.text, ::testing::HasSubstr("\n- Concessionari\n- Banche\n"));
+    EXPECT_THAT(ask.text, ::testing::Not(::testing::HasSubstr("Comuni d'Italia")));
+    // No: nothing converted, nothing else said.
+    EXPECT_EQ(RecordText(Table("tabcom/banca.dat"), 128, 1), "$EDITED THIS MORNING");
+    EXPECT_TRUE(fs::exists(Table("tabcom/banca.tmp")));
+    EXPECT_FALSE(fs::exists(Table("tabcom/conces.dat")));
+
+    // The keys: Enter on a box presses Elabora, which asks again; the arrows move between the
+    // boxes; Esc closes the form.
+    messages_->shown.clear();
+    messages_->answers = {platform::kNo};
+    f->SetFocusTo(f->Opzioni[3]);
+    QTest::keyClick(f->Opzioni[3], Qt::Key_Down);
+    EXPECT_EQ(Focused(), f->Opzioni[4]);
+    QTest::keyClick(Focused(), Qt::Key_Return);
+    EXPECT_EQ(messages_->shown.size(), 1u);
+    QTest::keyClick(Focused(), Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(f->IsUnloaded());
+}
+
+TEST_F(ConversionTest, FormsKeptHiddenStartAfreshOnTheTablesAConversionReplaced) {
+    auto comune = [](const std::string& cad, const std::string& name) {
+        tables::ComuneFields f;
+        f[1] = cad;
+        f[3] = name;
+        f[25] = "0.5";
+        return tables::JoinComune(f);
+    };
+    WriteTable(Table("tabcom/comuni.dat"), 200, {{1, comune("F205", "MILANO")}});
+    WriteTable(Table("tabcom/banca.dat"), 128, {{1, "$BANCA VECCHIA"}});
+    // The archive form shows MILANO and is hidden by Esc; the banks form is hidden on record 1.
+    RunModal<tables::Frmcomuni>("Frmcomuni", [&](tables::Frmcomuni* f) {
+        f->Opzioni[3]->click();
+        QTest::keyClicks(f->Text1, "MIL");
+        QTest::keyClick(f->Text1, Qt::Key_Return);
+        f->List1->setCurrentRow(0);
+        f->List1->item(0)->setSelected(true);
+        f->Command3->click();
+        ASSERT_EQ(f->Shown(), 1);
+        QTest::keyClick(f->Tx[1], Qt::Key_Escape);
+    });
+    RunModal<tables::RecordBrowser>("banche", [&](tables::RecordBrowser* f) {
+        EXPECT_EQ(f->BoxText(1).substr(0, 13), "BANCA VECCHIA");
+        QTest::keyClick(f->tx[1], Qt::Key_Escape);
+    });
+
+    // The conversion replaces both tables.
+    WriteSource("comuni.tmp", 200, 1, [&](int) { return comune("H501", "ROMA"); });
+    WriteSource("banca.tmp", 128, 1, [](int) { return std::string("$BANCA NUOVA"); });
+    tables::Conversione* conversion = ShowForm();
+    for (int k = 1; k <= 10; ++k) conversion->Opzioni[k]->setChecked(k == 1 || k == 3);
+    messages_->answers = {platform::kYes};
+    conversion->Command1->click();
+    conversion->Hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string roma = RecordText(Table("tabcom/comuni.dat"), 200, 1);
+    ASSERT_EQ(roma.substr(10, 4), "ROMA");
+
+    // Opened again, neither shows a record of the old tables, and saving writes none over the
+    // new ones.
+    RunModal<tables::Frmcomuni>("Frmcomuni", [&](tables::Frmcomuni* f) {
+        EXPECT_EQ(f->Shown(), 0);
+        EXPECT_EQ(ui::TextOf(f->Tx[1]), "");
+        messages_->answers = {platform::kYes};
+        f->Command5->click();
+        f->Abandon();
+    });
+    EXPECT_EQ(RecordText(Table("tabcom/comuni.dat"), 200, 1), roma);
+    RunModal<tables::RecordBrowser>("banche", [&](tables::RecordBrowser* f) {
+        EXPECT_EQ(f->BoxText(1).substr(0, 11), "BANCA NUOVA");
+        f->Command3->click();
+    });
 }
 
 TEST(ShellSortTest, OrdersByNameAndKeepsEmptyEntriesFirst) {

@@ -76,4 +76,69 @@ TEST(QtMessages, PlainTextAndTheProgramsTitle) {
     EXPECT_EQ(answer, platform::kOk);
 }
 
+TEST(QtMessages, ABoxIsAsWideAsItsTitleBar) {
+    // The title in the bold face of title bars, beside the bar's icon and its three buttons,
+    // each about as wide as the bar is high.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int button = metrics.height() + 8;
+    const struct {
+        const char* title;
+        const char* text;
+        int style;
+    } cases[] = {
+        {"Modifica dei dati", "Conferma ", platform::kYesNo | platform::kQuestion},
+        {"Cancella dati", "Conferma ", platform::kYesNo | platform::kQuestion},
+        {"Conversioni Dos/Windows", "OK", platform::kOkOnly},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        int width = 0;
+        ShowWith({c.text, c.title, c.style}, [&](QMessageBox* mb) {
+            width = mb->width();
+            mb->buttons().front()->click();
+        });
+        EXPECT_GE(width, metrics.horizontalAdvance(QString::fromLatin1(c.title)) + 4 * button);
+    }
+}
+
+TEST(ExplainedFailures, ANumberedFailureGetsASecondLineSayingWhatHappened) {
+    const struct {
+        std::string text;
+        std::string second;  // empty: the box passes unchanged
+    } cases[] = {
+        {"Errore tipo  53 nell'avvio del programma D:\\wqorm\\paghe.exe",
+         "Il programma non esiste: controllare il suo percorso."},
+        {"Errore tipo  75 nell'avvio del programma D:\\wqorm\\paghe.exe",
+         "Il programma \xE8 in uso o non \xE8 accessibile."},
+        {"Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
+         "Il file o la sua cartella non esiste."},
+        {"Errore tipo  70 nell'apertura del file D:\\DATI\\tabcom\\banca.dat",
+         "Accesso al file negato: il file \xE8 protetto o in uso."},
+        {"Errore di lettura tipo  62 nel file binario C:\\qorm\\b.tmp al record  2",
+         "Il file \xE8 pi\xF9 corto del previsto: il record richiesto non c'\xE8."},
+        {"Errore di scrittura tipo  61 nel file C:\\a.dat al record  3", "Il disco \xE8 pieno."},
+        {"Errore tipo  53 nella creazione del file ", "Il file o la sua cartella non esiste."},
+        {"Errore tipo  2000 nel file C:\\a.dat", ""},
+        {"Password non valida. Riprovare.", ""},
+        {"Errore tipo nel file", ""},
+    };
+    auto scripted = std::make_shared<platform::ScriptedMessages>();
+    ui::ExplainedFailures explained(scripted);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        scripted->answers = {platform::kNo};
+        EXPECT_EQ(explained.Show({c.text, "Titolo", platform::kYesNo}), platform::kNo);
+        const platform::MessageBox& shown = scripted->shown.back();
+        EXPECT_EQ(shown.text, c.second.empty() ? c.text : c.text + "\n" + c.second);
+        EXPECT_EQ(shown.title, "Titolo");
+        EXPECT_EQ(shown.style, platform::kYesNo);
+    }
+    // The desktop's boxes explain their failures.
+    ui::UseQtMessages();
+    EXPECT_NE(dynamic_cast<ui::ExplainedFailures*>(&platform::CurrentMessageBackend()), nullptr);
+    platform::SetMessageBackend(nullptr);
+}
+
 }  // namespace
