@@ -141,9 +141,8 @@ const std::vector<InputSet>& Sets() {
         std::vector<std::string> real = RealContentStreams();
         {
             // Every real stream but the largest, which stands alone below.
-            auto largest = std::max_element(real.begin(), real.end(), [](auto& a, auto& b) {
-                return a.size() < b.size();
-            });
+            auto largest = std::max_element(real.begin(), real.end(),
+                                            [](auto& a, auto& b) { return a.size() < b.size(); });
             std::string big = std::move(*largest);
             real.erase(largest);
             v.push_back({"real content streams (" + std::to_string(real.size()) + ")", real});
@@ -243,7 +242,9 @@ void BM_Set(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set.bytes));
     state.counters["bytes_out"] = static_cast<double>(out);
 }
-BENCHMARK(BM_Set)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Set)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMillisecond);
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -258,8 +259,8 @@ void PrintTable(int largeRounds) {
     for (const InputSet& set : Sets()) {
         // Each round: every contender once, so that the work of one round lasts long enough.
         const int rounds = set.bytes >= (4u << 20) ? largeRounds : 3 * largeRounds;
-        const int repeat = std::max<int>(1, static_cast<int>((2u << 20) / std::max<std::size_t>(
-                                                                             set.bytes, 1)));
+        const int repeat =
+            std::max<int>(1, static_cast<int>((2u << 20) / std::max<std::size_t>(set.bytes, 1)));
         std::vector<std::vector<double>> times(k);
         std::vector<std::size_t> sizes(k);
         for (std::size_t c = 0; c < k; ++c) sizes[c] = RunSet(contenders[c], set);  // warm-up
@@ -279,8 +280,8 @@ void PrintTable(int largeRounds) {
         for (std::size_t c = 0; c < k; ++c) {
             const auto [lo, hi] = std::minmax_element(times[c].begin(), times[c].end());
             std::printf("  %-13s %9.3f ms (%.3f-%.3f)  %10zu bytes  %6.1f MB/s\n",
-                        contenders[c].name, Median(times[c]) * 1e3, *lo * 1e3, *hi * 1e3,
-                        sizes[c], set.bytes / Median(times[c]) / 1e6);
+                        contenders[c].name, Median(times[c]) * 1e3, *lo * 1e3, *hi * 1e3, sizes[c],
+                        set.bytes / Median(times[c]) / 1e6);
         }
         for (int o = 0; o < kOurs; ++o) {
             for (std::size_t p = kOurs; p < k; ++p) {
