@@ -23,6 +23,8 @@ constexpr LevelRow kLevels[] = {
     {8, 32, 128, 256}, {32, 128, 258, 1024}, {32, 258, 258, 4096},
 };
 constexpr int kMaxLevel = 5;
+// The stream length from which levels with chain limits below 256 keep ranks.
+constexpr std::size_t kRankedFrom = 8192;
 
 constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -620,9 +622,11 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
     }
     Finder finder{data,          n ? n - 1 : 0,     base_, head_.data(),  previous_.data(),
                   head4_.data(), previous4_.data(), 0,     row.chainLimit};
-    // Counted searches walk the four- and eight-byte chains with ranks at every level; streams
-    // too short for the chain limit to count gain nothing from keeping them.
-    if (n > static_cast<std::size_t>(row.chainLimit)) {
+    // Counted searches walk the four- and eight-byte chains with ranks. Streams too short for the
+    // chain limit to count gain nothing from keeping them, and at the shallow levels a page-sized
+    // stream's short chains cost less to walk than the ranks cost to keep.
+    if (n > static_cast<std::size_t>(row.chainLimit) &&
+        (row.chainLimit >= 256 || n >= kRankedFrom)) {
         if (rank3_.empty()) {
             rank3_.assign(kRingSize, 0);
             head8_.assign(std::size_t{1} << kHashBits, 0);
