@@ -1,10 +1,11 @@
 // Our MD5 and RC4 against OpenSSL's on 64 KB blocks; after the run prints, for each codec, our
-// throughput as a fraction of OpenSSL's.
+// throughput as a fraction of OpenSSL's, with the spread over the repetitions.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <benchmark/benchmark.h>
 #include <openssl/md5.h>
 #include <openssl/rc4.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -78,27 +79,39 @@ BENCHMARK(BM_Md5_OpenSSL);
 BENCHMARK(BM_Rc4_Ours);
 BENCHMARK(BM_Rc4_OpenSSL);
 
-// Prints as the console reporter does and keeps each run's bytes per second.
+// Prints as the console reporter does and keeps each repetition's bytes per second.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
             auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rates_[r.benchmark_name()] = it->second.value;
+            if (it != r.counters.end()) rates_[r.benchmark_name()].push_back(it->second.value);
         }
     }
-    // Compares the medians of the repetitions where there are some.
+    // Our rate over the peer's: the median, and the spread, of the ratios of the repetitions
+    // taken in turn (the k-th of ours over the k-th of the peer's).
     void PrintRatio(const char* codec, const std::string& ours, const std::string& peer) const {
-        auto a = rates_.find(ours + "_median"), b = rates_.find(peer + "_median");
-        if (a == rates_.end() || b == rates_.end()) a = rates_.find(ours), b = rates_.find(peer);
-        if (a == rates_.end() || b == rates_.end() || b->second <= 0) return;
-        std::printf("%s: ours %.1f MB/s, OpenSSL %.1f MB/s, ratio %.3f\n", codec, a->second / 1e6,
-                    b->second / 1e6, a->second / b->second);
+        auto a = rates_.find(ours), b = rates_.find(peer);
+        if (a == rates_.end() || b == rates_.end()) return;
+        const std::size_t n = std::min(a->second.size(), b->second.size());
+        if (n == 0) return;
+        std::vector<double> ratio;
+        for (std::size_t k = 0; k < n; ++k) ratio.push_back(a->second[k] / b->second[k]);
+        std::sort(ratio.begin(), ratio.end());
+        std::printf("%s: ours %.1f MB/s, OpenSSL %.1f MB/s, ratio %.3f (%.3f-%.3f over %zu)\n",
+                    codec, Median(a->second) / 1e6, Median(b->second) / 1e6, Median(ratio),
+                    ratio.front(), ratio.back(), n);
     }
 
   private:
-    std::map<std::string, double> rates_;
+    static double Median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    std::map<std::string, std::vector<double>> rates_;
 };
 
 }  // namespace
@@ -108,7 +121,7 @@ int main(int argc, char** argv) {
     // flags given on the command line come later and win.
     std::vector<char*> args{argv[0]};
     char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=9";
+    char repetitions[] = "--benchmark_repetitions=15";
     args.push_back(interleave);
     args.push_back(repetitions);
     for (int k = 1; k < argc; ++k) args.push_back(argv[k]);

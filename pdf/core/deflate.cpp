@@ -23,6 +23,8 @@ constexpr LevelRow kLevels[] = {
     {8, 32, 128, 256}, {32, 128, 258, 1024}, {32, 258, 258, 4096},
 };
 constexpr int kMaxLevel = 5;
+// The stream length from which levels with chain limits below 256 keep ranks.
+constexpr std::size_t kRankedFrom = 8192;
 
 constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -332,13 +334,19 @@ struct Finder {
     std::size_t cursor = kNone;
     bool cursorIn4 = false;  // the cursor walks the four-byte chain
     int examined = 0;
-    // Deep levels: every position's rank among the positions with the same three bytes (each
+    // Ranked searches: every position's rank among the positions with the same three bytes (each
     // one more than its newest predecessor), so that a walk over the four-byte chain knows how
     // many three-byte candidates the chain limit has let pass without visiting them.
     bool deep = false;
     std::uint16_t* rank3 = nullptr;
     std::uint16_t rankOfHere = 0;  // the rank the searched position would get
     std::size_t below = 0;         // candidates at or above this were seen already
+    // Ranked searches also chain positions by their first eight bytes: once a match of eight or
+    // more is in hand, only candidates that share eight bytes can beat it, and those are on this
+    // chain.
+    std::uint32_t* head8 = nullptr;
+    std::uint16_t* previous8 = nullptr;
+    bool cursorIn8 = false;
 
     // Bytes that agree from offset 3 on (the first three agree by construction), up to limit.
     static std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b,
@@ -361,6 +369,15 @@ struct Finder {
         return v;
     }
     std::uint32_t Hash4(std::size_t p) const { return (Load32(data + p) * 2654435761u) >> shift; }
+    static std::uint64_t Load64(const std::uint8_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    std::uint32_t Hash8(std::size_t p) const {
+        return static_cast<std::uint32_t>((Load64(data + p) * 0x9E3779B97F4A7C15ull) >> 32) >>
+               shift;
+    }
 
     static void Link(std::uint32_t* heads, std::uint16_t* links, std::uint32_t h,
                      std::uint32_t base, std::size_t p) {
@@ -402,6 +419,7 @@ struct Finder {
                     : static_cast<std::uint16_t>(rank3[same & (DeflateEncoder::kRingSize - 1)] + 1);
             Link(head, previous, h, base, p);
             if (p + 3 <= last) Link(head4, previous4, Hash4(p), base, p);
+            if (p + 7 <= last) Link(head8, previous8, Hash8(p), base, p);
             return;
         }
         Link(head, previous, Hash(p), base, p);
@@ -490,7 +508,7 @@ struct Finder {
         matchLength = best;
     }
 
-    // The counted search of the deep levels: the same candidates in the same order as a walk of
+    // The counted search of a ranked stream: the same candidates in the same order as a walk of
     // the three-byte chain, but over the four-byte chain. A candidate that matches only three
     // bytes cannot beat a match of three, so it is passed over; ranks tell how many of them the
     // chain limit counted meanwhile. The newest candidate, which beats a floor below three with
@@ -501,26 +519,55 @@ struct Finder {
         const std::uint8_t* const here = data + p;
         if (restart) {
             cursor = kNone;
+            cursorIn8 = false;
             below = p;
             const std::size_t first = NewestSame(p, Hash(p));
             if (first == kNone) return;
             rankOfHere = static_cast<std::uint16_t>(rank3[first & kRing] + 1);
-            if (maxLength >= 4) cursor = NewestOf(head4[Hash4(p)]);
             if (best < 3) {
                 best = CommonLength(data + first, here, maxLength);
                 matchPosition = first;
                 below = first;
                 matchLength = best;
-                if (best >= target || best >= maxLength) return;
             }
+            // A continued search goes on from here even when this one ends at the first.
+            if (best >= 7 && maxLength >= 8) {
+                cursor = NewestOf(head8[Hash8(p)]);
+                cursorIn8 = true;
+            } else if (maxLength >= 4) {
+                cursor = NewestOf(head4[Hash4(p)]);
+            }
+            if (best >= target || best >= maxLength) return;
         }
-        const std::uint32_t key = maxLength >= 4 ? Load32(here) : 0;
+        if (cursorIn8) {
+            best = Walk<true>(p, target, maxLength, best);
+        } else if (cursor != kNone) {
+            best = Walk<false>(p, target, maxLength, best);
+            if (cursorIn8 && cursor != kNone && best < target && best < maxLength)
+                best = Walk<true>(p, target, maxLength, best);
+        }
+        matchLength = best;
+    }
+
+    // One stretch of the ranked walk, over the four-byte chain or the eight-byte one. The walk
+    // over four bytes moves to the eight-byte chain, at the candidate it stands on, once the best
+    // match reaches eight bytes; it then returns with cursorIn8 set and the cursor on that chain.
+    template <bool kIn8>
+    [[gnu::always_inline]] inline std::size_t Walk(std::size_t p, std::size_t target,
+                                                   std::size_t maxLength, std::size_t best) {
+        constexpr std::size_t kRing = DeflateEncoder::kRingSize - 1;
+        const std::uint8_t* const here = data + p;
+        const std::uint64_t key = kIn8 ? Load64(here) : Load32(here);
+        const std::uint16_t* const links = kIn8 ? previous8 : previous4;
         while (cursor != kNone) {
             const std::size_t c = cursor;
-            if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
-            const std::uint16_t delta = previous4[c & kRing];
+            if (p - c > static_cast<std::size_t>(kMaxDistance)) {
+                cursor = kNone;
+                break;
+            }
+            const std::uint16_t delta = links[c & kRing];
             cursor = delta ? c - delta : kNone;
-            if (c >= below || Load32(data + c) != key) continue;
+            if (c >= below || (kIn8 ? Load64(data + c) : Load32(data + c)) != key) continue;
             const int counted = static_cast<std::uint16_t>(rankOfHere - rank3[c & kRing]);
             if (counted > chainLimit) {
                 cursor = kNone;
@@ -533,9 +580,15 @@ struct Finder {
                 best = len;
                 matchPosition = c;
                 if (best >= target || best >= maxLength) break;
+                if (!kIn8 && best >= 8 && cursor != kNone) {
+                    const std::uint16_t d8 = previous8[c & kRing];
+                    cursor = d8 ? c - d8 : kNone;
+                    cursorIn8 = true;
+                    break;
+                }
             }
         }
-        matchLength = best;
+        return best;
     }
 
     // The position a head stamp stands for; none for a stamp of an earlier stream.
@@ -564,14 +617,23 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
     if (searching && std::uint64_t{base_} + n + 1 + kRingSize > 0xFFFFFFFFu) {
         std::fill(head_.begin(), head_.end(), 0);
         std::fill(head4_.begin(), head4_.end(), 0);
+        std::fill(head8_.begin(), head8_.end(), 0);
         base_ = kRingSize;
     }
     Finder finder{data,          n ? n - 1 : 0,     base_, head_.data(),  previous_.data(),
                   head4_.data(), previous4_.data(), 0,     row.chainLimit};
-    // Deep searches walk the four-byte chain with ranks; shallow ones, and streams too short for
-    // the chain limit to count, gain nothing from keeping them.
-    if (row.chainLimit >= 256 && n > static_cast<std::size_t>(row.chainLimit)) {
-        if (rank3_.empty()) rank3_.assign(kRingSize, 0);
+    // Counted searches walk the four- and eight-byte chains with ranks. Streams too short for the
+    // chain limit to count gain nothing from keeping them, and at the shallow levels a page-sized
+    // stream's short chains cost less to walk than the ranks cost to keep.
+    if (n > static_cast<std::size_t>(row.chainLimit) &&
+        (row.chainLimit >= 256 || n >= kRankedFrom)) {
+        if (rank3_.empty()) {
+            rank3_.assign(kRingSize, 0);
+            head8_.assign(std::size_t{1} << kHashBits, 0);
+            previous8_.assign(kRingSize, 0);
+        }
+        finder.head8 = head8_.data();
+        finder.previous8 = previous8_.data();
         finder.deep = true;
         finder.rank3 = rank3_.data();
     }

@@ -71,8 +71,11 @@ class DeflateEncoder {
     // same order.
     std::vector<std::uint32_t> head4_;
     std::vector<std::uint16_t> previous4_;
-    std::vector<std::uint16_t> rank3_;  // per ring position, for the deep levels
-    std::uint32_t base_ = kRingSize;    // a window above the empty stamp 0
+    std::vector<std::uint16_t> rank3_;  // per ring position, for the counted searches
+    // The chain of eight-byte prefixes, walked by a counted search once eight bytes must match.
+    std::vector<std::uint32_t> head8_;
+    std::vector<std::uint16_t> previous8_;
+    std::uint32_t base_ = kRingSize;  // a window above the empty stamp 0
 
     std::vector<std::uint8_t> tokens_;  // grows, never shrinks
     std::size_t tokenCount_ = 0;

@@ -149,12 +149,21 @@ TEST(DeflateModel, TokenStreamsAgreeAtEveryLevel) {
         noisy[i] = static_cast<char>(rng());
     std::string periodic;
     while (periodic.size() < 40000) periodic += "abcabcabd" + std::string(rng() % 5, 'x');
+    // Lines that share eight and more bytes with many earlier ones and part further on: the
+    // longest match sits behind many shorter ones that are nearly as long.
+    std::string lines;
+    while (lines.size() < 60000) {
+        lines +=
+            "BT /F" + std::to_string(rng() % 2) + " 9 Tf 1 0 0 1 " + std::to_string(rng() % 40);
+        lines += rng() % 2 ? " 700 Tm (ROSSI MARIO) Tj ET\n" : " 70" + std::to_string(rng() % 10);
+    }
     const std::string inputs[] = {
         Content(3000, 1, 20),  // a page
         Content(70000, 2, 6),  // long chains: the chain limits bind at every level
         Content(40000, 5, 20) + Content(40000, 5, 20),  // repeats beyond the window
         noisy,
         periodic,
+        lines,
         std::string(5000, 'a'),
         "abcdabcdabcd",
     };
