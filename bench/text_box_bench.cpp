@@ -1,15 +1,22 @@
-// Text boxes: 100 KB and 1 MB of text flowed through one box per page until all of it is drawn,
-// against libHaru's text box (HPDF_Page_TextRect) on the same text and box in the same run; and
-// rich text on the same sizes, laid out in full and drawn as far as the box holds.
-// Compare the 1 MB and 100 KB times of each: the work follows the length of the text.
+// Text boxes: 0.1, 1, 3 and 10 MB of text flowed through one box per page until all of it is
+// drawn, left, right, centred and justified, against libHaru's text box (HPDF_Page_TextRect) on
+// the same text and box in the same run; and rich text laid out in full and drawn as far as the
+// box holds. After the run it prints, for each alignment and size, our CPU time over libHaru's
+// (medians of interleaved repetitions, with each side's spread) and, for each alignment, how each
+// side's time grows with the length of the text (the exponent of a power law fitted over the
+// sizes: 1 is linear).
 #include <benchmark/benchmark.h>
 #include <hpdf.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf/core/docwright.h"
 
@@ -21,6 +28,18 @@ constexpr float kLeft = 40, kTop = 40, kWidth = 515, kHeight = 760;
 // 65,535 bytes and its time grows with the length it is handed, so it gets a window just longer
 // than a page.
 constexpr std::size_t kWindow = 10'000;
+
+constexpr std::int64_t kSizes[] = {100'000, 1'000'000, 3'000'000, 10'000'000};
+
+struct Alignment {
+    const char* Name;
+    std::int32_t Ours;  // the Align word of DrawTextBox
+    HPDF_TextAlignment Haru;
+};
+constexpr Alignment kAlignments[] = {{"left", 1, HPDF_TALIGN_LEFT},
+                                     {"right", 2, HPDF_TALIGN_RIGHT},
+                                     {"centre", 4, HPDF_TALIGN_CENTER},
+                                     {"justified", 64, HPDF_TALIGN_JUSTIFY}};
 
 // Words of varied length in one long paragraph, of about `size` bytes.
 std::string Text(std::size_t size, bool tagged) {
@@ -44,6 +63,14 @@ std::string Text(std::size_t size, bool tagged) {
     return t;
 }
 
+// The untagged texts, made once for every run of every alignment.
+const std::string& PlainText(std::size_t size) {
+    static std::map<std::size_t, std::string> texts;
+    auto it = texts.find(size);
+    if (it == texts.end()) it = texts.emplace(size, Text(size, false)).first;
+    return it->second;
+}
+
 std::string OutputPath(const char* name) {
     return (std::filesystem::temp_directory_path() /
             (std::string(name) + "-" + std::to_string(getpid()) + ".pdf"))
@@ -51,7 +78,9 @@ std::string OutputPath(const char* name) {
 }
 
 void BM_DocwrightTextBoxes(benchmark::State& state) {
-    const std::string text = Text(static_cast<std::size_t>(state.range(0)), false);
+    const std::string& text = PlainText(static_cast<std::size_t>(state.range(0)));
+    const Alignment& align = kAlignments[state.range(1)];
+    state.SetLabel(align.Name);
     const std::string path = OutputPath("dw-textbox-bench");
     int pages = 0;
     for (auto _ : state) {
@@ -63,7 +92,7 @@ void BM_DocwrightTextBoxes(benchmark::State& state) {
         while (!rest.empty()) {
             d.BeginPage();
             ++pages;
-            rest = d.DrawTextBox(kLeft, kTop, kWidth, kHeight, rest);
+            rest = d.DrawTextBox(kLeft, kTop, kWidth, kHeight, rest, align.Ours);
         }
         d.EndDoc();
     }
@@ -80,7 +109,9 @@ void HaruError(HPDF_STATUS error, HPDF_STATUS detail, void*) {
 }
 
 void BM_LibHaruTextRect(benchmark::State& state) {
-    const std::string text = Text(static_cast<std::size_t>(state.range(0)), false);
+    const std::string& text = PlainText(static_cast<std::size_t>(state.range(0)));
+    const Alignment& align = kAlignments[state.range(1)];
+    state.SetLabel(align.Name);
     const std::string path = OutputPath("haru-textbox-bench");
     int pages = 0;
     for (auto _ : state) {
@@ -103,7 +134,7 @@ void BM_LibHaruTextRect(benchmark::State& state) {
             window.assign(text, at, end - at);
             HPDF_UINT len = 0;
             HPDF_Page_TextRect(page, kLeft, height - kTop, kLeft + kWidth, height - kTop - kHeight,
-                               window.c_str(), HPDF_TALIGN_LEFT, &len);
+                               window.c_str(), align.Haru, &len);
             HPDF_Page_EndText(page);
             HPDF_ResetError(pdf);
             if (len == 0) break;
@@ -138,10 +169,92 @@ void BM_DocwrightTextRich(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
-}  // namespace
+void BoxArgs(benchmark::internal::Benchmark* b) {
+    for (std::int64_t a = 0; a < static_cast<std::int64_t>(std::size(kAlignments)); ++a)
+        for (std::int64_t size : kSizes) b->Args({size, a});
+}
 
-BENCHMARK(BM_DocwrightTextBoxes)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibHaruTextRect)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocwrightTextBoxes)->Apply(BoxArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibHaruTextRect)->Apply(BoxArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocwrightTextRich)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+struct Spread {
+    double Median = 0, Min = 0, Max = 0;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return {median, v.front(), v.back()};
+}
+
+// Prints as the console reporter does and keeps the CPU time of every repetition.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
+            times_[r.run_name.str()].push_back(r.GetAdjustedCPUTime());
+        }
+    }
+
+    void PrintRatios() const {
+        std::printf("\nText boxes, CPU time in ms: median [min-max] of the repetitions\n");
+        std::printf("%-10s %6s %26s %26s %7s\n", "align", "MB", "ours", "libHaru", "ratio");
+        for (std::size_t a = 0; a < std::size(kAlignments); ++a) {
+            std::vector<std::pair<double, double>> ours, haru;  // (size, median)
+            for (std::int64_t size : kSizes) {
+                const std::string args = "/" + std::to_string(size) + "/" + std::to_string(a);
+                auto o = times_.find("BM_DocwrightTextBoxes" + args);
+                auto h = times_.find("BM_LibHaruTextRect" + args);
+                if (o == times_.end() || h == times_.end()) continue;
+                const Spread so = SpreadOf(o->second), sh = SpreadOf(h->second);
+                std::printf("%-10s %6.1f %8.2f [%7.2f-%7.2f] %8.2f [%7.2f-%7.2f] %7.3f\n",
+                            kAlignments[a].Name, static_cast<double>(size) / 1e6, so.Median,
+                            so.Min, so.Max, sh.Median, sh.Min, sh.Max, so.Median / sh.Median);
+                ours.emplace_back(static_cast<double>(size), so.Median);
+                haru.emplace_back(static_cast<double>(size), sh.Median);
+            }
+            if (ours.size() >= 2)
+                std::printf("%-10s growth exponent: ours %.2f, libHaru %.2f\n",
+                            kAlignments[a].Name, Exponent(ours), Exponent(haru));
+        }
+    }
+
+  private:
+    // The slope of log time over log size, fitted by least squares.
+    static double Exponent(const std::vector<std::pair<double, double>>& points) {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const auto& [size, time] : points) {
+            const double x = std::log(size), y = std::log(time);
+            sx += x, sy += y, sxx += x * x, sxy += x * y;
+        }
+        const double n = static_cast<double>(points.size());
+        return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    }
+
+    std::map<std::string, std::vector<double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Repetitions interleaved at random, so a change of machine load touches both peers alike;
+    // flags given on the command line come later and win.
+    std::vector<char*> args{argv[0]};
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=5";
+    args.push_back(interleave);
+    args.push_back(repetitions);
+    for (int k = 1; k < argc; ++k) args.push_back(argv[k]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
