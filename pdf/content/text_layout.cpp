@@ -59,15 +59,11 @@ std::size_t AfterLineEnd(std::string_view s, std::size_t cr) {
 // answer may stop short of the first such byte, never past it.
 std::size_t SkipRegular(const char* p, std::size_t i, std::size_t to) {
     using Bytes = char __attribute__((vector_size(16)));
-    constexpr std::size_t kStep = 4 * sizeof(Bytes);
-    for (; i + kStep <= to; i += kStep) {
-        Bytes hits{};
-        for (std::size_t k = 0; k < kStep; k += sizeof(Bytes)) {
-            Bytes here, before;
-            std::memcpy(&here, p + i + k, sizeof here);
-            std::memcpy(&before, p + i + k - 1, sizeof before);
-            hits |= (here == '\r') | ((here == ' ') & (before == ' '));
-        }
+    for (; i + sizeof(Bytes) <= to; i += sizeof(Bytes)) {
+        Bytes here, before;
+        std::memcpy(&here, p + i, sizeof here);
+        std::memcpy(&before, p + i - 1, sizeof before);
+        const Bytes hits = (here == '\r') | ((here == ' ') & (before == ' '));
         std::uint64_t halves[2];
         std::memcpy(halves, &hits, sizeof halves);
         if ((halves[0] | halves[1]) != 0) break;
@@ -85,7 +81,7 @@ std::size_t SkipRegular(const char* p, std::size_t i, std::size_t to) {
         _mm256_and_si256(_mm256_cmpeq_epi8(here, blank), _mm256_cmpeq_epi8(before, blank)));
 }
 
-// SkipRegular, 64 bytes a step.
+// SkipRegular, 64 bytes a step; it leaves less than a step for SkipRegular.
 [[gnu::target("avx2")]] std::size_t SkipRegularAvx2(const char* p, std::size_t i, std::size_t to) {
     for (; i + 64 <= to; i += 64) {
         const __m256i hits = _mm256_or_si256(IrregularAvx2(p + i), IrregularAvx2(p + i + 32));
@@ -114,10 +110,9 @@ std::size_t NextIrregular(std::string_view s, std::size_t from, std::size_t to, 
     }
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    i = avx2 ? SkipRegularAvx2(p, i, to) : SkipRegular(p, i, to);
-#else
-    i = SkipRegular(p, i, to);
+    if (avx2) i = SkipRegularAvx2(p, i, to);
 #endif
+    i = SkipRegular(p, i, to);
     for (; i < to; ++i)
         if (irregular(i)) return i;
     return to;

@@ -176,7 +176,7 @@ TEST(BoxLayout, FlowingThroughBoxesKeepsEveryWordOnceInOrder) {
 }
 
 TEST(BoxLayout, HandedBackTextsWhereverRunsAndLineEndsFall) {
-    // A plain word of every length up to past two 16-byte blocks, then a run of blanks or line
+    // A plain word of every length up to past two 64-byte blocks, then a run of blanks or line
     // ends: the handed-back text copies the word and rewrites what follows.
     const struct {
         const char* after;  // what follows the long word
@@ -192,7 +192,7 @@ TEST(BoxLayout, HandedBackTextsWhereverRunsAndLineEndsFall) {
         {" b  ", true, " b "},
     };
     for (const auto& c : cases) {
-        for (std::size_t n = 1; n <= 40; ++n) {
+        for (std::size_t n = 1; n <= 150; ++n) {
             const std::string word(n, 'w');
             auto rules = Box(1, 1);
             rules.CollapseBlanks = c.collapse;
