@@ -87,8 +87,9 @@ void BM_DocwrightTextBoxes(benchmark::State& state) {
         Docwright d;
         d.BeginDoc(path);
         d.SetFont("Times New Roman", 10);
-        std::string rest = text;
-        pages = 0;
+        d.BeginPage();
+        pages = 1;
+        std::string rest = d.DrawTextBox(kLeft, kTop, kWidth, kHeight, text, align.Ours);
         while (!rest.empty()) {
             d.BeginPage();
             ++pages;
