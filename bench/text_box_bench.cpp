@@ -1,15 +1,23 @@
-// Text boxes: 100 KB and 1 MB of text flowed through one box per page until all of it is drawn,
-// against libHaru's text box (HPDF_Page_TextRect) on the same text and box in the same run; and
-// rich text on the same sizes, laid out in full and drawn as far as the box holds.
-// Compare the 1 MB and 100 KB times of each: the work follows the length of the text.
+// Text boxes: 0.1, 1, 3 and 10 MB of text flowed through one box per page until all of it is
+// drawn, left, right, centred and justified, by ours and by libHaru's text box
+// (HPDF_Page_TextRect) on the same text and box, the two timed back to back in each repetition;
+// and rich text laid out in full and drawn as far as the box holds. After the run it prints, for
+// each alignment and size, each side's CPU time and the ratio of ours to libHaru's over the pairs
+// (median and range), and for each alignment how each side's time grows with the length of the
+// text (the exponent of a power law fitted over the sizes: 1 is linear).
 #include <benchmark/benchmark.h>
 #include <hpdf.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf/core/docwright.h"
 
@@ -21,6 +29,18 @@ constexpr float kLeft = 40, kTop = 40, kWidth = 515, kHeight = 760;
 // 65,535 bytes and its time grows with the length it is handed, so it gets a window just longer
 // than a page.
 constexpr std::size_t kWindow = 10'000;
+
+constexpr std::int64_t kSizes[] = {100'000, 1'000'000, 3'000'000, 10'000'000};
+
+struct Alignment {
+    const char* Name;
+    std::int32_t Ours;  // the Align word of DrawTextBox
+    HPDF_TextAlignment Haru;
+};
+constexpr Alignment kAlignments[] = {{"left", 1, HPDF_TALIGN_LEFT},
+                                     {"right", 2, HPDF_TALIGN_RIGHT},
+                                     {"centre", 4, HPDF_TALIGN_CENTER},
+                                     {"justified", 64, HPDF_TALIGN_JUSTIFY}};
 
 // Words of varied length in one long paragraph, of about `size` bytes.
 std::string Text(std::size_t size, bool tagged) {
@@ -44,32 +64,18 @@ std::string Text(std::size_t size, bool tagged) {
     return t;
 }
 
+// The untagged texts, made once for every run of every alignment.
+const std::string& PlainText(std::size_t size) {
+    static std::map<std::size_t, std::string> texts;
+    auto it = texts.find(size);
+    if (it == texts.end()) it = texts.emplace(size, Text(size, false)).first;
+    return it->second;
+}
+
 std::string OutputPath(const char* name) {
     return (std::filesystem::temp_directory_path() /
             (std::string(name) + "-" + std::to_string(getpid()) + ".pdf"))
         .string();
-}
-
-void BM_DocwrightTextBoxes(benchmark::State& state) {
-    const std::string text = Text(static_cast<std::size_t>(state.range(0)), false);
-    const std::string path = OutputPath("dw-textbox-bench");
-    int pages = 0;
-    for (auto _ : state) {
-        Docwright d;
-        d.BeginDoc(path);
-        d.SetFont("Times New Roman", 10);
-        std::string rest = text;
-        pages = 0;
-        while (!rest.empty()) {
-            d.BeginPage();
-            ++pages;
-            rest = d.DrawTextBox(kLeft, kTop, kWidth, kHeight, rest);
-        }
-        d.EndDoc();
-    }
-    state.counters["pages"] = pages;
-    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
-    std::filesystem::remove(path);
 }
 
 void HaruError(HPDF_STATUS error, HPDF_STATUS detail, void*) {
@@ -79,47 +85,103 @@ void HaruError(HPDF_STATUS error, HPDF_STATUS detail, void*) {
                  static_cast<unsigned>(detail));
 }
 
-void BM_LibHaruTextRect(benchmark::State& state) {
-    const std::string text = Text(static_cast<std::size_t>(state.range(0)), false);
-    const std::string path = OutputPath("haru-textbox-bench");
-    int pages = 0;
-    for (auto _ : state) {
-        HPDF_Doc pdf = HPDF_New(HaruError, nullptr);
-        HPDF_SetCompressionMode(pdf, HPDF_COMP_NONE);
-        HPDF_Font font = HPDF_GetFont(pdf, "Times-Roman", nullptr);
-        std::size_t at = 0;
-        std::string window;
-        pages = 0;
-        while (at < text.size()) {
-            HPDF_Page page = HPDF_AddPage(pdf);
-            ++pages;
-            HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
-            const float height = HPDF_Page_GetHeight(page);
-            HPDF_Page_SetFontAndSize(page, font, 10);
-            HPDF_Page_BeginText(page);
-            // The window is cut after a blank, so the page is filled as from the whole text.
-            std::size_t end = std::min(text.size(), at + kWindow);
-            if (end < text.size()) end = text.rfind(' ', end) + 1;
-            window.assign(text, at, end - at);
-            HPDF_UINT len = 0;
-            HPDF_Page_TextRect(page, kLeft, height - kTop, kLeft + kWidth, height - kTop - kHeight,
-                               window.c_str(), HPDF_TALIGN_LEFT, &len);
-            HPDF_Page_EndText(page);
-            HPDF_ResetError(pdf);
-            if (len == 0) break;
-            if (len + 1 >= window.size() && end < text.size()) {
-                state.SkipWithError("the window did not fill a page");
-                break;
-            }
-            at += len;
-            while (at < text.size() && text[at] == ' ') ++at;
-        }
-        HPDF_SaveToFile(pdf, path.c_str());
-        HPDF_Free(pdf);
+// Flows the text through one box per page until all of it is drawn; returns the pages.
+int DocwrightFlow(const std::string& text, const Alignment& align, const std::string& path) {
+    Docwright d;
+    d.BeginDoc(path);
+    d.SetFont("Times New Roman", 10);
+    d.BeginPage();
+    int pages = 1;
+    std::string rest = d.DrawTextBox(kLeft, kTop, kWidth, kHeight, text, align.Ours);
+    while (!rest.empty()) {
+        d.BeginPage();
+        ++pages;
+        rest = d.DrawTextBox(kLeft, kTop, kWidth, kHeight, rest, align.Ours);
     }
-    state.counters["pages"] = pages;
-    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
-    std::filesystem::remove(path);
+    d.EndDoc();
+    return pages;
+}
+
+// The same with libHaru; returns the pages, or 0 when a window did not fill a page.
+int HaruFlow(const std::string& text, const Alignment& align, const std::string& path) {
+    HPDF_Doc pdf = HPDF_New(HaruError, nullptr);
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_NONE);
+    HPDF_Font font = HPDF_GetFont(pdf, "Times-Roman", nullptr);
+    std::size_t at = 0;
+    std::string window;
+    int pages = 0;
+    while (at < text.size()) {
+        HPDF_Page page = HPDF_AddPage(pdf);
+        ++pages;
+        HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+        const float height = HPDF_Page_GetHeight(page);
+        HPDF_Page_SetFontAndSize(page, font, 10);
+        HPDF_Page_BeginText(page);
+        // The window is cut after a blank, so the page is filled as from the whole text.
+        std::size_t end = std::min(text.size(), at + kWindow);
+        if (end < text.size()) end = text.rfind(' ', end) + 1;
+        window.assign(text, at, end - at);
+        HPDF_UINT len = 0;
+        HPDF_Page_TextRect(page, kLeft, height - kTop, kLeft + kWidth, height - kTop - kHeight,
+                           window.c_str(), align.Haru, &len);
+        HPDF_Page_EndText(page);
+        HPDF_ResetError(pdf);
+        if (len == 0) break;
+        if (len + 1 >= window.size() && end < text.size()) {
+            pages = 0;
+            break;
+        }
+        at += len;
+        while (at < text.size() && text[at] == ' ') ++at;
+    }
+    HPDF_SaveToFile(pdf, path.c_str());
+    HPDF_Free(pdf);
+    return pages;
+}
+
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Each iteration flows the text with ours and with libHaru back to back (which goes first
+// alternates) and times each side's CPU, so both see the same load of a shared machine; the
+// reporter takes the ratio of every pair.
+void BM_TextBoxPair(benchmark::State& state) {
+    const std::string& text = PlainText(static_cast<std::size_t>(state.range(0)));
+    const Alignment& align = kAlignments[state.range(1)];
+    state.SetLabel(align.Name);
+    const std::string ourPath = OutputPath("dw-textbox-bench");
+    const std::string haruPath = OutputPath("haru-textbox-bench");
+    int ourPages = 0, haruPages = 0;
+    double ours = 0, haru = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            const double t0 = ThreadSeconds();
+            if ((side == 0) == oursFirst) {
+                ourPages = DocwrightFlow(text, align, ourPath);
+                ours = ThreadSeconds() - t0;
+            } else {
+                haruPages = HaruFlow(text, align, haruPath);
+                haru = ThreadSeconds() - t0;
+            }
+        }
+        oursFirst = !oursFirst;
+        if (haruPages == 0) {
+            state.SkipWithError("a libHaru window did not fill a page");
+            break;
+        }
+    }
+    // With one iteration a repetition, these are the times of the last (only) pair.
+    state.counters["ours_ms"] = ours * 1e3;
+    state.counters["haru_ms"] = haru * 1e3;
+    state.counters["pages"] = ourPages;
+    state.counters["haru_pages"] = haruPages;
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(ourPath));
+    std::filesystem::remove(ourPath);
+    std::filesystem::remove(haruPath);
 }
 
 void BM_DocwrightTextRich(benchmark::State& state) {
@@ -138,10 +200,102 @@ void BM_DocwrightTextRich(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
-}  // namespace
+void BoxArgs(benchmark::internal::Benchmark* b) {
+    for (std::int64_t a = 0; a < static_cast<std::int64_t>(std::size(kAlignments)); ++a)
+        for (std::int64_t size : kSizes) b->Args({size, a});
+}
 
-BENCHMARK(BM_DocwrightTextBoxes)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibHaruTextRect)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextBoxPair)->Apply(BoxArgs)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocwrightTextRich)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+struct Spread {
+    double Median = 0, Min = 0, Max = 0;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return {median, v.front(), v.back()};
+}
+
+// Prints as the console reporter does and keeps both sides' CPU times of every pair.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            if (r.run_name.function_name != "BM_TextBoxPair") continue;
+            auto ours = r.counters.find("ours_ms"), haru = r.counters.find("haru_ms");
+            if (ours == r.counters.end() || haru == r.counters.end()) continue;
+            Pairs& p = pairs_[r.run_name.args];
+            p.Ours.push_back(ours->second.value);
+            p.Haru.push_back(haru->second.value);
+            p.Ratio.push_back(ours->second.value / haru->second.value);
+        }
+    }
+
+    void PrintRatios() const {
+        std::printf(
+            "\nText boxes, CPU ms of each side and ours over libHaru's of each pair: median "
+            "[min-max]\n");
+        std::printf("%-10s %5s %24s %24s %21s\n", "align", "MB", "ours", "libHaru", "ratio");
+        for (std::size_t a = 0; a < std::size(kAlignments); ++a) {
+            std::vector<std::pair<double, double>> ours, haru;  // (size, median)
+            for (std::int64_t size : kSizes) {
+                auto it = pairs_.find(std::to_string(size) + "/" + std::to_string(a));
+                if (it == pairs_.end()) continue;
+                const Spread so = SpreadOf(it->second.Ours), sh = SpreadOf(it->second.Haru),
+                             sr = SpreadOf(it->second.Ratio);
+                std::printf("%-10s %5.1f %7.1f [%6.1f-%7.1f] %7.1f [%6.1f-%7.1f] %5.3f [%5.3f-%5.3f]\n",
+                            kAlignments[a].Name, static_cast<double>(size) / 1e6, so.Median,
+                            so.Min, so.Max, sh.Median, sh.Min, sh.Max, sr.Median, sr.Min, sr.Max);
+                ours.emplace_back(static_cast<double>(size), so.Median);
+                haru.emplace_back(static_cast<double>(size), sh.Median);
+            }
+            if (ours.size() >= 2)
+                std::printf("%-10s growth exponent over the sizes: ours %.2f, libHaru %.2f\n",
+                            kAlignments[a].Name, Exponent(ours), Exponent(haru));
+        }
+    }
+
+  private:
+    struct Pairs {
+        std::vector<double> Ours, Haru, Ratio;
+    };
+
+    // The slope of log time over log size, fitted by least squares.
+    static double Exponent(const std::vector<std::pair<double, double>>& points) {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const auto& [size, time] : points) {
+            const double x = std::log(size), y = std::log(time);
+            sx += x, sy += y, sxx += x * x, sxy += x * y;
+        }
+        const double n = static_cast<double>(points.size());
+        return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    }
+
+    std::map<std::string, Pairs> pairs_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Repetitions interleaved at random, so a change of machine load touches both peers alike;
+    // flags given on the command line come later and win.
+    std::vector<char*> args{argv[0]};
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=9";
+    args.push_back(interleave);
+    args.push_back(repetitions);
+    for (int k = 1; k < argc; ++k) args.push_back(argv[k]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace dw {
 
 namespace {
@@ -12,62 +16,29 @@ namespace {
 
 constexpr std::string_view kEmptyParagraph = " ";
 
-// The paragraphs of a text, in order: CR ends one, an LF right after it belongs to the line end,
-// and an empty paragraph with a line end on both sides reads as one blank.
-class Paragraphs {
-public:
-    explicit Paragraphs(std::string_view text) : text_(text) {}
-
-    bool Next(std::string_view& paragraph) {
-        if (done_) return false;
-        const bool afterLineEnd = pos_ > 0;
-        const char* base = text_.data();
-        const void* cr = pos_ < text_.size()
-                             ? std::memchr(base + pos_, '\r', text_.size() - pos_)
-                             : nullptr;
-        if (cr == nullptr) {
-            paragraph = text_.substr(pos_);
-            done_ = true;
-            return true;
-        }
-        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(cr) - base);
-        paragraph = text_.substr(pos_, end - pos_);
-        if (paragraph.empty() && afterLineEnd) paragraph = kEmptyParagraph;
-        pos_ = end + 1;
-        if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-        return true;
-    }
-    // The text after the paragraph returned last, and whether one follows at all.
-    std::string_view Remainder() const { return text_.substr(pos_); }
-    bool Done() const { return done_; }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    bool done_ = false;
-};
-
-// The words of one paragraph, split at single blanks (two blanks give an empty word) or, when
-// blanks collapse, at runs of blanks.
+// The words of one paragraph, which runs from the start of `text` to its first CR or its end:
+// split at single blanks (two blanks give an empty word) or, when blanks collapse, at runs of
+// blanks. Only the words taken are read, so a box costs what it holds.
 class Words {
 public:
-    Words(std::string_view paragraph, bool collapse) : p_(paragraph), collapse_(collapse) {}
+    Words(std::string_view text, bool collapse) : p_(text), collapse_(collapse) {}
 
     bool More() const { return more_; }
     // Where the next word starts.
     std::size_t Position() const { return pos_; }
+    // Where the paragraph ends (its CR, or the end of the text), once no word is left.
+    std::size_t End() const { return pos_; }
     std::string_view Next() {
-        const std::size_t blank = p_.find(' ', pos_);
-        std::string_view word;
-        if (blank == std::string_view::npos) {
-            word = p_.substr(pos_);
-            pos_ = p_.size();
-            more_ = false;
-        } else {
-            word = p_.substr(pos_, blank - pos_);
-            pos_ = blank + 1;
+        std::size_t i = pos_;
+        while (i < p_.size() && p_[i] != ' ' && p_[i] != '\r') ++i;
+        const std::string_view word = p_.substr(pos_, i - pos_);
+        if (i < p_.size() && p_[i] == ' ') {
+            pos_ = i + 1;
             if (collapse_)
                 while (pos_ < p_.size() && p_[pos_] == ' ') ++pos_;
+        } else {
+            pos_ = i;
+            more_ = false;
         }
         return word;
     }
@@ -79,54 +50,101 @@ private:
     bool more_ = true;
 };
 
-void AppendCollapsed(std::string& out, std::string_view s, bool collapse) {
+// Past the line end at s[cr]: CR, and an LF right after it.
+std::size_t AfterLineEnd(std::string_view s, std::size_t cr) {
+    return cr + 1 < s.size() && s[cr + 1] == '\n' ? cr + 2 : cr + 1;
+}
+
+// How far from i (i > 0) the bytes of p[i, to) hold no CR and no blank right after a blank; the
+// answer may stop short of the first such byte, never past it.
+std::size_t SkipRegular(const char* p, std::size_t i, std::size_t to) {
+    using Bytes = char __attribute__((vector_size(16)));
+    for (; i + sizeof(Bytes) <= to; i += sizeof(Bytes)) {
+        Bytes here, before;
+        std::memcpy(&here, p + i, sizeof here);
+        std::memcpy(&before, p + i - 1, sizeof before);
+        const Bytes hits = (here == '\r') | ((here == ' ') & (before == ' '));
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) break;
+    }
+    return i;
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] inline __m256i IrregularAvx2(const char* p) {
+    const __m256i cr = _mm256_set1_epi8('\r'), blank = _mm256_set1_epi8(' ');
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+    return _mm256_or_si256(
+        _mm256_cmpeq_epi8(here, cr),
+        _mm256_and_si256(_mm256_cmpeq_epi8(here, blank), _mm256_cmpeq_epi8(before, blank)));
+}
+
+// SkipRegular, 64 bytes a step; it leaves less than a step for SkipRegular.
+[[gnu::target("avx2")]] std::size_t SkipRegularAvx2(const char* p, std::size_t i, std::size_t to) {
+    for (; i + 64 <= to; i += 64) {
+        const __m256i hits = _mm256_or_si256(IrregularAvx2(p + i), IrregularAvx2(p + i + 32));
+        if (!_mm256_testz_si256(hits, hits)) break;
+    }
+    return i;
+}
+#endif
+
+// The first byte of s[from, to) that cannot be copied as it stands into a handed-back text, or
+// `to`: a CR, or with collapse a blank right after a blank (s[from - 1] counts when from > 0).
+// Each box reads all of the text it hands back, so this runs many bytes at a time.
+std::size_t NextIrregular(std::string_view s, std::size_t from, std::size_t to, bool collapse) {
+    const char* p = s.data();
     if (!collapse) {
-        out.append(s);
-        return;
+        const void* cr = from < to ? std::memchr(p + from, '\r', to - from) : nullptr;
+        return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : to;
     }
-    while (!s.empty()) {
-        const std::size_t pair = s.find("  ");
-        if (pair == std::string_view::npos) {
-            out.append(s);
-            return;
+    auto irregular = [p](std::size_t i) {
+        return p[i] == '\r' || (p[i] == ' ' && i > 0 && p[i - 1] == ' ');
+    };
+    std::size_t i = from;
+    if (i == 0 && to > 0) {
+        if (irregular(0)) return 0;
+        i = 1;
+    }
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) i = SkipRegularAvx2(p, i, to);
+#endif
+    i = SkipRegular(p, i, to);
+    for (; i < to; ++i)
+        if (irregular(i)) return i;
+    return to;
+}
+
+// Appends s as a handed-back text reads: its paragraphs joined by CR LF, an empty paragraph
+// followed by a line end as one blank (the first one too when s starts after a line end), and
+// with collapse no run of blanks. Text already in that form is copied as it stands, a block at a
+// time, so the copy reads what the search has just brought into the cache.
+void AppendInRestForm(std::string& out, std::string_view s, bool collapse, bool afterLineEnd) {
+    constexpr std::size_t kBlock = 16 * 1024;
+    out.reserve(out.size() + s.size() + 8);
+    bool paragraphEmpty = true;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t to = std::min(s.size(), i + kBlock);
+        const std::size_t j = NextIrregular(s, i, to, collapse);
+        if (j > i) {
+            out.append(s.substr(i, j - i));
+            paragraphEmpty = false;
         }
-        out.append(s.substr(0, pair + 1));
-        std::size_t next = pair + 1;
-        while (next < s.size() && s[next] == ' ') ++next;
-        s.remove_prefix(next);
-    }
-}
-
-// Whether the text after a line end already reads as the rest is written: every CR followed by
-// LF, no empty paragraph between two line ends, and no run of blanks when blanks collapse.
-bool InRestForm(std::string_view r, bool collapse) {
-    if (collapse && r.find("  ") != std::string_view::npos) return false;
-    const char* base = r.data();
-    std::size_t pos = 0;
-    while (pos < r.size()) {
-        const void* cr = std::memchr(base + pos, '\r', r.size() - pos);
-        if (cr == nullptr) return true;
-        const std::size_t i = static_cast<std::size_t>(static_cast<const char*>(cr) - base);
-        if (i == pos || i + 1 >= r.size() || r[i + 1] != '\n') return false;
-        pos = i + 2;
-    }
-    // A text ending with a line end ends with an empty paragraph, written as it stands; one that
-    // ends right after an earlier line end (or is empty) has an empty paragraph between two.
-    return true;
-}
-
-void AppendFollowingParagraphs(std::string& out, Paragraphs& paragraphs, bool collapse) {
-    if (paragraphs.Done()) return;
-    const std::string_view remainder = paragraphs.Remainder();
-    if (InRestForm(remainder, collapse)) {
-        if (!out.empty()) out.append("\r\n");
-        out.append(remainder);
-        return;
-    }
-    std::string_view p;
-    while (paragraphs.Next(p)) {
-        if (!out.empty()) out.append("\r\n");
-        AppendCollapsed(out, p, collapse);
+        i = j;
+        if (j == to) continue;
+        if (s[j] == ' ') {  // the second blank of a run
+            ++i;
+            continue;
+        }
+        if (paragraphEmpty && afterLineEnd) out += ' ';
+        out.append("\r\n");
+        paragraphEmpty = true;
+        afterLineEnd = true;
+        i = AfterLineEnd(s, j);
     }
 }
 
@@ -147,10 +165,13 @@ BoxLayout LayOutTextBox(std::string_view text, const TextMeasure& measure, const
         return measure.FromSums(sum, 0, static_cast<std::int64_t>(w.size()));
     };
 
-    Paragraphs paragraphs(text);
-    std::string_view paragraph;
+    // Paragraphs end at CR (an LF right after it belongs to the line end); an empty paragraph
+    // with a line end on both sides reads as one blank.
+    std::size_t start = 0;
     bool firstParagraph = true;
-    while (paragraphs.Next(paragraph)) {
+    for (;;) {
+        const bool blankParagraph = start > 0 && start < text.size() && text[start] == '\r';
+        const std::string_view paragraph = blankParagraph ? kEmptyParagraph : text.substr(start);
         Words words(paragraph, rules.CollapseBlanks);
         bool firstLine = true;
         bool havePending = false;
@@ -174,7 +195,7 @@ BoxLayout LayOutTextBox(std::string_view text, const TextMeasure& measure, const
             line.Text.assign(first);
             std::int64_t m = 0;
             while (words.More()) {
-                const std::size_t start = words.Position();
+                const std::size_t at = words.Position();
                 const std::string_view next = words.Next();
                 if (rules.NoWrap) {
                     line.Text.append(1, ' ').append(next);
@@ -188,7 +209,7 @@ BoxLayout LayOutTextBox(std::string_view text, const TextMeasure& measure, const
                 } else {
                     pending = next;
                     pendingWidth = nextWidth;
-                    pendingStart = start;
+                    pendingStart = at;
                     havePending = true;
                     break;
                 }
@@ -200,15 +221,29 @@ BoxLayout LayOutTextBox(std::string_view text, const TextMeasure& measure, const
                 rules.LineHeight * static_cast<float>(layout.Lines.size() + 1);
             if (rules.AvailableHeight < needed) {
                 // Full: what is left goes back unmeasured.
+                std::string& rest = layout.Rest;
                 if (havePending || words.More()) {
                     const std::size_t from = havePending ? pendingStart : words.Position();
-                    layout.Rest.push_back(kContinuationMark);
-                    AppendCollapsed(layout.Rest, paragraph.substr(from), rules.CollapseBlanks);
+                    rest.push_back(kContinuationMark);
+                    if (!blankParagraph) {
+                        AppendInRestForm(rest, text.substr(start + from), rules.CollapseBlanks,
+                                         false);
+                        return layout;
+                    }
+                    AppendInRestForm(rest, paragraph.substr(from), rules.CollapseBlanks, false);
+                    rest.append("\r\n");
+                } else if (!blankParagraph && start + words.End() == text.size()) {
+                    return layout;
                 }
-                AppendFollowingParagraphs(layout.Rest, paragraphs, rules.CollapseBlanks);
+                const std::size_t lineEnd = blankParagraph ? start : start + words.End();
+                AppendInRestForm(rest, text.substr(AfterLineEnd(text, lineEnd)),
+                                 rules.CollapseBlanks, true);
                 return layout;
             }
         }
+        const std::size_t lineEnd = blankParagraph ? start : start + words.End();
+        if (lineEnd == text.size()) break;
+        start = AfterLineEnd(text, lineEnd);
         firstParagraph = false;
     }
     return layout;

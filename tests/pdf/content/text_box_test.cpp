@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "content_support.h"
+#include "pdf/core/md5.h"
+#include "platform/clock.h"
 
 using contenttest::ContentTest;
 using contenttest::Items;
@@ -25,6 +27,35 @@ std::vector<std::string> Lines(const std::string& content) {
 }
 
 using Strings = std::vector<std::string>;
+
+// About 60 KB of paragraphs with empty paragraphs, runs of blanks, lone LFs, bytes to escape and
+// words wider than a line.
+std::string LongText() {
+    const char* const separators[] = {" ", " ", " ", " ", " ", " ", "  ", "   ", "\r\n",
+                                      "\r\n\r\n", "\r", "\n", " \r\n "};
+    const char* const words[] = {"Totale", "competenze", "(netto)", "a\\b", "\xe8", "1.234,56",
+                                 "di", "contributi", "ritenute"};
+    std::uint32_t x = 2024;
+    auto next = [&x] { return (x = x * 1103515245u + 12345u) >> 16; };
+    std::string text;
+    while (text.size() < 60'000) {
+        if (next() % 97 == 0)
+            text.append(90, 'W');
+        else
+            text += words[next() % std::size(words)];
+        text += separators[next() % std::size(separators)];
+    }
+    return text;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += "0123456789abcdef"[b >> 4];
+        hex += "0123456789abcdef"[b & 15];
+    }
+    return hex;
+}
 
 }  // namespace
 
@@ -145,4 +176,45 @@ TEST_F(TextBox, BoxStyleDefaultsAndWhatAbortKeeps) {
     EXPECT_FLOAT_EQ(dw_.box_.PaddingTop, 28.346457f);
     EXPECT_FLOAT_EQ(dw_.box_.Indentation, 28.346457f);
     EXPECT_FLOAT_EQ(dw_.box_.BoxRay, 0.5f);
+}
+
+TEST_F(TextBox, LongTextFlowsOverManyPagesAsPinned) {
+    // Each alignment's whole document, digested: a change of digest is a change of output.
+    const struct {
+        int align, options;
+        const char* md5;
+    } cases[] = {
+        {9, 1, "5cc230a85d46ebbbde7c20f4e7718483"},
+        {2, 0, "97167f4314ed6ea9f9a634f914307055"},
+        {4 + 16, 1, "77de4478bdf554d9a7361c6d1f0a94b9"},
+        {32 + 1, 0, "0be6492584d9f6ad871317a9e9479042"},
+        {64 + 8, 1, "045eab01b37292d83f536604512ec226"},
+        {64 + 16, 0, "340b6425312d01d297ecef2dcae8adf0"},
+        {128, 1, "a7cd0a51250047bb4aafc5f3239dff5a"},
+        {256 + 4, 1, "fd191010762d3964e37c11cee618e8eb"},
+    };
+    const std::string text = LongText();
+    for (const auto& c : cases) {
+        const std::string pdf = Path("flow" + std::to_string(c.align) + ".pdf");
+        platform::FixRandomSeed(42);
+        int pages = 0;
+        {
+            Docwright d;
+            d.BeginDoc(pdf);
+            d.SetCompression(0, 0, 0);
+            d.SetFont("TimesNewRoman", 9);
+            d.SetBoxStyle(1.2f, 14, 2, 3, 4, 5, 15, 2);
+            std::string rest = text;
+            while (!rest.empty() && pages < 1000) {
+                d.BeginPage();
+                ++pages;
+                rest = d.DrawTextBox(40, 50, 300, 400, rest, c.align, c.options);
+            }
+            d.EndDoc();
+            ASSERT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        }
+        EXPECT_GT(pages, 10) << c.align;
+        EXPECT_LT(pages, 1000) << c.align;
+        EXPECT_EQ(Hex(dw::Md5(doctest::ReadFile(pdf))), c.md5) << c.align << " " << pages;
+    }
 }

@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include "pdf/core/md5.h"
+
 namespace {
 
 // Every character one unit wide, the blank included.
@@ -171,6 +173,81 @@ TEST(BoxLayout, FlowingThroughBoxesKeepsEveryWordOnceInOrder) {
         EXPECT_EQ(seen, words) << collapse;
         EXPECT_GT(boxes, 50);
     }
+}
+
+TEST(BoxLayout, HandedBackTextsWhereverRunsAndLineEndsFall) {
+    // A plain word of every length up to past two 64-byte blocks, then a run of blanks or line
+    // ends: the handed-back text copies the word and rewrites what follows.
+    const struct {
+        const char* after;  // what follows the long word
+        bool collapse;
+        const char* rest;   // what the rest holds after the word
+    } cases[] = {
+        {"   b\r\n\r\nc", false, "   b\r\n \r\nc"},
+        {"   b\r\n\r\nc", true, " b\r\n \r\nc"},
+        {" \r\r  b", false, " \r\n \r\n  b"},
+        {" \r\r  b", true, " \r\n \r\n b"},
+        {"\r\n\n\r\n", true, "\r\n\n\r\n"},
+        {"  ", true, " "},
+        {" b  ", true, " b "},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t n = 1; n <= 150; ++n) {
+            const std::string word(n, 'w');
+            auto rules = Box(1, 1);
+            rules.CollapseBlanks = c.collapse;
+            const auto layout = dw::LayOutTextBox("a " + word + c.after, Unit(), rules);
+            ASSERT_EQ(Texts(layout), (Strings{"a"})) << n;
+            EXPECT_EQ(layout.Rest, std::string(1, '\0') + word + c.rest)
+                << n << " " << c.collapse << " " << c.after;
+        }
+    }
+}
+
+TEST(BoxLayout, IrregularTextsFlowAsPinned) {
+    // Random texts heavy in runs of blanks, empty paragraphs, lone CRs and LFs, through boxes
+    // down to ones without room for a blank: every line, its paragraph flags and every text
+    // handed back, digested. A change of digest is a change of layout.
+    std::mt19937 rng(11);
+    const char* const separators[] = {" ",  " ",   "  ",   "   ",     "\r\n", "\r\n\r\n",
+                                      "\r", "\r\r", "\n",   " \r\n  ", "\r\n ", "\r\n\r\n\r\n"};
+    const float widths[] = {0.5f, 1, 3, 7, 20, 61};
+    std::string digestInput;
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        if (round % 7 == 3) text += '\0';  // a continuation
+        if (round % 5 == 2) text += "\r\n";
+        const unsigned words = 20 + rng() % 200;
+        for (unsigned i = 0; i < words; ++i) {
+            text.append(rng() % 4 == 0 ? 1 + rng() % 30 : rng() % 6, static_cast<char>('a' + i % 26));
+            text += separators[rng() % std::size(separators)];
+        }
+        for (bool collapse : {false, true}) {
+            const int lines = 1 + static_cast<int>(rng() % 4);
+            const auto indent = static_cast<float>(rng() % 3);
+            auto rules = Box(widths[round % std::size(widths)], lines, indent);
+            rules.CollapseBlanks = collapse;
+            rules.NoWrap = round % 9 == 4;
+            std::string rest = text;
+            for (int boxes = 0; !rest.empty(); ++boxes) {
+                ASSERT_LT(boxes, 5000);
+                const auto layout = dw::LayOutTextBox(rest, Unit(), rules);
+                for (const auto& l : layout.Lines)
+                    digestInput.append(l.Text)
+                        .append(l.OpensParagraph ? "|O" : "|-")
+                        .append(l.EndsParagraph ? "E|" : "-|");
+                digestInput.append("#").append(layout.Rest).append("#");
+                rest = layout.Rest;
+            }
+        }
+    }
+    std::string hex;
+    for (unsigned char b : dw::Md5(digestInput)) {
+        hex += "0123456789abcdef"[b >> 4];
+        hex += "0123456789abcdef"[b & 15];
+    }
+    EXPECT_GT(digestInput.size(), 200'000u);
+    EXPECT_EQ(hex, "a901ab7c2ab80f7ba128d900bd66ef6c");
 }
 
 TEST(RichTokens, TagsTextAndStrayMarks) {
