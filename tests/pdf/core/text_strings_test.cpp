@@ -1,5 +1,5 @@
-// Text strings (document properties, outline titles, page-label prefixes, notes) read back in
-// other readers as the caller's Windows-1252 text; byte strings keep their bytes.
+// Text strings (document properties, outline titles, page-label prefixes, notes, fields, layers)
+// read back in other readers as the caller's Windows-1252 text; byte strings keep their bytes.
 #include <gtest/gtest.h>
 
 #include "doc_test_support.h"
@@ -73,6 +73,9 @@ TEST_F(TextStringTest, OutlineLabelsAndNotesReadBackAsGiven) {
     d.BeginPage();
     d.SetLabel(1, prefix);
     d.DrawNote("Nota \x84 fine", 40, 40, 100, 30);
+    d.DrawField("Importo \x80", 0, 40, 100, 100, 20, "1.234 \x80", "", "Netto \x96 lordo");
+    d.BeginLayer("Bozza \x80 \x96");
+    d.EndLayer();
     d.AddBookmark(caption, 1);
     d.AddBookmark(child, -1);
     d.EndPage();
@@ -84,12 +87,15 @@ TEST_F(TextStringTest, OutlineLabelsAndNotesReadBackAsGiven) {
     EXPECT_NE(tree.find("\"" + platform::AnsiToUtf8(child) + "\""), std::string::npos) << tree;
     // qpdf shows each string it can read as text as "u:" and that text.
     const std::string json = RunTool("qpdf --json '" + path + "'");
-    for (const std::string& text : {prefix, std::string("Nota \x84 fine")})
+    for (const std::string& text :
+         {prefix, std::string("Nota \x84 fine"), std::string("Importo \x80"),
+          std::string("1.234 \x80"), std::string("Netto \x96 lordo")})
         EXPECT_NE(json.find("\"u:" + platform::AnsiToUtf8(text) + "\""), std::string::npos)
             << text;
-    // The note's default appearance is a byte string: written as it is.
+    // The note's text and the layer's name in PDFDocEncoding; default appearances stay bytes.
     const std::string pdf = ReadFile(path);
     EXPECT_NE(pdf.find("/Contents (Nota \x8C fine)"), std::string::npos);
+    EXPECT_NE(pdf.find("/Type /OCG /Name (Bozza \xA0 \x85)"), std::string::npos);
     EXPECT_EQ(pdf.find("/DA (\xFE\xFF"), std::string::npos);
 }
 
