@@ -42,8 +42,10 @@ bool IsDeviceColor(std::string_view spec) {
     return count == want;
 }
 
+// patternName gives the resource name (without "/") of an escaped pattern alias.
+template <typename PatternName>
 std::string ColorOperator(const std::string& color, const std::string& alternate,
-                          const std::string& prefix, const ColorOps& ops) {
+                          const PatternName& patternName, const ColorOps& ops) {
     if (IsDeviceColor(color)) {
         const std::string_view rest = std::string_view(color).substr(1);
         return std::string(rest) + (color[0] == '#'   ? ops.rgb
@@ -52,14 +54,13 @@ std::string ColorOperator(const std::string& color, const std::string& alternate
     }
     // A pattern alias is caller text: escaped, it stays one name whatever it holds. Only a
     // device colour can stand in for a pattern; another alias as the alternate is left out.
-    const std::string name = dw::PdfName(color);
+    const std::string name = patternName(dw::PdfName(color));
     if (alternate.empty() || !IsDeviceColor(alternate))
-        return ops.patternSpace + prefix + name + ops.pattern;
+        return ops.patternSpace + name + ops.pattern;
     const char* space = alternate[0] == '@'   ? "/CS-CMYK"
                         : alternate[0] == '%' ? "/CS-GRAY"
                                               : "/CS-RGB";
-    return space + std::string(ops.space) + alternate.substr(1) + " /" + prefix + name +
-           ops.pattern;
+    return space + std::string(ops.space) + alternate.substr(1) + " /" + name + ops.pattern;
 }
 
 // The leading decimal number of a dash piece, blanks skipped; 0 when it starts with none.
@@ -114,7 +115,11 @@ void Docwright::WriteColorOperator(const std::string& color, const std::string& 
 
 std::string Docwright::ColorOperatorText(const std::string& color, const std::string& alternate,
                                          bool stroke) const {
-    return ColorOperator(color, alternate, ResourcePrefix, stroke ? kStrokeOps : kFillOps);
+    const auto patternName = [this](const std::string& escaped) {
+        const auto it = res_.PatternGenerations.find(escaped);
+        return AliasResourceName(escaped, it == res_.PatternGenerations.end() ? 1 : it->second);
+    };
+    return ColorOperator(color, alternate, patternName, stroke ? kStrokeOps : kFillOps);
 }
 
 void Docwright::SetPaintColor(const std::string& color, bool stroke) {

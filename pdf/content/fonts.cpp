@@ -97,6 +97,13 @@ std::int32_t Docwright::AppendFontEntry() {
     return f.FontCount;
 }
 
+bool Docwright::FontKeyTaken(const std::string& key) const {
+    const std::int32_t count = RegisteredFontCount();
+    for (std::int32_t i = 1; i <= count; ++i)
+        if (fonts_.Fonts[static_cast<std::size_t>(i)].Key == key) return true;
+    return false;
+}
+
 std::string Docwright::UniqueFontResourceName(const std::string& name, std::int32_t charset) const {
     const std::int32_t last = RegisteredFontCount() - 1;  // the entries before the newest
     auto taken = [&](const std::string& candidate) {

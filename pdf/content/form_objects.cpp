@@ -46,21 +46,21 @@ void Docwright::EndObject() {
     const std::string name = dw::PdfName(f.Alias);
     std::string data = std::move(content_.ObjectContent.Text);
     content_.ObjectContent.Reset();
-    // An alias given again names the newer object everywhere, the shared resources being written
-    // last: the newer object takes the older one's number, so the cross-reference lists only it.
+    // An alias recorded again gets an object and a resource name of its own: the pages share
+    // one resource dictionary, and those that drew the older recording keep it.
+    std::int32_t generation = 1;
+    for (std::int32_t i = 1; i < res_.FormObjectCount; ++i)
+        if (res_.FormObjects[static_cast<std::size_t>(i)].Alias == f.Alias) ++generation;
+    f.ResourceName = AliasResourceName(name, generation);
     std::int32_t n = 0;
-    for (std::int32_t i = 1; i < res_.FormObjectCount && n == 0; ++i) {
-        const FormObject& older = res_.FormObjects[static_cast<std::size_t>(i)];
-        if (older.Alias == f.Alias) n = older.ObjectNumber;
-    }
     f.ObjectNumber = NewObj(n);
-    WriteLine("<< /Type /XObject /Subtype /Form /FormType 1 /Name /" + ResourcePrefix + name +
+    WriteLine("<< /Type /XObject /Subtype /Form /FormType 1 /Name /" + f.ResourceName +
               "\r/BBox [" + FormatNumber(-2 * geo_.PageWidth) + " " +
               FormatNumber(-2 * geo_.PageHeight) + " " + FormatNumber(2 * geo_.PageWidth) + " " +
               FormatNumber(2 * geo_.PageHeight) + "]\r/Matrix [1 0 0 1 0 0]");
     WriteStream(data, n, {}, 0, 0);
     CloseObj();
-    dw::ListResource(res_.XObjectResources, "/" + ResourcePrefix + name, n);
+    dw::ListResource(res_.XObjectResources, "/" + f.ResourceName, n);
     content_.InObject = false;
 
     // Placements made before the object existed: on finished pages and on the open page.
@@ -73,16 +73,32 @@ void Docwright::EndObject() {
 
 void Docwright::DrawObject(const std::string& name) {
     std::string refs = Placeholder(name);
+    std::string resource = AliasResourceName(dw::PdfName(name), 1);
     const std::int32_t count = std::min<std::int32_t>(
         res_.FormObjectCount, static_cast<std::int32_t>(res_.FormObjects.size()) - 1);
-    // The latest object of the alias: an object begun again under its alias replaces the older.
+    // The latest written object of the alias: an object recorded again under its alias replaces
+    // the older for later calls. While the first recording is still open, that one.
+    const FormObject* chosen = nullptr;
     for (std::int32_t i = count; i >= 1; --i) {
         const FormObject& f = res_.FormObjects[static_cast<std::size_t>(i)];
-        if (f.Alias == name) {
-            refs = f.AnnotRefs;
-            break;
-        }
+        if (f.Alias != name) continue;
+        if (!chosen || f.ObjectNumber > 0) chosen = &f;
+        if (f.ObjectNumber > 0) break;
     }
-    AppendContent("q /" + ResourcePrefix + dw::PdfName(name) + " Do Q");
+    if (chosen) {
+        refs = chosen->AnnotRefs;
+        if (!chosen->ResourceName.empty()) resource = chosen->ResourceName;
+    }
+    AppendContent("q /" + resource + " Do Q");
     pages_.PageAnnots += refs;
+}
+
+std::string Docwright::AliasResourceName(const std::string& escapedAlias,
+                                         std::int32_t generation) const {
+    if (generation <= 1) return ResourcePrefix + escapedAlias;
+    // The shared prefix ends with "+": a later recording puts its number before that sign, a
+    // place that no caller's alias reaches.
+    std::string prefix = ResourcePrefix;
+    if (!prefix.empty() && prefix.back() == '+') prefix.pop_back();
+    return prefix + "-" + std::to_string(generation) + "+" + escapedAlias;
 }

@@ -28,6 +28,14 @@ std::vector<float> Components(const std::string& spec) {
 
 }  // namespace
 
+std::string Docwright::NewPatternRecording(const std::string& key) {
+    const std::string escaped = dw::PdfName(key);
+    const std::int32_t generation = ++res_.PatternGenerations[escaped];
+    // Colour operators made for the older recording must not be reused.
+    if (generation > 1) text_.TextColorOp.Valid = text_.FillColorOp.Valid = false;
+    return AliasResourceName(escaped, generation);
+}
+
 void Docwright::BeginTiling(const std::string& alias, float xMin, float yMin, float xMax,
                             float yMax, float xStep, float yStep, std::int32_t style) {
     auto& c = content_;
@@ -54,8 +62,8 @@ void Docwright::EndTiling() {
     c.TilingContent.Reset();
     c.InTiling = false;
     c.ColorLocked = false;
-    const std::string name = "/" + ResourcePrefix + dw::PdfName(c.TilingAlias);
-    std::int32_t n = dw::ListedObject(res_.PatternResources, name);
+    std::int32_t n = 0;
+    const std::string name = "/" + NewPatternRecording(c.TilingAlias);
     NewObj(n);
     WriteLine(c.TilingHeader);
     WriteStream(data, n, {}, 0, 0);
@@ -122,8 +130,8 @@ void Docwright::AddGradient(const std::string& alias, std::int32_t style,
             "] \r/Function \r<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] /Encode [0 1 ] "
             "\r/Functions [\r<< /FunctionType 2 /Domain [0.000 1.000] /C0 [" +
             c0.substr(1) + "] /C1 [" + c1.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
-    const std::string name = "/" + ResourcePrefix + dw::PdfName(PatternKey(alias));
-    std::int32_t n = dw::ListedObject(res_.PatternResources, name);
+    std::int32_t n = 0;
+    const std::string name = "/" + NewPatternRecording(PatternKey(alias));
     NewObj(n);
     WriteLine(text);
     CloseObj();

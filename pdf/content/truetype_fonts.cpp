@@ -86,10 +86,11 @@ std::string Docwright::AddFont(const std::string& TTFFile, const std::string& Fo
         RecordError("AddFont", TTFFile, e);
         return std::string();
     };
-    std::string data;
+    std::string data, path;
     dw::TrueTypeMetrics m;
     try {
-        data = ReadFontFile(platform::ResolvePath(TTFFile));
+        path = platform::ResolvePath(TTFFile);
+        data = ReadFontFile(path);
         m = dw::ReadTrueTypeMetrics(
             {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()},
             dw::CodePageToUnicode(0));
@@ -99,7 +100,22 @@ std::string Docwright::AddFont(const std::string& TTFFile, const std::string& Fo
         return failed(platform::RunError(7, "Out of memory"));
     }
 
-    if (m.FullName.empty()) m.FullName = NameFromFile(TTFFile);
+    std::string fileNamedKey;
+    if (m.FullName.empty()) {
+        m.FullName = NameFromFile(TTFFile);
+        // A font named after its file is selected by that name: another file of the same name
+        // (in another folder) gets a numeric suffix; the same file keeps its name.
+        for (std::int32_t k = 1; FontAlias.empty(); ++k) {
+            const std::string name = k == 1 ? m.FullName : m.FullName + std::to_string(k);
+            const std::string key = platform::UpperAscii(name);
+            const auto owner = fonts_.FileNamedFonts.find(key);
+            if (owner == fonts_.FileNamedFonts.end() ? !FontKeyTaken(key) : owner->second == path) {
+                m.FullName = name;
+                fileNamedKey = key;
+                break;
+            }
+        }
+    }
     const std::string alias = FontAlias.empty() ? m.FullName : FontAlias;
     std::string suffix = m.WeightClass > 500 ? "Bold" : "";
     if (m.ItalicAngle != 0) suffix += "Italic";
@@ -127,5 +143,6 @@ std::string Docwright::AddFont(const std::string& TTFFile, const std::string& Fo
         res_.FontResources.resize(listed);
         return failed(err);
     }
+    if (!fileNamedKey.empty()) fonts_.FileNamedFonts[fileNamedKey] = path;
     return alias;
 }

@@ -166,10 +166,30 @@ class Reader {
             symbolic = cmap.U16(record + 2) == 0;
             const std::size_t sub = cmap.U32(record + 4);
             if (cmap.U16(sub) != 4) continue;
-            FillFromFormat4(cmap, sub, map);
+            FillFromFormat4(cmap, sub, map, 0, kLastUnicode);
             break;
         }
         return map;
+    }
+
+    // Glyph numbers of the byte codes of a symbolic font from its first (3,0) format-4 map, the
+    // one GlyphMap took: code c at 0xF000 + c where the map has it, else at c.
+    std::array<std::uint16_t, 256> SymbolGlyphs() const {
+        std::array<std::uint16_t, 256> glyphs{};
+        const Table& cmap = t_[kCmap];
+        const std::uint16_t records = cmap.U16(2);
+        for (std::size_t j = 0; j < records; ++j) {
+            const std::size_t record = 4 + 8 * j;
+            if (cmap.U16(record) != 3 || cmap.U16(record + 2) != 0) continue;
+            const std::size_t sub = cmap.U32(record + 4);
+            if (cmap.U16(sub) != 4) continue;
+            std::vector<std::uint16_t> high(256, 0), low(256, 0);
+            FillFromFormat4(cmap, sub, high, 0xF000, 0xF0FF);
+            FillFromFormat4(cmap, sub, low, 0, 0xFF);
+            for (std::size_t c = 0; c < glyphs.size(); ++c) glyphs[c] = high[c] ? high[c] : low[c];
+            break;
+        }
+        return glyphs;
     }
 
     std::string FullName(bool symbolic) const {
@@ -213,10 +233,11 @@ class Reader {
         }
     }
 
-    // Segments are walked in order until one reaches 8482. A code that an earlier segment
-    // already covered is not visited again, so the work stays within the map's size.
-    static void FillFromFormat4(const Table& cmap, std::size_t sub,
-                                std::vector<std::uint16_t>& map) {
+    // map[code - first] for the codes first to last. Segments are walked in order until one
+    // reaches last. A code that an earlier segment already covered is not visited again, so the
+    // work stays within the map's size.
+    static void FillFromFormat4(const Table& cmap, std::size_t sub, std::vector<std::uint16_t>& map,
+                                std::uint32_t first, std::uint32_t lastCode) {
         const std::size_t segments = cmap.U16(sub + 6) / 2;
         std::uint32_t nextFree = 0;
         for (std::size_t s = 0; s < segments; ++s) {
@@ -225,8 +246,8 @@ class Reader {
             const std::int32_t delta = cmap.S16(sub + 16 + 4 * segments + 2 * s);
             const std::size_t rangeField = sub + 16 + 6 * segments + 2 * s;
             const std::uint16_t rangeOffset = cmap.U16(rangeField);
-            const std::uint32_t last = std::min(end, kLastUnicode);
-            for (std::uint32_t code = std::max(start, nextFree); code <= last; ++code) {
+            const std::uint32_t last = std::min(end, lastCode);
+            for (std::uint32_t code = std::max({start, nextFree, first}); code <= last; ++code) {
                 std::uint32_t glyph = 0;
                 if (rangeOffset == 0) {
                     glyph = (code + static_cast<std::uint32_t>(delta)) & 0xFFFFu;
@@ -234,10 +255,10 @@ class Reader {
                     const std::uint16_t g = cmap.U16(rangeField + rangeOffset + 2 * (code - start));
                     if (g != 0) glyph = (g + static_cast<std::uint32_t>(delta)) & 0xFFFFu;
                 }
-                map[code] = static_cast<std::uint16_t>(glyph);
+                map[code - first] = static_cast<std::uint16_t>(glyph);
             }
             nextFree = std::max(nextFree, last + 1);
-            if (end >= kLastUnicode) break;
+            if (end >= lastCode) break;
         }
     }
 
@@ -272,7 +293,16 @@ TrueTypeMetrics ReadTrueTypeMetrics(std::span<const std::uint8_t> file,
 
     const std::vector<std::uint16_t> glyphMap = font.GlyphMap(m.Symbolic);
     std::array<std::int16_t, 4> box{};
-    for (std::size_t code = 0; code < 256; ++code) {
+    if (m.Symbolic) {
+        // A symbolic font is shown by its byte codes, not by the code page's characters.
+        const std::array<std::uint16_t, 256> glyphs = font.SymbolGlyphs();
+        for (std::size_t code = 0; code < 256; ++code) {
+            const std::uint16_t glyph = font.Glyph(glyphs[code]);
+            m.Widths[code] = font.Scaled(font.Advance(glyph));
+            font.AddToBox(glyph, box);
+        }
+    }
+    for (std::size_t code = 0; code < 256 && !m.Symbolic; ++code) {
         const std::int32_t unicode = codeToUnicode[code];
         if (unicode < 0) {
             m.Widths[code] = m.MissingWidth;

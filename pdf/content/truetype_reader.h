@@ -20,7 +20,8 @@ struct TrueTypeMetrics {
     // Full name (name 4) of the Windows platform, English where there is one; only the low byte
     // of each UTF-16 unit is kept, and blanks and NULs are left out.
     std::string FullName;
-    // Advance width of each byte code; codes without a character get MissingWidth.
+    // Advance width of each byte code; codes without a character get MissingWidth. A symbolic
+    // font's code c takes the glyph that its symbol map has at 0xF000 + c, else at c.
     std::array<std::int16_t, 256> Widths{};
     std::int16_t Ascent = 0;   // usWinAscent
     std::int16_t Descent = 0;  // -usWinDescent

@@ -157,7 +157,7 @@ void Docwright::EndDoc() {
     const std::int32_t jsDocument = script(inter_.JsDocument);
     // The tree's key is a string of the object that holds the tree, encrypted with its key.
     auto javaScriptTree = [&] {
-        return "/JavaScript << /Names [ " + TextString("globalscript") +
+        return "/JavaScript << /Names [ " + ByteString("globalscript") +
                " << /S /JavaScript /JS " + std::to_string(jsDocument) + " 0 R >> ] >>";
     };
     std::int32_t namesObject = 0;
@@ -378,7 +378,7 @@ void Docwright::EndDoc() {
                          });
         std::string names;
         for (const EmbeddedFileName& f : files)
-            names += TextString(f.Name) + " " + Ref(f.ObjectNumber);
+            names += ByteString(f.Name) + " " + Ref(f.ObjectNumber);
         WriteLine("/Names <</EmbeddedFiles << /Names [ " + names + " ] >> " +
                   (jsDocument ? javaScriptTree() + " " : std::string()) + ">>");
     }
@@ -465,7 +465,7 @@ void Docwright::EndDoc() {
     const std::int32_t infoObject = NewObj();
     WriteLine("<<\r/Title " + TextString(info_.Title) + "\r/Author " + TextString(info_.Author) +
               "\r/Creator " + TextString(info_.Creator) + "\r/Producer " +
-              TextString(info_.Producer) + "\r/CreationDate " + TextString(info_.CreationDate) +
+              TextString(info_.Producer) + "\r/CreationDate " + ByteString(info_.CreationDate) +
               "\r/Subject " + TextString(info_.Subject) + "\r/Keywords " +
               TextString(info_.Keywords) + "\r>>");
     CloseObj();

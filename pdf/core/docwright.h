@@ -362,7 +362,10 @@ protected:
     // The caller's annotation flags; under PDF/A with Print set, the hiding flags cleared and,
     // for a text note, NoZoom and NoRotate set.
     std::int32_t AnnotationFlags(std::int32_t flag, bool textNote) const;
+    // A text string: the caller's 1252 text in the form that reads back as that text.
     std::string TextString(std::string_view text);
+    // A byte string: the bytes as they are (encrypted under protection), as literal strings.
+    std::string ByteString(std::string_view bytes);
     std::string FormatCoord(float value) const;
     std::string FormatNumber(float value) const;
     void DrawOnPageObjects(bool endPass);
@@ -501,6 +504,7 @@ protected:
         std::string AnnotRefs;
         std::int32_t Options = 0;
         std::int32_t ObjectNumber = 0;  // 0 until the object is written
+        std::string ResourceName{};     // without the "/"; set when the object is written
     };
 
     // An optional-content group and a conditional layer.
@@ -531,6 +535,8 @@ protected:
     // a run of entries "/name n 0 R ". Tables hold their elements from index 1.
     struct ResourceState {
         std::string FontResources, XObjectResources, ExtGStateResources, PatternResources;
+        // Recordings of each pattern alias (escaped) so far: the latest is the one colours name.
+        std::map<std::string, std::int32_t> PatternGenerations;
         std::int32_t ImageCount = 0;
         std::vector<ImageEntry> Images;
         std::vector<FormObject> FormObjects;
@@ -631,6 +637,8 @@ protected:
         std::vector<dw::FontEntry> Fonts;
         std::vector<std::string> FontResourceNames;
         std::int32_t FontCount = 0;
+        // Aliases (upper case) of fonts named after their files, and each one's file.
+        std::map<std::string, std::string> FileNamedFonts;
         std::string FontFamily;
         std::int32_t FontStyle = 0;
         std::int32_t FontEncoding = 0;
@@ -845,11 +853,20 @@ private:
     std::int32_t AppendFontEntry();
     // name, or name with "-" and the charset (and a counter) when an earlier entry holds it.
     std::string UniqueFontResourceName(const std::string& name, std::int32_t charset) const;
+    // Whether a registered font entry has this key.
+    bool FontKeyTaken(const std::string& key) const;
     bool HasCurrentFont() const;
     // The measure of runs in font fontIndex (which must exist) at size points.
     dw::TextMeasure MeasureFor(std::int32_t fontIndex, float size) const;
     // The fill (stroke false) or stroke colour operator, and the setter behind both.
     void WriteColorOperator(const std::string& color, const std::string& alternate, bool stroke);
+    // The resource name (without "/") of recording number `generation` of an alias, escaped:
+    // the first takes the prefix and the alias, a later one a prefix of its own, so that pages
+    // drawn before it keep the older recording.
+    std::string AliasResourceName(const std::string& escapedAlias, std::int32_t generation) const;
+    // The resource name (without "/") of a new recording of the pattern with this key; colours
+    // naming the key name it from now on.
+    std::string NewPatternRecording(const std::string& key);
     // The operator text of a non-empty colour specification.
     std::string ColorOperatorText(const std::string& color, const std::string& alternate,
                                   bool stroke) const;

@@ -72,6 +72,7 @@ void Docwright::Abort() {
     res_.AlphaLineWritten.fill(false);
     res_.BlendWritten.fill(false);
     res_.PatternResources.clear();
+    res_.PatternGenerations.clear();
     res_.XObjectResources.clear();
     out_.MaxObject = 0;
     pages_.PageCount = 0;
@@ -126,6 +127,7 @@ void Docwright::ResetContentState() {
     gfx_.NoFill = gfx_.NoTextColor = gfx_.NoStroke = false;
     gfx_.StateDepth = 0;
     fonts_.FontCount = 0;
+    fonts_.FileNamedFonts.clear();
     fonts_.FontFamily.clear();
     fonts_.FontSize = 0;
     fonts_.FontEncoding = 0;

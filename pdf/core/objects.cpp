@@ -32,12 +32,16 @@ void Docwright::RequireVersion(std::int32_t step) {
     if (step > out_.VersionStep) out_.VersionStep = step;
 }
 
-std::string Docwright::TextString(std::string_view text) {
+std::string Docwright::ByteString(std::string_view bytes) {
     std::string out = "(";
-    if (!text.empty() && sec_.EncryptionOn)
-        out += dw::EscapeLiteral(Rc4(ObjectKey(out_.CurrentObject), text));
+    if (!bytes.empty() && sec_.EncryptionOn)
+        out += dw::EscapeLiteral(Rc4(ObjectKey(out_.CurrentObject), bytes));
     else
-        out += dw::EscapeLiteral(text);
+        out += dw::EscapeLiteral(bytes);
     out += ')';
     return out;
+}
+
+std::string Docwright::TextString(std::string_view text) {
+    return ByteString(dw::PdfTextBytes(text));
 }

@@ -1,5 +1,6 @@
 // The document outline: bookmarks below the root item, written by EndDoc.
 #include <array>
+#include <vector>
 
 #include "pdf/core/color.h"
 #include "pdf/core/docwright.h"
@@ -63,13 +64,13 @@ std::string Docwright::AddBookmark(const std::string& caption, std::int16_t leve
         case 5:
             if (linkParam.compare(0, 5, "http:") == 0 || linkParam.compare(0, 7, "mailto:") == 0) {
                 const std::int32_t n = NewObj();
-                WriteLine("<< /S /URI /URI " + TextString(linkParam) + " >> ");
+                WriteLine("<< /S /URI /URI " + ByteString(linkParam) + " >> ");
                 CloseObj();
                 item.Destination = "/A " + std::to_string(n) + " 0 R ";
             } else if (linkParam.compare(0, 5, "file:") == 0) {
                 const std::int32_t n = NewObj();
                 // Page 0 is the other file's first page.
-                WriteLine("<< /Type /Action /S /GoToR /F " + TextString(linkParam.substr(5)) +
+                WriteLine("<< /Type /Action /S /GoToR /F " + ByteString(linkParam.substr(5)) +
                           " /D [0 /XYZ 0 0 0] >> ");
                 CloseObj();
                 item.Destination = "/A " + std::to_string(n) + " 0 R ";
@@ -117,6 +118,8 @@ std::int32_t Docwright::WriteOutlines() {
     std::array<std::int32_t, 256> parentAt{}, lastAt{};
     parentAt[0] = 1;
     std::int32_t rootChildren = 0, deepest = 0;
+    // Children of each item: an item with children is shown closed, its count negative.
+    std::vector<std::int32_t> children(static_cast<std::size_t>(n) + 1, 0);
     for (std::int32_t i = 2; i <= n; ++i) {
         OutlineItem& it = at(i);
         const int l = it.Level < 1 ? 1 : (it.Level > 254 ? 254 : it.Level);
@@ -129,6 +132,7 @@ std::int32_t Docwright::WriteOutlines() {
         if (parent.First == 0) parent.First = it.ObjectNumber;
         parent.Last = it.ObjectNumber;
         if (l == 1) ++rootChildren;
+        ++children[static_cast<std::size_t>(p)];
         if (std::int32_t s = lastAt[static_cast<std::size_t>(l)]; s != 0) {
             at(s).Next = it.ObjectNumber;
             it.Prev = at(s).ObjectNumber;
@@ -157,6 +161,8 @@ std::int32_t Docwright::WriteOutlines() {
         if (it.Prev > 0) b.Append("/Prev " + std::to_string(it.Prev) + " 0 R\r");
         if (it.Next > 0) b.Append("/Next " + std::to_string(it.Next) + " 0 R\r");
         if (i == 1 && rootChildren > 0) b.Append("/Count " + std::to_string(rootChildren) + "\r");
+        if (i > 1 && children[static_cast<std::size_t>(i)] > 0)
+            b.Append("/Count -" + std::to_string(children[static_cast<std::size_t>(i)]) + "\r");
         if (!it.Destination.empty()) {
             if (it.TypeOfBookmark == 5) {
                 b.Append(it.Destination + "\r");

@@ -156,7 +156,10 @@ void Docwright::DrawOnPageObjects(bool endPass) {
                     ((o & 1) && p == 1);
         }
         if (!paint) continue;
-        AppendContent("q /" + ResourcePrefix + dw::PdfName(f.Alias) + " Do Q");
+        AppendContent("q /" +
+                      (f.ResourceName.empty() ? AliasResourceName(dw::PdfName(f.Alias), 1)
+                                              : f.ResourceName) +
+                      " Do Q");
         pages_.PageAnnots += f.AnnotRefs;
     }
 }
@@ -194,7 +197,7 @@ void Docwright::EndPage() {
             FieldWidget& f = pg.PendingFields[static_cast<std::size_t>(i)];
             const std::int32_t g = NewObj();
             std::string add =
-                " /DA " + TextString(f.DefaultAppearance) + " /T " + TextString(f.FieldName);
+                " /DA " + ByteString(f.DefaultAppearance) + " /T " + TextString(f.FieldName);
             if (!f.Tooltip.empty()) add += " /TU " + TextString(f.Tooltip);
             switch (f.FieldType) {
                 case 0:

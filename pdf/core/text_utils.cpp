@@ -1,8 +1,77 @@
 #include "pdf/core/text_utils.h"
 
+#include <array>
+
+#include "pdf/metrics/metrics.h"
 #include "platform/error.h"
 
 namespace dw {
+namespace {
+
+// PDFDocEncoding where it differs from Latin-1: the accents at 0x18-0x1F and the punctuation,
+// ligatures and letters at 0x80-0xA0 (0x9F undefined, 0xA0 the euro sign).
+constexpr std::array<std::uint16_t, 8> kPdfDocAccents = {0x02D8, 0x02C7, 0x02C6, 0x02D9,
+                                                         0x02DD, 0x02DB, 0x02DA, 0x02DC};
+constexpr std::array<std::uint16_t, 33> kPdfDocHigh = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0,      0x20AC};
+
+// The Unicode value of a 1252 code; the five undefined codes keep their value (C1 controls).
+std::int32_t AnsiToUnicode(unsigned char code) {
+    static const CodePageMap map = CodePageToUnicode(0);
+    return map[code] < 0 ? code : map[code];
+}
+
+// The PDFDocEncoding code of a Unicode value, -1 where the encoding has none. Control codes
+// below 0x18 and DEL keep their bytes, as readers take them.
+std::int32_t PdfDocFromUnicode(std::int32_t u) {
+    if ((u >= 0 && u < 0x18) || (u >= 0x20 && u <= 0x7F) || (u >= 0xA1 && u <= 0xFF && u != 0xAD))
+        return u;
+    for (std::size_t i = 0; i < kPdfDocAccents.size(); ++i)
+        if (kPdfDocAccents[i] == u) return static_cast<std::int32_t>(0x18 + i);
+    for (std::size_t i = 0; i < kPdfDocHigh.size(); ++i)
+        if (kPdfDocHigh[i] == u) return static_cast<std::int32_t>(0x80 + i);
+    return -1;
+}
+
+}  // namespace
+
+std::int32_t PdfDocToUnicode(unsigned char code) {
+    if (code >= 0x18 && code < 0x20) return kPdfDocAccents[code - 0x18];
+    if (code >= 0x80 && code <= 0xA0) return kPdfDocHigh[code - 0x80] ? kPdfDocHigh[code - 0x80] : -1;
+    if (code == 0xAD) return -1;
+    return code;
+}
+
+std::int32_t AnsiFromUnicode(std::int32_t unicode) {
+    if (unicode < 0x80 || (unicode >= 0xA0 && unicode <= 0xFF)) return unicode < 0 ? -1 : unicode;
+    static const CodePageMap map = CodePageToUnicode(0);
+    for (std::size_t code = 0x80; code < 0xA0; ++code)
+        if (map[code] == unicode) return static_cast<std::int32_t>(code);
+    return -1;
+}
+
+std::string PdfTextBytes(std::string_view ansi) {
+    std::string doc;
+    doc.reserve(ansi.size());
+    for (const char c : ansi) {
+        const std::int32_t code = PdfDocFromUnicode(AnsiToUnicode(static_cast<unsigned char>(c)));
+        if (code < 0) {
+            // Every 1252 character lies in the basic plane: one UTF-16 unit each.
+            std::string wide = "\xFE\xFF";
+            wide.reserve(2 + 2 * ansi.size());
+            for (const char a : ansi) {
+                const std::int32_t u = AnsiToUnicode(static_cast<unsigned char>(a));
+                wide += static_cast<char>(u >> 8);
+                wide += static_cast<char>(u & 0xFF);
+            }
+            return wide;
+        }
+        doc += static_cast<char>(code);
+    }
+    return doc;
+}
 
 std::string ReplaceText(std::string_view text, std::string_view find, std::string_view repl,
                         std::int32_t start, std::int32_t count) {

@@ -33,6 +33,15 @@ std::string EscapeLiteral(std::string_view text);
 // Appends EscapeLiteral(text) to out.
 void AppendEscapedLiteral(std::string& out, std::string_view text);
 
+// The bytes of a PDF text string holding a Windows-1252 text: PDFDocEncoding when every character
+// has a code there (plain ASCII and most of 1252 keep their bytes), else UTF-16BE after its
+// byte-order mark. Codes that 1252 leaves undefined stand for the C1 controls of the same value.
+std::string PdfTextBytes(std::string_view ansi);
+// The Unicode value of a PDFDocEncoding code, -1 where the encoding has none.
+std::int32_t PdfDocToUnicode(unsigned char code);
+// The Windows-1252 code of a Unicode value, -1 where 1252 has none.
+std::int32_t AnsiFromUnicode(std::int32_t unicode);
+
 inline const char* BoolText(bool b) { return b ? "true" : "false"; }
 
 }  // namespace dw

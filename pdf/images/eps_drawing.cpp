@@ -3,6 +3,7 @@
 // read in place, so memory follows what is drawn, not the size of the file.
 #include "pdf/images/eps_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -119,6 +120,22 @@ bool BoxValue(std::string_view t, float& v) {
         return false;
     v = static_cast<float>(d);
     return true;
+}
+
+// The "rg" (or "RG") operator of four CMYK operands that OperandsFit accepted: each component
+// 1 - min(1, c + k), kept within 0 to 1.
+void AppendRgbOfCmyk(std::string& out, std::string_view operands, bool stroke, int precision) {
+    std::string_view t[4];
+    std::size_t n = 0;
+    TakeTokens(operands, t, 4, n);
+    double v[4] = {};
+    for (std::size_t i = 0; i < n; ++i) v[i] = std::strtod(std::string(t[i]).c_str(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        const double rgb = 1 - std::min(1.0, v[i] + v[3]);
+        AppendNumber(out, static_cast<float>(std::clamp(rgb, 0.0, 1.0)), precision);
+        out += ' ';
+    }
+    out += stroke ? "RG" : "rg";
 }
 
 // What a kept line does; the flags follow the conversion table.
@@ -336,7 +353,10 @@ DrawingResult ConvertEps(std::string_view bytes, const DrawingPlace& place) {
             out += '\r';
             switch (op->kind) {
                 case Kind::Copy:
-                    out += line;
+                    if (place.RgbColors && (op->name == "k" || op->name == "K"))
+                        AppendRgbOfCmyk(out, line.substr(0, len - 1), op->name == "K", prec);
+                    else
+                        out += line;
                     filled = false;
                     path = true;
                     break;

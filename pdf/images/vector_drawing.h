@@ -15,6 +15,8 @@ struct DrawingPlace {
     float DestX = 0, DestY = 0, ImgWidth = 0, ImgHeight = 0;
     float ScaleFactor = 1;
     int Precision = 3;
+    // CMYK colours are written as RGB (PDF/A, whose output intent is RGB).
+    bool RgbColors = false;
 };
 
 // Content lines separated by CR, to be appended as one text (empty when nothing is drawn), and

@@ -28,7 +28,7 @@ void Docwright::DrawVector(const std::string& Filename, float DestX, float DestY
                            dw::DrawingResult (*convert)(std::string_view, const dw::DrawingPlace&)) {
     try {
         const dw::DrawingPlace place{DestX, DestY, ImgWidth, ImgHeight, geo_.ScaleFactor,
-                                     Precision};
+                                     Precision, info_.PdfA};
         const dw::DrawingResult r = convert(ReadDrawingFile(Filename), place);
         if (!r.Content.empty()) AppendContent(r.Content);
         if (r.Error) RecordError("DrawImage", Filename, *r.Error);

@@ -12,16 +12,16 @@ void Docwright::WriteAnnotation(const std::string& text, const std::string& cont
     std::string dict = text;
     if (!title.empty()) dict += " /T " + TextString(title);
     if (!contents.empty()) dict += " /Contents " + TextString(contents);
-    if (!appearance.empty()) dict += " /DA " + TextString(appearance);
+    if (!appearance.empty()) dict += " /DA " + ByteString(appearance);
     if (attachedFile) {
-        dict += " /FS << /Type /Filespec /F " + TextString(dw::AttachmentName(target)) +
+        dict += " /FS << /Type /Filespec /F " + ByteString(dw::AttachmentName(target)) +
                 " /EF << /F " + std::to_string(n + 1) + " 0 R >> >>";
     } else if (target.compare(0, 5, "file:") == 0) {
         // Page 0 is the other file's first page.
-        dict += " /A << /Type /Action /S /GoToR /F " + TextString(target.substr(5)) +
+        dict += " /A << /Type /Action /S /GoToR /F " + ByteString(target.substr(5)) +
                 " /D [0 /XYZ 0 0 0] >> ";
     } else if (!target.empty()) {
-        dict += " /A << /S /URI /URI " + TextString(target) + " >> ";
+        dict += " /A << /S /URI /URI " + ByteString(target) + " >> ";
     }
     WriteLine(dict + " >>");
     CloseObj();

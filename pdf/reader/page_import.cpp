@@ -82,7 +82,8 @@ void Docwright::CopyObjectTree(std::string& text, std::int32_t owner) {
                 if (sec_.EncryptionOn) data = Rc4(ObjectKey(m), data);
                 out_.File.Write("stream\r\n");
                 out_.File.Write(data);
-                WriteLine("\rendstream");
+                // PDF/A wants an end of line that a validator cannot take for data: LF.
+                WriteLine(info_.PdfA ? "\nendstream" : "\rendstream");
             }
             CloseObj();
         }
@@ -207,8 +208,9 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
             if (sec_.EncryptionOn && !data.empty()) data = Rc4(ObjectKey(form), data);
             out_.File.Write("stream\r\n");
             out_.File.Write(data);
-            // The CR only ends data: an empty form stream has "endstream" right after the LF.
-            WriteLine(data.empty() ? "endstream" : "\rendstream");
+            // The CR (LF under PDF/A) only ends data: an empty form stream has "endstream" right
+            // after the LF.
+            WriteLine(data.empty() ? "endstream" : info_.PdfA ? "\nendstream" : "\rendstream");
             CloseObj();
 
             res_.XObjectResources += "/" + formName + " " + std::to_string(form) + " 0 R \r";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "pdf/core/text_utils.h"
 #include "pdf/reader/object_rewrite.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -432,11 +433,20 @@ std::string TextFromBytes(std::string_view bytes, unsigned char lowest, unsigned
         std::erase(out, '\0');
         return out;
     }
+    // Without the mark a text string is PDFDocEncoding; codes the encoding leaves undefined are
+    // kept as they are, characters the code page lacks become "?".
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        if (u >= lowest && u <= highest) out += c;
+        if (u < lowest || u > highest) continue;
+        const std::int32_t unicode = PdfDocToUnicode(u);
+        if (unicode < 0) {
+            out += c;
+            continue;
+        }
+        const std::int32_t ansi = AnsiFromUnicode(unicode);
+        out += ansi < 0 ? '?' : static_cast<char>(ansi);
     }
     return out;
 }

@@ -197,31 +197,57 @@ TEST_F(FormObjects, LinksMadeWhileRecordingFollowTheObject) {
     EXPECT_NE(pdf.find("/Rect [10 822 40 782]"), std::string::npos);
 }
 
-TEST_F(FormObjects, AnAliasGivenAgainNamesOnlyTheNewerObject) {
+TEST_F(FormObjects, AnAliasRecordedAgainLeavesPagesDrawnBeforeAsTheyWere) {
     const std::string p = dw_.Prefix();
+    const std::string later = p.substr(0, p.size() - 1);  // the prefix before its "+"
     dw_.DrawObject("Logo");  // placed before either exists
     dw_.BeginObject("Logo");
     dw_.DrawRect(0, 0, 11, 11);
     dw_.EndObject();
-    const std::int32_t form = dw_.out_.MaxObject;
+    const std::int32_t first = dw_.out_.MaxObject;
     dw_.BeginObject("logo");  // another alias: names differ in case
     dw_.EndObject();
+    dw_.DrawObject("Logo");
+    dw_.EndPage();
+    dw_.BeginPage();
     dw_.BeginObject("Logo");
     dw_.DrawRect(0, 0, 22, 22);
     dw_.res_.FormObjects[static_cast<std::size_t>(dw_.res_.FormObjectCount)].AnnotRefs = "9 0 R ";
     dw_.EndObject();
-    // One entry per alias; the newer object has the older one's number.
-    EXPECT_EQ(dw_.res_.XObjectResources, "/" + p + "Logo " + std::to_string(form) + " 0 R \r/" + p +
-                                             "logo " + std::to_string(form + 1) + " 0 R \r");
-    EXPECT_EQ(dw_.out_.MaxObject, form + 1);
-    dw_.DrawObject("Logo");  // the newer object's annotations
-    EXPECT_EQ(dw_.pages_.PageAnnots, "9 0 R ");
-    dw_.pages_.PageAnnots.clear();
+    const std::int32_t second = dw_.out_.MaxObject;
+    dw_.BeginObject("Logo");
+    dw_.DrawRect(0, 0, 33, 33);
+    dw_.EndObject();
+    const std::int32_t third = dw_.out_.MaxObject;
+    // Each recording keeps its entry under a name of its own.
+    EXPECT_EQ(dw_.res_.XObjectResources,
+              "/" + p + "Logo " + std::to_string(first) + " 0 R \r/" + p + "logo " +
+                  std::to_string(first + 1) + " 0 R \r/" + later + "-2+Logo " +
+                  std::to_string(second) + " 0 R \r/" + later + "-3+Logo " +
+                  std::to_string(third) + " 0 R \r");
+    const auto mark = dw_.Mark();
+    dw_.DrawObject("Logo");  // the newest object, with its annotations
+    EXPECT_EQ(dw_.Since(mark), "\rq /" + later + "-3+Logo Do Q");
     dw_.EndDoc();
     ASSERT_TRUE(QpdfClean(pdf_));
-    const std::string stream =
-        RunTool("qpdf --show-object=" + std::to_string(form) + " --raw-stream-data '" + pdf_ + "'");
-    EXPECT_EQ(stream, "\r0 0 22 22 re\rS");
+    const std::string pdf = Output();
+    // Page 1 drew the first recording twice, page 2 the newest; no number is written twice.
+    EXPECT_EQ(Count(pdf, "q /" + p + "Logo Do Q"), 2u);
+    EXPECT_EQ(Count(pdf, "q /" + later + "-3+Logo Do Q"), 1u);
+    EXPECT_EQ(Count(pdf, "-2+Logo Do"), 0u);
+    for (std::int32_t n = 1; n <= dw_.out_.MaxObject; ++n)
+        EXPECT_EQ(Count(pdf, "\n" + std::to_string(n) + " 0 obj\n"), 1u) << n;
+    const std::pair<std::int32_t, const char*> streams[] = {
+        {first, "\r0 0 11 11 re\rS"}, {second, "\r0 0 22 22 re\rS"}, {third, "\r0 0 33 33 re\rS"}};
+    for (const auto& [n, data] : streams)
+        EXPECT_EQ(RunTool("qpdf --show-object=" + std::to_string(n) + " --raw-stream-data '" +
+                          pdf_ + "'"),
+                  data);
+    // What the pages show: 11 points on page 1 (twice), 33 on page 2.
+    const std::string page1 = RunTool("mutool draw -F trace -o - '" + pdf_ + "' 1");
+    const std::string page2 = RunTool("mutool draw -F trace -o - '" + pdf_ + "' 2");
+    EXPECT_EQ(Count(page1, "<fill_path") + Count(page1, "<stroke_path"), 2u) << page1;
+    EXPECT_EQ(Count(page2, "<fill_path") + Count(page2, "<stroke_path"), 1u) << page2;
 }
 
 TEST_F(FormObjects, OptionsPaintTheObjectOnChosenPages) {
@@ -319,17 +345,19 @@ TEST_F(Patterns, GradientsBlendDeviceColoursOfOneKind) {
             "/" + p + "SHADE" + std::to_string(numbers.size() - 1) + " " +
             std::to_string(numbers.back()) + " 0 R \r"));
     }
-    // A name given again lists the newer pattern once, in the place and under the number of the
-    // older one.
+    // A name given again is a pattern of its own, listed after the others; the older one stays.
     dw_.AddGradient(" Shade0", 0, "Red", "Lime", 0, 0, 1, 1);
-    EXPECT_EQ(dw_.out_.MaxObject, numbers.back());
+    EXPECT_EQ(dw_.out_.MaxObject, numbers.back() + 1);
     EXPECT_TRUE(dw_.res_.PatternResources.starts_with(
         "/" + p + "SHADE0 " + std::to_string(numbers[0]) + " 0 R \r/" + p + "SHADE1 "));
-    EXPECT_EQ(Count(dw_.res_.PatternResources, "\r"), std::size(cases));
+    EXPECT_TRUE(dw_.res_.PatternResources.ends_with(
+        "/" + p.substr(0, p.size() - 1) + "-2+SHADE0 " + std::to_string(numbers.back() + 1) +
+        " 0 R \r"));
+    EXPECT_EQ(Count(dw_.res_.PatternResources, "\r"), std::size(cases) + 1);
     dw_.EndDoc();
     ASSERT_TRUE(QpdfClean(pdf_));
-    // The number's live object is the newer pattern; the older one's bytes stay unlisted.
-    EXPECT_NE(RunTool("qpdf --show-object=" + std::to_string(numbers[0]) + " '" + pdf_ + "'")
+    EXPECT_NE(RunTool("qpdf --show-object=" + std::to_string(numbers.back() + 1) + " '" + pdf_ +
+                      "'")
                   .find("/C1 [ 0 1 0 ]"),
               std::string::npos);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -339,23 +367,56 @@ TEST_F(Patterns, GradientsBlendDeviceColoursOfOneKind) {
     }
 }
 
-TEST_F(Patterns, AnAliasGivenAgainNamesOnlyTheNewerPattern) {
+TEST_F(Patterns, AnAliasRecordedAgainLeavesPagesDrawnBeforeAsTheyWere) {
     const std::string p = dw_.Prefix();
+    const std::string later = p.substr(0, p.size() - 1);  // the prefix before its "+"
+    dw_.SetFont("Arial", 10);
     dw_.BeginTiling("Dots", 0, 0, 4, 4, 4, 4);
     dw_.DrawRect(0, 0, 1, 1);
     dw_.EndTiling();
     const std::int32_t n = dw_.out_.MaxObject;
-    dw_.AddGradient(" dots ", 0, "Red", "Blue", 0, 0, 1, 1);  // the same alias
+    dw_.SetColorFill("Dots");
+    dw_.DrawRect(0, 0, 50, 50, 1);
+    dw_.SetColorFill("Red");
+    dw_.SetColorText("dots");
+    dw_.DrawText(10, 10, "uno");
+    dw_.EndPage();
+    dw_.BeginPage();
+    // The same alias, as a gradient and then as a tiling again: each a pattern of its own.
+    const std::int32_t before = dw_.out_.MaxObject;
+    dw_.AddGradient(" dots ", 0, "Red", "Blue", 0, 0, 1, 1);
+    const std::int32_t gradient = dw_.out_.MaxObject;
+    EXPECT_EQ(gradient, before + 1);
     dw_.BeginTiling("DOTS", 0, 0, 8, 8, 8, 8);
     dw_.DrawRect(0, 0, 3, 3);
     dw_.EndTiling();
-    EXPECT_EQ(dw_.out_.MaxObject, n);
-    EXPECT_EQ(dw_.res_.PatternResources, "/" + p + "DOTS " + std::to_string(n) + " 0 R \r");
+    const std::int32_t tiling = dw_.out_.MaxObject;
+    EXPECT_EQ(tiling, gradient + 1);
+    EXPECT_EQ(dw_.res_.PatternResources, "/" + p + "DOTS " + std::to_string(n) + " 0 R \r/" +
+                                             later + "-2+DOTS " + std::to_string(gradient) +
+                                             " 0 R \r/" + later + "-3+DOTS " +
+                                             std::to_string(tiling) + " 0 R \r");
+    // Colours set after it name the newest; the text colour made before is made again.
+    auto mark = dw_.Mark();
+    dw_.DrawText(10, 10, "due");
+    EXPECT_NE(dw_.Since(mark).find("/Pattern cs /" + later + "-3+DOTS scn"), std::string::npos);
+    mark = dw_.Mark();
+    dw_.SetColorLine("Dots|Red");
+    EXPECT_EQ(dw_.Since(mark), "\r/CS-RGB CS 1 0 0 /" + later + "-3+DOTS SCN");
     dw_.EndDoc();
     ASSERT_TRUE(QpdfClean(pdf_));
-    const std::string object =
-        RunTool("qpdf --show-object=" + std::to_string(n) + " '" + pdf_ + "'");
-    EXPECT_NE(object.find("/XStep 8"), std::string::npos) << object;
+    const std::string pdf = Output();
+    // Page 1 keeps the first cell: its fill and text colours name the first pattern.
+    EXPECT_EQ(Count(pdf, "/Pattern cs /" + p + "DOTS scn"), 2u);
+    for (std::int32_t k = 1; k <= dw_.out_.MaxObject; ++k)
+        EXPECT_EQ(Count(pdf, "\n" + std::to_string(k) + " 0 obj\n"), 1u) << k;
+    const std::pair<std::int32_t, const char*> objects[] = {
+        {n, "/XStep 4"}, {gradient, "/ShadingType 2"}, {tiling, "/XStep 8"}};
+    for (const auto& [k, text] : objects) {
+        const std::string object =
+            RunTool("qpdf --show-object=" + std::to_string(k) + " '" + pdf_ + "'");
+        EXPECT_NE(object.find(text), std::string::npos) << object;
+    }
 }
 
 TEST_F(Patterns, GradientOptionsAndTheFormObjectFlip) {

@@ -368,3 +368,73 @@ TEST_F(AddFontTest, PdfANamesWinAnsiForTextFontsAndNoEncodingForSymbolFonts) {
         EXPECT_EQ(found[i], cases[i].encoding)
             << "PDF/A " << cases[i].pdfA << ", symbolic " << cases[i].symbolic;
 }
+
+TEST_F(AddFontTest, SymbolicFontsMeasureEachCodeByTheirSymbolMap) {
+    // Glyph g (1 to 26) advances 1000 + 10 g units at 1000 units per em, glyph 0 1400.
+    const auto symbolMap = [](std::vector<ttftest::Segment> segments) {
+        segments.push_back({0xFFFF, 0xFFFF, 1});
+        return std::vector<ttftest::CmapRecord>{{3, 0, ttftest::Format4(segments)}};
+    };
+    const auto toGlyph1 = [](std::uint16_t code) { return static_cast<std::int16_t>(1 - code); };
+    const struct {
+        const char* what;  // also the alias
+        std::vector<ttftest::CmapRecord> cmaps;
+        float widthAB, widthOther;  // "AB" and "[" at 10 points
+    } cases[] = {
+        {"PrivateUse", symbolMap({{0xF041, 0xF05A, toGlyph1(0xF041)}}), 20.3f, 14},
+        {"AtCode", symbolMap({{0x41, 0x5A, toGlyph1(0x41)}}), 20.3f, 14},
+        // Where both hold the code, the private-use one counts; "[" only at c.
+        {"Both", symbolMap({{0x41, 0x42, static_cast<std::int16_t>(toGlyph1(0x41) + 20)},
+                            {0x5B, 0x5B, static_cast<std::int16_t>(toGlyph1(0x5B) + 22)},
+                            {0xF041, 0xF042, toGlyph1(0xF041)}}),
+         20.3f, 12.3f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontSpec spec;
+        spec.unitsPerEm = 1000;
+        spec.cmaps = c.cmaps;
+        spec.names = {{3, 0, 1033, 4, "Demo Symbol"}};
+        const std::string alias = dw_.AddFont(FontFile(spec), c.what);
+        ASSERT_EQ(alias, c.what);
+        dw_.SetFont(alias, 10);
+        EXPECT_FLOAT_EQ(dw_.GetTextWidth("AB"), c.widthAB);
+        EXPECT_FLOAT_EQ(dw_.GetTextWidth("["), c.widthOther);
+    }
+    // The widths array holds the same advances.
+    dw_.EndDoc();
+    EXPECT_NE(Output().find("/Widths [1400 "), std::string::npos);
+    EXPECT_NE(Output().find(" 1010 1020 1030 "), std::string::npos);
+    EXPECT_TRUE(doctest::QpdfClean(pdf_));
+}
+
+TEST_F(AddFontTest, FontsNamedAfterFilesOfOneNameInOtherFoldersGetTheirOwnAliases) {
+    // No Windows name: each font is named after its file, "lettera.ttf", in three folders.
+    std::vector<std::string> paths;
+    for (const std::uint16_t unitsPerEm : {1000, 2000, 500}) {
+        FontSpec spec;
+        spec.names = {{1, 0, 0, 4, "Mac only"}};
+        spec.unitsPerEm = unitsPerEm;
+        const std::string folder = "f" + std::to_string(unitsPerEm);
+        std::filesystem::create_directories(Path(folder));
+        paths.push_back(FontFile(spec, folder + "/lettera.ttf"));
+    }
+    EXPECT_EQ(dw_.AddFont(paths[0]), "lettera");
+    EXPECT_EQ(dw_.AddFont(paths[1]), "lettera2");
+    EXPECT_EQ(dw_.AddFont(paths[0]), "lettera");  // the same file keeps its name
+    EXPECT_EQ(dw_.AddFont(paths[2]), "lettera3");
+    EXPECT_EQ(dw_.ErrNumber(), 0);
+    // Each alias selects its own file: "A" advances 1010 units.
+    const std::pair<const char*, float> widths[] = {
+        {"lettera", 10.1f}, {"LETTERA2", 5.05f}, {"lettera3", 20.2f}};
+    for (const auto& [alias, width] : widths) {
+        dw_.SetFont(alias, 10);
+        EXPECT_FLOAT_EQ(dw_.GetTextWidth("A"), width) << alias;
+        dw_.DrawText(10, 10, "A");
+    }
+    dw_.EndDoc();
+    const std::string out = Output();
+    for (const char* name : {"/BaseFont /lettera ", "/BaseFont /lettera2 ", "/BaseFont /lettera3 "})
+        EXPECT_NE(out.find(name), std::string::npos) << name;
+    EXPECT_TRUE(doctest::QpdfClean(pdf_));
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "pdf/metrics/metrics.h"
 #include "platform/error.h"
@@ -162,7 +163,7 @@ TEST(TrueTypeReader, TheFirstWindowsFormat4MapIsUsed) {
     EXPECT_TRUE(m.Symbolic);
 }
 
-TEST(TrueTypeReader, SymbolFontMapsNoByteCodeAndTakesItsSymbolName) {
+TEST(TrueTypeReader, SymbolFontMeasuresByteCodesAtItsSymbolMapAndTakesItsSymbolName) {
     FontSpec spec;
     spec.cmaps = {
         {3, 0,
@@ -170,7 +171,15 @@ TEST(TrueTypeReader, SymbolFontMapsNoByteCodeAndTakesItsSymbolName) {
     spec.names = {{3, 1, 1033, 4, "Unicode Name"}, {3, 0, 1033, 4, "Pi Font"}};
     const TrueTypeMetrics m = Read(spec);
     EXPECT_TRUE(m.Symbolic);
-    for (int code = 0; code < 256; ++code) ASSERT_EQ(m.Widths[code], m.MissingWidth) << code;
+    // Code c is the glyph at 0xF000 + c: glyphs 1 to 26 (advance 1000 + 10 g of 2048) for the
+    // codes from 0x20; codes below and glyph numbers beyond the font take the missing width.
+    for (int code = 0; code < 256; ++code) {
+        const int glyph = code - 0x1F;
+        const int expected = glyph >= 1 && glyph <= 26
+                                 ? static_cast<int>(std::nearbyint((1000 + 10 * glyph) * 1000 / 2048.0))
+                                 : m.MissingWidth;
+        ASSERT_EQ(m.Widths[code], expected) << code;
+    }
     EXPECT_EQ(m.FullName, "PiFont");
 }
 

@@ -57,7 +57,12 @@ TEST_F(OutlineTest, ThreeLevelsInTreeOrder) {
     EXPECT_EQ(due.find("/Next "), std::string::npos);
     EXPECT_EQ(ItemText(pdf, "Uno.b").find("/Next "), std::string::npos);
     EXPECT_NE(ItemText(pdf, "Cedolini").find("/Count 2\r"), std::string::npos);
-    EXPECT_EQ(Count(pdf, "/Count "), 3u);  // outline dictionary, root item, page tree
+    // Items with children are closed: minus the number of their children.
+    EXPECT_NE(uno.find("/Count -2\r"), std::string::npos);
+    EXPECT_NE(ItemText(pdf, "Uno.a").find("/Count -2\r"), std::string::npos);
+    EXPECT_NE(due.find("/Count -1\r"), std::string::npos);
+    // Outline dictionary, root item, page tree and the three items with children.
+    EXPECT_EQ(Count(pdf, "/Count "), 6u);
 }
 
 TEST_F(OutlineTest, CallerItemsAreNeverAtTheRootLevel) {

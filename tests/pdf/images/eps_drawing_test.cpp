@@ -58,6 +58,27 @@ TEST(EpsDrawing, IllustratorBodyConvertsToTheFrameAndTheConvertedLines) {
                                "0.5 G", "Q"}));
 }
 
+TEST(EpsDrawing, RgbPlacesWriteCmykColoursAsRgb) {
+    const struct {
+        const char* line;
+        const char* rgb;  // with RgbColors; without it the line is kept
+    } cases[] = {
+        {"0 1 1 0 k", "1 0 0 rg"},
+        {"0.2 0.3 0.4 0.5 K", "0.3 0.2 0.1 RG"},
+        {".9 0 0 .5 k", "0 0.5 0.5 rg"},  // 1 - min(1, c + k)
+        {"-1 0 2 0 K", "1 1 0 RG"},       // kept within 0 to 1
+        {"0.5 g", "0.5 g"},               // grey needs no output intent
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        DrawingPlace rgb = kPoints;
+        rgb.RgbColors = true;
+        EXPECT_EQ(Body(ConvertEps(Eps({c.line}), rgb).Content), std::vector<std::string>{c.rgb});
+        EXPECT_EQ(Body(ConvertEps(Eps({c.line}), kPoints).Content),
+                  std::vector<std::string>{c.line});
+    }
+}
+
 TEST(EpsDrawing, PlacementScalesTheBoxIntoTheAskedSize) {
     struct Case {
         const char* box;

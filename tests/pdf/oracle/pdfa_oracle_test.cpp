@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "pdf/core/docwright.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "tests/support/ci_skip.h"
 #include "tests/support/run_command.h"
 
@@ -42,6 +44,93 @@ std::string PreflightClassPath() {
         cp += (cp.empty() ? "" : ":") + kJava + jar;
     }
     return cp;
+}
+
+std::uint32_t Be32(const std::string& b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b.at(at))) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b.at(at + 1))) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b.at(at + 2))) << 8 |
+           static_cast<unsigned char>(b.at(at + 3));
+}
+std::uint16_t Be16(const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b.at(at)) << 8 |
+                                      static_cast<unsigned char>(b.at(at + 1)));
+}
+void Put16(std::string& b, std::uint32_t v) {
+    b += static_cast<char>(v >> 8 & 0xFF);
+    b += static_cast<char>(v & 0xFF);
+}
+
+// A symbolic font made from a text font: its character map replaced by a single (3,0) map that
+// holds the glyphs of codes 0x20-0x7E at U+F020-U+F07E, as symbol fonts do. Empty when the font
+// has no Windows Unicode format-4 map.
+std::string SymbolicFont(const std::string& text) {
+    const std::uint16_t tables = Be16(text, 4);
+    std::size_t entry = 0;
+    for (std::size_t i = 0; i < tables; ++i)
+        if (text.compare(12 + 16 * i, 4, "cmap") == 0) entry = 12 + 16 * i;
+    if (entry == 0) return {};
+    const std::size_t cmap = Be32(text, entry + 8);
+    std::size_t sub = 0;
+    for (std::size_t j = 0; j < Be16(text, cmap + 2); ++j) {
+        const std::size_t record = cmap + 4 + 8 * j;
+        if (Be16(text, record) == 3 && Be16(text, record + 2) == 1) sub = cmap + Be32(text, record + 4);
+    }
+    if (sub == 0 || Be16(text, sub) != 4) return {};
+    const std::size_t segments = Be16(text, sub + 6) / 2;
+    auto glyph = [&](std::uint32_t c) -> std::uint16_t {
+        for (std::size_t s = 0; s < segments; ++s) {
+            const std::uint32_t end = Be16(text, sub + 14 + 2 * s);
+            if (end < c) continue;
+            const std::uint32_t start = Be16(text, sub + 16 + 2 * segments + 2 * s);
+            if (start > c) return 0;
+            const std::uint16_t delta = Be16(text, sub + 16 + 4 * segments + 2 * s);
+            const std::size_t rangeAt = sub + 16 + 6 * segments + 2 * s;
+            const std::uint16_t range = Be16(text, rangeAt);
+            if (range == 0) return static_cast<std::uint16_t>(c + delta);
+            const std::uint16_t g = Be16(text, rangeAt + range + 2 * (c - start));
+            return g == 0 ? 0 : static_cast<std::uint16_t>(g + delta);
+        }
+        return 0;
+    };
+    // Version, one record (3,0), then format 4 with the range and the closing segment.
+    std::string map;
+    Put16(map, 0);
+    Put16(map, 1);
+    Put16(map, 3);
+    Put16(map, 0);
+    Put16(map, 0);
+    Put16(map, 12);
+    const std::size_t count = 0x7E - 0x20 + 1;
+    Put16(map, 4);
+    Put16(map, 16 + 2 * 2 * 4 + 2 * count);
+    Put16(map, 0);
+    for (std::uint32_t v : {4u, 4u, 1u, 0u}) Put16(map, v);  // segCountX2, search fields
+    Put16(map, 0xF07E);
+    Put16(map, 0xFFFF);
+    Put16(map, 0);
+    Put16(map, 0xF020);
+    Put16(map, 0xFFFF);
+    Put16(map, 0);
+    Put16(map, 1);
+    Put16(map, 4);  // the glyph array starts two entries on
+    Put16(map, 0);
+    for (std::uint32_t c = 0x20; c <= 0x7E; ++c) Put16(map, glyph(c));
+    // Appended after the other tables, which stay where they are.
+    std::string font = text;
+    font.resize((font.size() + 3) / 4 * 4, '\0');
+    const std::size_t at = font.size();
+    font += map;
+    std::uint32_t sum = 0;
+    std::string padded = map;
+    padded.resize((padded.size() + 3) / 4 * 4, '\0');
+    for (std::size_t i = 0; i < padded.size(); i += 4) sum += Be32(padded, i);
+    for (std::size_t k = 0; k < 4; ++k) {
+        font[entry + 4 + k] = static_cast<char>(sum >> (24 - 8 * k));
+        font[entry + 8 + k] = static_cast<char>(at >> (24 - 8 * k));
+        font[entry + 12 + k] = static_cast<char>(map.size() >> (24 - 8 * k));
+    }
+    return font;
 }
 
 class PdfAOracle : public ::testing::Test {
@@ -79,13 +168,19 @@ class PdfAOracle : public ::testing::Test {
 
 // Two pages with everything PDF/A allows, and a call of every feature it forbids, which must
 // leave nothing behind.
-void DrawEveryFeature(Docwright& d, const std::string& attachment) {
+// The properties: "\x80", typographic quotes and dashes among them.
+const char* const kTitle = "Cedolino di luglio \xE0 <prova> & \"altro\" \x80 \x93q\x94";
+const char* const kSubject = "Prova PDF/A \x96 1.234,56 \x80";
+const char* const kAuthor = "Ufficio paghe \xE8 \x97 \x91Rossi\x92";
+const char* const kKeywords = "paghe, luglio, \x84" "fine\x93";
+
+void DrawEveryFeature(Docwright& d, const std::string& attachment, const std::string& symbolFont,
+                      const std::string& source) {
     d.SetPDFa(true);
     // Flate and ASCII85 stay; LZW, which PDF/A forbids, is left out.
     d.SetCompression(2 + 4 + 8, 2 + 4, 2 + 4);
     d.SetProtection(0, "segreto", "utente");  // PDF/A forbids encryption
-    d.SetDocProperty("Cedolino di luglio \xE0 <prova> & \"altro\"", "Prova PDF/A",
-                     "Ufficio paghe \xE8", "Quivane", "", "paghe, luglio");
+    d.SetDocProperty(kTitle, kSubject, kAuthor, "Quivane", "", kKeywords);
     d.SetViewerPreferences(2 + 8 + 16 + 512);
     d.OnDocEvent(2, "app.alert('aperto');");
     d.AddAttach(attachment);
@@ -176,26 +271,90 @@ void DrawEveryFeature(Docwright& d, const std::string& attachment) {
     d.SetFont(bold, 16);
     d.DrawText(40, 50, "Seconda pagina");
     d.LinkTo("page:1");
+    // A symbolic font, and a drawing whose colours are CMYK.
+    const std::string symbols = d.AddFont(symbolFont, "Simboli");
+    d.SetFont(symbols, 14);
+    d.DrawText(40, 80, "Simboli: ABC xyz 123");
+    d.DrawImage(std::string(QORM_FIXTURES) + "/drawings/shapes.eps", 40, 100, 200, 100);
     d.EndPage();
 
-    d.AddBookmark("Cedolino");
-    d.AddBookmark("Dettaglio", 1, 2, 100);
-    d.AddBookmark("Seconda pagina", 0, 2, 0, 0, 0, 0, {}, "Navy", 1);
-    d.SetLabel(1, "Cedolino ");
+    // A page of the engine's own PDF/A output.
+    d.BeginPage();
+    d.ImportPage(source, 1, 0, 0);
+    d.EndPage();
+
+    d.AddBookmark("Cedolino \x93luglio\x94 \x96 \x80");
+    d.AddBookmark("Dettaglio \x97 voci", 1, 2, 100);
+    d.AddBookmark("Straordinari \x84", -1, 2, 100);
+    d.AddBookmark("Seconda pagina", 1, 2, 0, 0, 0, 0, {}, "Navy", 1);
+    d.AddBookmark("Pagina importata", 1, 3);
+    d.SetLabel(1, "Cedolino \x80 \x93");
     d.EndDoc();
+}
+
+// A one-page PDF/A document of the engine with an embedded font, text and an image.
+void DrawSource(const std::string& path) {
+    Docwright s;
+    s.SetPDFa(true);
+    s.SetCompression(2, 2);
+    s.SetDocProperty("Modello \x80", "Origine", "Ufficio paghe");
+    s.BeginDoc(path);
+    s.BeginPage();
+    s.SetFont(s.AddFont(kFonts + kFontFiles[0], "Sans"), 12);
+    s.DrawText(40, 400, "Modello importato");
+    s.DrawImage(Fixture("rgb.jpg"), 40, 420, 60, 40);
+    s.EndPage();
+    s.EndDoc();
+}
+
+// The words of a text, in order of first appearance and counted.
+std::map<std::string, int> Words(const std::string& text) {
+    std::map<std::string, int> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) ++words[w];
+    return words;
 }
 
 TEST_F(PdfAOracle, EveryAllowedFeaturePassesTheValidator) {
     const std::string attachment = (dir_ / "allegato.txt").string();
     std::ofstream(attachment) << "allegato\n";
     const std::string path = (dir_ / "pdfa.pdf").string();
+    const std::string source = (dir_ / "modello.pdf").string();
+    DrawSource(source);
+    const auto sourceVerdict = Preflight(source);
+    ASSERT_EQ(sourceVerdict.status, 0) << sourceVerdict.output;
+    const std::string symbolFont = (dir_ / "DejaVuSymbol.ttf").string();
+    std::ofstream(symbolFont, std::ios::binary) << SymbolicFont(Slurp(kFonts + kFontFiles[0]));
+    ASSERT_GT(fs::file_size(symbolFont), 1000u);
     Docwright d;
     d.BeginDoc(path);
-    DrawEveryFeature(d, attachment);
+    DrawEveryFeature(d, attachment, symbolFont, source);
 
     const auto verdict = Preflight(path);
     EXPECT_EQ(verdict.status, 0) << verdict.output;
     EXPECT_NE(verdict.output.find("is a valid PDF/A-1b file"), std::string::npos) << verdict.output;
+
+    // Other readers show the properties as given, and agree on the text.
+    const std::string info =
+        "\n" + testsupport::RunCommand("pdfinfo -enc UTF-8 '" + path + "'").output;
+    const std::pair<const char*, const char*> properties[] = {
+        {"Title:           ", kTitle},
+        {"Subject:         ", kSubject},
+        {"Author:          ", kAuthor},
+        {"Keywords:        ", kKeywords}};
+    for (const auto& [key, value] : properties)
+        EXPECT_NE(info.find(std::string("\n") + key + platform::AnsiToUtf8(value) + "\n"),
+                  std::string::npos)
+            << key << "\n"
+            << info;
+    const std::string poppler = testsupport::RunCommand("pdftotext '" + path + "' -").output;
+    const std::string mupdf =
+        testsupport::RunCommand("mutool draw -F txt -o - '" + path + "' 2>/dev/null").output;
+    // mutool also draws the stamp's appearance, which pdftotext leaves out.
+    std::map<std::string, int> mupdfWords = Words(mupdf);
+    mupdfWords.erase("APPROVED");
+    EXPECT_EQ(Words(poppler), mupdfWords) << poppler << "\n----\n" << mupdf;
+    EXPECT_NE(poppler.find("Modello importato"), std::string::npos) << poppler;
 
     // What PDF/A forbids is left out, not merely tolerated by this validator.
     const std::string pdf = Slurp(path);

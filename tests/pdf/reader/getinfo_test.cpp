@@ -93,6 +93,32 @@ TEST_F(GetInfoTest, ReportsInformationAndCachesByUpperCaseName) {
     EXPECT_EQ(d.GetInfo(upper), 5);
 }
 
+TEST_F(GetInfoTest, TextStringsWithoutAMarkArePdfDocEncoding) {
+    // Each value as a PDF writer encodes it, and the 1252 text that GetInfo gives back.
+    const struct {
+        const char* name;
+        std::string value;
+        std::string text;
+    } cases[] = {
+        // Em dash, trademark, euro and bullet have other codes in 1252.
+        {"punctuation", "(a\x84" "b\x92" "c\xA0" "d\x80" "e)", "a\x97" "b\x99" "c\x80" "d\x95" "e"},
+        {"escaped", "(\\204 \\215q\\216 \\226)", "\x97 \x93q\x94 \x8C"},
+        // The codes both share keep their bytes; ligatures that 1252 lacks become "?".
+        {"shared", "(caff\xE8 \x93\x94)", "caff\xE8 ??"},
+        // After the byte-order mark the text is UTF-16 as before.
+        {"utf16", "<FEFF 20AC 0020 00E8>", "\x80 \xE8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(std::string(c.name) + ".pdf",
+                                       SimplePdf(1, "<< /Title " + c.value + " >>"));
+        ReaderDocwright d;
+        std::string title;
+        EXPECT_EQ(d.GetInfo(path, title), 1);
+        EXPECT_EQ(title, c.text);
+    }
+}
+
 TEST_F(GetInfoTest, EncryptedSourcesAreRefusedEveryTime) {
     PdfBuilder b;
     readertest::AddSimpleDocument(b, 1);

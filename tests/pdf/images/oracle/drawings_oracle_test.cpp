@@ -123,6 +123,33 @@ TEST_F(DrawingsOracle, EpsFilesRenderAsGhostscriptDrawsThem) {
     }
 }
 
+TEST_F(DrawingsOracle, UnderPdfACmykColoursBecomeRgbThatLooksTheSame) {
+    // PDF/A's output intent is RGB: the drawing's CMYK operators are written as RGB ones.
+    for (const bool pdfA : {false, true}) {
+        SCOPED_TRACE(pdfA ? "PDF/A" : "plain");
+        doctest::TestDocwright d;
+        const std::string out = Path(pdfA ? "pdfa.pdf" : "plain.pdf");
+        d.SetPDFa(pdfA);
+        d.BeginDoc(out);
+        d.SetPaperSize(255, 220, 120);
+        d.BeginPage();
+        d.DrawImage(Fixture("shapes.eps"), 10, 10);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        const std::string content = d.content_.Target()->Content();
+        EXPECT_EQ(content.find("\r0 1 1 0 k\r") == std::string::npos, pdfA) << content;
+        EXPECT_EQ(content.find("\r1 0 0 rg\r") != std::string::npos, pdfA) << content;
+        d.EndPage();
+        d.EndDoc();
+        EXPECT_TRUE(QpdfClean(out));
+        const std::string page = Path(pdfA ? "pdfa" : "plain");
+        RunTool("pdftoppm -r " + std::to_string(kDpi) + " '" + out + "' '" + page + "' 2>&1");
+        const Picture ours = ReadPpm(page + "-1.ppm");
+        ASSERT_EQ(ours.width, 220 * kPx);
+        // The red square stays red.
+        EXPECT_TRUE(Near(ours.At((10 + 35) * kPx, (110 - 35) * kPx), {255, 0, 0}));
+    }
+}
+
 TEST_F(DrawingsOracle, SizedAndRefusedDrawings) {
     doctest::TestDocwright d;
     const std::string out = Path("sized.pdf");
