@@ -273,15 +273,31 @@ void SourceDocument::Open(const std::string& path) {
     struct statfs fs {};
     const bool local = ::fstatfs(fd, &fs) == 0 && !IsNetworkFileSystem(fs.f_type);
     if (local && size > 0) {
+        // Each page asked for opens the source again: the mapping of the last opening serves
+        // while the file is the same one, unchanged, since mapping a file anew costs far more
+        // than reading one page of it.
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0;
+        if (map_ && known && st.st_dev == mapStat_.st_dev && st.st_ino == mapStat_.st_ino &&
+            static_cast<std::size_t>(st.st_size) == mapSize_ && mapSize_ == size &&
+            st.st_mtim.tv_sec == mapStat_.st_mtim.tv_sec &&
+            st.st_mtim.tv_nsec == mapStat_.st_mtim.tv_nsec) {
+            bytes_ = std::string_view(static_cast<const char*>(map_), size);
+            open_ = true;
+            return;
+        }
+        Unmap();
         void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (m != MAP_FAILED) {
             map_ = m;
             mapSize_ = size;
+            mapStat_ = known ? st : decltype(mapStat_){};
             bytes_ = std::string_view(static_cast<const char*>(m), size);
             open_ = true;
             return;
         }
     }
+    Unmap();
     // Storage that is not zeroed first: zeroing a large file costs more than parsing its table.
     // A file that shrinks meanwhile is taken as far as it goes.
     auto buffer = std::make_unique_for_overwrite<char[]>(size ? size : 1);
@@ -299,16 +315,21 @@ void SourceDocument::Open(const std::string& path) {
 
 void SourceDocument::OpenBytes(std::string bytes) {
     Close();
+    Unmap();
     owned_ = std::move(bytes);
     bytes_ = owned_;
     open_ = true;
 }
 
-void SourceDocument::Close() {
-    bytes_ = {};
+void SourceDocument::Unmap() {
     if (map_) ::munmap(map_, mapSize_);
     map_ = nullptr;
     mapSize_ = 0;
+}
+
+void SourceDocument::Close() {
+    // The mapping stays for the next opening; nothing reads it while the source is closed.
+    bytes_ = {};
     buffer_.reset();
     owned_.clear();
     owned_.shrink_to_fit();
@@ -989,6 +1010,9 @@ bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node,
         cur.Load(target.substr(at));
     }
     cur.Advance(1);
+    // A kid per "R" at most: one allocation for the thousands of a flat tree.
+    kids.reserve(static_cast<std::size_t>(
+        std::count(cur.Text().begin() + (cur.GetPos() - 1), cur.Text().end(), 'R')));
     for (;;) {
         cur.SkipSpace();
         const std::string& t = cur.Text();
@@ -1062,7 +1086,16 @@ void SourceDocument::CollectPages(std::int32_t node) {
         page.Node = path.back().Self;
         SourcePages.push_back(std::move(page));
     };
-    enter(node, ObjectText(node));
+    {
+        // The root's count, when sane, sizes the list once; the walk alone decides what is in it.
+        std::string root = ObjectText(node);
+        ParseCursor cur(root);
+        if (cur.FindKey("Count", 1)) {
+            const double count = LeadingNumber(cur.ReadValue());
+            if (count > 0 && count <= kMaxPages) SourcePages.reserve(static_cast<std::size_t>(count));
+        }
+        enter(node, std::move(root));
+    }
     while (!path.empty()) {
         Level& level = path.back();
         if (level.Next == level.Kids.size()) {

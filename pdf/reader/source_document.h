@@ -4,6 +4,8 @@
 // /Prev chains, page trees and /Parent chains end with an error.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -74,7 +76,10 @@ class SourceDocument {
     SourceDocument() = default;
     SourceDocument(const SourceDocument&) = delete;
     SourceDocument& operator=(const SourceDocument&) = delete;
-    ~SourceDocument() { Close(); }
+    ~SourceDocument() {
+        Close();
+        Unmap();
+    }
 
     // ---- Cached facts about the file ----
     std::int32_t HeaderStep = 0;
@@ -194,6 +199,8 @@ class SourceDocument {
     std::string_view bytes_;
     void* map_ = nullptr;
     std::size_t mapSize_ = 0;
+    struct stat mapStat_ {};  // the mapped file as it was when mapped
+    void Unmap();
     std::unique_ptr<char[]> buffer_;
     std::string owned_;
     bool open_ = false;
