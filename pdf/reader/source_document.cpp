@@ -972,7 +972,6 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
     ParseCursor cur(ObjectText(root));
     const std::int32_t pages = cur.FindKey("Pages", 1) ? cur.ReadReference() : 0;
     if (pages == 0) Invalid("no page tree");
-    pagesRoot_ = pages;
     CollectPages(pages);
     // A tree that says it has pages but gives none could not be read.
     if (SourcePages.empty()) {

@@ -208,7 +208,6 @@ class SourceDocument {
     std::map<std::int32_t, std::string> decoded_;
     std::map<std::int32_t, platform::RunError> undecodable_;
     std::size_t decodedBytes_ = 0;
-    std::int32_t pagesRoot_ = 0;  // the page tree's root node
     // A page-tree node met by the walk: the node above it on the walk's path, and for each
     // inheritable key the text of its value where the node has one (references unresolved),
     // with the value resolved at first use and the index of the nearest node on the path that
