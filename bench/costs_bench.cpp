@@ -3,6 +3,7 @@
 // flat in memory; the time and memory of what is drawn grow linearly with it (BigO lines).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -149,6 +150,87 @@ BENCHMARK_CAPTURE(BM_ImportSharedBomb, decoded_8MiB, 8 * kMiB)->Arg(1)->Arg(2)->
     ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK_CAPTURE(BM_ImportSharedBomb, past_ceiling, 255 * kMiB)->Arg(1)->Arg(4)->Arg(16)
     ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// zlib data of `head` followed by `mebibytes` MiB of blanks. After full flushes each further
+// mebibyte compresses to the same bytes, so they are written once and repeated; the Adler-32
+// trailer, which the reader never reads, is left out.
+std::string BlankBomb(const std::string& head, int mebibytes) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    const auto pump = [&](const std::string& in, int flush) {
+        std::string out;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        char buf[1 << 16];
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            deflate(&z, flush);
+            out.append(buf, sizeof buf - z.avail_out);
+        } while (z.avail_out == 0);
+        return out;
+    };
+    const std::string mebibyte(kMiB, ' ');
+    std::string out = pump(head + mebibyte, Z_FULL_FLUSH);
+    const std::string again = pump(mebibyte, Z_FULL_FLUSH);
+    std::string end = pump("", Z_FINISH);
+    deflateEnd(&z);
+    end.resize(end.size() - 4);
+    for (int i = 1; i < mebibytes; ++i) out += again;
+    return out + end;
+}
+
+// A source of `pages` pages, each alone in an object stream that holds 255 MiB of blanks after
+// it: under a megabyte for three pages.
+std::string ObjectStreamBombSource(int pages) {
+    readertest::PdfBuilder b;
+    b.bytes = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(10 + i) + " 0 R ";
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                 " /MediaBox [0 0 595 842] >>");
+    std::vector<readertest::XrefRow> rows = {{0, 0, 0, 0}, {1, 1, b.at[1], 0}, {2, 1, b.at[2], 0}};
+    for (int i = 0; i < pages; ++i) {
+        const std::string head = std::to_string(10 + i) + " 0 ";
+        const std::string data = BlankBomb(head + "<< /Type /Page /Parent 2 0 R >>", 255);
+        const int stream = 100 + i;
+        b.Stream(stream, "/Type /ObjStm /N 1 /First " + std::to_string(head.size()) +
+                             " /Filter /FlateDecode", data);
+        rows.push_back({stream, 1, b.at[stream], 0});
+        rows.push_back({10 + i, 2, stream, 0});
+    }
+    const int xref = 100 + pages;
+    rows.push_back({xref, 1, static_cast<std::int64_t>(b.bytes.size()), 0});
+    b.StartXref(b.XrefStream(xref, rows, "/Size " + std::to_string(xref + 1) + " /Root 1 0 R", ""));
+    return b.bytes;
+}
+
+// Object streams of a 780 KB file that inflate to 255 MiB each: refused within the allowance
+// that the file's size gives (under 30 MiB here), in GetInfo, in GetInfoPage and in ImportPage
+// as a form printer makes it, page after page. The bound: under 2 s and 512 MB each.
+void BM_ObjectStreamBomb(benchmark::State& state) {
+    const int calls = static_cast<int>(state.range(0));
+    const TempFile src("objstm-bomb.pdf");
+    const std::string bytes = ObjectStreamBombSource(3);
+    src.Write(bytes);
+    const TempFile out("objstm-bomb-out.pdf");
+    Measure(state, calls, [&] {
+        Docwright d;
+        benchmark::DoNotOptimize(d.GetInfo(src.path));
+        float w = 0;
+        benchmark::DoNotOptimize(d.GetInfoPage(src.path, 1, w));
+        d.BeginDoc(out.path);
+        for (int p = 0; p < calls; ++p) {
+            d.BeginPage();
+            d.ImportPage(src.path, 1, 0, 0);
+            d.EndPage();
+        }
+        d.EndDoc();
+    });
+    state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024;
+}
+BENCHMARK(BM_ObjectStreamBomb)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A font file of 2 GiB (sparse): refused before it is read.
 void BM_AddFontPastCap(benchmark::State& state) {

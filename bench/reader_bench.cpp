@@ -1,9 +1,12 @@
-// Reader speed: Inflate against zlib's uncompress and libdeflate on the same streams, and GetInfo
-// of a 10,000-page file against running pdfinfo and qpdf on it. The last lines print the ratios
-// (peer time / our time, above 1 when we are faster), measured in interleaved rounds.
+// Reader speed: Inflate against zlib's uncompress and libdeflate on the same streams, GetInfo of
+// a 10,000-page file against running pdfinfo and qpdf on it, and flat page trees (16,000 pages,
+// and 10,000 in object streams) counted and read page by page against pdfinfo, in CPU time. The
+// last lines print the ratios (peer time / our time, above 1 when we are faster), measured in
+// interleaved rounds.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -388,6 +391,72 @@ const std::string& ManualFile() {
     return file;
 }
 
+// Flat page trees, every page in the root's /Kids and listed out of its object order, each
+// page with a one-line content stream: 16,000 pages (kind 0), and 10,000 pages rewritten with
+// object streams by qpdf (kind 1).
+const std::string& FlatFile(int kind) {
+    static std::string files[2];
+    if (!files[kind].empty()) return files[kind];
+    fs::create_directories(BenchDir());
+    const int pages = kind == 0 ? 16000 : 10000;
+    std::vector<int> order(static_cast<std::size_t>(pages));
+    for (int i = 0; i < pages; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    std::string b = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    const auto size = static_cast<std::size_t>(3 + 2 * pages);
+    std::vector<std::size_t> at(size, 0);
+    auto obj = [&](int n, const std::string& body) {
+        at[static_cast<std::size_t>(n)] = b.size();
+        b += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (const int i : order) kids += std::to_string(3 + 2 * i) + " 0 R ";
+    obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+               " /MediaBox [0 0 595 842] >>");
+    for (int i = 0; i < pages; ++i) {
+        obj(3 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(4 + 2 * i) +
+                           " 0 R >>");
+        const std::string content =
+            "BT /F1 12 Tf 72 720 Td (Pagina " + std::to_string(i + 1) + ") Tj ET";
+        obj(4 + 2 * i, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+                           content + "\nendstream");
+    }
+    const std::size_t xref = b.size();
+    b += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f\r\n";
+    char line[32];
+    for (std::size_t n = 1; n < size; ++n) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", at[n]);
+        b += line;
+    }
+    b += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+    const std::string plain = (BenchDir() / ("flat-" + std::to_string(pages) + ".pdf")).string();
+    std::ofstream(plain, std::ios::binary) << b;
+    if (kind == 0) {
+        files[0] = plain;
+    } else {
+        files[1] = (BenchDir() / "flat-objstm.pdf").string();
+        const std::string cmd = "qpdf --object-streams=generate '" + plain + "' '" + files[1] + "'";
+        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "qpdf failed\n");
+    }
+    return files[kind];
+}
+
+int FlatPages(int kind) { return kind == 0 ? 16000 : 10000; }
+
+// Every page's size asked for in turn after the count, as a caller reading the file page by
+// page does; false when a page is missing or has another size.
+bool OurEveryPage(const std::string& file, int pages) {
+    Docwright d;
+    if (d.GetInfo(file) != pages) return false;
+    for (int p = 1; p <= pages; ++p) {
+        float w = 0, h = 0;
+        if (!d.GetInfoPage(file, p, w, h) || w != 595) return false;
+    }
+    return true;
+}
+
 // GetInfo alone, as a caller that only counts pages makes it.
 bool OurPageCount(const std::string& file) {
     Docwright d;
@@ -418,6 +487,47 @@ bool Run(std::vector<std::string> argv) {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// Runs a peer as its own process like Run and gives the CPU time it used (user and system),
+// or a negative number when it failed.
+double RunCpu(std::vector<std::string> argv) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Argument: 0 16,000 pages, 1 10,000 pages in object streams.
+void BM_FlatTreeCount(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const std::string& file = FlatFile(kind);
+    for (auto _ : state) {
+        Docwright d;
+        if (d.GetInfo(file) != FlatPages(kind)) state.SkipWithError("wrong page count");
+    }
+}
+void BM_FlatTreeEveryPage(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const std::string& file = FlatFile(kind);
+    for (auto _ : state)
+        if (!OurEveryPage(file, FlatPages(kind))) state.SkipWithError("wrong page");
+}
+BENCHMARK(BM_FlatTreeCount)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatTreeEveryPage)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 void BM_GetInfo10000Pages(benchmark::State& state) {
     const std::string& file = BigFile(static_cast<int>(state.range(0)));
@@ -577,6 +687,46 @@ void PrintInflateBySize() {
     }
 }
 
+// Flat trees in CPU time: ours on the thread's clock, pdfinfo's as its process reports it, in
+// interleaved rounds; medians with the lowest and highest round. Counting is GetInfo with the
+// first page's size against pdfinfo's report; reading page by page is every page's size
+// against pdfinfo listing every page.
+void PrintFlatTreeRatios() {
+    std::printf("\nflat page trees in CPU time, pdfinfo / ours (median, lowest and highest of "
+                "interleaved rounds):\n");
+    const char* kNames[] = {"16,000 pages", "10,000 pages, object streams"};
+    for (int kind : {0, 1}) {
+        const std::string& file = FlatFile(kind);
+        const int pages = FlatPages(kind);
+        for (const bool every : {false, true}) {
+            std::vector<double> ours, peer;
+            const int rounds = every ? 7 : 21;
+            for (int r = 0; r < rounds; ++r) {
+                const double start = Seconds(CLOCK_THREAD_CPUTIME_ID);
+                if (every) {
+                    OurEveryPage(file, pages);
+                } else {
+                    Docwright d;
+                    d.GetInfo(file);
+                    float w = 0;
+                    d.GetInfoPage(file, 1, w);
+                }
+                ours.push_back(Seconds(CLOCK_THREAD_CPUTIME_ID) - start);
+                peer.push_back(every ? RunCpu({"pdfinfo", "-f", "1", "-l", std::to_string(pages),
+                                               file})
+                                     : RunCpu({"pdfinfo", file}));
+            }
+            std::sort(ours.begin(), ours.end());
+            std::sort(peer.begin(), peer.end());
+            const double o = ours[ours.size() / 2], p = peer[peer.size() / 2];
+            std::printf("%-30s %-13s ours %8.2f ms (%.2f-%.2f)  pdfinfo %8.2f ms (%.2f-%.2f)  "
+                        "ratio %.2f\n",
+                        kNames[kind], every ? "every page" : "count", o * 1e3, ours.front() * 1e3,
+                        ours.back() * 1e3, p * 1e3, peer.front() * 1e3, peer.back() * 1e3, p / o);
+        }
+    }
+}
+
 void PrintRatios() {
     std::printf(
         "\nspeed ratios, peer time / our time (medians of interleaved rounds; Inflate in CPU "
@@ -611,12 +761,13 @@ void PrintRatios() {
                               15, CLOCK_MONOTONIC);
     std::printf("GetInfo 2,415-page manual  ours %7.2f ms  pdfinfo %.3f\n", m[0] * 1e3,
                 m[1] / m[0]);
+    PrintFlatTreeRatios();
 }
 
 }  // namespace
 
-// --ratios prints only the ratios, --inflate-sizes only Inflate by size; a run for chosen
-// benchmarks (--benchmark_filter) skips them.
+// --ratios prints only the ratios, --inflate-sizes only Inflate by size, --flat-trees only the
+// flat trees' ratios; a run for chosen benchmarks (--benchmark_filter) skips them.
 int main(int argc, char** argv) {
     bool ratios = true, only = false, sizesOnly = false;
     int kept = 1;
@@ -629,6 +780,12 @@ int main(int argc, char** argv) {
         if (a == "--inflate-sizes") {
             sizesOnly = true;
             continue;
+        }
+        if (a == "--flat-trees") {
+            PrintFlatTreeRatios();
+            std::error_code ec;
+            fs::remove_all(BenchDir(), ec);
+            return 0;
         }
         if (a.starts_with("--benchmark_filter")) ratios = false;
         argv[kept++] = argv[i];

@@ -133,15 +133,14 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                 if (other.get() != src) other->ForgetDecoded();
             const std::string pageText = src->PageText(page);
 
-            std::string resources = Trimmed(src->InheritedValue(pageText, "Resources"));
+            std::string resources = Trimmed(src->PageValue(page, pageText, "Resources"));
             if (resources.rfind("<<", 0) != 0) resources = "<< >>";
-            const auto box = src->PageBox(pageText);
-            const float x1 = static_cast<float>(box[0]), y1 = static_cast<float>(box[1]);
-            const float x2 = static_cast<float>(box[2]), y2 = static_cast<float>(box[3]);
-            const float width = x2 - x1, height = y2 - y1;
-            if (!(width > 0 && height > 0) || !std::isfinite(width) || !std::isfinite(height))
-                Invalid("empty MediaBox");
-            const double rotate = dw::LeadingNumber(src->InheritedValue(pageText, "Rotate"));
+            std::string fault;
+            const dw::PageBoxSize box = src->PageMediaBox(page, pageText, fault);
+            if (!fault.empty()) Invalid(fault);
+            const float x1 = box.X1, y1 = box.Y1, x2 = box.X2, y2 = box.Y2;
+            const float width = box.Width, height = box.Height;
+            const double rotate = dw::LeadingNumber(src->PageValue(page, pageText, "Rotate"));
 
             // Content references: one, an array in line, or an array object.
             std::vector<std::int32_t> refs;

@@ -1,6 +1,8 @@
 // Scanning procedures of the source parser. Every loop ends at the end of the text.
 #include "pdf/reader/parse_cursor.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,18 +18,28 @@ namespace {
 constexpr int kErrTypeMismatch = 13;
 constexpr std::int64_t kMaxValueLength = 32767;
 
-bool IsWhite(char c) {
+constexpr bool IsWhite(char c) {
     return c == '\r' || c == '\n' || c == ' ' || c == '\t';
 }
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-bool IsDelimiter(char c) {
+constexpr bool IsDelimiter(char c) {
     return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
            c == '}' || c == '/' || c == '%';
 }
+// Whether each byte may stand inside a name or keyword; a table, since the key search asks for
+// every character of an object.
+constexpr std::array<bool, 256> kRegular = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        t[c] = !IsWhite(ch) && ch != '\f' && ch != '\0' && !IsDelimiter(ch);
+    }
+    return t;
+}();
 bool IsRegular(char c) {
-    return !IsWhite(c) && c != '\f' && c != '\0' && !IsDelimiter(c);
+    return kRegular[static_cast<unsigned char>(c)];
 }
 
 int HexDigit(char c) {
@@ -84,6 +96,15 @@ std::int32_t RoundToLong(double value) {
 double LeadingNumber(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && IsWhite(text[i])) ++i;
+    // Plain digits, as cross-reference tables and object-stream headers hold them, are read
+    // without a conversion call; up to 15 digits the value is exact either way.
+    {
+        std::size_t e = i;
+        std::int64_t v = 0;
+        while (e < text.size() && e - i < 15 && IsDigit(text[e])) v = v * 10 + (text[e++] - '0');
+        if (e > i && (e == text.size() || (!IsDigit(text[e]) && text[e] != '.')))
+            return static_cast<double>(v);
+    }
     std::string num;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) num += text[i++];
     while (i < text.size() && (IsDigit(text[i]) || text[i] == '.') && num.size() < 64)
@@ -94,6 +115,9 @@ double LeadingNumber(std::string_view text) {
 
 std::string MapOutsideLiteralStrings(std::string_view text,
                                      const std::function<std::string(std::string_view)>& outside) {
+    // Without a string the whole text is outside: most objects hold none, and this scan would
+    // otherwise cost as much as the work done on the text.
+    if (text.find('(') == std::string_view::npos) return outside(text);
     std::string out;
     out.reserve(text.size());
     std::size_t from = 0, i = 0;
@@ -148,6 +172,18 @@ void ParseCursor::SkipSpace() {
 
 float ParseCursor::ReadNumber() {
     SkipSpace();
+    // Plain digits (object numbers, counts) are read without a conversion call; a float of an
+    // integer of up to 15 digits rounds as strtof rounds its text.
+    {
+        std::int64_t e = pos_, v = 0;
+        while (IsDigit(At(e)) && e - pos_ < 15) v = v * 10 + (At(e++) - '0');
+        const char after = At(e);
+        if (e > pos_ && !IsDigit(after) && after != '-' && after != '.') {
+            pos_ = e;
+            SkipSpace();
+            return static_cast<float>(v);
+        }
+    }
     std::string collected;
     for (char c = At(pos_); IsDigit(c) || c == '-' || c == '.'; c = At(pos_)) {
         collected += c;
@@ -271,6 +307,12 @@ std::string ParseCursor::ReadValueDeref(const ObjectTextFn& objectText) {
 
 bool ParseCursor::FindKey(std::string_view key, std::int64_t start) {
     if (start == 0) start = pos_;
+    // A key is matched by its bytes as written: a text that does not hold them has no such key,
+    // and most searches miss.
+    if (start < 1 || start > Length() ||
+        std::string_view(text_).substr(static_cast<std::size_t>(start - 1)).find(key) ==
+            std::string_view::npos)
+        return false;
     const std::int64_t open = Find("<<", start);
     if (open == 0) return false;
     const std::string_view t(text_);
@@ -456,6 +498,10 @@ std::string DecodeLiteral(std::string_view body) {
 }
 
 std::string StripComments(std::string_view text) {
+    // Nothing to do without comments or strings, unless a lone "<" ends the text.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '(' || c == '%'; }) &&
+        (text.empty() || text.back() != '<'))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;

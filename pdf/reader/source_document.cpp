@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -49,36 +50,38 @@ bool IsWhite(char c) {
 // one in a single left-to-right pass (three blanks leave two). A string's bytes stay as they are.
 std::string NormaliseObject(std::string_view text) {
     return MapOutsideLiteralStrings(text, [](std::string_view part) {
-        std::string out;
-        out.reserve(part.size());
+        // One pass: a blank that follows a blank kept by the pairing is the pair's second.
+        std::string out(part.size(), '\0');
+        char* o = out.data();
+        bool pairOpen = false;
         for (char c : part) {
             if (c == '\0') continue;
             if (c == '\r' || c == '\n') c = ' ';
-            out += c;
+            if (c == ' ' && pairOpen) {
+                pairOpen = false;
+                continue;
+            }
+            *o++ = c;
+            pairOpen = c == ' ';
         }
-        std::string res;
-        res.reserve(out.size());
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            res += out[i];
-            if (out[i] == ' ' && i + 1 < out.size() && out[i + 1] == ' ') ++i;
-        }
-        return res;
+        out.resize(static_cast<std::size_t>(o - out.data()));
+        return out;
     });
 }
 
-// Outside literal strings, one pass each: a blank directly before LF goes, then a blank
-// directly before CR.
+// Outside literal strings: a blank directly before LF goes, then (in a pass of its own) a blank
+// directly before CR. No blank that the first pass drops stands between a blank and a CR, so
+// one pass dropping each blank that a line end follows does both.
 std::string DropBlanksBeforeLineEnds(std::string_view text) {
     return MapOutsideLiteralStrings(text, [](std::string_view part) {
-        std::string a;
-        a.reserve(part.size());
+        std::string out(part.size(), '\0');
+        char* o = out.data();
         for (std::size_t i = 0; i < part.size(); ++i)
-            if (!(part[i] == ' ' && i + 1 < part.size() && part[i + 1] == '\n')) a += part[i];
-        std::string b;
-        b.reserve(a.size());
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!(a[i] == ' ' && i + 1 < a.size() && a[i + 1] == '\r')) b += a[i];
-        return b;
+            if (!(part[i] == ' ' && i + 1 < part.size() &&
+                  (part[i + 1] == '\n' || part[i + 1] == '\r')))
+                *o++ = part[i];
+        out.resize(static_cast<std::size_t>(o - out.data()));
+        return out;
     });
 }
 
@@ -270,15 +273,31 @@ void SourceDocument::Open(const std::string& path) {
     struct statfs fs {};
     const bool local = ::fstatfs(fd, &fs) == 0 && !IsNetworkFileSystem(fs.f_type);
     if (local && size > 0) {
+        // Each page asked for opens the source again: the mapping of the last opening serves
+        // while the file is the same one, unchanged, since mapping a file anew costs far more
+        // than reading one page of it.
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0;
+        if (map_ && known && st.st_dev == mapStat_.st_dev && st.st_ino == mapStat_.st_ino &&
+            static_cast<std::size_t>(st.st_size) == mapSize_ && mapSize_ == size &&
+            st.st_mtim.tv_sec == mapStat_.st_mtim.tv_sec &&
+            st.st_mtim.tv_nsec == mapStat_.st_mtim.tv_nsec) {
+            bytes_ = std::string_view(static_cast<const char*>(map_), size);
+            open_ = true;
+            return;
+        }
+        Unmap();
         void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (m != MAP_FAILED) {
             map_ = m;
             mapSize_ = size;
+            mapStat_ = known ? st : decltype(mapStat_){};
             bytes_ = std::string_view(static_cast<const char*>(m), size);
             open_ = true;
             return;
         }
     }
+    Unmap();
     // Storage that is not zeroed first: zeroing a large file costs more than parsing its table.
     // A file that shrinks meanwhile is taken as far as it goes.
     auto buffer = std::make_unique_for_overwrite<char[]>(size ? size : 1);
@@ -296,16 +315,21 @@ void SourceDocument::Open(const std::string& path) {
 
 void SourceDocument::OpenBytes(std::string bytes) {
     Close();
+    Unmap();
     owned_ = std::move(bytes);
     bytes_ = owned_;
     open_ = true;
 }
 
-void SourceDocument::Close() {
-    bytes_ = {};
+void SourceDocument::Unmap() {
     if (map_) ::munmap(map_, mapSize_);
     map_ = nullptr;
     mapSize_ = 0;
+}
+
+void SourceDocument::Close() {
+    // The mapping stays for the next opening; nothing reads it while the source is closed.
+    bytes_ = {};
     buffer_.reset();
     owned_.clear();
     owned_.shrink_to_fit();
@@ -503,47 +527,169 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
     return prev;
 }
 
-std::string SourceDocument::DecodeStream(const std::string& data, const std::string& filter) const {
+std::string SourceDocument::DecodeStream(const std::string& data, const std::string& filter) {
     std::string f;
     for (char c : filter)
         if (c != '[' && c != ']' && !IsWhite(c)) f += c;
     if (f.empty()) return data;
     if (f != "/FlateDecode") Invalid("unsupported filter " + filter);
+    // Every stream decoded takes its size from the source's allowance: several streams of a
+    // small file, each far beyond it, must not be held at once. A stream that fails is taken to
+    // have used all it was allowed.
+    const std::int64_t allowance = StreamAllowance();
+    const std::int64_t left = allowance - streamBytes_;
+    const auto refuse = [&] {
+        overBudget_ = true;
+        Invalid("object and cross-reference streams decode to more than " +
+                std::to_string(allowance) + " bytes");
+    };
+    if (left <= 0) refuse();
     // Deflate expands at most 1032 times; the ceiling bounds a hostile stream's memory.
-    const std::size_t cap = std::min(kInflateCeiling, data.size() * 1032 + 1024);
-    return InflateZlibOrThrow(data, cap);
+    const std::size_t cap = std::min({kInflateCeiling, data.size() * 1032 + 1024,
+                                      static_cast<std::size_t>(left)});
+    std::string out;
+    try {
+        out = InflateZlibOrThrow(data, cap);
+    } catch (const platform::RunError&) {
+        streamBytes_ += static_cast<std::int64_t>(cap);
+        if (static_cast<std::int64_t>(cap) == left) refuse();
+        throw;
+    }
+    streamBytes_ += static_cast<std::int64_t>(out.size());
+    return out;
 }
 
 // ---------------------------------------------------------------- objects
 
 void SourceDocument::Charge(std::int64_t textLength) {
-    if (textBudget_ >= 0 && (textBudget_ -= textLength) < 0)
+    textBytesRead_ += textLength;
+    if (textBudget_ >= 0 && (textBudget_ -= textLength) < 0) {
+        overBudget_ = true;
         Invalid("objects overlap or repeat too often");
+    }
+}
+
+bool SourceDocument::StreamObjectBytes(std::int32_t n, std::string_view& raw) {
+    const ObjectStream* s = LoadObjectStream(SourceXref[static_cast<std::size_t>(n)].ContainerStream);
+    SourceXrefEntry& me = SourceXref[static_cast<std::size_t>(n)];
+    if (s && s->Count == 1) me.StreamIndex = 0;
+    if (!s || me.StreamIndex < 0 || me.StreamIndex >= s->Count) return false;
+    const std::int64_t a = s->ObjectOffsets[me.StreamIndex];
+    const std::int64_t b = s->ObjectOffsets[me.StreamIndex + 1];
+    const auto len = static_cast<std::int64_t>(s->Text.size());
+    if (a < 0 || b < a || a + 1 > len) Invalid("bad offset in object stream");
+    const std::int64_t length = std::min(b - a, len - a - 1);
+    Charge(length);
+    raw = std::string_view(s->Text).substr(static_cast<std::size_t>(a + 1),
+                                           static_cast<std::size_t>(length));
+    return true;
+}
+
+SourceDocument::KidKind SourceDocument::PeekKid(std::int32_t n) {
+    NestingGuard guard(nesting_);
+    CheckObjectNumber(n);
+    const SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(n)];
+    std::string_view raw;
+    if (e.EntryKind == 2) {
+        if (!StreamObjectBytes(n, raw)) return KidKind::Unknown;
+    } else if (e.EntryKind == 1) {
+        const FileObject x = FindFileObject(n, e.ByteOffset);
+        const auto cut =
+            x.Mark >= 0 ? x.Mark : x.End >= 0 ? x.End : static_cast<std::int64_t>(bytes_.size());
+        raw = std::string_view(bytes_).substr(static_cast<std::size_t>(x.BodyFrom),
+                                              static_cast<std::size_t>(cut - x.BodyFrom));
+    } else {
+        return KidKind::Unknown;
+    }
+    // The loader's text holds "<<" and "/Kids" exactly where these bytes do, unless comments,
+    // NULs or a lone "<" at the end are there to be removed or completed.
+    std::size_t last = raw.size();
+    while (last > 0 && IsWhite(raw[last - 1])) --last;
+    if (raw.find('%') != std::string_view::npos || raw.find('\0') != std::string_view::npos ||
+        (last > 0 && raw[last - 1] == '<') || raw.find("/Kids") != std::string_view::npos)
+        return KidKind::Unknown;
+    return raw.find("<<") != std::string_view::npos ? KidKind::Page : KidKind::None;
+}
+
+SourceDocument::FileObject SourceDocument::FindFileObject(std::int32_t n, std::int64_t start) {
+    FileObject x;
+    const auto size = static_cast<std::int64_t>(bytes_.size());
+    if (start < 0 || start >= size)
+        throw platform::RunError(platform::kErrBadRecordNumber,
+                                 platform::ErrorDescription(platform::kErrBadRecordNumber));
+    const std::string_view file(bytes_);
+    // The header "n g obj" lies in the first 4096 bytes.
+    const std::string_view head = file.substr(start, 4096);
+    const auto objAt = head.find("obj");
+    if (objAt == std::string_view::npos)
+        Invalid("no object at offset " + std::to_string(start));
+    x.HeaderNumber = RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
+    // A damaged table must not make one object stand in for another.
+    if (n != 0 && !HeaderNames(head, n))
+        Invalid("the entry of object " + std::to_string(n) + " points at another object");
+    // End and stream marks are searched in the whole rest of the file, so a keyword that
+    // would straddle a read chunk is still found; whichever valid one comes first ends the
+    // search, so that objects without an end do not each scan the rest of the file.
+    const auto bodyFrom = static_cast<std::size_t>(start) + objAt + 3;
+    auto validEnd = [&](std::size_t p) {
+        const char after = p + 6 < file.size() ? file[p + 6] : '\0';
+        return after == '\n' || after == '\r' || after == ' ' || p + 6 == file.size();
+    };
+    auto validMark = [&](std::size_t p) {
+        std::size_t q = p + 6;
+        while (q < file.size() && file[q] == ' ') ++q;
+        return q < file.size() && (file[q] == '\n' || file[q] == '\r');
+    };
+    std::int64_t end = -1, mark = -1;
+    auto findEndOrMark = [&](std::size_t from) {
+        end = mark = -1;
+        for (std::size_t p = from; p + 6 <= file.size(); ++p) {
+            if (file[p] == 'e' && file.compare(p, 6, "endobj") == 0 && validEnd(p)) {
+                end = static_cast<std::int64_t>(p);
+                break;
+            }
+            if (file[p] == 's' && file.compare(p, 6, "stream") == 0 && validMark(p)) {
+                mark = static_cast<std::int64_t>(p);
+                break;
+            }
+        }
+    };
+    findEndOrMark(bodyFrom);
+    // A stream keyword inside the dictionary (an inline appearance written as a bare
+    // stream) is not this object's: the search goes on after the dictionary's end. The
+    // dictionary is first read up to the mark, the common case costing nothing more; only
+    // one still open there is read on, as far as the object's end.
+    if (mark >= 0) {
+        const auto upTo = [&](std::size_t limit) {
+            return DictionaryEnd(file.substr(0, limit), bodyFrom);
+        };
+        if (upTo(static_cast<std::size_t>(mark)) == std::string_view::npos) {
+            const auto objEnd = file.find("endobj", static_cast<std::size_t>(mark));
+            const std::size_t dictEnd = upTo(objEnd == std::string_view::npos ? file.size() : objEnd);
+            if (dictEnd != std::string_view::npos) findEndOrMark(dictEnd);
+        }
+    }
+    x.BodyFrom = static_cast<std::int64_t>(bodyFrom);
+    x.End = end;
+    x.Mark = mark;
+    Charge((mark >= 0 ? mark : end >= 0 ? end : static_cast<std::int64_t>(bytes_.size())) - start);
+    return x;
 }
 
 LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::int64_t start) {
     NestingGuard guard(nesting_);
     LoadedObject obj;
-    std::string raw;  // body text before normalisation, for objects read from the file
+    // The body's text before normalisation: a view into the object stream's text or into
+    // `text`, the object's bytes with the blanks before line ends dropped.
+    std::string_view raw;
+    std::string text;
     bool fromFile = false;
     std::int64_t streamMark = -1;  // where the object's stream keyword stands
     if (n != 0) {
         CheckObjectNumber(n);
         const SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(n)];
         if (e.EntryKind == 2) {
-            const std::int32_t container = e.ContainerStream;
-            const ObjectStream* s = LoadObjectStream(container);
-            SourceXrefEntry& me = SourceXref[static_cast<std::size_t>(n)];
-            if (s && s->Count == 1) me.StreamIndex = 0;
-            if (s && me.StreamIndex >= 0 && me.StreamIndex < s->Count) {
-                const std::int64_t a = s->ObjectOffsets[me.StreamIndex];
-                const std::int64_t b = s->ObjectOffsets[me.StreamIndex + 1];
-                const auto len = static_cast<std::int64_t>(s->Text.size());
-                if (a < 0 || b < a || a + 1 > len) Invalid("bad offset in object stream");
-                Charge(std::min(b - a, len - a - 1));
-                raw = s->Text.substr(static_cast<std::size_t>(a + 1),
-                                     static_cast<std::size_t>(std::min(b - a, len - a - 1)));
-            }
+            StreamObjectBytes(n, raw);
         } else if (e.EntryKind == 1) {
             start = e.ByteOffset;
             fromFile = true;
@@ -553,62 +699,11 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
         fromFile = true;
     }
     if (fromFile) {
-        const auto size = static_cast<std::int64_t>(bytes_.size());
-        if (start < 0 || start >= size)
-            throw platform::RunError(platform::kErrBadRecordNumber,
-                                     platform::ErrorDescription(platform::kErrBadRecordNumber));
+        const FileObject x = FindFileObject(n, start);
+        obj.HeaderNumber = x.HeaderNumber;
         const std::string_view file(bytes_);
-        // The header "n g obj" lies in the first 4096 bytes.
-        const std::string_view head = file.substr(start, 4096);
-        const auto objAt = head.find("obj");
-        if (objAt == std::string_view::npos)
-            Invalid("no object at offset " + std::to_string(start));
-        obj.HeaderNumber = RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
-        // A damaged table must not make one object stand in for another.
-        if (n != 0 && !HeaderNames(head, n))
-            Invalid("the entry of object " + std::to_string(n) + " points at another object");
-        // End and stream marks are searched in the whole rest of the file, so a keyword that
-        // would straddle a read chunk is still found; whichever valid one comes first ends the
-        // search, so that objects without an end do not each scan the rest of the file.
-        const auto bodyFrom = static_cast<std::size_t>(start) + objAt + 3;
-        auto validEnd = [&](std::size_t p) {
-            const char after = p + 6 < file.size() ? file[p + 6] : '\0';
-            return after == '\n' || after == '\r' || after == ' ' || p + 6 == file.size();
-        };
-        auto validMark = [&](std::size_t p) {
-            std::size_t q = p + 6;
-            while (q < file.size() && file[q] == ' ') ++q;
-            return q < file.size() && (file[q] == '\n' || file[q] == '\r');
-        };
-        std::int64_t end = -1, mark = -1;
-        auto findEndOrMark = [&](std::size_t from) {
-            end = mark = -1;
-            for (std::size_t p = from; p + 6 <= file.size(); ++p) {
-                if (file[p] == 'e' && file.compare(p, 6, "endobj") == 0 && validEnd(p)) {
-                    end = static_cast<std::int64_t>(p);
-                    break;
-                }
-                if (file[p] == 's' && file.compare(p, 6, "stream") == 0 && validMark(p)) {
-                    mark = static_cast<std::int64_t>(p);
-                    break;
-                }
-            }
-        };
-        findEndOrMark(bodyFrom);
-        // A stream keyword inside the dictionary (an inline appearance written as a bare
-        // stream) is not this object's: the search goes on after the dictionary's end. The
-        // dictionary is first read up to the mark, the common case costing nothing more; only
-        // one still open there is read on, as far as the object's end.
-        if (mark >= 0) {
-            const auto upTo = [&](std::size_t limit) {
-                return DictionaryEnd(file.substr(0, limit), bodyFrom);
-            };
-            if (upTo(static_cast<std::size_t>(mark)) == std::string_view::npos) {
-                const auto objEnd = file.find("endobj", static_cast<std::size_t>(mark));
-                const std::size_t dictEnd = upTo(objEnd == std::string_view::npos ? file.size() : objEnd);
-                if (dictEnd != std::string_view::npos) findEndOrMark(dictEnd);
-            }
-        }
+        const auto size = static_cast<std::int64_t>(bytes_.size());
+        const std::int64_t end = x.End, mark = x.Mark;
         std::int64_t cut;
         if (mark >= 0) {
             cut = streamMark = mark;
@@ -616,8 +711,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             cut = end >= 0 ? end : size;
             wantStream = false;
         }
-        Charge(cut - start);
-        std::string text = DropBlanksBeforeLineEnds(file.substr(start, cut - start));
+        text = DropBlanksBeforeLineEnds(file.substr(start, cut - start));
         if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
             text.resize(text.size() - 2);
         if (!text.empty() && text.back() == '\r') text.pop_back();
@@ -628,17 +722,19 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             body += 2;
         else if (body < text.size() && (text[body] == '\r' || text[body] == '\n'))
             body += 1;
-        raw = body <= text.size() ? text.substr(body) : std::string();
+        raw = body <= text.size() ? std::string_view(text).substr(body) : std::string_view();
     }
-    raw = StripComments(raw);
-    obj.Dictionary = NormaliseObject(raw);
+    std::string stripped = StripComments(raw);
+    obj.Dictionary = NormaliseObject(stripped);
+    // The text alone is what most loads want: the walk of a large page tree makes thousands.
+    if (!wantStream && n != 0) return obj;
     ParseCursor cur(obj.Dictionary);
     if (cur.FindKey("Type", 1)) {
         const std::string t = cur.ReadValue();
         obj.Type = t.empty() ? t : t.substr(1);
     }
     if (!wantStream || !fromFile) return obj;
-    cur.Load(raw);
+    cur.Load(std::move(stripped));
     if (cur.FindKey("Filter", 1)) obj.Filter = cur.ReadValue();
     if (!cur.FindKey("Length", 1)) return obj;
     obj.HasStream = true;
@@ -689,25 +785,31 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
         if (cur.FindKey("N", 1)) count = RoundToLong(LeadingNumber(cur.ReadValue()));
         if (cur.FindKey("First", 1)) first = RoundToLong(LeadingNumber(cur.ReadValue()));
         std::string data = DecodeStream(obj.StreamData, obj.Filter);
+        obj.StreamData = {};
         if (first < 1 || first > static_cast<std::int64_t>(data.size()) || count < 0 ||
             count > first)
             Invalid("bad /N or /First in object stream");
         s.Count = static_cast<std::int32_t>(count);
         s.First = static_cast<std::int32_t>(first);
-        s.Text = data.substr(static_cast<std::size_t>(first - 1));
         std::vector<std::int64_t> parts;
         {
-            const std::string header = data.substr(0, static_cast<std::size_t>(first - 1));
+            const std::string_view header =
+                std::string_view(data).substr(0, static_cast<std::size_t>(first - 1));
             std::size_t i = 0;
             while (i < header.size() && parts.size() < static_cast<std::size_t>(2 * count)) {
                 while (i < header.size() && (IsWhite(header[i]) || header[i] == '\0')) ++i;
                 if (i >= header.size()) break;
-                const std::size_t j = header.find_first_of(" \r\n\t", i);
+                std::size_t j = i;
+                while (j < header.size() && !IsWhite(header[j])) ++j;
+                if (j == header.size()) j = std::string::npos;
                 parts.push_back(static_cast<std::int64_t>(
                     LeadingNumber(header.substr(i, j == std::string::npos ? j : j - i))));
                 i = j == std::string::npos ? header.size() : j;
             }
         }
+        // The decoded data become the text in place: a copy would hold the stream twice.
+        data.erase(0, static_cast<std::size_t>(first - 1));
+        s.Text = std::move(data);
         if (parts.size() < static_cast<std::size_t>(2 * count))
             Invalid("short object stream header");
         s.ObjectNumbers.resize(static_cast<std::size_t>(count) + 1);
@@ -732,22 +834,7 @@ std::string SourceDocument::InheritedValue(const std::string& objectText, std::s
     std::vector<std::int32_t> visited;
     for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
         ParseCursor cur(text);
-        if (cur.FindKey(key, 1)) {
-            cur.SkipSpace();
-            const std::string c = cur.Peek(1);
-            // A signed number (a /Rotate of -90) is read as its text.
-            if (c == "-" || c == "+" || c == ".") {
-                std::string num;
-                for (std::string d = cur.Peek(1);
-                     !d.empty() && (IsDigit(d[0]) || d == "-" || d == "+" || d == ".");
-                     d = cur.Peek(1)) {
-                    num += d;
-                    cur.Advance(1);
-                }
-                return num;
-            }
-            return cur.ReadValue(&resolver_);
-        }
+        if (cur.FindKey(key, 1)) return ValueAtCursor(cur);
         if (!cur.FindKey("Parent", 1)) return {};
         const std::int32_t parent = cur.ReadReference();
         if (parent == 0) return {};
@@ -757,6 +844,22 @@ std::string SourceDocument::InheritedValue(const std::string& objectText, std::s
         text = ObjectText(parent);
     }
     Invalid("/Parent chain too deep");
+}
+
+std::string SourceDocument::ValueAtCursor(ParseCursor& cur) {
+    cur.SkipSpace();
+    const std::string c = cur.Peek(1);
+    // A signed number (a /Rotate of -90) is read as its text.
+    if (c == "-" || c == "+" || c == ".") {
+        std::string num;
+        for (std::string d = cur.Peek(1);
+             !d.empty() && (IsDigit(d[0]) || d == "-" || d == "+" || d == "."); d = cur.Peek(1)) {
+            num += d;
+            cur.Advance(1);
+        }
+        return num;
+    }
+    return cur.ReadValue(&resolver_);
 }
 
 // ---------------------------------------------------------------- document information
@@ -779,10 +882,52 @@ void SourceDocument::ReadInfo(std::int32_t info) {
     if (cur.FindKey("Subject", 1)) InfoSubject = text();
 }
 
-std::array<double, 4> SourceDocument::PageBox(const std::string& pageText) {
-    const std::string box = InheritedValue(pageText, "MediaBox");
-    if (box.find_first_not_of(" \r\n\t") == std::string::npos) return {0, 0, 612, 792};
-    return RectangleNumbers(ResolveArrayReferences(box));
+namespace {
+
+// The page keys that a page takes from the nodes above it when it lacks them.
+constexpr std::array<std::string_view, 3> kInheritedKeys = {"MediaBox", "Rotate", "Resources"};
+
+}  // namespace
+
+std::string SourceDocument::PageValue(const SourcePage& page, const std::string& pageText,
+                                      std::string_view key) {
+    ParseCursor cur(pageText);
+    if (cur.FindKey(key, 1)) return ValueAtCursor(cur);
+    const auto k = static_cast<std::size_t>(
+        std::find(kInheritedKeys.begin(), kInheritedKeys.end(), key) - kInheritedKeys.begin());
+    if (k == kInheritedKeys.size() || page.Node < 0 ||
+        page.Node >= static_cast<std::int32_t>(nodes_.size()))
+        return {};
+    const std::int32_t from = nodes_[static_cast<std::size_t>(page.Node)].From[k];
+    if (from < 0) return {};
+    // Resolved once per node, so that the pages of a large node do not each read it again.
+    WalkNode& node = nodes_[static_cast<std::size_t>(from)];
+    if (!node.IsResolved[k]) {
+        ParseCursor value(node.Raw[k]);
+        node.Resolved[k] = ValueAtCursor(value);
+        node.IsResolved[k] = true;
+    }
+    return node.Resolved[k];
+}
+
+PageBoxSize SourceDocument::PageMediaBox(const SourcePage& page, const std::string& pageText,
+                                         std::string& fault) {
+    fault.clear();
+    const std::string box = PageValue(page, pageText, "MediaBox");
+    std::array<double, 4> c{0, 0, 612, 792};
+    if (box.find_first_not_of(" \r\n\t") != std::string::npos)
+        c = RectangleNumbers(ResolveArrayReferences(box));
+    PageBoxSize s;
+    s.X1 = static_cast<float>(c[0]);
+    s.Y1 = static_cast<float>(c[1]);
+    s.X2 = static_cast<float>(c[2]);
+    s.Y2 = static_cast<float>(c[3]);
+    s.Width = s.X2 - s.X1;
+    s.Height = s.Y2 - s.Y1;
+    for (const float v : {s.X1, s.Y1, s.X2, s.Y2, s.Width, s.Height})
+        if (!std::isfinite(v)) fault = "MediaBox beyond single precision";
+    if (fault.empty() && !(s.Width > 0 && s.Height > 0)) fault = "empty MediaBox";
+    return s;
 }
 
 std::string SourceDocument::ResolveArrayReferences(const std::string& value) {
@@ -827,17 +972,6 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
     ParseCursor cur(ObjectText(root));
     const std::int32_t pages = cur.FindKey("Pages", 1) ? cur.ReadReference() : 0;
     if (pages == 0) Invalid("no page tree");
-    pagesRoot_ = pages;
-    SourcePages.clear();
-    // A large tree whose counts add up is not walked: its pages are found when asked for.
-    std::int64_t count = 0;
-    {
-        const TextBudget budget(textBudget_, bytes_.size());
-        if (CountIsConsistent(pages, count)) {
-            SourcePages.resize(static_cast<std::size_t>(count));
-            return;
-        }
-    }
     CollectPages(pages);
     // A tree that says it has pages but gives none could not be read.
     if (SourcePages.empty()) {
@@ -847,85 +981,9 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
     }
 }
 
-namespace {
-
-// A node's /Count as a plain number of pages, or -1.
-std::int64_t NodeCount(const std::string& nodeText) {
-    ParseCursor cur(nodeText);
-    if (!cur.FindKey("Count", 1)) return -1;
-    const std::string v = cur.ReadValue();
-    if (v.empty() || v.size() > 9 || !std::all_of(v.begin(), v.end(), IsDigit)) return -1;
-    return std::stoll(v);
-}
-
-}  // namespace
-
-bool SourceDocument::CountIsConsistent(std::int32_t pages, std::int64_t& count) {
-    const std::string root = ObjectText(pages);
-    count = NodeCount(root);
-    std::vector<PageKid> kids;
-    if (count < 1 || count > kMaxPages || !ReadKids(root, pages, kids)) return false;
-    std::int64_t sum = 0;
-    for (const PageKid& kid : kids) {
-        const std::string text = kid.Inline.empty() ? ObjectText(kid.Object) : kid.Inline;
-        if (text.find("<<") == std::string::npos) continue;  // skipped by the walk too
-        if (!ParseCursor(text).FindKey("Kids", 1)) {
-            ++sum;
-            continue;
-        }
-        const std::int64_t c = NodeCount(text);
-        if (c < 0 || !kid.Inline.empty()) return false;
-        sum += c;
-    }
-    return sum == count;
-}
-
-bool SourceDocument::LocatePage(std::int64_t index, SourcePage& page) {
-    std::int32_t node = pagesRoot_;
-    std::vector<bool> seen(SourceXref.size(), false);
-    for (int depth = 0; depth <= kMaxTreeDepth; ++depth) {
-        CheckObjectNumber(node);
-        if (seen[static_cast<std::size_t>(node)]) return false;
-        seen[static_cast<std::size_t>(node)] = true;
-        std::vector<PageKid> kids;
-        if (!ReadKids(ObjectText(node), node, kids)) return false;
-        std::int32_t next = 0;
-        for (PageKid& kid : kids) {
-            const std::string text = kid.Inline.empty() ? ObjectText(kid.Object) : kid.Inline;
-            if (text.find("<<") == std::string::npos) continue;
-            if (!ParseCursor(text).FindKey("Kids", 1)) {
-                if (index-- > 0) continue;
-                page = kid.Inline.empty() ? SourcePage{kid.Object, {}}
-                                          : SourcePage{node, std::move(kid.Inline)};
-                return true;
-            }
-            const std::int64_t c = NodeCount(text);
-            if (c < 0 || !kid.Inline.empty()) return false;
-            if (index < c) {
-                next = kid.Object;
-                break;
-            }
-            index -= c;
-        }
-        if (next == 0) return false;
-        node = next;
-    }
-    return false;
-}
-
 SourcePage* SourceDocument::Page(int number) {
     if (number < 1 || number > SourcePageCount()) return nullptr;
-    SourcePage& page = SourcePages[static_cast<std::size_t>(number) - 1];
-    if (page.PageObject != 0 || !page.Inline.empty()) return &page;
-    {
-        const TextBudget budget(textBudget_, bytes_.size());
-        if (LocatePage(number - 1, page)) return &page;
-    }
-    // Counts further down do not add up: the whole tree is read after all.
-    SourcePages.clear();
-    CollectPages(pagesRoot_);
-    return number <= SourcePageCount() ? &SourcePages[static_cast<std::size_t>(number) - 1]
-                                       : nullptr;
+    return &SourcePages[static_cast<std::size_t>(number) - 1];
 }
 
 std::string SourceDocument::PageText(const SourcePage& page) {
@@ -951,10 +1009,33 @@ bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node,
         cur.Load(target.substr(at));
     }
     cur.Advance(1);
+    // A kid per "R" at most: one allocation for the thousands of a flat tree.
+    kids.reserve(static_cast<std::size_t>(
+        std::count(cur.Text().begin() + (cur.GetPos() - 1), cur.Text().end(), 'R')));
     for (;;) {
         cur.SkipSpace();
+        const std::string& t = cur.Text();
+        const auto i = static_cast<std::size_t>(cur.GetPos() - 1);
+        if (i >= t.size() || t[i] == ']') break;
+        if (IsDigit(t[i])) {
+            // "n g R" with plain numbers and blanks, as nearly every array holds thousands of
+            // them, read in place; anything else by the cursor below.
+            std::size_t j = i;
+            std::int32_t v = 0;
+            while (j < t.size() && IsDigit(t[j]) && j - i < 9) v = v * 10 + (t[j++] - '0');
+            std::size_t g = j;
+            while (g < t.size() && IsWhite(t[g])) ++g;
+            std::size_t r = g;
+            while (r < t.size() && IsDigit(t[r]) && r - g < 9) ++r;
+            std::size_t at = r;
+            while (at < t.size() && IsWhite(t[at])) ++at;
+            if (g > j && r > g && at > r && at < t.size() && t[at] == 'R') {
+                if (v != 0) kids.push_back(PageKid{v, {}});
+                cur.SetPos(static_cast<std::int64_t>(at) + 2);
+                continue;
+            }
+        }
         const std::string c = cur.Peek(2);
-        if (c.empty() || c[0] == ']') break;
         if (c == "<<") {
             // The node is the page's parent, unless the page names one itself (the last wins).
             std::string page = cur.ReadValue();
@@ -972,39 +1053,110 @@ bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node,
 }
 
 void SourceDocument::CollectPages(std::int32_t node) {
-    std::vector<bool> seen(SourceXref.size(), false);
+    SourcePages.clear();
+    nodes_.clear();
     // A sound tree reads each object about once.
     const TextBudget budget(textBudget_, bytes_.size());
-    CollectPagesFrom(node, 0, seen);
-}
-
-void SourceDocument::CollectPagesFrom(std::int32_t node, int depth, std::vector<bool>& seen) {
-    if (depth > kMaxTreeDepth) Invalid("page tree too deep");
-    CheckObjectNumber(node);
-    if (seen[static_cast<std::size_t>(node)]) Invalid("page tree loops");
-    seen[static_cast<std::size_t>(node)] = true;
-    std::vector<PageKid> kids;
-    if (!ReadKids(ObjectText(node), node, kids)) return;
+    std::vector<bool> seen(SourceXref.size(), false);
+    // Depth first with a stack of its own, so that no shape of tree runs out of the thread's
+    // stack: each entry holds a node's kids and the next one to take.
+    struct Level {
+        std::vector<PageKid> Kids;
+        std::size_t Next = 0;
+        std::int32_t Node = 0;  // object number
+        std::int32_t Self = 0;  // index in nodes_
+    };
+    std::vector<Level> path;
+    auto enter = [&](std::int32_t n, std::string text) {
+        CheckObjectNumber(n);
+        if (seen[static_cast<std::size_t>(n)]) Invalid("page tree loops");
+        seen[static_cast<std::size_t>(n)] = true;
+        Level level;
+        level.Node = n;
+        if (!ReadKids(text, n, level.Kids)) return;
+        level.Self = static_cast<std::int32_t>(nodes_.size());
+        nodes_.push_back(ReadWalkNode(std::move(text), path.empty() ? -1 : path.back().Self));
+        path.push_back(std::move(level));
+    };
     auto add = [&](SourcePage page) {
         if (static_cast<int>(SourcePages.size()) >= kMaxPages)
             throw platform::RunError(platform::kErrOverflow,
                                      platform::ErrorDescription(platform::kErrOverflow));
+        page.Node = path.back().Self;
         SourcePages.push_back(std::move(page));
     };
-    // A kid with /Kids is a node, any other dictionary a page, whatever its /Type says.
-    for (PageKid& kid : kids) {
-        if (!kid.Inline.empty()) {
-            if (!ParseCursor(kid.Inline).FindKey("Kids", 1))
-                add(SourcePage{node, std::move(kid.Inline)});
+    {
+        // The root's count, when sane, sizes the list once; the walk alone decides what is in it.
+        std::string root = ObjectText(node);
+        ParseCursor cur(root);
+        if (cur.FindKey("Count", 1)) {
+            const double count = LeadingNumber(cur.ReadValue());
+            if (count > 0 && count <= kMaxPages) SourcePages.reserve(static_cast<std::size_t>(count));
+        }
+        enter(node, std::move(root));
+    }
+    while (!path.empty()) {
+        Level& level = path.back();
+        if (level.Next == level.Kids.size()) {
+            path.pop_back();
             continue;
         }
-        const std::string text = ObjectText(kid.Object);
+        PageKid& kid = level.Kids[level.Next++];
+        // A kid with /Kids is a node, any other dictionary a page, whatever its /Type says.
+        if (!kid.Inline.empty()) {
+            if (!ParseCursor(kid.Inline).FindKey("Kids", 1))
+                add(SourcePage{.PageObject = level.Node, .Inline = std::move(kid.Inline)});
+            continue;
+        }
+        std::string text;
+        try {
+            // Most kids are pages that tell so by their bytes alone.
+            const KidKind kind = PeekKid(kid.Object);
+            if (kind == KidKind::None) continue;
+            if (kind == KidKind::Page) {
+                add(SourcePage{.PageObject = kid.Object, .Inline = {}});
+                continue;
+            }
+            text = ObjectText(kid.Object);
+        } catch (const platform::RunError&) {
+            // A kid that cannot be read is taken for a page that fails when it is asked for, so
+            // that a damaged page spoils only itself; a spent budget ends the walk.
+            if (overBudget_) throw;
+            add(SourcePage{.PageObject = kid.Object, .Inline = {}});
+            continue;
+        }
         if (text.find("<<") == std::string::npos) continue;  // no dictionary: nothing to read
-        if (ParseCursor(text).FindKey("Kids", 1))
-            CollectPagesFrom(kid.Object, depth + 1, seen);
+        ParseCursor cur(std::move(text));
+        if (cur.FindKey("Kids", 1))
+            enter(kid.Object, cur.Text());
         else
-            add(SourcePage{kid.Object, {}});
+            add(SourcePage{.PageObject = kid.Object, .Inline = {}});
     }
+}
+
+SourceDocument::WalkNode SourceDocument::ReadWalkNode(std::string text, std::int32_t parent) {
+    WalkNode w;
+    w.Parent = parent;
+    const auto self = static_cast<std::int32_t>(nodes_.size());
+    ParseCursor cur(std::move(text));
+    for (std::size_t k = 0; k < kInheritedKeys.size(); ++k) {
+        if (cur.FindKey(kInheritedKeys[k], 1)) {
+            // The value's text as written, up to where ValueAtCursor would stop reading it.
+            const std::int64_t from = cur.GetPos();
+            cur.SkipSpace();
+            const std::string c = cur.Peek(1);
+            if (c == "-" || c == "+" || c == ".")
+                ValueAtCursor(cur);
+            else
+                cur.ReadValue();
+            w.Raw[k] = cur.Text().substr(static_cast<std::size_t>(from - 1),
+                                         static_cast<std::size_t>(cur.GetPos() - from));
+            w.From[k] = self;
+        } else if (parent >= 0) {
+            w.From[k] = nodes_[static_cast<std::size_t>(parent)].From[k];
+        }
+    }
+    return w;
 }
 
 void SourceDocument::ReadPdfAMark(std::int32_t root) {

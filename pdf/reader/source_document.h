@@ -4,6 +4,8 @@
 // /Prev chains, page trees and /Parent chains end with an error.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -43,6 +45,16 @@ struct SourcePage {
     std::string Inline;  // a page written inside /Kids: its dictionary, naming its /Parent
     float BoxWidth = 0, BoxHeight = 0;
     std::int16_t PageRotate = 0;
+    // The page-tree node that the walk found the page in (an index of SourceDocument's walk
+    // nodes): what the page lacks of its inheritable values comes from there. -1 for none.
+    std::int32_t Node = -1;
+};
+
+// The page box as a page is placed by: ordered corners in points, width and height above 0,
+// every number held by single precision.
+struct PageBoxSize {
+    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    float Width = 0, Height = 0;
 };
 
 // An object as the loader returns it.
@@ -64,7 +76,10 @@ class SourceDocument {
     SourceDocument() = default;
     SourceDocument(const SourceDocument&) = delete;
     SourceDocument& operator=(const SourceDocument&) = delete;
-    ~SourceDocument() { Close(); }
+    ~SourceDocument() {
+        Close();
+        Unmap();
+    }
 
     // ---- Cached facts about the file ----
     std::int32_t HeaderStep = 0;
@@ -96,29 +111,45 @@ class SourceDocument {
     void ReadInfo(std::int32_t info);
     void ReadCatalogue(std::int32_t root);  // page tree
     void ReadPdfAMark(std::int32_t root);
-    // Appends every page below node `node`.
+    // Replaces the pages by every page below node `node`, in reading order, with the walk's
+    // nodes. /Count is not read: the walk alone says what the pages are.
     void CollectPages(std::int32_t node);
 
-    // Page `number` (1-based), found in the tree when first asked for; nullptr beyond the
-    // last. The file must be open.
+    // Page `number` (1-based); nullptr outside the pages.
     SourcePage* Page(int number);
     // The dictionary of a page.
     std::string PageText(const SourcePage& page);
+    // An inheritable value of a page (MediaBox, Rotate or Resources), as InheritedValue gives
+    // it: the page's own, else that of the nearest node above it on the path the walk came
+    // through, whatever /Parent says.
+    std::string PageValue(const SourcePage& page, const std::string& pageText,
+                          std::string_view key);
+    // The page's MediaBox (US Letter when there is none), or a description of its fault: empty,
+    // or out of single precision's range.
+    PageBoxSize PageMediaBox(const SourcePage& page, const std::string& pageText,
+                             std::string& fault);
 
     // ---- Objects ----
-    // Loads object n (or, when n is 0, the object at 0-based byte offset `start`).
+    // Loads object n (or, when n is 0, the object at 0-based byte offset `start`). Its type is
+    // read when its stream is asked for or n is 0.
     LoadedObject LoadObject(std::int32_t n, bool wantStream, std::int64_t start = -1);
     std::string ObjectText(std::int32_t n);
     // Value of `key` in an object's dictionary or that of its nearest /Parent that has it.
     std::string InheritedValue(const std::string& objectText, std::string_view key);
-    // The page's MediaBox ordered as RectangleNumbers gives it; US Letter when neither the page
-    // nor any ancestor has one.
-    std::array<double, 4> PageBox(const std::string& pageText);
     // An array value with its indirect references replaced by the referenced objects' texts.
     std::string ResolveArrayReferences(const std::string& value);
-    // Stream data decoded as a /Filter value says: none, or FlateDecode as a name or a
-    // one-element array. Anything else is an error.
-    std::string DecodeStream(const std::string& data, const std::string& filter) const;
+    // Stream data of an object or cross-reference stream decoded as a /Filter value says: none,
+    // or FlateDecode as a name or a one-element array. Anything else is an error, and so is
+    // output beyond what is left of StreamAllowance.
+    std::string DecodeStream(const std::string& data, const std::string& filter);
+    // Bytes that the object and cross-reference streams of an open source may decode to in all,
+    // over the source's whole life: far beyond what real files use, and a bound on what a small
+    // hostile file costs.
+    std::int64_t StreamAllowance() const {
+        return (std::int64_t{16} << 20) + 16 * static_cast<std::int64_t>(bytes_.size());
+    }
+    // Bytes of object text the loader has read so far, however they were asked for.
+    std::int64_t TextBytesRead() const { return textBytesRead_; }
     const ParseCursor::ObjectTextFn& Resolver() const { return resolver_; }
     // Content stream n decoded by its filters for import, at most kDecodeCeiling bytes. Kept,
     // failure too, so that pages sharing a stream decode it once; what is kept stays within
@@ -138,12 +169,22 @@ class SourceDocument {
     std::int64_t ReadClassicSection(std::int64_t pos, std::int32_t& root, std::int32_t& info);
     std::int64_t ReadXrefStream(std::int64_t offset, std::int32_t& root, std::int32_t& info);
     const ObjectStream* LoadObjectStream(std::int32_t n);
-    void CollectPagesFrom(std::int32_t node, int depth, std::vector<bool>& seen);
-    // Whether the /Count of node `pages` is what its kids' counts add up to.
-    bool CountIsConsistent(std::int32_t pages, std::int64_t& count);
-    // Finds page `index` (0-based) by descending through the counts of the nodes; false when
-    // they do not lead to it.
-    bool LocatePage(std::int64_t index, SourcePage& page);
+    // Where object n's text lies in the file: its header checked, the end and stream marks
+    // found (-1 when absent), the bytes up to the first of them charged to the budget.
+    struct FileObject {
+        std::int32_t HeaderNumber = 0;
+        std::int64_t BodyFrom = 0, End = -1, Mark = -1;
+    };
+    FileObject FindFileObject(std::int32_t n, std::int64_t start);
+    // The bytes of object n (kind 2) in its object stream, charged; false when the stream does
+    // not hold it.
+    bool StreamObjectBytes(std::int32_t n, std::string_view& raw);
+    // What a page-tree kid is, told from its bytes without normalising them where they are
+    // plain: a page (a dictionary without /Kids), no dictionary at all, or Unknown (load it).
+    enum class KidKind { Page, None, Unknown };
+    KidKind PeekKid(std::int32_t n);
+    // The value at the cursor, just after its key, as InheritedValue returns it.
+    std::string ValueAtCursor(ParseCursor& cur);
     // A kid of a page-tree node: an object, or a page dictionary written in the array.
     struct PageKid {
         std::int32_t Object = 0;
@@ -158,6 +199,8 @@ class SourceDocument {
     std::string_view bytes_;
     void* map_ = nullptr;
     std::size_t mapSize_ = 0;
+    struct stat mapStat_ {};  // the mapped file as it was when mapped
+    void Unmap();
     std::unique_ptr<char[]> buffer_;
     std::string owned_;
     bool open_ = false;
@@ -165,7 +208,24 @@ class SourceDocument {
     std::map<std::int32_t, std::string> decoded_;
     std::map<std::int32_t, platform::RunError> undecodable_;
     std::size_t decodedBytes_ = 0;
-    std::int32_t pagesRoot_ = 0;  // the page tree's root node
+    // A page-tree node met by the walk: the node above it on the walk's path, and for each
+    // inheritable key the text of its value where the node has one (references unresolved),
+    // with the value resolved at first use and the index of the nearest node on the path that
+    // has the key.
+    struct WalkNode {
+        std::int32_t Parent = -1;
+        std::array<std::string, 3> Raw;
+        std::array<std::string, 3> Resolved;
+        std::array<bool, 3> IsResolved{};
+        std::array<std::int32_t, 3> From{-1, -1, -1};
+    };
+    std::vector<WalkNode> nodes_;
+    // The walk's record of node `text` under node record `parent` (-1 for the root).
+    WalkNode ReadWalkNode(std::string text, std::int32_t parent);
+    std::int64_t textBytesRead_ = 0;
+    std::int64_t streamBytes_ = 0;  // decoded by object and cross-reference streams so far
+    // A budget ran out: the reading step that hit it fails whatever it would otherwise excuse.
+    bool overBudget_ = false;
     int nesting_ = 0;  // depth of nested object loads
     // Bytes of object text LoadObject may still read while the cross-reference sections are
     // read or a page tree is collected; negative means no limit. Overlapping or repeated objects

@@ -204,18 +204,19 @@ bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber
     std::int16_t rotate;
     if (page.PageObject > 0) {
         const std::string text = d->PageText(page);
-        const auto box = d->PageBox(text);
-        w = static_cast<float>(box[2] - box[0]);
-        h = static_cast<float>(box[3] - box[1]);
-        if (!(w > 0 && h > 0)) {
+        std::string fault;
+        const dw::PageBoxSize box = d->PageMediaBox(page, text, fault);
+        if (!fault.empty()) {
             RecordError("GetInfoPage", Filename,
                         platform::RunError(platform::kErrInvalidData,
                                            platform::ErrorDescription(platform::kErrInvalidData) +
-                                               ": empty MediaBox"));
+                                               ": " + fault));
             return false;
         }
+        w = box.Width;
+        h = box.Height;
         rotate = static_cast<std::int16_t>(
-            dw::RoundToLong(dw::LeadingNumber(d->InheritedValue(text, "Rotate"))));
+            dw::RoundToLong(dw::LeadingNumber(d->PageValue(page, text, "Rotate"))));
     } else {
         w = page.BoxWidth;
         h = page.BoxHeight;

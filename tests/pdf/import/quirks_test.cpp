@@ -92,11 +92,31 @@ TEST_F(QuirksTest, CommentsAreWhiteSpaceToTheirLineEnd) {
     EXPECT_NE(text.find("Quirk"), std::string::npos) << text;
 }
 
+// The page is counted, as pdfinfo counts it, and refused when it is asked for: a damaged page
+// spoils only itself.
 TEST_F(QuirksTest, AnEntryPointingAtAnotherObjectIsInvalidData) {
-    EXPECT_EQ(d.GetInfo(Path("wrong-entry.pdf")), 0);
-    EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
-    EXPECT_NE(d.ErrDescription().find("points at another object"), std::string::npos)
+    const std::string src = Path("wrong-entry.pdf");
+    ASSERT_EQ(std::to_string(d.GetInfo(src)), PdfInfoField("wrong-entry.pdf", "Pages"))
         << d.ErrDescription();
+    float w = 0;
+    EXPECT_TRUE(d.GetInfoPage(src, 1, w));
+    EXPECT_EQ(w, 300);
+    try {
+        d.GetInfoPage(src, 2, w);
+        ADD_FAILURE() << "page 2 was read";
+    } catch (const platform::RunError& e) {
+        EXPECT_EQ(e.number(), platform::kErrInvalidData);
+        EXPECT_NE(std::string(e.what()).find("points at another object"), std::string::npos)
+            << e.what();
+    }
+    Docwright w2;
+    w2.BeginDoc(Path("out.pdf"));
+    w2.BeginPage();
+    w2.ImportPage(src, 2, 0, 0);
+    EXPECT_EQ(w2.ErrNumber(), platform::kErrInvalidData);
+    EXPECT_NE(w2.ErrDescription().find("points at another object"), std::string::npos)
+        << w2.ErrDescription();
+    w2.Abort();
 }
 
 TEST_F(QuirksTest, KeysMatchWholeNamesAtTheirOwnLevelAndTheLastWins) {

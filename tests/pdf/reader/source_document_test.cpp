@@ -204,8 +204,8 @@ TEST(SourceXref, LoopingTreesEndWithAnError) {
     EXPECT_THROW(r.doc->ObjectText(99), platform::RunError);  // beyond the table
 }
 
-// Counts that add up at the root but not below it: the page asked for is not where the counts
-// say, and the whole tree is read after all.
+// Counts that add up at the root but not below it: the walk alone says what the pages are, so
+// the count and each page are the same whatever is asked first.
 TEST(SourcePages, CountsThatDoNotLeadToAPageMakeTheTreeBeWalked) {
     PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -216,13 +216,13 @@ TEST(SourcePages, CountsThatDoNotLeadToAPageMakeTheTreeBeWalked) {
     b.StartXref(b.ClassicAll("<< /Size 6 /Root 1 0 R >>"));
     Read r = ReadAll(b.bytes);
     r.doc->ReadCatalogue(r.root);
-    EXPECT_EQ(r.doc->SourcePageCount(), 3);  // as the root says
-    ASSERT_NE(r.doc->Page(1), nullptr);
-    EXPECT_EQ(r.doc->Page(1)->PageObject, 4);
-    ASSERT_NE(r.doc->Page(2), nullptr);
-    EXPECT_EQ(r.doc->Page(2)->PageObject, 5);
     EXPECT_EQ(r.doc->SourcePageCount(), 2);  // as the tree holds
     EXPECT_EQ(r.doc->Page(3), nullptr);
+    ASSERT_NE(r.doc->Page(2), nullptr);
+    EXPECT_EQ(r.doc->Page(2)->PageObject, 5);
+    ASSERT_NE(r.doc->Page(1), nullptr);
+    EXPECT_EQ(r.doc->Page(1)->PageObject, 4);
+    EXPECT_EQ(r.doc->SourcePageCount(), 2);
 }
 
 TEST(SourceObjects, LoadObjectFromTheFile) {
