@@ -457,8 +457,10 @@ void TakeValues(UserTable& users, ParsedUserFile& parsed, const std::string& byt
     users.loaded = UserTable::FileState{bytes, users.DataPath, users.UserName, users.UserLevel};
 }
 
+// Whether a value is the one loaded: the forms fill names to their width and the general data
+// takes them in capitals as soon as it shows them, which edits nothing.
 bool SameValue(const std::string& a, const std::string& b) {
-    return TrimRight(a) == TrimRight(b);
+    return platform::UpperAnsi(TrimRight(a)) == platform::UpperAnsi(TrimRight(b));
 }
 
 // After a save refused because another desktop wrote the file (found under the lock): the table
