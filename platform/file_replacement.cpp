@@ -111,7 +111,6 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
                     if (!busy()) Raise(kErrPermissionDenied);
             }
         }
-        if (auto locked = CurrentHooks().locked) locked(target_);
     } catch (...) {
         ::close(lockFd_);
         lockFd_ = -1;

@@ -50,12 +50,10 @@ class FileReplacement {
 };
 
 // Test hooks, called in the writer's thread: waiting when a writer finds the lock held and is
-// about to wait for it; locked once the writer holds the lock, before anything else is done;
-// appended after each Append with the bytes written so far. Empty functions remove them;
-// lockGrace replaces kLockGrace.
+// about to wait for it; appended after each Append with the bytes written so far. Empty
+// functions remove them; lockGrace replaces kLockGrace.
 struct FileReplacementHooks {
     std::function<void(const std::string& target)> waiting;
-    std::function<void(const std::string& target)> locked;
     std::function<void(const std::string& target, std::size_t written)> appended;
     std::optional<std::chrono::milliseconds> lockGrace;
 };

@@ -15,7 +15,6 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "records/password_hash.h"
-#include "platform/leftovers.h"
 
 namespace records {
 namespace {

@@ -32,7 +32,8 @@ constexpr const char* kBusy =
     "Un altro desktop sta memorizzando il file c:\\wqorm\\user.dat. Riprova per attendere che "
     "finisca, Annulla per non memorizzare.";
 
-// Scripted boxes that also let the test act while a box is up (another desktop's step).
+// Scripted boxes that also let the test act once while a box is up (another desktop's step);
+// the action is taken off before it runs, so boxes that it shows itself do not run it again.
 class ActingMessages : public platform::ScriptedMessages {
   public:
     int Show(const platform::MessageBox& box) override {
@@ -314,16 +315,16 @@ TEST_F(SharedUserFile, ALockHeldElsewhereAsksToWaitOrGiveUp) {
     // Waiting: the other process lets go while the box is up.
     messages_->shown.clear();
     messages_->answers = {platform::kYes, platform::kRetry};
-    acting_->onShow = [&](const platform::MessageBox& box) {
-        if (box.text != kBusy) return;
+    std::function<void(const platform::MessageBox&)> letGo = [&](const platform::MessageBox& box) {
+        if (box.text != kBusy) {
+            acting_->onShow = letGo;  // not yet: the confirmation comes first
+            return;
+        }
         ::close(release[1]);
         int status = 0;
         waitpid(holder, &status, 0);
     };
-    // The first box is the confirmation; the action waits for the second.
-    acting_->onShow = [&, inner = acting_->onShow](const platform::MessageBox&) {
-        acting_->onShow = inner;
-    };
+    acting_->onShow = letGo;
     own->Command1->click();
     EXPECT_THAT(Texts(), ElementsAre("Conferma ", kBusy));
     Flush();
