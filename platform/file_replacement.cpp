@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "platform/error.h"
+#include "platform/leftovers.h"
 
 namespace platform {
 namespace {
@@ -49,37 +51,74 @@ std::string Joined(const std::string& folder, const std::string& name) {
     return folder == "." ? name : (folder.back() == '/' ? folder : folder + "/") + name;
 }
 
+std::string LockPathOf(const std::string& target) {
+    return Joined(FolderOf(target), "." + NameOf(target) + ".lock");
+}
+
+void RemoveLeftovers(const std::string& target) {
+    RemoveLeftoversOfEndedProcesses(FolderOf(target), "." + NameOf(target) + ".", ".new");
+}
+
+// Tries the lock for up to grace; whether it was taken. Throws on a failure other than a held
+// lock.
+bool TryLockFor(int fd, std::chrono::milliseconds grace) {
+    const auto until = std::chrono::steady_clock::now() + grace;
+    while (true) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) RaiseErrno(errno);
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 }  // namespace
+
+void RemoveReplacementLeftovers(const std::string& localPath) {
+    const int fd =
+        ::open(LockPathOf(localPath).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveLeftovers(localPath);
+    ::close(fd);
+}
 
 void SetFileReplacementHooks(FileReplacementHooks newHooks) {
     std::lock_guard<std::mutex> lock(hooksMutex);
     hooks = std::move(newHooks);
 }
 
-FileReplacement::FileReplacement(const std::string& localPath, mode_t mode) : target_(localPath) {
+FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
+                                 const LockBusyHandler& busy)
+    : target_(localPath) {
     if (localPath.empty()) Raise(kErrBadFileName);
     struct stat st {};
     if (::stat(localPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Raise(kErrPathFileAccess);
     const std::string folder = FolderOf(localPath);
     const std::string name = NameOf(localPath);
 
-    const std::string lockPath = Joined(folder, "." + name + ".lock");
-    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    lockFd_ = ::open(LockPathOf(localPath).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
     if (lockFd_ < 0) RaiseErrno(errno);
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        if (err != EWOULDBLOCK) {
-            ::close(lockFd_);
-            RaiseErrno(err);
+    try {
+        if (!TryLockFor(lockFd_, std::chrono::milliseconds(0))) {
+            const FileReplacementHooks now = CurrentHooks();
+            if (now.waiting) now.waiting(target_);
+            if (!busy) {
+                while (::flock(lockFd_, LOCK_EX) != 0)
+                    if (errno != EINTR) RaiseErrno(errno);
+            } else {
+                const auto grace = now.lockGrace.value_or(kLockGrace);
+                while (!TryLockFor(lockFd_, grace))
+                    if (!busy()) Raise(kErrPermissionDenied);
+            }
         }
-        if (auto waiting = CurrentHooks().waiting) waiting(target_);
-        while (::flock(lockFd_, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(lockFd_);
-            RaiseErrno(e);
-        }
+    } catch (...) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+        throw;
     }
+    // Under the lock no other writer of the target is at work: a temporary file of a process
+    // that has ended was left by a writer killed before its rename.
+    RemoveLeftovers(localPath);
 
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; fd_ < 0; ++attempt) {
@@ -92,6 +131,7 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode) : ta
             const int err = errno;
             temp_.clear();
             ::close(lockFd_);
+            lockFd_ = -1;
             RaiseErrno(err);
         }
     }

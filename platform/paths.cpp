@@ -1,9 +1,12 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/error.h"
@@ -104,6 +107,32 @@ std::string ProgramDir() {
     std::string exe(buf, static_cast<std::size_t>(n));
     auto slash = exe.rfind('/');
     return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+bool ResolvesInsideDrivesRoot(const std::string& localPath) {
+    char buf[PATH_MAX];
+    if (!::realpath(DrivesRoot().c_str(), buf)) return false;
+    const std::string root = buf;
+    if (!::realpath(localPath.c_str(), buf)) return false;
+    const std::string path = buf;
+    if (root == "/" || path == root) return true;
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+           path[root.size()] == '/';
+}
+
+std::string ResolveWritePath(std::string_view ansi) {
+    std::string local = ResolvePath(ansi);
+    if (!IsWindowsPath(ansi)) return local;
+    const auto refuse = [] { throw RunError(kErrBadFileName, ErrorDescription(kErrBadFileName)); };
+    std::string name = local;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    const auto slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && !ResolvesInsideDrivesRoot(folder)) refuse();
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !ResolvesInsideDrivesRoot(name))
+        refuse();
+    return local;
 }
 
 std::string AbsolutePath(const std::string& p) {

@@ -30,4 +30,15 @@ std::string ProgramDir();
 // The absolute form of a local path (relative to the current folder); no symlinks resolved.
 std::string AbsolutePath(const std::string& localPath);
 
+// Whether a local path, symlinks resolved, is the drives root or lies inside it; false for a
+// path that does not resolve.
+bool ResolvesInsideDrivesRoot(const std::string& localPath);
+
+// A path as the suite gives it, for writing: ResolvePath, and for a Windows path the same
+// confinement that reads have. Throws RunError "Bad file name" when the file's folder (symlinks
+// followed) lies outside the drives root, or when the name is a symlink that leads outside it or
+// nowhere (a dangling link would create its file wherever it points). A missing folder is left
+// to the write, which reports it.
+std::string ResolveWritePath(std::string_view ansiPath);
+
 }  // namespace platform

@@ -3,6 +3,18 @@
 #include <utility>
 
 namespace records {
+namespace {
+
+BinaryReadHook& ReadHook() {
+    static BinaryReadHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetBinaryReadHook(BinaryReadHook hook) {
+    ReadHook() = std::move(hook);
+}
 
 BinaryRecordFile::BinaryRecordFile(RecordFiles& files, int slot, std::string path,
                                    std::int16_t recordLength)
@@ -24,6 +36,7 @@ void BinaryRecordFile::Select() {
 
 std::optional<std::string> BinaryRecordFile::Read(double recordNumber) {
     if (!opened_) return std::nullopt;
+    if (ReadHook()) ReadHook()(path_, recordNumber);
     Select();
     files_.BinRecNo = recordNumber;
     if (!files_.ReadBinaryRecord()) return std::nullopt;

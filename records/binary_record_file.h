@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,5 +48,10 @@ class BinaryRecordFile {
     std::int16_t recordLength_;
     bool opened_ = false;
 };
+
+// Test hook, called by Read before it reads, with the file's path and the record number (a test
+// changes the file there, as another program may while a printer runs). Empty removes it.
+using BinaryReadHook = std::function<void(const std::string& path, double recordNumber)>;
+void SetBinaryReadHook(BinaryReadHook hook);
 
 }  // namespace records

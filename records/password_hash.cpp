@@ -103,6 +103,23 @@ std::optional<std::string> HashPassword(std::string_view password) {
     return std::string(out);
 }
 
+bool IsStoredHash(std::string_view stored) {
+    if (stored.empty() || stored.size() >= crypto_pwhash_STRBYTES) return false;
+    if (!WithinInteractiveCost(std::string(stored))) return false;
+    // After the parameters: the salt and the hash in unpadded base64, joined by "$".
+    std::string_view rest = stored.substr(stored.rfind(",p=") + 3);
+    rest.remove_prefix(rest.find('$') + 1);
+    const auto join = rest.find('$');
+    if (join == 0 || join == std::string_view::npos || join + 1 == rest.size()) return false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '+' || c == '/';
+        if (!base64 && i != join) return false;
+    }
+    return true;
+}
+
 bool VerifyPasswordHash(const std::string& stored, std::string_view password) {
     if (stored.empty() || stored.size() >= crypto_pwhash_STRBYTES) return false;
     if (!WithinInteractiveCost(stored)) return false;

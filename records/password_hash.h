@@ -29,6 +29,10 @@ const HashWaitHandler& CurrentHashWaitHandler();
 // The stored form of a password; empty when hashing failed (out of memory).
 std::optional<std::string> HashPassword(std::string_view password);
 
+// Whether a stored form is one that HashPassword writes (at no more than the interactive cost):
+// the algorithm's parameters, then a salt and a hash in base64.
+bool IsStoredHash(std::string_view stored);
+
 // Whether the password matches a stored form; false, without hashing, for an empty or malformed
 // stored form and for one above the interactive cost (more passes, more memory or more lanes).
 bool VerifyPasswordHash(const std::string& stored, std::string_view password);

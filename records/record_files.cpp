@@ -45,7 +45,10 @@ mode_t CreationMode(Access access) {
 }
 
 int OpenPath(const std::string& windowsPath, int flags, Access access = Access::kShared) {
-    std::string local = platform::ResolvePath(windowsPath);
+    // What may be written or created stays inside the drives root, as what is read does.
+    const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT)) != 0;
+    std::string local =
+        writes ? platform::ResolveWritePath(windowsPath) : platform::ResolvePath(windowsPath);
     int fd = ::open(local.c_str(), flags | O_CLOEXEC, CreationMode(access));
     if (fd < 0) RaiseErrno();
     return fd;

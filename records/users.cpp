@@ -65,6 +65,14 @@ void ReportDamaged(const std::string& problem) {
 
 constexpr const char* kMissingPasswords = "e' danneggiato: mancano le password degli utenti";
 
+constexpr const char* kChangedElsewhere =
+    "Il file c:\\wqorm\\user.dat e' stato cambiato da un altro desktop dopo la lettura: questi "
+    "dati non sono stati memorizzati e il file e' stato riletto. Memorizzare di nuovo per "
+    "confermare le modifiche fatte qui.";
+constexpr const char* kAnotherDesktopSaving =
+    "Un altro desktop sta memorizzando il file c:\\wqorm\\user.dat. Riprova per attendere che "
+    "finisca, Annulla per non memorizzare.";
+
 void OpenFailure(int number) {
     platform::MsgBox("Errore tipo " + MessageNumber(static_cast<long long>(number)) +
                          " nell'apertura del file " + kUserFilePath,
@@ -92,40 +100,117 @@ UserTable::StoredPassword HashBoth(const std::string& password, bool& ok) {
     return s;
 }
 
+// What a user file that exists holds, read whole; problem says why it cannot be read.
+struct FileRead {
+    std::string bytes;    // empty for a missing or empty file
+    std::string problem;  // in the words of the report
+    bool missing = false;
+};
+
+// Why a user file that exists cannot be opened, in the words of the report.
+std::string OpenProblem(const platform::RunError& e) {
+    switch (e.number()) {
+        case platform::kErrPathFileAccess:
+            return "non e' un file normale (e' una cartella, una coda o un dispositivo)";
+        case platform::kErrBadFileName:
+            return "porta fuori dalla cartella dei dischi";
+        case platform::kErrInvalidData:
+            return "e' danneggiato: e' troppo grande per un file degli utenti";
+        default:
+            return "non si puo' leggere (errore" + MessageNumber(e.number()) + ": " + e.what() +
+                   ")";
+    }
+}
+
+// Read as the printers read their inputs: never a FIFO or a device, never outside the drives
+// root, never more than a user file can hold.
+FileRead ReadUserFile(std::optional<platform::InputFile>* keepOpen = nullptr) {
+    FileRead read;
+    try {
+        platform::InputFile file = platform::OpenInput(kUserFilePath, kMaxUserFileSize);
+        read.bytes = file.ReadAll();
+        if (keepOpen) keepOpen->emplace(std::move(file));
+    } catch (const platform::RunError& e) {
+        if (e.number() == platform::kErrFileNotFound || e.number() == platform::kErrPathNotFound)
+            read.missing = true;
+        else
+            read.problem = OpenProblem(e);
+    }
+    return read;
+}
+
+enum class WriteOutcome { kWritten, kFailed, kCancelled, kChanged };
+
+struct WriteResult {
+    WriteOutcome outcome = WriteOutcome::kFailed;
+    std::string bytes;  // written; or, when changed, what the file held under the lock
+    FileRead found;     // when changed
+};
+
 // Writes the whole file anew beside the old one and renames it over it, under the lock that
 // another writer waits for: a failure or a second save at the same time leaves one whole file,
-// never records of two tables.
-bool WriteUserFile(RecordFiles& files, const std::string& encodedText,
-                   const std::array<UserTable::StoredPassword, kUserCount>& stored) {
+// never records of two tables. With expected set, writes only while the file holds those bytes
+// (empty: missing or empty), checked under the lock. Boxes are shown with the lock released.
+WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
+                          const std::array<UserTable::StoredPassword, kUserCount>& stored,
+                          const std::string* expected) {
     SelectUserFile(files);
     files.Close(kUserSlot);
     files.RecNo = 1;
-    std::string local;
+    WriteResult result;
+    std::optional<int> openError, writeError;
+    bool cancelled = false;
     try {
-        local = platform::ResolvePath(kUserFilePath);
+        // Written only inside the drives root, as it is read.
+        const std::string local = platform::ResolveWritePath(kUserFilePath);
         // A missing file is reported as the open of a random file reports it, then made.
         struct stat st {};
         if (::stat(local.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
             OpenFailure(platform::kErrFileNotFound);
-        platform::FileReplacement file(local, S_IRUSR | S_IWUSR);
+        // Another desktop's save holds the lock for a moment; one that takes longer is said,
+        // and the operator waits or gives up.
+        const platform::LockBusyHandler busy = [&cancelled] {
+            if (platform::MsgBox(kAnotherDesktopSaving,
+                                 platform::kRetryCancel | platform::kExclamation) ==
+                platform::kRetry)
+                return true;
+            cancelled = true;
+            return false;
+        };
+        platform::FileReplacement file(local, S_IRUSR | S_IWUSR, busy);
+        if (expected) {
+            FileRead now = ReadUserFile();
+            if (!now.problem.empty() || now.bytes != *expected) {
+                result.outcome = WriteOutcome::kChanged;
+                result.found = std::move(now);
+                return result;
+            }
+        }
         try {
-            file.Append(RandomRecordBytes(encodedText, kUserRecordLength, kHashedMark));
+            std::string bytes = RandomRecordBytes(encodedText, kUserRecordLength, kHashedMark);
+            file.Append(bytes);
             for (int user = 0; user <= kOperators; ++user) {
                 files.RecNo = static_cast<std::int16_t>(user + 2);
-                file.Append(RandomRecordBytes("$" + Pad(stored[user].hash, kHashWidth) +
-                                                  Pad(stored[user].upperHash, kHashWidth),
-                                              kUserRecordLength));
+                const std::string record = RandomRecordBytes(
+                    "$" + Pad(stored[user].hash, kHashWidth) +
+                        Pad(stored[user].upperHash, kHashWidth),
+                    kUserRecordLength);
+                file.Append(record);
+                bytes += record;
             }
             file.Commit();
+            result.outcome = WriteOutcome::kWritten;
+            result.bytes = std::move(bytes);
         } catch (const platform::RunError& e) {
-            SaveFailure(files, e.number());
-            return false;
+            writeError = e.number();
         }
     } catch (const platform::RunError& e) {
-        OpenFailure(e.number());
-        return false;
+        if (!cancelled) openError = e.number();
     }
-    return true;
+    if (cancelled) result.outcome = WriteOutcome::kCancelled;
+    if (openError) OpenFailure(*openError);
+    if (writeError) SaveFailure(files, *writeError);
+    return result;
 }
 
 // The text of record n of a random file held in bytes; empty when the file does not hold the
@@ -148,10 +233,49 @@ struct ParsedUserFile {
     std::array<UserTable::StoredPassword, kUserCount> stored{};
 };
 
+// Whether the desktop can have written a character: the forms take no control character and
+// none of the codes that the code page leaves undefined.
+bool WritableCharacter(unsigned char c) {
+    return c >= 0x20 && c != 0x7F && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 &&
+           c != 0x9D;
+}
+
+bool KnownLevel(std::string_view level) {
+    return level == "A" || level == "B" || level == "C" || level == " " || level.empty();
+}
+
+std::string UserWord(int user) {
+    return user == 0 ? "del supervisore" : "dell'operatore " + std::to_string(user);
+}
+
+// What in a users text and its passwords the desktop never writes; empty when nothing.
+std::string ContentProblem(const ParsedUserFile& parsed) {
+    const std::string& text = parsed.text;
+    for (char c : text)
+        if (!WritableCharacter(static_cast<unsigned char>(c)))
+            return "e' danneggiato: il primo record contiene caratteri che nessuna maschera "
+                   "accetta";
+    for (int user = 1; user <= kOperators; ++user)
+        if (!KnownLevel(Mid(text, 27 * user + 47, 1)))
+            return "e' danneggiato: il livello " + UserWord(user) + " non e' A, B, C ne' vuoto";
+    if (parsed.legacy) return {};
+    for (int user = 0; user <= kOperators; ++user) {
+        if (!TrimRight(Mid(text, PasswordPos(user), 10)).empty())
+            return "e' danneggiato: la password " + UserWord(user) +
+                   " sta in chiaro nel primo record";
+        const auto& s = parsed.stored[user];
+        const bool none = s.hash.empty() && s.upperHash.empty();
+        if (!none && !(IsStoredHash(s.hash) && IsStoredHash(s.upperHash)))
+            return "e' danneggiato: la password " + UserWord(user) + " non e' leggibile";
+    }
+    return {};
+}
+
 // Every user file this program or the earlier one wrote holds whole 600-byte records, record 1
 // with the 290 characters of the users text starting with "$". A hashed file (marked, or longer
-// than record 1 as the first hashed files were) holds records 2-11 whole; only a file of record
-// 1 alone without the mark is a legacy file with its passwords in record 1.
+// than record 1 as the first hashed files were) holds records 2-11 whole and nothing after them.
+// Only a file of record 1 alone without the mark, with a password in it, is a legacy file with
+// its passwords in record 1: a hashed file of the first kind cut after record 1 has none.
 ParsedUserFile ParseUserFile(const std::string& bytes, int factor) {
     ParsedUserFile parsed;
     if (bytes.size() < kRecordBytes) {
@@ -167,10 +291,14 @@ ParsedUserFile ParseUserFile(const std::string& bytes, int factor) {
     }
     const bool marked =
         bytes.compare(kRecordBytes - kHashedMark.size(), kHashedMark.size(), kHashedMark) == 0;
-    if (!marked && bytes.size() == kRecordBytes) {
+    bool anyPassword = false;
+    for (int user = 0; user <= kOperators; ++user)
+        anyPassword = anyPassword || !TrimRight(Mid(parsed.text, PasswordPos(user), 10)).empty();
+    if (!marked && bytes.size() == kRecordBytes && anyPassword) {
         parsed.legacy = true;
         for (int user = 0; user <= kOperators; ++user)
             parsed.stored[user].legacy = TrimRight(Mid(parsed.text, PasswordPos(user), 10));
+        parsed.problem = ContentProblem(parsed);
         return parsed;
     }
     for (int user = 0; user <= kOperators; ++user) {
@@ -183,22 +311,12 @@ ParsedUserFile ParseUserFile(const std::string& bytes, int factor) {
         parsed.stored[user].hash = TrimRight(Mid(*rec, 2, kHashWidth));
         parsed.stored[user].upperHash = TrimRight(Mid(*rec, 2 + kHashWidth, kHashWidth));
     }
-    return parsed;
-}
-
-// Why a user file that exists cannot be opened, in the words of the report.
-std::string OpenProblem(const platform::RunError& e) {
-    switch (e.number()) {
-        case platform::kErrPathFileAccess:
-            return "non e' un file normale (e' una cartella, una coda o un dispositivo)";
-        case platform::kErrBadFileName:
-            return "porta fuori dalla cartella dei dischi";
-        case platform::kErrInvalidData:
-            return "e' danneggiato: e' troppo grande per un file degli utenti";
-        default:
-            return "non si puo' leggere (errore" + MessageNumber(e.number()) + ": " + e.what() +
-                   ")";
+    if (bytes.size() > static_cast<std::size_t>(kUserCount) * kRecordBytes) {
+        parsed.problem = "e' danneggiato: continua dopo l'ultimo record";
+        return parsed;
     }
+    parsed.problem = ContentProblem(parsed);
+    return parsed;
 }
 
 void ClearTable(UserTable& users) {
@@ -210,6 +328,8 @@ void ClearTable(UserTable& users) {
     users.stored.fill({});
     users.legacyText.reset();
     users.damaged = false;
+    users.loaded.reset();
+    users.changedElsewhere = false;
 }
 
 bool SameText(std::string_view a, std::string_view b, PasswordCase mode) {
@@ -304,43 +424,94 @@ int ConfirmChange(int& confirmReply) {
 
 UserFileState CheckUserFile() {
     UserFileState state;
-    try {
-        const platform::InputFile file = platform::OpenInput(kUserFilePath, kMaxUserFileSize);
-        const std::string bytes = file.ReadAll();
-        if (bytes.empty()) {
-            state.kind = UserFileState::kEmpty;
-            return state;
-        }
-        state.problem = ParseUserFile(bytes, UserTextFactor()).problem;
+    const FileRead read = ReadUserFile();
+    if (read.missing) {
+        state.kind = UserFileState::kMissing;
+    } else if (!read.problem.empty()) {
+        state.kind = UserFileState::kUnusable;
+        state.problem = read.problem;
+    } else if (read.bytes.empty()) {
+        state.kind = UserFileState::kEmpty;
+    } else {
+        state.problem = ParseUserFile(read.bytes, UserTextFactor()).problem;
         state.kind = state.problem.empty() ? UserFileState::kUsers : UserFileState::kUnusable;
-    } catch (const platform::RunError& e) {
-        if (e.number() == platform::kErrFileNotFound || e.number() == platform::kErrPathNotFound) {
-            state.kind = UserFileState::kMissing;
-        } else {
-            state.kind = UserFileState::kUnusable;
-            state.problem = OpenProblem(e);
-        }
     }
     return state;
 }
+
+namespace {
+
+// The values of a usable file's users text.
+void TakeValues(UserTable& users, ParsedUserFile& parsed, const std::string& bytes) {
+    const std::string& text = parsed.text;
+    users.DataPath = TrimRight(Mid(text, 2, 20));
+    users.DataDrive = users.DataPath.substr(0, 2);
+    users.UserName[0] = Mid(text, 22, 16);
+    for (int i = 1; i <= kOperators; ++i) {
+        users.UserName[i] = Mid(text, 27 * i + 21, 16);
+        users.UserLevel[i] = Mid(text, 27 * i + 47, 1);
+    }
+    users.stored = std::move(parsed.stored);
+    if (parsed.legacy) users.legacyText = text;
+    users.loaded = UserTable::FileState{bytes, users.DataPath, users.UserName, users.UserLevel};
+}
+
+// Whether a value is the one loaded: the forms fill names to their width and the general data
+// takes them in capitals as soon as it shows them, which edits nothing.
+bool SameValue(const std::string& a, const std::string& b) {
+    return platform::UpperAnsi(TrimRight(a)) == platform::UpperAnsi(TrimRight(b));
+}
+
+// After a save refused because another desktop wrote the file (found under the lock): the table
+// takes the file's values except where it was edited since it was loaded, and the file's
+// passwords except those set here and not saved yet.
+void TakeFileUnderEdits(UserTable& users, const FileRead& found) {
+    const UserTable::FileState base = users.loaded.value_or(UserTable::FileState{});
+    UserTable fresh;
+    if (!found.problem.empty()) {
+        users.damaged = true;
+        ReportDamaged(found.problem);
+        return;
+    }
+    if (!found.bytes.empty()) {
+        ParsedUserFile parsed = ParseUserFile(found.bytes, UserTextFactor());
+        if (!parsed.problem.empty()) {
+            users.damaged = true;
+            ReportDamaged(parsed.problem);
+            return;
+        }
+        TakeValues(fresh, parsed, found.bytes);
+    } else {
+        fresh.loaded = UserTable::FileState{};
+    }
+    if (SameValue(users.DataPath, base.DataPath)) users.DataPath = fresh.DataPath;
+    users.DataDrive = TrimRight(users.DataPath).substr(0, 2);
+    for (int i = 0; i < kUserCount; ++i) {
+        if (SameValue(users.UserName[i], base.UserName[i])) users.UserName[i] = fresh.UserName[i];
+        if (SameValue(users.UserLevel[i], base.UserLevel[i]))
+            users.UserLevel[i] = fresh.UserLevel[i];
+    }
+    users.stored = fresh.stored;
+    users.legacyText = fresh.legacyText;
+    users.loaded = fresh.loaded;
+}
+
+}  // namespace
 
 void LoadUsers(RecordFiles& files, UserTable& users) {
     SelectUserFile(files);
     files.Close(kUserSlot);
     ClearTable(users);
-    // Read as the printers read their inputs: never a FIFO or a device, never outside the drives
-    // root, never more than a user file can hold. Nothing of an unusable file is changed.
+    // Nothing of an unusable file is changed.
     std::optional<platform::InputFile> file;
-    std::string bytes;
-    try {
-        file.emplace(platform::OpenInput(kUserFilePath, kMaxUserFileSize));
-        bytes = file->ReadAll();
-    } catch (const platform::RunError& e) {
-        if (e.number() != platform::kErrFileNotFound && e.number() != platform::kErrPathNotFound) {
-            users.damaged = true;
-            ReportDamaged(OpenProblem(e));
-            return;
-        }
+    const FileRead read = ReadUserFile(&file);
+    if (!read.problem.empty()) {
+        users.damaged = true;
+        ReportDamaged(read.problem);
+        return;
+    }
+    users.loaded = UserTable::FileState{};
+    if (read.missing) {
         // A missing file: its open message, and the file created empty and private.
         files.OpenRandom(Access::kOwnerOnly);
         files.RecNo = 1;
@@ -349,8 +520,8 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
         files.Close(kUserSlot);
         return;
     }
-    if (bytes.empty()) return;
-    ParsedUserFile parsed = ParseUserFile(bytes, UserTextFactor());
+    if (read.bytes.empty()) return;
+    ParsedUserFile parsed = ParseUserFile(read.bytes, UserTextFactor());
     if (!parsed.problem.empty()) {
         // Nobody logs in on what is left of it, and nothing is written over it.
         users.damaged = true;
@@ -363,20 +534,11 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
         ::fchmod(file->fd(), S_IRUSR | S_IWUSR) != 0) {
         OpenFailure(platform::ErrorFromErrno(errno).number());
     }
-
-    const std::string& text = parsed.text;
-    users.DataPath = TrimRight(Mid(text, 2, 20));
-    users.DataDrive = users.DataPath.substr(0, 2);
-    users.UserName[0] = Mid(text, 22, 16);
-    for (int i = 1; i <= kOperators; ++i) {
-        users.UserName[i] = Mid(text, 27 * i + 21, 16);
-        users.UserLevel[i] = Mid(text, 27 * i + 47, 1);
-    }
-    users.stored = std::move(parsed.stored);
-    if (parsed.legacy) users.legacyText = text;
+    TakeValues(users, parsed, read.bytes);
 }
 
 bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
+    users.changedElsewhere = false;
     if (ConfirmChange(confirmReply) == platform::kNo) return false;
     if (users.damaged) {
         ReportDamaged("e' danneggiato e non viene riscritto");
@@ -387,14 +549,20 @@ bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
 
     users.DataPath = Pad(users.DataPath, 20);
     users.UserName[0] = Pad(users.UserName[0], 16);
+    // The level box takes any letter; the file holds the option's capital.
+    for (int i = 1; i <= kOperators; ++i)
+        if (users.UserLevel[i] == "a" || users.UserLevel[i] == "b" || users.UserLevel[i] == "c")
+            users.UserLevel[i] = platform::UpperAscii(users.UserLevel[i]);
     const std::string blankPassword(10, ' ');
     std::string text = "$" + users.DataPath + users.UserName[0] + blankPassword;
     bool fits = users.DataPath.size() == 20 && users.UserName[0].size() == 16;
     for (int i = 1; i <= kOperators; ++i) {
-        fits = fits && users.UserName[i].size() <= 16 && users.UserLevel[i].size() <= 1;
+        fits = fits && users.UserName[i].size() <= 16 && KnownLevel(users.UserLevel[i]);
         text += Pad(users.UserName[i], 16) + blankPassword + Pad(users.UserLevel[i], 1);
     }
-    // A value wider than its field would shift every field after it: nothing is written.
+    for (char c : text) fits = fits && WritableCharacter(static_cast<unsigned char>(c));
+    // A value wider than its field would shift every field after it, and one that the file
+    // cannot hold would make it unusable: nothing is written.
     if (!fits) {
         SaveFailure(files, platform::kErrInvalidCall);
         return false;
@@ -417,11 +585,29 @@ bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
         SaveFailure(files, kOutOfMemory);
         return false;
     }
-    if (!WriteUserFile(files, *encoded, stored)) return false;
+    WriteResult written =
+        WriteUserFile(files, *encoded, stored, users.loaded ? &users.loaded->bytes : nullptr);
+    if (written.outcome == WriteOutcome::kChanged) {
+        users.changedElsewhere = true;
+        platform::MsgBox(kChangedElsewhere, platform::kOkOnly | platform::kExclamation);
+        TakeFileUnderEdits(users, written.found);
+        return false;
+    }
+    if (written.outcome != WriteOutcome::kWritten) return false;
     users.stored = std::move(stored);
     users.NewPassword.fill(std::nullopt);
     users.legacyText.reset();
+    users.loaded = UserTable::FileState{std::move(written.bytes), TrimRight(users.DataPath),
+                                        users.UserName, users.UserLevel};
     return true;
+}
+
+void RemoveUserFileLeftovers() {
+    try {
+        platform::RemoveReplacementLeftovers(platform::ResolveWritePath(kUserFilePath));
+    } catch (const platform::RunError&) {
+        // a path that cannot be written has nothing of ours beside it
+    }
 }
 
 bool HasPassword(const UserTable& users, int user) {
@@ -478,10 +664,15 @@ bool MigrateUserFile(RecordFiles& files, UserTable& users) {
         SaveFailure(files, kOutOfMemory);
         return false;
     }
-    if (!WriteUserFile(files, *encoded, stored)) return false;
+    // A file that another desktop wrote since it was loaded is no longer the legacy one: it is
+    // left as it is, and the next load reads it.
+    WriteResult written =
+        WriteUserFile(files, *encoded, stored, users.loaded ? &users.loaded->bytes : nullptr);
+    if (written.outcome != WriteOutcome::kWritten) return false;
     // Passwords set in this run stay pending; the others now come from the hashes.
     users.stored = std::move(stored);
     users.legacyText.reset();
+    if (users.loaded) users.loaded->bytes = std::move(written.bytes);
     return true;
 }
 

@@ -14,9 +14,16 @@
 //
 // A user file that exists but is not one of these (cut anywhere, its records' lengths wrong, its
 // first record not a users text, a hash record missing, not a regular file, outside the drives
-// root, far too large) is unusable: LoadUsers reports which file and what is wrong, loads nobody,
-// and nothing logs in on it or writes over it until it is restored. Writes replace the whole file
-// under a lock (platform/file_replacement.h): two saves at once give one whole table, never a mix.
+// root, far too large) or that holds what the desktop never writes (a level other than A, B, C
+// or blank, a character that no form takes, a password in record 1 of a hashed file, a hash
+// that is not one) is unusable: LoadUsers reports which file and what is wrong, loads nobody,
+// and nothing logs in on it or writes over it until it is restored.
+//
+// Two desktops share the file. Writes replace the whole file under a lock
+// (platform/file_replacement.h): two saves at once give one whole table, never a mix. A save
+// goes ahead only while the file holds what its table was loaded from: one whose file another
+// desktop wrote meanwhile is refused with a message, and the table takes the file's values under
+// its own unsaved edits, so that saving again keeps both desktops' changes.
 #pragma once
 
 #include <array>
@@ -54,6 +61,22 @@ struct UserTable {
     // Loaded from an unusable file: no password matches and SaveUsers refuses the table, so that
     // what is left of the file stays for its recovery.
     bool damaged = false;
+
+    // The user file as this table last read or wrote it: its bytes (empty for a missing or empty
+    // file) and the values they held, which tell this table's edits from another desktop's.
+    // None for a table that the caller made up, which a save writes whatever the file holds;
+    // the first start's defaults carry an empty one, so they never replace another desktop's
+    // users.
+    struct FileState {
+        std::string bytes;
+        std::string DataPath;
+        std::array<std::string, kUserCount> UserName;
+        std::array<std::string, kUserCount> UserLevel;
+    };
+    std::optional<FileState> loaded;
+    // Set when the last save was refused because another desktop had written the file: the
+    // table then holds the file's values with this table's edits on top.
+    bool changedElsewhere = false;
 };
 
 enum class PasswordCase { kExact, kIgnoreCase };
@@ -73,8 +96,14 @@ UserFileState CheckUserFile();
 void LoadUsers(RecordFiles& files, UserTable& users);
 
 // Asks ConfirmChange; on Yes writes the table to the user file. Pads DataPath to 20 and the
-// supervisor's name to 16 characters in the table. Returns whether the file was written.
+// supervisor's name to 16 characters in the table. Returns whether the file was written. While
+// another desktop is saving, asks whether to wait or give up. A file that changed since the
+// table was loaded is not written: one box says so and the table is refreshed from it, keeping
+// its own edits (changedElsewhere).
 bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply);
+
+// Removes what saves killed before their end left beside the user file (kill -9, a power cut).
+void RemoveUserFileLeftovers();
 
 // Yes/No boxes "Conferma " titled "Cancella dati" and "Modifica dei dati"; the answer (6 Yes,
 // 7 No) is stored in confirmReply and returned.

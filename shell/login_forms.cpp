@@ -96,10 +96,14 @@ bool ValidDataPath(std::string_view path) {
 
 // SaveUsers, and whether it failed after the operator confirmed it: the form that asked then
 // stays open with what was typed (the failure has been reported). Answered No, the form goes on
-// as after a save.
-bool SaveFailed(Session& session) {
-    return !records::SaveUsers(session.files, session.state.users, session.ConfirmReply) &&
-           session.ConfirmReply == platform::kYes;
+// as after a save. A save refused because another desktop wrote the file has refreshed the
+// table under what was typed: showValues then puts the table's values in the form's boxes.
+bool SaveFailed(Session& session, const std::function<void()>& showValues = {}) {
+    const bool failed =
+        !records::SaveUsers(session.files, session.state.users, session.ConfirmReply) &&
+        session.ConfirmReply == platform::kYes;
+    if (failed && session.state.users.changedElsewhere && showValues) showValues();
+    return failed;
 }
 
 constexpr const char* kBrowserHelp =
@@ -460,7 +464,11 @@ void Admin::SaveGeneralData() {
             "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0);
     if (TrimRight(platform::UpperAnsi(ui::ToAnsi(TX[2]->text()))) != TrimRight(st.TypedPassword))
         return Refuse("Conferma Password non valida. Riprovare.", 2);
-    if (SaveFailed(session_)) return;
+    if (SaveFailed(session_, [this, &st] {
+            ui::SetText(TX[0], TrimRight(st.users.DataPath));
+            ui::SetText(TX[1], st.users.UserName[0]);
+        }))
+        return;
     records::LoadUsers(session_.files, st.users);
     const std::string& path = st.users.DataPath;
     WriteDataDriveFile(session_.files, path.empty() ? "c:" : path.substr(0, 1) + ":");
@@ -558,8 +566,7 @@ Operatori::Operatori(Session& session, QWidget* owner) : ui::Form(owner), sessio
     connect(Command3, &QPushButton::clicked, this, [this] { ShowOperator(std::max(1, n_ - 1)); });
     connect(Command4, &QPushButton::clicked, this,
             [this] { ShowOperator(std::min(kOperators, n_ + 1)); });
-    connect(Command1, &QPushButton::clicked, this,
-            [this] { records::SaveUsers(session_.files, session_.state.users, session_.ConfirmReply); });
+    connect(Command1, &QPushButton::clicked, this, [this] { SaveFailed(session_, ShowValues()); });
     connect(Command5, &QPushButton::clicked, this, [this] { Delete(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Unload(); });
 }
@@ -586,6 +593,16 @@ void Operatori::ShowOperator(int n) {
     for (QRadioButton* r : Opzione) r->setAutoExclusive(false);
     for (int k = 0; k < 3; ++k) Opzione[k]->setChecked(k == option);
     for (QRadioButton* r : Opzione) r->setAutoExclusive(true);
+}
+
+std::function<void()> Operatori::ShowValues() {
+    // The operator's boxes show the table again; the password box keeps what was typed.
+    return [this] {
+        const QString typed = Tx[2]->text();
+        ShowOperator(n_);
+        QSignalBlocker quiet(Tx[2]);
+        Tx[2]->setText(typed);
+    };
 }
 
 void Operatori::Delete() {
@@ -633,7 +650,7 @@ void Operatori::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
     } else if (keyCode == ui::kKeyF9) {
         keyCode = 0;
         if (mover) return SetFocusTo(Tx[1]);
-        if (SaveFailed(session_)) return;
+        if (SaveFailed(session_, ShowValues())) return;
         Hide();
     } else if (i > 0 && keyCode == ui::kKeyReturn) {
         keyCode = 0;
@@ -743,7 +760,9 @@ Operatori2::Operatori2(Session& session, QWidget* owner) : ui::Form(owner), sess
 }
 
 void Operatori2::SaveAndClose() {
-    if (SaveFailed(session_)) return;
+    if (SaveFailed(session_,
+                   [this] { ui::SetText(tx[1], session_.state.users.UserName[n_]); }))
+        return;
     Unload();
 }
 

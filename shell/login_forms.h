@@ -154,6 +154,7 @@ class Operatori : public ui::Form {
   private:
     int IndexOf(QWidget* control) const;
     void Delete();
+    std::function<void()> ShowValues();
     Session& session_;
     int n_ = 1;
 };

@@ -226,6 +226,8 @@ void MainWindow::Load() {
     // The first start is a user file that is missing, or empty as a first start answered No
     // leaves it. A file that exists but cannot be used is no first start: LoadUsers reports it
     // and nothing is written over it.
+    // Saves that a kill or a power cut ended leave their temporary files: the start removes them.
+    records::RemoveUserFileLeftovers();
     const records::UserFileState userFile = records::CheckUserFile();
     const bool firstStart = userFile.kind == records::UserFileState::kMissing ||
                             userFile.kind == records::UserFileState::kEmpty;
@@ -247,6 +249,9 @@ void MainWindow::Load() {
         u.UserName[1] = admin;
         u.NewPassword[1] = records::DefaultPassword();
         u.UserLevel[1] = "A";
+        // The defaults are written only over the file found missing or empty: another desktop
+        // that wrote its users meanwhile keeps them, and the load below takes them.
+        u.loaded.emplace();
         records::SaveUsers(files, u, session_.ConfirmReply);
     }
     records::LoadUsers(files, st.users);

@@ -1,5 +1,6 @@
 #include "shell/session.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -53,6 +54,9 @@ std::string DriveFolders::PathOf(std::string_view driveText, std::string_view fi
 Session::Session() : Session(std::make_unique<ProcessLauncher>()) {}
 
 Session::Session(std::unique_ptr<Launcher> launcherToUse) : launcher(std::move(launcherToUse)) {
+    // A file-size limit makes a write fail, reported as a full disk with the old file kept,
+    // instead of ending the desktop with the operator's work.
+    ::signal(SIGXFSZ, SIG_IGN);
     // A login or a save hashes for a second or more: the operator sees the wait cursor.
     records::SetHashWaitHandler([](bool busy) { busy ? ui::BeginWait() : ui::EndWait(); });
 }
@@ -78,7 +82,7 @@ void WriteDataDriveFile(records::RecordFiles& files, const std::string& drive) {
     // one, never an empty file.
     const std::string& path = files.FilePath[kShellSlot];
     try {
-        platform::FileReplacement file(platform::ResolvePath(path), 0666);
+        platform::FileReplacement file(platform::ResolveWritePath(path), 0666);
         try {
             file.Append(drive + "\r\n");
             file.Commit();

@@ -1,6 +1,7 @@
 #include "pdf/core/output_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/leftovers.h"
 
 namespace dw {
 namespace {
@@ -124,6 +126,9 @@ void OutputFile::Create(const std::string& path, bool keepExisting) {
         throw CreateError(errno);
     }
     const std::string folder = FolderOf(path);
+    // Documents of runs killed before they finished (kill -9, a power cut) stay behind under
+    // their temporary names; the next document written into the folder removes them.
+    platform::RemoveLeftoversOfEndedProcesses(folder, ".~dw", ".tmp");
     int fd = -1;
     std::string temp;
     for (int attempt = 0; fd < 0; ++attempt) {
@@ -131,6 +136,9 @@ void OutputFile::Create(const std::string& path, bool keepExisting) {
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw CreateError(errno);
     }
+    // Held until the file is closed: a document being written is never taken for a leftover,
+    // whatever process number its name carries.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     fd_ = fd;
     target_ = path;
     tempPath_ = temp;

@@ -2,7 +2,8 @@
 // full disk is an error and never a silently truncated document. The bytes go to a temporary file
 // in the target's folder, created exclusively (a symlink planted there is never followed), which
 // replaces the target only when Commit finished it: a failed or abandoned document leaves the
-// previous file of that name as it was and no partial file behind.
+// previous file of that name as it was and no partial file behind. The temporary files of runs
+// killed before they finished are removed by the next document written into the same folder.
 #pragma once
 
 #include <cstdint>

@@ -155,6 +155,13 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
                           (e.source().empty() ? std::string() : " (" + e.source() + ")"));
         return result;
     }
+    if (settings.runFailed && settings.runFailed()) {
+        doc.Abort();
+        result.failedCalls = canvas.failures();
+        ReportFailure(settings.program,
+                      "Stampa non completa, documento non scritto: resta quello precedente");
+        return result;
+    }
     if (!canvas.missingTemplate().empty()) {
         result.templateMissing = true;
         ReportFailure(

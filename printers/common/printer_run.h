@@ -76,6 +76,9 @@ struct DocumentSettings {
     std::string outputPath;  // UTF-8, as OutputPath gives it
     float firstFontSize = 8;
     OnFailure onFailure = OnFailure::kSkipCall;
+    // Asked once the pages are drawn: true when the run failed on the way (a record that could
+    // not be read), so the document is abandoned and the previous one of that name stays.
+    std::function<bool()> runFailed = {};
 };
 
 struct DocumentResult {
@@ -87,10 +90,10 @@ struct DocumentResult {
 
 // Creates the document (SetPageView 0, BeginDoc, SetFont "CourierNew" at the first size, bold,
 // SetScale 3), lets drawPages draw every page, ends the document and opens it in the viewer.
-// When the file cannot be written (BeginDoc, a page or EndDoc fails), or a drawing call fails
-// under OnFailure::kStopRun, the failure is reported in one line, the unfinished document is
-// abandoned and the viewer is not started: an older file of the same name is never shown as the
-// new one.
+// When the file cannot be written (BeginDoc, a page or EndDoc fails), a drawing call fails
+// under OnFailure::kStopRun, or the run failed (runFailed), the failure is reported in one line,
+// the unfinished document is abandoned and the viewer is not started: an older file of the same
+// name is never replaced by it nor shown as the new one.
 DocumentResult PrintDocument(const DocumentSettings& settings,
                              const std::function<void(FormCanvas&)>& drawPages);
 

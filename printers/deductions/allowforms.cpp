@@ -35,7 +35,12 @@ void Run(printers::RunResult& result) {
     printers::MakeOutputFolder(name.folder);
     result.outputPath = printers::OutputPath(name, header[1]);
 
-    const printers::DocumentSettings settings{kProgram, result.outputPath, 10};
+    printers::DocumentSettings settings{kProgram, result.outputPath, 10};
+    // A record that could not be read while printing fails the run: the previous document
+    // stays.
+    settings.runFailed = [&result, before = result.unreadableRecords] {
+        return result.unreadableRecords > before;
+    };
     const auto document = printers::PrintDocument(settings, [&](printers::FormCanvas& canvas) {
         DeductionPages pages(canvas, printers::TemplatePath(drive, "det.pdf"), header);
         for (int recordNumber = 2; recordNumber <= lastRecord; ++recordNumber) {

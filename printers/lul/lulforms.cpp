@@ -44,7 +44,12 @@ void Run(printers::RunResult& result) {
     printers::MakeOutputFolder(name.folder);
     result.outputPath = printers::OutputPath(name, header[1]);
 
-    const printers::DocumentSettings settings{kProgram, result.outputPath, 8};
+    printers::DocumentSettings settings{kProgram, result.outputPath, 8};
+    // A record that could not be read (the file cut while the run prints) fails the run: its
+    // document never replaces the previous one.
+    settings.runFailed = [&result, before = result.unreadableRecords] {
+        return result.unreadableRecords > before;
+    };
     const auto document = printers::PrintDocument(settings, [&](printers::FormCanvas& canvas) {
         PayslipPages pages(canvas, printers::TemplatePath(drive, "ced1.pdf"),
                            printers::RegionalDecimalSeparator(), header);

@@ -32,8 +32,13 @@ void Run(printers::RunResult& result) {
     const printers::OutputName name{printers::OutputFolder::kProgramFolder, "PRIVACY ", " .pdf"};
     result.outputPath = printers::OutputPath(name, header[1]);
 
-    const printers::DocumentSettings settings{kProgram, result.outputPath, 10,
-                                              printers::OnFailure::kStopRun};
+    printers::DocumentSettings settings{kProgram, result.outputPath, 10,
+                                        printers::OnFailure::kStopRun};
+    // A record that could not be read while printing fails the run: the previous document
+    // stays.
+    settings.runFailed = [&result, before = result.unreadableRecords] {
+        return result.unreadableRecords > before;
+    };
     const auto document = printers::PrintDocument(settings, [&](printers::FormCanvas& canvas) {
         for (int taken = 1; taken <= employees; ++taken) {
             // A record that cannot be read ends the list instead of repeating the one before.

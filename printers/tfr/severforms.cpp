@@ -34,8 +34,13 @@ void Run(printers::RunResult& result) {
     const printers::OutputName name{printers::OutputFolder::kProgramFolder, "TFR ", " .pdf"};
     result.outputPath = printers::OutputPath(name, employee[7]);
 
-    const printers::DocumentSettings settings{kProgram, result.outputPath, 10,
-                                              printers::OnFailure::kStopRun};
+    printers::DocumentSettings settings{kProgram, result.outputPath, 10,
+                                        printers::OnFailure::kStopRun};
+    // A record that could not be read while printing fails the run: the previous document
+    // stays.
+    settings.runFailed = [&result, before = result.unreadableRecords] {
+        return result.unreadableRecords > before;
+    };
     const auto document = printers::PrintDocument(settings, [&](printers::FormCanvas& canvas) {
         // Each record names how many there are; the list also ends at a record without "$".
         for (double recordNumber = 1; printers::InUse(*record);) {

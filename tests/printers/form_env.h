@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "pdf/core/number_format.h"
+#include "records/binary_record_file.h"
 #include "printer_env.h"
 #include "tests/support/run_command.h"
 
@@ -150,6 +151,38 @@ class FormEnv : public PrinterEnv {
             (env + QORM_BIN_DIR + "/" + name + " </dev/null 2>" + Quoted(root_ + "/err")).c_str());
         err = Read(root_ + "/err");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Runs a printer over a previous document while another program cuts its data file to keep
+    // bytes as the run reads record atRecord: the run fails, starts no viewer, and the previous
+    // document stays with nothing beside it.
+    template <class Run>
+    void ExpectCutWhilePrintingKeepsThePrevious(Run run, const std::string& dataName,
+                                                double atRecord, std::size_t keep,
+                                                const std::string& output) {
+        const std::string data = Read(Qorm(dataName));
+        std::filesystem::create_directories(std::filesystem::path(output).parent_path());
+        Write(output, "previous document");
+        messages_->shown.clear();
+        records::SetBinaryReadHook([&](const std::string& path, double record) {
+            if (path == "C:\\qorm\\" + dataName && record == atRecord)
+                std::filesystem::resize_file(Qorm(dataName), keep);
+        });
+        const auto result = run();
+        records::SetBinaryReadHook({});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_FALSE(result.written);
+        EXPECT_FALSE(result.viewerStarted);
+        EXPECT_EQ(Read(output), "previous document");
+        EXPECT_EQ(MessagesContaining("documento non scritto"), 1)
+            << ::testing::PrintToString(Messages());
+        EXPECT_EQ(Viewed(), "");
+        int beside = 0;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(output).parent_path()))
+            beside += entry.path().filename().string().rfind(".~dw", 0) == 0;
+        EXPECT_EQ(beside, 0);
+        Write(Qorm(dataName), data);
     }
 
     static constexpr double kCm = 28.346457;

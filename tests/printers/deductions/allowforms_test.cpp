@@ -200,3 +200,8 @@ TEST_F(Allowforms, ProgramReportsOnStandardError) {
     EXPECT_NE(err.find("contiene 4 record, l'intestazione ne annuncia 7"), std::string::npos)
         << err;
 }
+
+TEST_F(Allowforms, RecordFileCutWhilePrintingKeepsThePreviousDocument) {
+    ExpectCutWhilePrintingKeepsThePrevious([] { return deductions::RunDeclarations(); }, "alwm.tmp", 3, 2400,
+                                           Output());
+}

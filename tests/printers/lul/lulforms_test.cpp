@@ -1,11 +1,17 @@
 #include "printers/lul/lulforms.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "lul_env.h"
+#include "records/binary_record_file.h"
 #include "tests/support/file_size_limit.h"
 
 using lul::RunPayslips;
@@ -281,4 +287,101 @@ TEST_F(LulEnv, CompanyNameIsCleanedForTheFileName) {
     for (const auto& entry : std::filesystem::directory_iterator(root_ + "/prog/COPIEPDF"))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 1u);
+}
+
+// The employee file changes under a run that has checked it: another program cuts it, or it is
+// cut in the middle of a record. The run fails, and its partial document never takes the place of
+// the previous one.
+TEST_F(LulEnv, RecordFileCutWhilePrintingKeepsThePreviousDocument) {
+    const std::string employees = Read(Qorm("lulf.tmp"));
+    const struct {
+        const char* what;
+        double atRecord;
+        std::size_t keep;
+    } cases[] = {
+        {"cut after two records at the third", 3, 2 * 3000},
+        {"emptied at the first", 1, 0},
+        {"cut after four records at the fifth", 5, 4 * 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(root_ + "/prog/COPIEPDF");
+        Write(Output(), "previous document");
+        Write(Qorm("lulf.tmp"), employees);
+        messages_->shown.clear();
+        records::SetBinaryReadHook([&](const std::string& path, double record) {
+            if (path == "C:\\qorm\\lulf.tmp" && record == c.atRecord)
+                std::filesystem::resize_file(Qorm("lulf.tmp"), c.keep);
+        });
+        const auto result = RunPayslips();
+        records::SetBinaryReadHook({});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_FALSE(result.written);
+        EXPECT_FALSE(result.viewerStarted);
+        EXPECT_GT(result.unreadableRecords, 0);
+        EXPECT_EQ(Read(Output()), "previous document");
+        EXPECT_EQ(MessagesContaining("documento non scritto"), 1)
+            << ::testing::PrintToString(Messages());
+        EXPECT_EQ(Viewed(), "");
+        // Nothing of the abandoned document stays beside it.
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root_ + "/prog/COPIEPDF"))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names.size(), 1u) << ::testing::PrintToString(names);
+    }
+    // With the file whole again the next run replaces the previous document.
+    Write(Qorm("lulf.tmp"), employees);
+    EXPECT_EQ(RunPayslips().exitCode, 0);
+    EXPECT_EQ(Pages(Output()), 6);
+}
+
+// A run killed outright (kill -9) leaves its document under a temporary name; the next run removes
+// it, but never the temporary file of a process that still exists or that someone holds.
+TEST_F(LulEnv, NextRunRemovesTheDocumentsOfKilledRuns) {
+    const std::string folder = root_ + "/prog/COPIEPDF";
+    std::filesystem::create_directories(folder);
+    auto temporaries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(".~dw", 0) == 0) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // A run killed while it draws the third employee.
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        records::SetBinaryReadHook([](const std::string&, double record) {
+            if (record == 3) ::raise(SIGKILL);
+        });
+        RunPayslips();
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const auto left = temporaries();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".~dw" + std::to_string(killed) + "-", 0), 0u) << left[0];
+
+    // Temporary files that must stay: one of a live process (the test's parent), one of an
+    // ended process that a writer still holds locked (another machine's, say), one of another
+    // name.
+    const std::string live = ".~dw" + std::to_string(getppid()) + "-0-1.tmp";
+    const std::string held = ".~dw" + std::to_string(killed) + "-7-2.tmp";
+    for (const std::string& name : {live, held, std::string(".~dwx-0-3.tmp")})
+        Write(folder + "/" + name, "pages");
+    const int holder = ::open((folder + "/" + held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    const auto result = RunPayslips();
+    ::close(holder);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(Pages(Output()), 6);
+    std::vector<std::string> kept = {live, held, ".~dwx-0-3.tmp"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(temporaries(), kept);
 }

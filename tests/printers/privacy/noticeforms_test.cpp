@@ -252,3 +252,8 @@ TEST_F(Noticeforms, FailureHalfWayLeavesNoPartialFileAndStartsNoViewer) {
     EXPECT_EQ(Files(Prog("")).size(), 1u) << ::testing::PrintToString(Files(Prog("")));
     EXPECT_EQ(Viewed(), "");
 }
+
+TEST_F(Noticeforms, RecordFileCutWhilePrintingKeepsThePreviousDocument) {
+    ExpectCutWhilePrintingKeepsThePrevious([] { return privacy::RunNotices(); }, "NTCM.tmp", 3, 600,
+                                           Output());
+}

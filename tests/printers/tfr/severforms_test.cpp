@@ -240,3 +240,8 @@ TEST_F(Severforms, FailureHalfWayLeavesNoPartialFileAndStartsNoViewer) {
     EXPECT_EQ(Files(Prog("")).size(), 1u) << ::testing::PrintToString(Files(Prog("")));
     EXPECT_EQ(Viewed(), "");
 }
+
+TEST_F(Severforms, RecordFileCutWhilePrintingKeepsThePreviousDocument) {
+    ExpectCutWhilePrintingKeepsThePrevious([] { return tfr::RunSeverance(); }, "dipm.tmp", 2, 300,
+                                           Output());
+}

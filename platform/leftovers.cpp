@@ -1,0 +1,65 @@
+#include "platform/leftovers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+// The process id that a leftover's name carries; -1 when the name is not of that form.
+long PidOf(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - suffix.size()) != suffix)
+        return -1;
+    name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    long pid = 0;
+    std::size_t i = 0;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+        if (pid > 100000000) return -1;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    if (i == 0 || i >= name.size() || name[i] != '-' || pid <= 0) return -1;
+    return pid;
+}
+
+}  // namespace
+
+bool ProcessExists(long pid) {
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+void RemoveLeftoversOfEndedProcesses(const std::string& folder, std::string_view prefix,
+                                     std::string_view suffix) {
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        const long pid = PidOf(name, prefix, suffix);
+        if (pid < 0 || pid == self || ProcessExists(pid)) continue;
+        // A writer holds a lock on its own temporary file: one still locked is being written,
+        // whatever its number says (another machine on a shared folder, say).
+        const int fd = ::openat(dirFd, entry->d_name,
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace platform

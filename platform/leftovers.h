@@ -1,0 +1,21 @@
+// Temporary files that a killed writer leaves behind. Every writer names its temporary file with
+// its process id ("<prefix><pid>-<rest><suffix>"); a later run of the program removes those whose
+// process no longer exists, and leaves those of a live process (or of another machine's
+// process that happens to share its number) alone.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Whether a process with this id exists on this machine (one of another user counts).
+bool ProcessExists(long pid);
+
+// Removes the regular files of folder named prefix + pid + "-" + anything + suffix whose process
+// no longer exists and on which nobody holds a lock. Failures are ignored: a leftover that cannot
+// be removed stays, as it would have without this.
+void RemoveLeftoversOfEndedProcesses(const std::string& folder, std::string_view prefix,
+                                     std::string_view suffix);
+
+}  // namespace platform

@@ -1,0 +1,486 @@
+// The user file shared by desktops: two desktops (two sessions over one drives root) saving in
+// turn, a lock held by another process, saves killed outright, links out of the drives root, a
+// file-size limit, and files holding what the desktop never writes.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include "platform/file_replacement.h"
+#include "shell/login_forms.h"
+#include "shell_env.h"
+#include "ui/ansi_text.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using records::PasswordCase;
+
+constexpr const char* kChanged =
+    "Il file c:\\wqorm\\user.dat e' stato cambiato da un altro desktop dopo la lettura: questi "
+    "dati non sono stati memorizzati e il file e' stato riletto. Memorizzare di nuovo per "
+    "confermare le modifiche fatte qui.";
+constexpr const char* kBusy =
+    "Un altro desktop sta memorizzando il file c:\\wqorm\\user.dat. Riprova per attendere che "
+    "finisca, Annulla per non memorizzare.";
+
+// Scripted boxes that also let the test act once while a box is up (another desktop's step);
+// the action is taken off before it runs, so boxes that it shows itself do not run it again.
+class ActingMessages : public platform::ScriptedMessages {
+  public:
+    int Show(const platform::MessageBox& box) override {
+        const int answer = ScriptedMessages::Show(box);
+        if (onShow) {
+            auto act = std::move(onShow);
+            onShow = nullptr;
+            act(box);
+        }
+        return answer;
+    }
+    std::function<void(const platform::MessageBox&)> onShow;
+};
+
+class SharedUserFile : public ShellEnv {
+  public:
+    void SetUp() override {
+        ShellEnv::SetUp();
+        acting_ = std::make_shared<ActingMessages>();
+        messages_ = acting_;
+        platform::SetMessageBackend(messages_);
+        MakeDir("c/wqorm");
+    }
+    void TearDown() override {
+        platform::SetFileReplacementHooks({});
+        ShellEnv::TearDown();
+    }
+
+    // The office's users: Rossi (1, "UnoA", level A) and Bianchi (2, "DueVecchia", level B).
+    void WriteUsers() {
+        records::RecordFiles files;
+        records::UserTable u;
+        u.DataPath = "C:\\WQORM";
+        u.UserName.fill(std::string(16, ' '));
+        u.UserLevel.fill(" ");
+        u.UserName[0] = "Admin";
+        u.NewPassword[0] = "Capo";
+        u.UserName[1] = "Rossi";
+        u.NewPassword[1] = "UnoA";
+        u.UserLevel[1] = "A";
+        u.UserName[2] = "Bianchi";
+        u.NewPassword[2] = "DueVecchia";
+        u.UserLevel[2] = "B";
+        int reply = 0;
+        messages_->answers = {platform::kYes};
+        ASSERT_TRUE(records::SaveUsers(files, u, reply));
+        messages_->shown.clear();
+    }
+
+    std::string UserFile() const { return Local("c/wqorm/user.dat"); }
+
+    records::UserTable OnDisk() {
+        records::RecordFiles files;
+        records::UserTable u;
+        records::LoadUsers(files, u);
+        return u;
+    }
+
+    template <class F>
+    static F* Show(F* form) {
+        form->ShowModeless();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        return form;
+    }
+    static void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // Names in the user file's folder other than the file, its lock and the year file.
+    std::vector<std::string> Beside() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Local("c/wqorm"))) {
+            const std::string name = entry.path().filename().string();
+            if (name != "user.dat" && name != ".user.dat.lock" && name != "anno1.dat")
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // In a child of the test: with SIGXFSZ as a program starts and a limit below the user file's
+    // size, a desktop starts and saves; exits 0 when the save failed as on a full disk, said so,
+    // and left the old file alone.
+    [[noreturn]] void SaveUnderLimitAndExit(const std::string& before) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit small {};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        Start();
+        records::UserTable& users = session_->state.users;
+        users.NewPassword[1] = "Limite";
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes};
+        const bool saved = records::SaveUsers(session_->files, users, session_->ConfirmReply);
+        const std::vector<std::string> expected = {
+            "Conferma ", "Errore tipo  61 nel file c:\\wqorm\\user.dat al record  7"};
+        const bool kept = ReadBytes(UserFile()) == before && Beside().empty();
+        std::_Exit(!saved && Texts() == expected && kept ? 0 : 1);
+    }
+
+    std::shared_ptr<ActingMessages> acting_;
+};
+
+// Desk B sets operator 2's password while desk A has the operators' form open; desk A then
+// renames operator 1. A's save is refused once with one box, keeps what A typed and takes B's
+// change; saved again, the file holds both changes and the old password no longer opens.
+TEST_F(SharedUserFile, ASaveNeverUndoesAnotherDesktopsSave) {
+    WriteUsers();
+    shell::Session deskA(std::make_unique<RecordingLauncher>());
+    shell::Session deskB(std::make_unique<RecordingLauncher>());
+
+    QPointer<shell::Operatori> operators = Show(new shell::Operatori(deskA));
+    EXPECT_EQ(operators->Tx[1]->text(), "Rossi           ");
+
+    deskB.state.ActiveUser = 2;
+    QPointer<shell::Operatori2> own = Show(new shell::Operatori2(deskB));
+    QTest::keyClicks(own->tx[2], "DueNuova");
+    messages_->answers = {platform::kYes};
+    own->Command1->click();
+    Flush();
+    EXPECT_TRUE(own.isNull());
+    EXPECT_THAT(Texts(), ElementsAre("Conferma "));
+    const std::string afterB = ReadBytes(UserFile());
+
+    messages_->shown.clear();
+    operators->Tx[1]->setText("Rossini");
+    operators->Tx[3]->setText("C");
+    messages_->answers = {platform::kYes};
+    operators->Command1->click();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma ", kChanged));
+    EXPECT_EQ(messages_->shown[1].style, platform::kOkOnly | platform::kExclamation);
+    EXPECT_TRUE(ReadBytes(UserFile()) == afterB) << "desk B's save was overwritten";
+    // What desk A typed stays, on the form and in its table; desk B's password is taken.
+    EXPECT_EQ(operators->Tx[1]->text(), "Rossini");
+    EXPECT_EQ(operators->Tx[3]->text(), "C");
+    EXPECT_EQ(deskA.state.users.UserName[1], "Rossini");
+    EXPECT_TRUE(records::PasswordMatches(deskA.state.users, 2, "DueNuova", PasswordCase::kExact));
+
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes};
+    operators->Command1->click();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma "));
+    const records::UserTable disk = OnDisk();
+    EXPECT_EQ(disk.UserName[1], "Rossini         ");
+    EXPECT_EQ(disk.UserLevel[1], "C");
+    EXPECT_EQ(disk.UserName[2], "Bianchi         ");
+    EXPECT_EQ(disk.UserLevel[2], "B");
+    struct Login {
+        int user;
+        const char* typed;
+        bool opens;
+    };
+    for (const Login& l : {Login{2, "DueNuova", true}, Login{2, "DueVecchia", false},
+                           Login{1, "UnoA", true}, Login{0, "Capo", true}}) {
+        SCOPED_TRACE(l.typed);
+        EXPECT_EQ(records::PasswordMatches(disk, l.user, l.typed, PasswordCase::kExact), l.opens);
+    }
+    operators->Unload();
+    Flush();
+}
+
+// Desk B renames the supervisor and moves the data while desk A has the general data open; A
+// types a new data path. After the refusal A's form shows B's name and A's path, and saving
+// again keeps both.
+TEST_F(SharedUserFile, RefusedSaveShowsTheFileUnderWhatWasTyped) {
+    WriteUsers();
+    shell::Session deskA(std::make_unique<RecordingLauncher>());
+    shell::Session deskB(std::make_unique<RecordingLauncher>());
+    QPointer<shell::Admin> admin = Show(new shell::Admin(deskA));
+
+    // Desk B renames the supervisor and moves the data.
+    records::LoadUsers(deskB.files, deskB.state.users);
+    deskB.state.users.UserName[0] = "Capufficio";
+    deskB.state.users.DataPath = "D:\\DATI";
+    messages_->answers = {platform::kYes};
+    ASSERT_TRUE(records::SaveUsers(deskB.files, deskB.state.users, deskB.ConfirmReply));
+
+    // Desk A types a new data path only.
+    messages_->shown.clear();
+    admin->TX[0]->setText("E:\\ARCHIVIO");
+    messages_->answers = {platform::kYes};
+    admin->Command1->click();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma ", kChanged));
+    Flush();
+    ASSERT_FALSE(admin.isNull());
+    EXPECT_TRUE(admin->isVisible());
+    EXPECT_EQ(admin->TX[0]->text(), "E:\\ARCHIVIO");
+    EXPECT_EQ(admin->TX[1]->text().toStdString(), "Capufficio      ");
+    EXPECT_FALSE(std::filesystem::exists(Local("c/disco.ute")));
+
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes};
+    admin->Command1->click();
+    Flush();
+    EXPECT_TRUE(admin.isNull());
+    const records::UserTable disk = OnDisk();
+    EXPECT_EQ(disk.DataPath, "E:\\ARCHIVIO");
+    EXPECT_EQ(disk.UserName[0], "CAPUFFICIO      ");
+    EXPECT_TRUE(records::PasswordMatches(disk, 0, "Capo", PasswordCase::kExact));
+    EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "E:\r\n");
+}
+
+// Two first starts at once: desk B writes its users while desk A asks to confirm its defaults.
+// Desk A writes nothing over them, says so once, and takes them.
+TEST_F(SharedUserFile, FirstStartGivesWayToUsersWrittenMeanwhile) {
+    std::unique_ptr<shell::Session> deskB;
+    std::unique_ptr<shell::MainWindow> windowB;
+    std::string afterB;
+    acting_->answers = {platform::kYes, platform::kYes};
+    acting_->onShow = [&](const platform::MessageBox& box) {
+        ASSERT_EQ(box.title, "Modifica dei dati");
+        deskB = std::make_unique<shell::Session>(std::make_unique<RecordingLauncher>());
+        windowB = std::make_unique<shell::MainWindow>(*deskB);
+        windowB->Load();
+        deskB->state.users.UserName[3] = "Verdi";
+        deskB->state.users.NewPassword[3] = "Tre";
+        messages_->answers.push_front(platform::kYes);
+        ASSERT_TRUE(records::SaveUsers(deskB->files, deskB->state.users, deskB->ConfirmReply));
+        afterB = ReadBytes(UserFile());
+    };
+    Start();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma ", "Conferma ", "Conferma ", kChanged));
+    EXPECT_TRUE(ReadBytes(UserFile()) == afterB) << "desk B's users were overwritten";
+    EXPECT_EQ(session_->state.users.UserName[3], "Verdi           ");
+    EXPECT_TRUE(records::PasswordMatches(session_->state.users, 3, "Tre", PasswordCase::kExact));
+    EXPECT_FALSE(session_->state.users.damaged);
+    windowB.reset();
+    deskB.reset();
+}
+
+// Another process holds the lock and does not let go: the save says so and lets the operator
+// give up (the form stays with what was typed) or wait (the save goes through once the lock is
+// free).
+TEST_F(SharedUserFile, ALockHeldElsewhereAsksToWaitOrGiveUp) {
+    WriteUsers();
+    platform::FileReplacementHooks hooks;
+    hooks.lockGrace = std::chrono::milliseconds(0);
+    platform::SetFileReplacementHooks(hooks);
+    // The other process takes the lock, says so, and lets go when the pipe closes (or, should a
+    // save never ask, when its alarm ends it).
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const std::string lockPath = Local("c/wqorm/.user.dat.lock");
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        const int fd = ::open(lockPath.c_str(), O_RDWR);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+        ::alarm(30);
+        char c = 1;
+        if (::write(ready[1], &c, 1) != 1) ::_exit(3);
+        while (::read(release[0], &c, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    const std::string before = ReadBytes(UserFile());
+
+    shell::Session desk(std::make_unique<RecordingLauncher>());
+    desk.state.ActiveUser = 2;
+    QPointer<shell::Operatori2> own = Show(new shell::Operatori2(desk));
+    QTest::keyClicks(own->tx[2], "Attesa");
+    messages_->answers = {platform::kYes, platform::kCancel};
+    own->Command1->click();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma ", kBusy));
+    EXPECT_EQ(messages_->shown[1].style, platform::kRetryCancel | platform::kExclamation);
+    Flush();
+    ASSERT_FALSE(own.isNull());
+    EXPECT_EQ(own->tx[2]->text(), "Attesa");
+    EXPECT_TRUE(ReadBytes(UserFile()) == before);
+    EXPECT_TRUE(Beside().empty());
+
+    // Waiting: the other process lets go while the box is up.
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes, platform::kRetry};
+    std::function<void(const platform::MessageBox&)> letGo = [&](const platform::MessageBox& box) {
+        if (box.text != kBusy) {
+            acting_->onShow = letGo;  // not yet: the confirmation comes first
+            return;
+        }
+        ::close(release[1]);
+        int status = 0;
+        waitpid(holder, &status, 0);
+    };
+    acting_->onShow = letGo;
+    own->Command1->click();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma ", kBusy));
+    Flush();
+    EXPECT_TRUE(own.isNull());
+    EXPECT_TRUE(records::PasswordMatches(OnDisk(), 2, "Attesa", PasswordCase::kExact));
+}
+
+// A save killed outright (kill -9) in the middle leaves its temporary file beside the old user
+// file; the next start of the desktop removes it, but never one of a process that still runs.
+TEST_F(SharedUserFile, NextStartRemovesWhatAKilledSaveLeft) {
+    WriteUsers();
+    const std::string before = ReadBytes(UserFile());
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        platform::FileReplacementHooks hooks;
+        hooks.appended = [](const std::string&, std::size_t written) {
+            if (written == 3 * 600) ::raise(SIGKILL);
+        };
+        platform::SetFileReplacementHooks(hooks);
+        records::RecordFiles files;
+        records::UserTable u;
+        records::LoadUsers(files, u);
+        u.NewPassword[1] = "Persa";
+        int reply = 0;
+        records::SaveUsers(files, u, reply);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const auto left = Beside();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".user.dat." + std::to_string(killed) + "-", 0), 0u) << left[0];
+    EXPECT_TRUE(ReadBytes(UserFile()) == before);
+    // A save of a process that is still running.
+    const std::string running = ".user.dat." + std::to_string(getppid()) + "-0.new";
+    std::ofstream(Local("c/wqorm/" + running)) << "records";
+
+    Start();
+    EXPECT_TRUE(messages_->shown.empty());
+    EXPECT_THAT(Beside(), ElementsAre(running));
+    EXPECT_TRUE(records::PasswordMatches(session_->state.users, 1, "UnoA", PasswordCase::kExact));
+}
+
+// Links out of the drives root: the first start writes nothing outside it, neither through a
+// folder link nor through a dangling link at the user file's name.
+TEST_F(SharedUserFile, WritesStayInsideTheDrivesRoot) {
+    const std::string outside = root_ + "/outside";
+    std::filesystem::create_directories(outside);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"the folder links out",
+         [&] {
+             std::filesystem::remove_all(Local("c/wqorm"));
+             std::filesystem::create_directory_symlink(outside, Local("c/wqorm"));
+         }},
+        {"the user file is a dangling link out",
+         [&] {
+             std::filesystem::remove_all(Local("c/wqorm"));
+             MakeDir("c/wqorm");
+             std::filesystem::create_symlink(outside + "/user.dat", UserFile());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes};
+        Start();
+        EXPECT_TRUE(std::filesystem::is_empty(outside))
+            << std::filesystem::directory_iterator(outside)->path();
+        int refused = 0;
+        for (const auto& text : Texts()) refused += text.rfind("Errore tipo  64 ", 0) == 0;
+        EXPECT_GE(refused, 1) << ::testing::PrintToString(Texts());
+        EXPECT_FALSE(records::PasswordMatches(session_->state.users, 0, "QORM",
+                                              PasswordCase::kIgnoreCase));
+        for (const auto& entry : std::filesystem::directory_iterator(outside))
+            std::filesystem::remove_all(entry.path());
+    }
+}
+
+// Under a file-size limit smaller than the user file, a save fails as on a full disk: the desktop
+// says so and goes on, and the old file stays. Nothing ignores SIGXFSZ but the desktop itself.
+TEST_F(SharedUserFile, FileSizeLimitIsAFullDiskAndTheOldFileStays) {
+    WriteUsers();
+    const std::string before = ReadBytes(UserFile());
+    EXPECT_EXIT(SaveUnderLimitAndExit(before), ::testing::ExitedWithCode(0), "");
+}
+
+// A file that holds what the desktop never writes, or an older form cut short, is reported at
+// the start, loads nobody and is left as it is.
+TEST_F(SharedUserFile, ValuesTheDesktopNeverWritesAreDamage) {
+    WriteUsers();
+    const std::string good = ReadBytes(UserFile());
+    // Byte offset of 1-based position pos of the users text, and a character stored there.
+    auto at = [](std::size_t pos) { return 2 + pos - 1; };
+    auto stored = [](char c) { return records::EncodeUserText(std::string(1, c), 2).value(); };
+    auto edit = [&](std::size_t offset, const std::string& bytes) {
+        std::string b = good;
+        b.replace(offset, bytes.size(), bytes);
+        return b;
+    };
+    const std::string supervisorHash = good.substr(603, 128);
+    std::string blankHash = good;
+    blankHash.replace(600 + 2 + 1 + 128, 128, 128, ' ');  // the upper-case hash only
+    std::string earlyCut = good.substr(0, 600);  // the older hashed form, without its mark
+    earlyCut.replace(600 - 8, 8, 8, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string problem;
+    } cases[] = {
+        {"level D", edit(at(74), stored('D')),
+         "e' danneggiato: il livello dell'operatore 1 non e' A, B, C ne' vuoto"},
+        {"level a", edit(at(27 * 2 + 47), stored('a')),
+         "e' danneggiato: il livello dell'operatore 2 non e' A, B, C ne' vuoto"},
+        {"control character in a name", edit(at(50), stored('\x01')),
+         "e' danneggiato: il primo record contiene caratteri che nessuna maschera accetta"},
+        {"undefined code in the data path", edit(at(5), stored('\x81')),
+         "e' danneggiato: il primo record contiene caratteri che nessuna maschera accetta"},
+        {"a password in record 1", edit(at(64), stored('X')),
+         "e' danneggiato: la password dell'operatore 1 sta in chiaro nel primo record"},
+        {"a hash character that base64 has not", edit(600 + 2 + 1 + 60, "!"),
+         "e' danneggiato: la password del supervisore non e' leggibile"},
+        {"a hash of another algorithm", edit(600 + 2 + 1 + 7, "x"),
+         "e' danneggiato: la password del supervisore non e' leggibile"},
+        {"one hash of two", blankHash,
+         "e' danneggiato: la password del supervisore non e' leggibile"},
+        {"bytes after the last record", good + "x",
+         "e' danneggiato: continua dopo l'ultimo record"},
+        {"older form cut after record 1", earlyCut,
+         "e' danneggiato: mancano le password degli utenti"},
+    };
+    ASSERT_EQ(supervisorHash.substr(0, 10), "$argon2id$");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(UserFile(), std::ios::binary | std::ios::trunc) << c.bytes;
+        messages_->shown.clear();
+        Start();
+        EXPECT_THAT(Texts(), ElementsAre("Il file c:\\wqorm\\user.dat " + c.problem +
+                                         ". Nessun accesso e' possibile: ripristinarlo da una "
+                                         "copia."));
+        EXPECT_TRUE(session_->state.users.damaged);
+        EXPECT_EQ(session_->state.users.UserName[1], "");
+        EXPECT_TRUE(ReadBytes(UserFile()) == c.bytes) << "the file was rewritten";
+    }
+    // The whole file loads again.
+    std::ofstream(UserFile(), std::ios::binary | std::ios::trunc) << good;
+    messages_->shown.clear();
+    Start();
+    EXPECT_TRUE(messages_->shown.empty());
+    EXPECT_EQ(session_->state.users.UserName[1], "Rossi           ");
+}
+
+}  // namespace
