@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/doc_pdf_streams.h"
 #include "pdf/core/deflate.h"
 
 namespace {
@@ -92,31 +93,11 @@ bool LooksLikeContent(const std::string& s) {
 
 // Every content stream of the PDF files under /usr/share/doc (the setup installs a few).
 std::vector<std::string> RealContentStreams() {
-    std::error_code ec;
-    std::vector<fs::path> files;
-    for (fs::recursive_directory_iterator it("/usr/share/doc", ec), end; !ec && it != end;
-         it.increment(ec))
-        if (it->is_regular_file(ec) && it->path().extension() == ".pdf") files.push_back(*it);
-    std::sort(files.begin(), files.end());
     std::vector<std::string> streams;
-    for (const auto& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        const std::string d((std::istreambuf_iterator<char>(in)), {});
-        for (std::size_t at = d.find("stream"); at != std::string::npos;
-             at = d.find("stream", at + 6)) {
-            std::size_t start = at + 6;
-            if (start < d.size() && d[start] == '\r') ++start;
-            if (start >= d.size() || d[start] != '\n') continue;
-            ++start;
-            const std::size_t end = d.find("endstream", start);
-            if (end == std::string::npos) break;
-            std::string plain;
-            if (ZlibDecode(std::string_view(d).substr(start, end - start), plain) &&
-                LooksLikeContent(plain))
-                streams.push_back(std::move(plain));
-            at = end;
-        }
-    }
+    bench::ForEachDocPdfStream([&](std::string_view body) {
+        std::string plain;
+        if (ZlibDecode(body, plain) && LooksLikeContent(plain)) streams.push_back(std::move(plain));
+    });
     if (streams.empty()) {
         std::fprintf(stderr, "no PDF files under /usr/share/doc: run scripts/setup.sh\n");
         std::exit(1);

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/doc_pdf_streams.h"
 #include "pdf/core/docwright.h"
 #include "pdf/reader/inflate.h"
 
@@ -95,32 +96,14 @@ bool ZlibDecode(std::string_view data, std::string& out, std::size_t& used) {
 // (the setup installs a few): page content, fonts, images and object streams as real producers
 // write them. A stream is kept when zlib decodes it to its end.
 void RealStreams(std::vector<std::string>& zlib, std::vector<std::string>& plain) {
-    std::error_code ec;
-    std::vector<fs::path> files;
-    for (fs::recursive_directory_iterator it("/usr/share/doc", ec), end; !ec && it != end;
-         it.increment(ec))
-        if (it->is_regular_file(ec) && it->path().extension() == ".pdf") files.push_back(*it);
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        const std::string d((std::istreambuf_iterator<char>(in)), {});
-        for (std::size_t at = d.find("stream"); at != std::string::npos;
-             at = d.find("stream", at + 6)) {
-            std::size_t start = at + 6;
-            if (start < d.size() && d[start] == '\r') ++start;
-            if (start >= d.size() || d[start] != '\n') continue;
-            ++start;
-            const std::size_t end = d.find("endstream", start);
-            if (end == std::string::npos) break;
-            std::string out;
-            std::size_t used = 0;
-            if (ZlibDecode(std::string_view(d).substr(start, end - start), out, used)) {
-                zlib.push_back(d.substr(start, used));
-                plain.push_back(std::move(out));
-            }
-            at = end;
+    bench::ForEachDocPdfStream([&](std::string_view body) {
+        std::string out;
+        std::size_t used = 0;
+        if (ZlibDecode(body, out, used)) {
+            zlib.emplace_back(body.substr(0, used));
+            plain.push_back(std::move(out));
         }
-    }
+    });
     if (zlib.empty()) {
         std::fprintf(stderr, "no PDF files under /usr/share/doc: run scripts/setup.sh\n");
         std::exit(1);
