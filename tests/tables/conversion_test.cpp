@@ -70,30 +70,6 @@ class ConversionTest : public TablesEnv {
         return t;
     }
 
-    // Opens a kept form from the registry (modal) and runs the steps inside it; the steps close
-    // it.
-    template <class F>
-    void RunModal(const std::string& name, std::function<void(F*)> steps) {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            F* f = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* candidate = dynamic_cast<F*>(w); candidate && candidate->isVisible())
-                    f = candidate;
-            ASSERT_NE(f, nullptr);
-            EXPECT_TRUE(QTest::qWaitForWindowActive(f));
-            ran = true;
-            steps(f);
-            if (f->isVisible()) {
-                ADD_FAILURE() << "the steps left the form open";
-                f->Hide();
-            }
-        });
-        EXPECT_TRUE(session_->forms.Open(name, *session_, nullptr));
-        EXPECT_TRUE(ran);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     QPointer<tables::Conversione> form_;
 };
 
@@ -237,7 +213,7 @@ TEST_F(ConversionTest, FormsKeptHiddenStartAfreshOnTheTablesAConversionReplaced)
     WriteTable(Table("tabcom/comuni.dat"), 200, {{1, comune("F205", "MILANO")}});
     WriteTable(Table("tabcom/banca.dat"), 128, {{1, "$BANCA VECCHIA"}});
     // The archive form shows MILANO and is hidden by Esc; the banks form is hidden on record 1.
-    RunModal<tables::Frmcomuni>("Frmcomuni", [&](tables::Frmcomuni* f) {
+    OpenAndRun<tables::Frmcomuni>("Frmcomuni", [&](tables::Frmcomuni* f) {
         f->Opzioni[3]->click();
         QTest::keyClicks(f->Text1, "MIL");
         QTest::keyClick(f->Text1, Qt::Key_Return);
@@ -247,7 +223,7 @@ TEST_F(ConversionTest, FormsKeptHiddenStartAfreshOnTheTablesAConversionReplaced)
         ASSERT_EQ(f->Shown(), 1);
         QTest::keyClick(f->Tx[1], Qt::Key_Escape);
     });
-    RunModal<tables::RecordBrowser>("banche", [&](tables::RecordBrowser* f) {
+    OpenAndRun<tables::RecordBrowser>("banche", [&](tables::RecordBrowser* f) {
         EXPECT_EQ(f->BoxText(1).substr(0, 13), "BANCA VECCHIA");
         QTest::keyClick(f->tx[1], Qt::Key_Escape);
     });
@@ -266,7 +242,7 @@ TEST_F(ConversionTest, FormsKeptHiddenStartAfreshOnTheTablesAConversionReplaced)
 
     // Opened again, neither shows a record of the old tables, and saving writes none over the
     // new ones.
-    RunModal<tables::Frmcomuni>("Frmcomuni", [&](tables::Frmcomuni* f) {
+    OpenAndRun<tables::Frmcomuni>("Frmcomuni", [&](tables::Frmcomuni* f) {
         EXPECT_EQ(f->Shown(), 0);
         EXPECT_EQ(ui::TextOf(f->Tx[1]), "");
         messages_->answers = {platform::kYes};
@@ -274,7 +250,7 @@ TEST_F(ConversionTest, FormsKeptHiddenStartAfreshOnTheTablesAConversionReplaced)
         f->Abandon();
     });
     EXPECT_EQ(RecordText(Table("tabcom/comuni.dat"), 200, 1), roma);
-    RunModal<tables::RecordBrowser>("banche", [&](tables::RecordBrowser* f) {
+    OpenAndRun<tables::RecordBrowser>("banche", [&](tables::RecordBrowser* f) {
         EXPECT_EQ(f->BoxText(1).substr(0, 11), "BANCA NUOVA");
         f->Command3->click();
     });

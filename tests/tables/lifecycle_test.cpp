@@ -6,31 +6,7 @@ namespace {
 
 using tables::RecordBrowser;
 
-class LifecycleTest : public TablesEnv {
-  public:
-    // Opens a form from the registry (modal) and runs the steps inside it; the steps must close it.
-    void OpenAndRun(const std::string& name, std::function<void(RecordBrowser*)> steps) {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto* f = dynamic_cast<RecordBrowser*>(QApplication::activeModalWidget());
-            if (!f) {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* b = dynamic_cast<RecordBrowser*>(w); b && b->isVisible()) f = b;
-            }
-            ASSERT_NE(f, nullptr);
-            EXPECT_TRUE(QTest::qWaitForWindowActive(f));
-            ran = true;
-            steps(f);
-            if (f->isVisible()) {
-                ADD_FAILURE() << "the steps left the form open";
-                f->Hide();
-            }
-        });
-        EXPECT_TRUE(session_->forms.Open(name, *session_, nullptr));
-        EXPECT_TRUE(ran);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
+class LifecycleTest : public TablesEnv {};
 
 TEST_F(LifecycleTest, EscHidesAndKeepsTheFormTheExitButtonStartsAfresh) {
     WriteTable(Table("tabcom/sinps.dat"), 128, {{1, "$SEDE UNO"}, {2, "$SEDE DUE"}});

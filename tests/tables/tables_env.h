@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <type_traits>
 
 #include "tables/table_forms.h"
 #include "tests/shell/shell_env.h"
@@ -42,6 +43,32 @@ class TablesEnv : public ShellEnv {
         for (auto& f : forms_)
             if (f) delete f.data();
         ShellEnv::TearDown();
+    }
+
+    // Opens a form from the desktop's registry (modal) and runs the steps inside it; the steps
+    // must close it. The form is the active modal window, else the visible top-level one of type F.
+    template <class F = tables::RecordBrowser>
+    void OpenAndRun(const std::string& name, std::type_identity_t<std::function<void(F*)>> steps) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* f = dynamic_cast<F*>(QApplication::activeModalWidget());
+            if (!f) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* candidate = dynamic_cast<F*>(w); candidate && candidate->isVisible())
+                        f = candidate;
+            }
+            ASSERT_NE(f, nullptr);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+            ran = true;
+            steps(f);
+            if (f->isVisible()) {
+                ADD_FAILURE() << "the steps left the form open";
+                f->Hide();
+            }
+        });
+        EXPECT_TRUE(session_->forms.Open(name, *session_, nullptr));
+        EXPECT_TRUE(ran);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The local path of a table below the data folder ("tabcom\\banca.dat" -> d/dati/tabcom/...).
