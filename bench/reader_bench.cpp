@@ -454,27 +454,10 @@ bool OurGetInfo(const std::string& file) {
     return pages == 10000 && w == 595;
 }
 
-// Runs a peer as its own process, output discarded, without a shell in between.
-bool Run(std::vector<std::string> argv) {
-    std::fflush(stdout);  // the child must not write what the parent has buffered
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Runs a peer as its own process like Run and gives the CPU time it used (user and system),
-// or a negative number when it failed.
+// Runs a peer as its own process, output discarded, without a shell in between, and gives the
+// CPU time it used (user and system), or a negative number when it failed.
 double RunCpu(std::vector<std::string> argv) {
-    std::fflush(stdout);
+    std::fflush(stdout);  // the child must not write what the parent has buffered
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::freopen("/dev/null", "w", stdout);
@@ -493,6 +476,9 @@ double RunCpu(std::vector<std::string> argv) {
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+// Runs a peer as RunCpu does: whether it succeeded.
+bool Run(std::vector<std::string> argv) { return RunCpu(std::move(argv)) >= 0; }
 
 // Argument: 0 16,000 pages, 1 10,000 pages in object streams.
 void BM_FlatTreeCount(benchmark::State& state) {
