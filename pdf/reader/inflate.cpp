@@ -109,9 +109,21 @@ struct Huffman {
     // codes that fit in the root).
     bool Build(const std::uint8_t* lengths, unsigned n, Alphabet alphabet, bool allowSingle = true,
                std::uint16_t* codes = nullptr) {
+        // Four partial counts: long runs of one length would otherwise make each increment
+        // wait for the one before it.
+        std::uint16_t part[4][kMaxBits + 1] = {};
+        unsigned at = 0;
+        for (; at + 4 <= n; at += 4) {
+            ++part[0][lengths[at]];
+            ++part[1][lengths[at + 1]];
+            ++part[2][lengths[at + 2]];
+            ++part[3][lengths[at + 3]];
+        }
+        for (; at < n; ++at) ++part[0][lengths[at]];
         std::array<std::uint16_t, kMaxBits + 1> count{};
-        for (unsigned i = 0; i < n; ++i) ++count[lengths[i]];
-        count[0] = 0;
+        for (unsigned len = 1; len <= kMaxBits; ++len)
+            count[len] = static_cast<std::uint16_t>(part[0][len] + part[1][len] + part[2][len] +
+                                                    part[3][len]);
         unsigned maxLen = 0, minLen = 0;
         for (unsigned len = kMaxBits; len >= 1; --len) {
             if (!count[len]) continue;
