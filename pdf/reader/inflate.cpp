@@ -274,14 +274,24 @@ char* Scratch() {
 
 class Decoder {
   public:
-    Decoder(std::string_view in, std::string& out, std::size_t cap)
+    Decoder(std::string_view in, std::string& out, std::size_t cap, std::size_t expected)
         : p_(reinterpret_cast<const std::uint8_t*>(in.data())),
           begin_(p_),
           end_(p_ + in.size()),
           result_(&out),
           out_(Scratch()),
           room_(std::min(cap, kInflateWorkspace)),
-          cap_(cap) {}
+          cap_(cap) {
+        if (expected > 0) {
+            // Storage of the size the caller expects is the output's own from the start: it is
+            // written once, and never copied unless the size turns out otherwise. It is never
+            // more than the input can decode to, whatever a header claimed.
+            room_ = std::min({expected, cap, kMaxExpansion * in.size() + kFastRoom});
+            big_.reserve(room_);
+            GrowUnfilled(big_, room_);
+            out_ = big_.data();
+        }
+    }
 
     InflateStatus Run() {
         InflateStatus st = Blocks();
@@ -630,6 +640,8 @@ class Decoder {
     // only once it has written this much: short blocks, common in small streams, never do.
     static constexpr std::size_t kPairAfter = 16384;
     static constexpr auto kBlockEnd = static_cast<InflateStatus>(-1);
+    // Most output one input byte can stand for: a 258-byte copy takes at least two bits.
+    static constexpr std::size_t kMaxExpansion = 1032;
 
     // Bits of the buffer the fast loop relies on between refills. A refill leaves at least 56.
     // A run takes up to three root entries of at most 11 bits each (a length with its extra
@@ -983,9 +995,10 @@ const char* InflateStatusText(InflateStatus status) {
     return "unknown fault";
 }
 
-InflateStatus Inflate(std::string_view input, std::string& output, std::size_t maxOutput) {
+InflateStatus Inflate(std::string_view input, std::string& output, std::size_t maxOutput,
+                      std::size_t expected) {
     std::string out;
-    Decoder dec(input, out, maxOutput);
+    Decoder dec(input, out, maxOutput, expected);
     const InflateStatus st = dec.Run();
     output = std::move(out);
     return st;
