@@ -28,6 +28,7 @@
 #include "bench/doc_pdf_streams.h"
 #include "pdf/core/docwright.h"
 #include "pdf/reader/inflate.h"
+#include "tests/support/heap_peak.h"
 
 namespace {
 
@@ -198,6 +199,19 @@ const Packed& Stream(int kind, int level) {
 void InflateOurs(const Packed& p) {
     for (const auto& z : p.zlib) {
         std::string out = dw::InflateZlibOrThrow(z, ReaderCap(z.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+// Ours told the decoded size, as the PNG reader is told an image's rows (and libdeflate always
+// is here).
+void InflateOursKnownSize(const Packed& p) {
+    for (std::size_t i = 0; i < p.zlib.size(); ++i) {
+        std::string out;
+        const std::string_view z(p.zlib[i]);
+        if (dw::Inflate(z.substr(2), out, ReaderCap(z.size()), p.plain[i].size()) !=
+            dw::InflateStatus::Ok)
+            std::abort();
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -582,10 +596,31 @@ std::size_t PeakResident(const std::function<void()>& work) {
     return high > before ? high - before : 0;
 }
 
+// Minor page faults of this thread so far.
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Heap bytes live at most while `work` runs, beyond those live before (every allocation through
+// operator new is counted, as the allocator rounds it: tests/support/heap_peak.cpp).
+std::size_t PeakHeap(const std::function<void()>& work) {
+    testsupport::HeapPeak peak;
+    work();
+    return peak.Bytes();
+}
+
 // Inflate against libdeflate on the real streams grouped by decoded size, and on two large
 // streams whose ratio is far from the mix's: time and the memory each side needs.
 // The time ratio is libdeflate's time over ours in each round: the median and the quartiles.
-// Memory is the worst stream's peak over its output rounded up to whole pages.
+// Rounds alternate which side runs first. Both sides pay for their output alike: each takes
+// storage of the output's size from the same allocator in the same process, unzeroed, and
+// frees it before the other runs, so both reuse the same freed heap (neither faults pages in
+// once warm). libdeflate is told each stream's size, which a reader never is; ours finds it.
+// Memory, per stream, the worst in the set: the heap peak over libdeflate's (which holds only
+// its output; ours has the thread's workspace besides, made once), and the resident peak over
+// the output rounded up to whole pages.
 void PrintInflateBySize() {
     const Packed& real = Stream(4, 6);
     struct Class {
@@ -611,8 +646,10 @@ void PrintInflateBySize() {
                       static_cast<double>(sub.bytes) / 1e6);
         sets.emplace_back(name, std::move(sub));
     }
-    // A scanned page as image rows: white with a few marks, shrinking more than 220 times;
-    // and a stream whose first megabyte barely shrinks while the rest is a run.
+    // A scanned page as image rows: white with a few marks, shrinking more than 220 times (also
+    // with its size known, as an image's rows are); and a stream whose first megabyte barely
+    // shrinks while the rest is a run.
+    const std::size_t rowsAt = sets.size();
     for (int kind : {6, 7}) {
         Packed big;
         big.plain.push_back(Sample(kind).front());
@@ -630,29 +667,75 @@ void PrintInflateBySize() {
                       static_cast<double>(big.bytes) / static_cast<double>(used));
         sets.emplace_back(name, std::move(big));
     }
-    std::printf("\nInflate by decoded size, libdeflate time / ours (median, quartiles; CPU time), "
-                "and the worst peak memory / output:\n");
+    sets.emplace_back("scanned page rows, size known", sets[rowsAt].second);
+    {
+        const Packed& rows = sets.back().second;
+        std::string got;
+        if (dw::Inflate(std::string_view(rows.zlib[0]).substr(2), got,
+                        ReaderCap(rows.zlib[0].size()),
+                        rows.plain[0].size()) != dw::InflateStatus::Ok ||
+            got != rows.plain[0])
+            std::exit(1);
+    }
+    std::printf(
+        "\nInflate by decoded size, libdeflate time / ours (median, quartiles; CPU time, "
+        "rounds alternating who runs first); page faults per run, ours and libdeflate; "
+        "worst stream's heap peak, ours / libdeflate's (and the most bytes above it), "
+        "and resident peak / output from 64 KB, ours and libdeflate:\n");
     for (const auto& [name, p] : sets) {
         if (p.plain.empty()) continue;
+        const bool known = name.ends_with("size known");
+        // Page faults are counted on each side: both must pay for fresh memory alike.
+        long faultsOurs = 0, faultsPeer = 0;
+        const auto faulting = [](long& faults, auto work) {
+            const long before = MinorFaults();
+            work();
+            faults += MinorFaults() - before;
+        };
+        const auto ours = [&] {
+            faulting(faultsOurs, [&] { known ? InflateOursKnownSize(p) : InflateOurs(p); });
+        };
+        const auto peer = [&] { faulting(faultsPeer, [&] { InflateLibdeflate(p); }); };
+        // A round untimed first: each side's first run may grow the heap for the other.
+        ours();
+        peer();
+        faultsOurs = faultsPeer = 0;
         std::vector<double> ratios;
-        double ours = 0;
+        double oursTime = 0;
         for (int r = 0; r < 41; ++r) {
-            const auto m = Medians<2>({[&] { InflateOurs(p); }, [&] { InflateLibdeflate(p); }},
-                                      1, CLOCK_THREAD_CPUTIME_ID);
-            ratios.push_back(m[1] / m[0]);
-            ours += m[0];
+            const auto m = r % 2 ? Medians<2>({peer, ours}, 1, CLOCK_THREAD_CPUTIME_ID)
+                                 : Medians<2>({ours, peer}, 1, CLOCK_THREAD_CPUTIME_ID);
+            const double o = r % 2 ? m[1] : m[0], l = r % 2 ? m[0] : m[1];
+            ratios.push_back(l / o);
+            oursTime += o;
         }
         std::sort(ratios.begin(), ratios.end());
-        double peakOurs = 0, peakPeer = 0;
+        double heap = 0, residentOurs = 0, residentPeer = 0;
+        long heapExcess = 0;
         for (std::size_t i = 0; i < p.plain.size(); ++i) {
             const Packed one{{p.plain[i]}, {p.zlib[i]}, p.plain[i].size()};
+            const auto oursOne = [&] { known ? InflateOursKnownSize(one) : InflateOurs(one); };
+            const auto peerOne = [&] { InflateLibdeflate(one); };
+            const auto heapOurs = static_cast<double>(PeakHeap(oursOne));
+            const auto heapPeer = static_cast<double>(PeakHeap(peerOne));
+            heap = std::max(heap, heapOurs / heapPeer);
+            heapExcess = std::max(heapExcess, static_cast<long>(heapOurs - heapPeer));
+            // Below sixteen pages the resident figure is a page or two of anything the run
+            // touches (alike on both sides); the heap figure covers those streams.
+            if (p.plain[i].size() < 65536) continue;
             const double pages = static_cast<double>((p.plain[i].size() + 4095) / 4096 * 4096);
-            peakOurs = std::max(peakOurs, PeakResident([&] { InflateOurs(one); }) / pages);
-            peakPeer = std::max(peakPeer, PeakResident([&] { InflateLibdeflate(one); }) / pages);
+            residentOurs = std::max(residentOurs, PeakResident(oursOne) / pages);
+            residentPeer = std::max(residentPeer, PeakResident(peerOne) / pages);
         }
-        std::printf("%-42s %8.2f ms  %.3f (%.3f-%.3f)  memory %.3f, libdeflate %.3f\n",
-                    name.c_str(), ours / 41 * 1e3, ratios[20], ratios[10], ratios[30], peakOurs,
-                    peakPeer);
+        char resident[48] = "-";
+        if (residentOurs > 0)
+            std::snprintf(resident, sizeof resident, "%.3f, %.3f", residentOurs, residentPeer);
+        std::printf(
+            "%-42s %7.2f ms  %.3f (%.3f-%.3f)  faults %.0f, %.0f  heap %.3f (%+ld B)  "
+            "resident %s\n",
+            name.c_str(), oursTime / 41 * 1e3, ratios[20], ratios[10], ratios[30],
+            static_cast<double>(faultsOurs) / 41, static_cast<double>(faultsPeer) / 41, heap,
+            heapExcess, resident);
     }
 }
 

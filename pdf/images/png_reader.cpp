@@ -116,10 +116,9 @@ RasterImage ReadPng(std::string_view bytes) {
              static_cast<std::uint64_t>(depth) + 7) / 8;
     const std::uint64_t expected = std::uint64_t{height} * (rowBytes + 1);
     std::string rows;
-    const InflateStatus st =
-        Inflate(img.Samples.size() >= 2 ? std::string_view(img.Samples).substr(2)
-                                        : std::string_view{},
-                rows, static_cast<std::size_t>(expected));
+    const InflateStatus st = Inflate(
+        img.Samples.size() >= 2 ? std::string_view(img.Samples).substr(2) : std::string_view{},
+        rows, static_cast<std::size_t>(expected), static_cast<std::size_t>(expected));
     if ((st != InflateStatus::Ok && st != InflateStatus::OutputLimit) || rows.size() < expected)
         RefusePicture(st == InflateStatus::Ok ? "image data cut short"
                                               : std::string("image data: ") + InflateStatusText(st));

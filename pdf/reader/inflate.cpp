@@ -109,9 +109,21 @@ struct Huffman {
     // codes that fit in the root).
     bool Build(const std::uint8_t* lengths, unsigned n, Alphabet alphabet, bool allowSingle = true,
                std::uint16_t* codes = nullptr) {
+        // Four partial counts: long runs of one length would otherwise make each increment
+        // wait for the one before it.
+        std::uint16_t part[4][kMaxBits + 1] = {};
+        unsigned at = 0;
+        for (; at + 4 <= n; at += 4) {
+            ++part[0][lengths[at]];
+            ++part[1][lengths[at + 1]];
+            ++part[2][lengths[at + 2]];
+            ++part[3][lengths[at + 3]];
+        }
+        for (; at < n; ++at) ++part[0][lengths[at]];
         std::array<std::uint16_t, kMaxBits + 1> count{};
-        for (unsigned i = 0; i < n; ++i) ++count[lengths[i]];
-        count[0] = 0;
+        for (unsigned len = 1; len <= kMaxBits; ++len)
+            count[len] = static_cast<std::uint16_t>(part[0][len] + part[1][len] + part[2][len] +
+                                                    part[3][len]);
         unsigned maxLen = 0, minLen = 0;
         for (unsigned len = kMaxBits; len >= 1; --len) {
             if (!count[len]) continue;
@@ -262,14 +274,24 @@ char* Scratch() {
 
 class Decoder {
   public:
-    Decoder(std::string_view in, std::string& out, std::size_t cap)
+    Decoder(std::string_view in, std::string& out, std::size_t cap, std::size_t expected)
         : p_(reinterpret_cast<const std::uint8_t*>(in.data())),
           begin_(p_),
           end_(p_ + in.size()),
           result_(&out),
           out_(Scratch()),
           room_(std::min(cap, kInflateWorkspace)),
-          cap_(cap) {}
+          cap_(cap) {
+        if (expected > 0) {
+            // Storage of the size the caller expects is the output's own from the start: it is
+            // written once, and never copied unless the size turns out otherwise. It is never
+            // more than the input can decode to, whatever a header claimed.
+            room_ = std::min({expected, cap, kMaxExpansion * in.size() + kFastRoom});
+            big_.reserve(room_);
+            GrowUnfilled(big_, room_);
+            out_ = big_.data();
+        }
+    }
 
     InflateStatus Run() {
         InflateStatus st = Blocks();
@@ -618,6 +640,8 @@ class Decoder {
     // only once it has written this much: short blocks, common in small streams, never do.
     static constexpr std::size_t kPairAfter = 16384;
     static constexpr auto kBlockEnd = static_cast<InflateStatus>(-1);
+    // Most output one input byte can stand for: a 258-byte copy takes at least two bits.
+    static constexpr std::size_t kMaxExpansion = 1032;
 
     // Bits of the buffer the fast loop relies on between refills. A refill leaves at least 56.
     // A run takes up to three root entries of at most 11 bits each (a length with its extra
@@ -971,9 +995,10 @@ const char* InflateStatusText(InflateStatus status) {
     return "unknown fault";
 }
 
-InflateStatus Inflate(std::string_view input, std::string& output, std::size_t maxOutput) {
+InflateStatus Inflate(std::string_view input, std::string& output, std::size_t maxOutput,
+                      std::size_t expected) {
     std::string out;
-    Decoder dec(input, out, maxOutput);
+    Decoder dec(input, out, maxOutput, expected);
     const InflateStatus st = dec.Run();
     output = std::move(out);
     return st;

@@ -41,9 +41,11 @@ constexpr std::size_t InflateSpare(std::size_t size) {
 // Decodes `input` (raw Deflate, no zlib header) into `output`, which is replaced. Stops after
 // the final block; bytes after it are ignored. On failure `output` holds what was decoded
 // before the fault. The output never exceeds `maxOutput` bytes, and its capacity exceeds its
-// size by at most InflateSpare(size).
+// size by at most InflateSpare(size). A caller that knows the decoded size (an image's rows)
+// passes it as `expected`: the output is then decoded straight into storage of that size,
+// without the workspace; a stream that turns out longer or shorter is still decoded whole.
 InflateStatus Inflate(std::string_view input, std::string& output,
-                      std::size_t maxOutput = std::size_t{1} << 30);
+                      std::size_t maxOutput = std::size_t{1} << 30, std::size_t expected = 0);
 
 // Decodes zlib data as PDF's FlateDecode stores it: the two header bytes are skipped without
 // examination and the Adler-32 trailer is never read. Throws platform::RunError (invalid data)

@@ -60,6 +60,14 @@ inline void Inflate(const std::uint8_t* data, std::size_t size) {
         if (st != dw::InflateStatus::Ok || ours != theirs) std::abort();
     }
     if (st == dw::InflateStatus::Ok && !zlibOk && theirs.size() < kInflateCap) std::abort();
+    // A known size only says where the output is written: right, short, long or beyond what
+    // the input can give, the result is the same.
+    const std::size_t sizes[] = {theirs.size(), theirs.size() / 2 + 1,
+                                 theirs.size() + 1 + size % 5000, std::size_t{1} << 40};
+    std::string known;
+    const auto knownSt = dw::Inflate(std::string_view(reinterpret_cast<const char*>(data), size),
+                                     known, kInflateCap, sizes[size > 0 ? data[size - 1] % 4 : 0]);
+    if (knownSt != st || known != ours) std::abort();
 }
 
 // Answers every box with its default button and keeps nothing, however long the run.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -435,6 +436,60 @@ TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
         EXPECT_LE(static_cast<double>(peak.Bytes()), size * c.peakPerByte + 8192)
             << c.name << " of " << out.size() << " bytes";
     }
+}
+
+// A caller that knows the decoded size has the output decoded straight into storage of that
+// size, needing nothing else. A size that is wrong still gives the stream as it is, in storage
+// of its own size; a header claiming a gigabyte costs no more than what the input could decode
+// to.
+TEST(Inflate, ExpectedSizeIsOnlyWhereDecodingStarts) {
+    std::string warm;  // makes the thread's workspace and the fixed-code tables
+    ASSERT_EQ(Inflate(ZDeflateRaw("warm", 6, Z_FIXED), warm), InflateStatus::Ok);
+    const std::string rows = ScannedRows(1200, 300);
+    const std::string packed = ZDeflateRaw(rows, 6, Z_DEFAULT_STRATEGY);
+    const std::string text = Samples()[2].second;
+    const std::string packedText = ZDeflateRaw(text, 6, Z_DEFAULT_STRATEGY);
+    const struct {
+        const char* name;
+        const std::string& plain;
+        std::string packed;
+        std::size_t expected;
+        InflateStatus status;
+        std::size_t size;  // bytes that come out
+    } cases[] = {
+        {"exact", rows, packed, rows.size(), InflateStatus::Ok, rows.size()},
+        {"small text, exact", text, packedText, text.size(), InflateStatus::Ok, text.size()},
+        {"too small", rows, packed, rows.size() / 3, InflateStatus::Ok, rows.size()},
+        {"barely too small", rows, packed, rows.size() - 1, InflateStatus::Ok, rows.size()},
+        {"too large", rows, packed, rows.size() * 3 / 2, InflateStatus::Ok, rows.size()},
+        {"beyond what the input can give", text, packedText, std::size_t{1} << 30,
+         InflateStatus::Ok, text.size()},
+        {"cut short", rows, packed.substr(0, packed.size() / 2), rows.size(),
+         InflateStatus::Truncated, 0},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        testsupport::HeapPeak peak;
+        ASSERT_EQ(Inflate(c.packed, out, std::size_t{1} << 30, c.expected), c.status) << c.name;
+        if (c.size) {
+            ASSERT_EQ(out.size(), c.size) << c.name;
+        } else {
+            EXPECT_GT(out.size(), 0u) << c.name;
+        }
+        EXPECT_TRUE(out == std::string_view(c.plain).substr(0, out.size())) << c.name;
+        EXPECT_LE(out.capacity() - out.size(), dw::InflateSpare(out.size())) << c.name;
+        // Storage of a wrong size may be held once beside the output: it is at most what the
+        // input could decode to, as a stream that really decodes that far would take.
+        const double taken = static_cast<double>(std::min(c.expected, 1032 * c.packed.size()));
+        const double bound =
+            static_cast<double>(out.size()) + 8192 + (c.expected == c.size ? 0 : taken + 4096);
+        EXPECT_LE(static_cast<double>(peak.Bytes()), bound) << c.name;
+    }
+    // Within the cap: an expected size beyond it decodes up to the cap, as without one.
+    std::string out;
+    EXPECT_EQ(Inflate(packed, out, 100000, rows.size()), InflateStatus::OutputLimit);
+    EXPECT_GE(out.size(), 100000u - 258);
+    EXPECT_LE(out.size(), 100000u);
 }
 
 TEST(Inflate, ZlibFormFailuresAreErrors) {
