@@ -574,7 +574,11 @@ struct Finder {
                 break;
             }
             if (counted == chainLimit) cursor = kNone;
-            if (data[c + best] != here[best]) continue;
+            // Only a candidate that agrees up to and including the byte at the best length can
+            // beat it: check the word that ends there first.
+            if (kIn8 ? Load64(data + c + best - 7) != Load64(here + best - 7)
+                     : Load32(data + c + best - 3) != Load32(here + best - 3))
+                continue;
             const std::size_t len = CommonLength(data + c, here, maxLength);
             if (len > best) {
                 best = len;
