@@ -463,7 +463,11 @@ struct Finder {
             if (cursorIn4) {
                 const std::uint16_t delta = previous4[c & (DeflateEncoder::kRingSize - 1)];
                 cursor = delta ? c - delta : kNone;
-                if (((there[best] ^ here[best]) | (Load32(there) ^ Load32(here))) != 0) continue;
+                // The word that ends at the best length first: a candidate must agree there to
+                // beat it (the best is at least three here).
+                if (((Load32(there + best - 3) ^ Load32(here + best - 3)) |
+                     (Load32(there) ^ Load32(here))) != 0)
+                    continue;
             } else {
                 const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
                 cursor = delta ? c - delta : kNone;
@@ -471,7 +475,9 @@ struct Finder {
                     if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2])
                         continue;  // another prefix with the same hash
                     if (++examined >= chainLimit) cursor = kNone;
-                    if (there[best] != here[best]) continue;
+                    if (best >= 3 ? Load32(there + best - 3) != Load32(here + best - 3)
+                                  : there[best] != here[best])
+                        continue;
                 } else {
                     // Only a candidate that also matches at the best length so far can beat it.
                     if (there[best] != here[best]) continue;
