@@ -115,30 +115,33 @@ int LastUsed(const HuffCode* codes, int last) {
     return last;
 }
 
-// Bits leave least significant first; a 64-bit buffer is emptied four bytes at a time.
+// Bits leave least significant first. Add only gathers them in a 64-bit buffer; Flush stores the
+// whole buffer and moves on by its complete bytes, so it needs eight bytes of room past the last
+// byte written and at most 56 bits may wait between flushes (seven left over plus 49 added).
 class BitSink {
   public:
     explicit BitSink(char* out) : out_(out) {}
-    void Bits(std::uint32_t value, int count) {
+    void Add(std::uint32_t value, int count) {
         buffer_ |= static_cast<std::uint64_t>(value) << count_;
         count_ += count;
-        if (count_ >= 32) {
-            const auto word = static_cast<std::uint32_t>(buffer_);  // little-endian: low byte first
-            std::memcpy(out_, &word, 4);
-            out_ += 4;
-            buffer_ >>= 32;
-            count_ -= 32;
-        }
+    }
+    void AddCode(const HuffCode& c) { Add(c.reversed, c.length); }
+    void Flush() {
+        std::memcpy(out_, &buffer_, 8);  // little-endian: low byte first
+        out_ += count_ >> 3;
+        buffer_ >>= count_ & ~7;
+        count_ &= 7;
+    }
+    void Bits(std::uint32_t value, int count) {
+        Add(value, count);
+        Flush();
     }
     void Code(const HuffCode& c) { Bits(c.reversed, c.length); }
     // Writes the waiting bits, the last byte padded with zero bits.
     void Align() {
-        while (count_ > 0) {
-            *out_++ = static_cast<char>(buffer_);
-            buffer_ >>= 8;
-            count_ = count_ > 8 ? count_ - 8 : 0;
-        }
+        if (count_ > 0) *out_++ = static_cast<char>(buffer_);
         buffer_ = 0;
+        count_ = 0;
     }
     void Byte(std::uint8_t b) { *out_++ = static_cast<char>(b); }
     void Raw(const std::uint8_t* p, std::size_t n) {
@@ -834,15 +837,24 @@ std::string DeflateEncoder::Encode(std::string_view input, int level) {
                 const unsigned length = t[3] + 3u;
                 t += 4;
                 const int lc = lengthCode_[length];
-                sink.Code(lit[257 + lc]);
-                if (kLengthExtra[lc]) sink.Bits(length - kLengthBase[lc], kLengthExtra[lc]);
                 const int dc = distance <= 256 ? distanceCode_[distance - 1]
                                                : distanceCode_[256 + ((distance - 1) >> 7)];
-                sink.Code(dist[dc]);
-                if (kDistanceExtra[dc]) sink.Bits(distance - kDistanceBase[dc], kDistanceExtra[dc]);
+                // At most 15 + 5 + 15 + 13 bits.
+                sink.AddCode(lit[257 + lc]);
+                sink.Add(length - kLengthBase[lc], kLengthExtra[lc]);
+                sink.AddCode(dist[dc]);
+                sink.Add(distance - kDistanceBase[dc], kDistanceExtra[dc]);
+                sink.Flush();
             } else {
                 const int count = *t++;
-                for (int k = 0; k < count; ++k) sink.Code(lit[t[k]]);
+                int k = 0;
+                for (; k + 3 <= count; k += 3) {  // three codes of at most 15 bits
+                    sink.AddCode(lit[t[k]]);
+                    sink.AddCode(lit[t[k + 1]]);
+                    sink.AddCode(lit[t[k + 2]]);
+                    sink.Flush();
+                }
+                for (; k < count; ++k) sink.Code(lit[t[k]]);
                 t += count;
             }
         }
