@@ -391,21 +391,25 @@ struct Finder {
         heads[h] = base + static_cast<std::uint32_t>(p);
     }
 
-    std::uint32_t Hash(std::size_t p) const {
-        const std::uint32_t key =
-            (std::uint32_t{data[p]} << 16) | (std::uint32_t{data[p + 1]} << 8) | data[p + 2];
-        return (key * 2654435761u) >> shift;
+    // The first three bytes at p in the low bytes of a word; a fourth byte is there to load
+    // everywhere but at the last three positions.
+    std::uint32_t Three(std::size_t p) const {
+        if (p + 3 <= last) return Load32(data + p) & 0xFFFFFF;
+        return data[p] | (std::uint32_t{data[p + 1]} << 8) | (std::uint32_t{data[p + 2]} << 16);
     }
+    std::uint32_t Hash(std::size_t p) const { return (Three(p) * 2654435761u) >> shift; }
 
-    bool SameThree(std::size_t c, std::size_t p) const {
-        return data[c] == data[p] && data[c + 1] == data[p + 1] && data[c + 2] == data[p + 2];
+    // Earlier positions c always have a fourth byte to load (c + 3 <= p + 2).
+    bool SameThree(std::size_t c, std::uint32_t three) const {
+        return (Load32(data + c) & 0xFFFFFF) == three;
     }
 
     // The newest earlier position within reach with the same three bytes as p, or none.
     std::size_t NewestSame(std::size_t p, std::uint32_t h) const {
+        const std::uint32_t three = Three(p);
         for (std::size_t c = NewestOf(head[h]); c != kNone;) {
             if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
-            if (SameThree(c, p)) return c;
+            if (SameThree(c, three)) return c;
             const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
             c = delta ? c - delta : kNone;
         }
@@ -459,6 +463,7 @@ struct Finder {
             cursor = NewestOf(h);
         }
         const std::uint8_t* const here = data + p;
+        const std::uint32_t three = Three(p);
         while (cursor != kNone) {
             const std::size_t c = cursor;
             if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
@@ -475,16 +480,14 @@ struct Finder {
                 const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
                 cursor = delta ? c - delta : kNone;
                 if (counted) {
-                    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2])
-                        continue;  // another prefix with the same hash
+                    if (!SameThree(c, three)) continue;  // another prefix with the same hash
                     if (++examined >= chainLimit) cursor = kNone;
                     if (best >= 3 ? Load32(there + best - 3) != Load32(here + best - 3)
                                   : there[best] != here[best])
                         continue;
                 } else {
                     // Only a candidate that also matches at the best length so far can beat it.
-                    if (there[best] != here[best]) continue;
-                    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
+                    if (there[best] != here[best] || !SameThree(c, three)) continue;
                 }
             }
             const std::size_t len = CommonLength(there, here, maxLength);
@@ -502,15 +505,10 @@ struct Finder {
         }
         if (probe && best == 3) {
             best = 2;
-            for (std::size_t c = NewestOf(head[Hash(p)]); c != kNone;) {
-                if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
-                if (data[c] == here[0] && data[c + 1] == here[1] && data[c + 2] == here[2]) {
-                    best = 3;
-                    matchPosition = c;
-                    break;
-                }
-                const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
-                c = delta ? c - delta : kNone;
+            const std::size_t c = NewestSame(p, Hash(p));
+            if (c != kNone) {
+                best = 3;
+                matchPosition = c;
             }
             cursor = kNone;  // a walk that finds only three bytes has seen every candidate
         }
