@@ -14,7 +14,8 @@ static_assert(std::endian::native == std::endian::little);
 
 // One row per level: the match length that ends the first search, the one that ends the
 // continued search, the length below which the next position is tried too, and how many
-// positions each three-byte prefix keeps.
+// positions each three-byte prefix keeps. The two searches together find what one search to the
+// second target finds, so the first target is not searched for on its own.
 struct LevelRow {
     int firstTarget, secondTarget, lookahead, chainLimit;
 };
@@ -541,6 +542,20 @@ struct Finder {
             if (best >= 7 && maxLength >= 8) {
                 cursor = NewestOf(head8[Hash8(p)]);
                 cursorIn8 = true;
+            } else if (maxLength >= 8 && target > 8) {
+                // A search that goes past eight bytes looks for eight first: when one of these
+                // candidates matches, none that matches fewer bytes can beat it, and the walk
+                // over four bytes is saved. Only when none does are the shorter ones walked.
+                cursor = NewestOf(head8[Hash8(p)]);
+                cursorIn8 = true;
+                const std::size_t eight =
+                    Walk<true>(p, target, maxLength, std::max<std::size_t>(best, 7));
+                if (eight > 7) {
+                    matchLength = eight;
+                    return;
+                }
+                cursor = NewestOf(head4[Hash4(p)]);
+                cursorIn8 = false;
             } else if (maxLength >= 4) {
                 cursor = NewestOf(head4[Hash4(p)]);
             }
@@ -679,16 +694,14 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
 
     std::size_t p = 0;
     const std::size_t last = n - 1;
-    const std::size_t firstTarget = row.firstTarget, secondTarget = row.secondTarget;
+    const std::size_t secondTarget = row.secondTarget;
     const std::size_t lookahead = row.lookahead;
     while (searching && p + 3 <= last) {
-        finder.Longest(p, firstTarget, true, 2);
+        // A search to the first target and its continuation to the second find the newest of
+        // the candidates that reach the second target, else the newest of the longest: what one
+        // search to the second target finds.
+        finder.Longest(p, secondTarget, true, 2);
         std::size_t matchLength = finder.matchLength, matchPosition = finder.matchPosition;
-        if (matchLength >= 3 && matchLength < secondTarget) {
-            finder.Longest(p, secondTarget, false, matchLength);
-            if (finder.matchLength > matchLength)
-                matchLength = finder.matchLength, matchPosition = finder.matchPosition;
-        }
         if (matchLength >= 3 && matchLength < lookahead) {
             finder.Longest(p + 1, lookahead, true, matchLength);
             if (finder.matchLength > matchLength) {
