@@ -319,9 +319,8 @@ bool DeflateEncoder::BuildCodes(HuffCode* codes, const std::uint64_t* frequencie
 namespace {
 
 // The match finder: chains of earlier positions per hash of three bytes, newest first, of which
-// only those with the same three bytes count. A search examines at most chainLimit of them per
-// position, across a search and its continuation, which is what a prefix that keeps only its
-// newest chainLimit positions offers.
+// only those with the same three bytes count. A search examines at most chainLimit of them,
+// which is what a prefix that keeps only its newest chainLimit positions offers.
 struct Finder {
     static constexpr std::size_t kNone = ~std::size_t{0};
 
@@ -335,9 +334,7 @@ struct Finder {
     int shift;
     int chainLimit;
     std::size_t matchLength = 2, matchPosition = 0;
-    std::size_t cursor = kNone;
-    bool cursorIn4 = false;  // the cursor walks the four-byte chain
-    int examined = 0;
+    std::size_t cursor = kNone;  // the next candidate of a ranked walk
     // Ranked searches: every position's rank among the positions with the same three bytes (each
     // one more than its newest predecessor), so that a walk over the four-byte chain knows how
     // many three-byte candidates the chain limit has let pass without visiting them.
@@ -439,39 +436,33 @@ struct Finder {
     // Leaves in matchLength the longest match at p that is longer than floor (floor itself when
     // there is none), the newest candidate among equals, stopping at target. Only a result above
     // floor matters to the caller, so candidates that cannot beat it are passed over cheaply.
-    [[gnu::always_inline]] inline void Longest(std::size_t p, std::size_t target, bool restart,
+    [[gnu::always_inline]] inline void Longest(std::size_t p, std::size_t target,
                                                std::size_t floor) {
         const std::size_t maxLength = std::min<std::size_t>(kMaxMatch, last - p);
         std::size_t best = floor;
         matchLength = best;
-        if (best >= maxLength) {  // nothing here can be longer
-            if (restart) cursor = kNone;
-            return;
-        }
+        if (best >= maxLength) return;  // nothing here can be longer
         // Fewer earlier positions than the chain limit: the limit cannot cut the walk short, so
         // candidates need not be counted, and once four bytes must match, the four-byte chain
         // offers exactly the candidates that can.
         const bool counted = p >= static_cast<std::size_t>(chainLimit);
-        if (counted && deep) return LongestRanked(p, target, restart, maxLength);
-        // A fresh search that is content with three bytes looks for four or more first: a match
-        // of exactly three only counts when there is none, and then it is the newest one.
-        const bool probe = restart && !counted && best < 3 && maxLength >= 4;
+        if (counted && deep) return LongestRanked(p, target, maxLength);
+        // A search that is content with three bytes looks for four or more first: a match of
+        // exactly three only counts when there is none, and then it is the newest one.
+        const bool probe = !counted && best < 3 && maxLength >= 4;
         if (probe) best = 3;
-        if (restart) {
-            examined = 0;
-            cursorIn4 = !counted && best >= 3;
-            const std::uint32_t h = cursorIn4 ? head4[Hash4(p)] : head[Hash(p)];
-            cursor = NewestOf(h);
-        }
+        int examined = 0;
+        bool cursorIn4 = !counted && best >= 3;  // the walk is on the four-byte chain
+        std::size_t next = NewestOf(cursorIn4 ? head4[Hash4(p)] : head[Hash(p)]);
         const std::uint8_t* const here = data + p;
         const std::uint32_t three = Three(p);
-        while (cursor != kNone) {
-            const std::size_t c = cursor;
+        while (next != kNone) {
+            const std::size_t c = next;
             if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
             const std::uint8_t* const there = data + c;
             if (cursorIn4) {
                 const std::uint16_t delta = previous4[c & (DeflateEncoder::kRingSize - 1)];
-                cursor = delta ? c - delta : kNone;
+                next = delta ? c - delta : kNone;
                 // The word that ends at the best length first: a candidate must agree there to
                 // beat it (the best is at least three here).
                 if (((Load32(there + best - 3) ^ Load32(here + best - 3)) |
@@ -479,10 +470,10 @@ struct Finder {
                     continue;
             } else {
                 const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
-                cursor = delta ? c - delta : kNone;
+                next = delta ? c - delta : kNone;
                 if (counted) {
                     if (!SameThree(c, three)) continue;  // another prefix with the same hash
-                    if (++examined >= chainLimit) cursor = kNone;
+                    if (++examined >= chainLimit) next = kNone;
                     if (best >= 3 ? Load32(there + best - 3) != Load32(here + best - 3)
                                   : there[best] != here[best])
                         continue;
@@ -498,7 +489,7 @@ struct Finder {
                 if (!counted && !cursorIn4 && best >= 4) {
                     // From here on only longer matches count: c heads the four-byte walk.
                     const std::uint16_t delta = previous4[c & (DeflateEncoder::kRingSize - 1)];
-                    cursor = delta ? c - delta : kNone;
+                    next = delta ? c - delta : kNone;
                     cursorIn4 = true;
                 }
                 if (best >= target || best >= maxLength) break;
@@ -511,7 +502,6 @@ struct Finder {
                 best = 3;
                 matchPosition = c;
             }
-            cursor = kNone;  // a walk that finds only three bytes has seen every candidate
         }
         matchLength = best;
     }
@@ -521,46 +511,43 @@ struct Finder {
     // bytes cannot beat a match of three, so it is passed over; ranks tell how many of them the
     // chain limit counted meanwhile. The newest candidate, which beats a floor below three with
     // any length, is taken from the three-byte chain.
-    void LongestRanked(std::size_t p, std::size_t target, bool restart, std::size_t maxLength) {
+    void LongestRanked(std::size_t p, std::size_t target, std::size_t maxLength) {
         constexpr std::size_t kRing = DeflateEncoder::kRingSize - 1;
         std::size_t best = matchLength;
         const std::uint8_t* const here = data + p;
-        if (restart) {
-            cursor = kNone;
-            cursorIn8 = false;
-            below = p;
-            const std::size_t first = NewestSame(p, Hash(p));
-            if (first == kNone) return;
-            rankOfHere = static_cast<std::uint16_t>(rank3[first & kRing] + 1);
-            if (best < 3) {
-                best = CommonLength(data + first, here, maxLength);
-                matchPosition = first;
-                below = first;
-                matchLength = best;
-            }
-            // A continued search goes on from here even when this one ends at the first.
-            if (best >= 7 && maxLength >= 8) {
-                cursor = NewestOf(head8[Hash8(p)]);
-                cursorIn8 = true;
-            } else if (maxLength >= 8 && target > 8) {
-                // A search that goes past eight bytes looks for eight first: when one of these
-                // candidates matches, none that matches fewer bytes can beat it, and the walk
-                // over four bytes is saved. Only when none does are the shorter ones walked.
-                cursor = NewestOf(head8[Hash8(p)]);
-                cursorIn8 = true;
-                const std::size_t eight =
-                    Walk<true>(p, target, maxLength, std::max<std::size_t>(best, 7));
-                if (eight > 7) {
-                    matchLength = eight;
-                    return;
-                }
-                cursor = NewestOf(head4[Hash4(p)]);
-                cursorIn8 = false;
-            } else if (maxLength >= 4) {
-                cursor = NewestOf(head4[Hash4(p)]);
-            }
-            if (best >= target || best >= maxLength) return;
+        cursor = kNone;
+        cursorIn8 = false;
+        below = p;
+        const std::size_t first = NewestSame(p, Hash(p));
+        if (first == kNone) return;
+        rankOfHere = static_cast<std::uint16_t>(rank3[first & kRing] + 1);
+        if (best < 3) {
+            best = CommonLength(data + first, here, maxLength);
+            matchPosition = first;
+            below = first;
+            matchLength = best;
         }
+        if (best >= 7 && maxLength >= 8) {
+            cursor = NewestOf(head8[Hash8(p)]);
+            cursorIn8 = true;
+        } else if (maxLength >= 8 && target > 8) {
+            // A search that goes past eight bytes looks for eight first: when one of these
+            // candidates matches, none that matches fewer bytes can beat it, and the walk
+            // over four bytes is saved. Only when none does are the shorter ones walked.
+            cursor = NewestOf(head8[Hash8(p)]);
+            cursorIn8 = true;
+            const std::size_t eight =
+                Walk<true>(p, target, maxLength, std::max<std::size_t>(best, 7));
+            if (eight > 7) {
+                matchLength = eight;
+                return;
+            }
+            cursor = NewestOf(head4[Hash4(p)]);
+            cursorIn8 = false;
+        } else if (maxLength >= 4) {
+            cursor = NewestOf(head4[Hash4(p)]);
+        }
+        if (best >= target || best >= maxLength) return;
         if (cursorIn8) {
             best = Walk<true>(p, target, maxLength, best);
         } else if (cursor != kNone) {
@@ -700,10 +687,10 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
         // A search to the first target and its continuation to the second find the newest of
         // the candidates that reach the second target, else the newest of the longest: what one
         // search to the second target finds.
-        finder.Longest(p, secondTarget, true, 2);
+        finder.Longest(p, secondTarget, 2);
         std::size_t matchLength = finder.matchLength, matchPosition = finder.matchPosition;
         if (matchLength >= 3 && matchLength < lookahead) {
-            finder.Longest(p + 1, lookahead, true, matchLength);
+            finder.Longest(p + 1, lookahead, matchLength);
             if (finder.matchLength > matchLength) {
                 finder.Insert(p);
                 literal(p);
