@@ -14,7 +14,8 @@ static_assert(std::endian::native == std::endian::little);
 
 // One row per level: the match length that ends the first search, the one that ends the
 // continued search, the length below which the next position is tried too, and how many
-// positions each three-byte prefix keeps.
+// positions each three-byte prefix keeps. The two searches together find what one search to the
+// second target finds, so the first target is not searched for on its own.
 struct LevelRow {
     int firstTarget, secondTarget, lookahead, chainLimit;
 };
@@ -115,30 +116,33 @@ int LastUsed(const HuffCode* codes, int last) {
     return last;
 }
 
-// Bits leave least significant first; a 64-bit buffer is emptied four bytes at a time.
+// Bits leave least significant first. Add only gathers them in a 64-bit buffer; Flush stores the
+// whole buffer and moves on by its complete bytes, so it needs eight bytes of room past the last
+// byte written and at most 56 bits may wait between flushes (seven left over plus 49 added).
 class BitSink {
   public:
     explicit BitSink(char* out) : out_(out) {}
-    void Bits(std::uint32_t value, int count) {
+    void Add(std::uint32_t value, int count) {
         buffer_ |= static_cast<std::uint64_t>(value) << count_;
         count_ += count;
-        if (count_ >= 32) {
-            const auto word = static_cast<std::uint32_t>(buffer_);  // little-endian: low byte first
-            std::memcpy(out_, &word, 4);
-            out_ += 4;
-            buffer_ >>= 32;
-            count_ -= 32;
-        }
+    }
+    void AddCode(const HuffCode& c) { Add(c.reversed, c.length); }
+    void Flush() {
+        std::memcpy(out_, &buffer_, 8);  // little-endian: low byte first
+        out_ += count_ >> 3;
+        buffer_ >>= count_ & ~7;
+        count_ &= 7;
+    }
+    void Bits(std::uint32_t value, int count) {
+        Add(value, count);
+        Flush();
     }
     void Code(const HuffCode& c) { Bits(c.reversed, c.length); }
     // Writes the waiting bits, the last byte padded with zero bits.
     void Align() {
-        while (count_ > 0) {
-            *out_++ = static_cast<char>(buffer_);
-            buffer_ >>= 8;
-            count_ = count_ > 8 ? count_ - 8 : 0;
-        }
+        if (count_ > 0) *out_++ = static_cast<char>(buffer_);
         buffer_ = 0;
+        count_ = 0;
     }
     void Byte(std::uint8_t b) { *out_++ = static_cast<char>(b); }
     void Raw(const std::uint8_t* p, std::size_t n) {
@@ -315,9 +319,8 @@ bool DeflateEncoder::BuildCodes(HuffCode* codes, const std::uint64_t* frequencie
 namespace {
 
 // The match finder: chains of earlier positions per hash of three bytes, newest first, of which
-// only those with the same three bytes count. A search examines at most chainLimit of them per
-// position, across a search and its continuation, which is what a prefix that keeps only its
-// newest chainLimit positions offers.
+// only those with the same three bytes count. A search examines at most chainLimit of them,
+// which is what a prefix that keeps only its newest chainLimit positions offers.
 struct Finder {
     static constexpr std::size_t kNone = ~std::size_t{0};
 
@@ -331,9 +334,7 @@ struct Finder {
     int shift;
     int chainLimit;
     std::size_t matchLength = 2, matchPosition = 0;
-    std::size_t cursor = kNone;
-    bool cursorIn4 = false;  // the cursor walks the four-byte chain
-    int examined = 0;
+    std::size_t cursor = kNone;  // the next candidate of a ranked walk
     // Ranked searches: every position's rank among the positions with the same three bytes (each
     // one more than its newest predecessor), so that a walk over the four-byte chain knows how
     // many three-byte candidates the chain limit has let pass without visiting them.
@@ -388,21 +389,25 @@ struct Finder {
         heads[h] = base + static_cast<std::uint32_t>(p);
     }
 
-    std::uint32_t Hash(std::size_t p) const {
-        const std::uint32_t key =
-            (std::uint32_t{data[p]} << 16) | (std::uint32_t{data[p + 1]} << 8) | data[p + 2];
-        return (key * 2654435761u) >> shift;
+    // The first three bytes at p in the low bytes of a word; a fourth byte is there to load
+    // everywhere but at the last three positions.
+    std::uint32_t Three(std::size_t p) const {
+        if (p + 3 <= last) return Load32(data + p) & 0xFFFFFF;
+        return data[p] | (std::uint32_t{data[p + 1]} << 8) | (std::uint32_t{data[p + 2]} << 16);
     }
+    std::uint32_t Hash(std::size_t p) const { return (Three(p) * 2654435761u) >> shift; }
 
-    bool SameThree(std::size_t c, std::size_t p) const {
-        return data[c] == data[p] && data[c + 1] == data[p + 1] && data[c + 2] == data[p + 2];
+    // Earlier positions c always have a fourth byte to load (c + 3 <= p + 2).
+    bool SameThree(std::size_t c, std::uint32_t three) const {
+        return (Load32(data + c) & 0xFFFFFF) == three;
     }
 
     // The newest earlier position within reach with the same three bytes as p, or none.
     std::size_t NewestSame(std::size_t p, std::uint32_t h) const {
+        const std::uint32_t three = Three(p);
         for (std::size_t c = NewestOf(head[h]); c != kNone;) {
             if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
-            if (SameThree(c, p)) return c;
+            if (SameThree(c, three)) return c;
             const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
             c = delta ? c - delta : kNone;
         }
@@ -431,51 +436,50 @@ struct Finder {
     // Leaves in matchLength the longest match at p that is longer than floor (floor itself when
     // there is none), the newest candidate among equals, stopping at target. Only a result above
     // floor matters to the caller, so candidates that cannot beat it are passed over cheaply.
-    [[gnu::always_inline]] inline void Longest(std::size_t p, std::size_t target, bool restart,
+    [[gnu::always_inline]] inline void Longest(std::size_t p, std::size_t target,
                                                std::size_t floor) {
         const std::size_t maxLength = std::min<std::size_t>(kMaxMatch, last - p);
         std::size_t best = floor;
         matchLength = best;
-        if (best >= maxLength) {  // nothing here can be longer
-            if (restart) cursor = kNone;
-            return;
-        }
+        if (best >= maxLength) return;  // nothing here can be longer
         // Fewer earlier positions than the chain limit: the limit cannot cut the walk short, so
         // candidates need not be counted, and once four bytes must match, the four-byte chain
         // offers exactly the candidates that can.
         const bool counted = p >= static_cast<std::size_t>(chainLimit);
-        if (counted && deep) return LongestRanked(p, target, restart, maxLength);
-        // A fresh search that is content with three bytes looks for four or more first: a match
-        // of exactly three only counts when there is none, and then it is the newest one.
-        const bool probe = restart && !counted && best < 3 && maxLength >= 4;
+        if (counted && deep) return LongestRanked(p, target, maxLength);
+        // A search that is content with three bytes looks for four or more first: a match of
+        // exactly three only counts when there is none, and then it is the newest one.
+        const bool probe = !counted && best < 3 && maxLength >= 4;
         if (probe) best = 3;
-        if (restart) {
-            examined = 0;
-            cursorIn4 = !counted && best >= 3;
-            const std::uint32_t h = cursorIn4 ? head4[Hash4(p)] : head[Hash(p)];
-            cursor = NewestOf(h);
-        }
+        int examined = 0;
+        bool cursorIn4 = !counted && best >= 3;  // the walk is on the four-byte chain
+        std::size_t next = NewestOf(cursorIn4 ? head4[Hash4(p)] : head[Hash(p)]);
         const std::uint8_t* const here = data + p;
-        while (cursor != kNone) {
-            const std::size_t c = cursor;
+        const std::uint32_t three = Three(p);
+        while (next != kNone) {
+            const std::size_t c = next;
             if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
             const std::uint8_t* const there = data + c;
             if (cursorIn4) {
                 const std::uint16_t delta = previous4[c & (DeflateEncoder::kRingSize - 1)];
-                cursor = delta ? c - delta : kNone;
-                if (((there[best] ^ here[best]) | (Load32(there) ^ Load32(here))) != 0) continue;
+                next = delta ? c - delta : kNone;
+                // The word that ends at the best length first: a candidate must agree there to
+                // beat it (the best is at least three here).
+                if (((Load32(there + best - 3) ^ Load32(here + best - 3)) |
+                     (Load32(there) ^ Load32(here))) != 0)
+                    continue;
             } else {
                 const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
-                cursor = delta ? c - delta : kNone;
+                next = delta ? c - delta : kNone;
                 if (counted) {
-                    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2])
-                        continue;  // another prefix with the same hash
-                    if (++examined >= chainLimit) cursor = kNone;
-                    if (there[best] != here[best]) continue;
+                    if (!SameThree(c, three)) continue;  // another prefix with the same hash
+                    if (++examined >= chainLimit) next = kNone;
+                    if (best >= 3 ? Load32(there + best - 3) != Load32(here + best - 3)
+                                  : there[best] != here[best])
+                        continue;
                 } else {
                     // Only a candidate that also matches at the best length so far can beat it.
-                    if (there[best] != here[best]) continue;
-                    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
+                    if (there[best] != here[best] || !SameThree(c, three)) continue;
                 }
             }
             const std::size_t len = CommonLength(there, here, maxLength);
@@ -485,7 +489,7 @@ struct Finder {
                 if (!counted && !cursorIn4 && best >= 4) {
                     // From here on only longer matches count: c heads the four-byte walk.
                     const std::uint16_t delta = previous4[c & (DeflateEncoder::kRingSize - 1)];
-                    cursor = delta ? c - delta : kNone;
+                    next = delta ? c - delta : kNone;
                     cursorIn4 = true;
                 }
                 if (best >= target || best >= maxLength) break;
@@ -493,17 +497,11 @@ struct Finder {
         }
         if (probe && best == 3) {
             best = 2;
-            for (std::size_t c = NewestOf(head[Hash(p)]); c != kNone;) {
-                if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
-                if (data[c] == here[0] && data[c + 1] == here[1] && data[c + 2] == here[2]) {
-                    best = 3;
-                    matchPosition = c;
-                    break;
-                }
-                const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
-                c = delta ? c - delta : kNone;
+            const std::size_t c = NewestSame(p, Hash(p));
+            if (c != kNone) {
+                best = 3;
+                matchPosition = c;
             }
-            cursor = kNone;  // a walk that finds only three bytes has seen every candidate
         }
         matchLength = best;
     }
@@ -513,32 +511,43 @@ struct Finder {
     // bytes cannot beat a match of three, so it is passed over; ranks tell how many of them the
     // chain limit counted meanwhile. The newest candidate, which beats a floor below three with
     // any length, is taken from the three-byte chain.
-    void LongestRanked(std::size_t p, std::size_t target, bool restart, std::size_t maxLength) {
+    void LongestRanked(std::size_t p, std::size_t target, std::size_t maxLength) {
         constexpr std::size_t kRing = DeflateEncoder::kRingSize - 1;
         std::size_t best = matchLength;
         const std::uint8_t* const here = data + p;
-        if (restart) {
-            cursor = kNone;
-            cursorIn8 = false;
-            below = p;
-            const std::size_t first = NewestSame(p, Hash(p));
-            if (first == kNone) return;
-            rankOfHere = static_cast<std::uint16_t>(rank3[first & kRing] + 1);
-            if (best < 3) {
-                best = CommonLength(data + first, here, maxLength);
-                matchPosition = first;
-                below = first;
-                matchLength = best;
-            }
-            // A continued search goes on from here even when this one ends at the first.
-            if (best >= 7 && maxLength >= 8) {
-                cursor = NewestOf(head8[Hash8(p)]);
-                cursorIn8 = true;
-            } else if (maxLength >= 4) {
-                cursor = NewestOf(head4[Hash4(p)]);
-            }
-            if (best >= target || best >= maxLength) return;
+        cursor = kNone;
+        cursorIn8 = false;
+        below = p;
+        const std::size_t first = NewestSame(p, Hash(p));
+        if (first == kNone) return;
+        rankOfHere = static_cast<std::uint16_t>(rank3[first & kRing] + 1);
+        if (best < 3) {
+            best = CommonLength(data + first, here, maxLength);
+            matchPosition = first;
+            below = first;
+            matchLength = best;
         }
+        if (best >= 7 && maxLength >= 8) {
+            cursor = NewestOf(head8[Hash8(p)]);
+            cursorIn8 = true;
+        } else if (maxLength >= 8 && target > 8) {
+            // A search that goes past eight bytes looks for eight first: when one of these
+            // candidates matches, none that matches fewer bytes can beat it, and the walk
+            // over four bytes is saved. Only when none does are the shorter ones walked.
+            cursor = NewestOf(head8[Hash8(p)]);
+            cursorIn8 = true;
+            const std::size_t eight =
+                Walk<true>(p, target, maxLength, std::max<std::size_t>(best, 7));
+            if (eight > 7) {
+                matchLength = eight;
+                return;
+            }
+            cursor = NewestOf(head4[Hash4(p)]);
+            cursorIn8 = false;
+        } else if (maxLength >= 4) {
+            cursor = NewestOf(head4[Hash4(p)]);
+        }
+        if (best >= target || best >= maxLength) return;
         if (cursorIn8) {
             best = Walk<true>(p, target, maxLength, best);
         } else if (cursor != kNone) {
@@ -574,7 +583,11 @@ struct Finder {
                 break;
             }
             if (counted == chainLimit) cursor = kNone;
-            if (data[c + best] != here[best]) continue;
+            // Only a candidate that agrees up to and including the byte at the best length can
+            // beat it: check the word that ends there first.
+            if (kIn8 ? Load64(data + c + best - 7) != Load64(here + best - 7)
+                     : Load32(data + c + best - 3) != Load32(here + best - 3))
+                continue;
             const std::size_t len = CommonLength(data + c, here, maxLength);
             if (len > best) {
                 best = len;
@@ -668,18 +681,16 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
 
     std::size_t p = 0;
     const std::size_t last = n - 1;
-    const std::size_t firstTarget = row.firstTarget, secondTarget = row.secondTarget;
+    const std::size_t secondTarget = row.secondTarget;
     const std::size_t lookahead = row.lookahead;
     while (searching && p + 3 <= last) {
-        finder.Longest(p, firstTarget, true, 2);
+        // A search to the first target and its continuation to the second find the newest of
+        // the candidates that reach the second target, else the newest of the longest: what one
+        // search to the second target finds.
+        finder.Longest(p, secondTarget, 2);
         std::size_t matchLength = finder.matchLength, matchPosition = finder.matchPosition;
-        if (matchLength >= 3 && matchLength < secondTarget) {
-            finder.Longest(p, secondTarget, false, matchLength);
-            if (finder.matchLength > matchLength)
-                matchLength = finder.matchLength, matchPosition = finder.matchPosition;
-        }
         if (matchLength >= 3 && matchLength < lookahead) {
-            finder.Longest(p + 1, lookahead, true, matchLength);
+            finder.Longest(p + 1, lookahead, matchLength);
             if (finder.matchLength > matchLength) {
                 finder.Insert(p);
                 literal(p);
@@ -824,15 +835,24 @@ std::string DeflateEncoder::Encode(std::string_view input, int level) {
                 const unsigned length = t[3] + 3u;
                 t += 4;
                 const int lc = lengthCode_[length];
-                sink.Code(lit[257 + lc]);
-                if (kLengthExtra[lc]) sink.Bits(length - kLengthBase[lc], kLengthExtra[lc]);
                 const int dc = distance <= 256 ? distanceCode_[distance - 1]
                                                : distanceCode_[256 + ((distance - 1) >> 7)];
-                sink.Code(dist[dc]);
-                if (kDistanceExtra[dc]) sink.Bits(distance - kDistanceBase[dc], kDistanceExtra[dc]);
+                // At most 15 + 5 + 15 + 13 bits.
+                sink.AddCode(lit[257 + lc]);
+                sink.Add(length - kLengthBase[lc], kLengthExtra[lc]);
+                sink.AddCode(dist[dc]);
+                sink.Add(distance - kDistanceBase[dc], kDistanceExtra[dc]);
+                sink.Flush();
             } else {
                 const int count = *t++;
-                for (int k = 0; k < count; ++k) sink.Code(lit[t[k]]);
+                int k = 0;
+                for (; k + 3 <= count; k += 3) {  // three codes of at most 15 bits
+                    sink.AddCode(lit[t[k]]);
+                    sink.AddCode(lit[t[k + 1]]);
+                    sink.AddCode(lit[t[k + 2]]);
+                    sink.Flush();
+                }
+                for (; k < count; ++k) sink.Code(lit[t[k]]);
                 t += count;
             }
         }

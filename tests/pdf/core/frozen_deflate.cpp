@@ -1,0 +1,851 @@
+#include "frozen_deflate.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+namespace dw_frozen {
+
+namespace {
+
+// Words are read and written in little-endian order (match lengths, bit output).
+static_assert(std::endian::native == std::endian::little);
+
+// One row per level: the match length that ends the first search, the one that ends the
+// continued search, the length below which the next position is tried too, and how many
+// positions each three-byte prefix keeps.
+struct LevelRow {
+    int firstTarget, secondTarget, lookahead, chainLimit;
+};
+constexpr LevelRow kLevels[] = {
+    {4, 4, 16, 16},    {8, 16, 32, 32},      {8, 16, 128, 128},
+    {8, 32, 128, 256}, {32, 128, 258, 1024}, {32, 258, 258, 4096},
+};
+constexpr int kMaxLevel = 5;
+// The stream length from which levels with chain limits below 256 keep ranks.
+constexpr std::size_t kRankedFrom = 8192;
+
+constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                   33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr int kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr int kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+constexpr int kMaxDistance = 32767;
+constexpr int kMaxMatch = 258;
+constexpr std::size_t kStoredPiece = 65535;
+
+using HuffCode = DeflateEncoder::HuffCode;
+
+std::uint16_t Reverse(std::uint32_t code, int length) {
+    std::uint32_t r = 0;
+    for (int i = 0; i < length; ++i) {
+        r = (r << 1) | (code & 1);
+        code >>= 1;
+    }
+    return static_cast<std::uint16_t>(r);
+}
+
+// Canonical codes (RFC 1951 section 3.2.2) for every symbol whose length is not 0; lengths are
+// at most 15 here.
+void AssignCanonical(HuffCode* codes, int n) {
+    std::uint32_t count[17] = {}, next[17] = {};
+    for (int s = 0; s < n; ++s)
+        if (codes[s].length) ++count[codes[s].length];
+    std::uint32_t code = 0;
+    for (int bits = 2; bits <= 16; ++bits) {
+        code = (code + count[bits - 1]) << 1;
+        next[bits] = code;
+    }
+    for (int s = 0; s < n; ++s) {
+        HuffCode& c = codes[s];
+        if (!c.length) continue;
+        c.code = static_cast<std::uint16_t>(next[c.length]++);
+        c.reversed = Reverse(c.code, c.length);
+    }
+}
+
+// Walks code lengths the way a dynamic block header sends them, with the repeat symbols 16
+// (previous length 3-6 times), 17 (zero 3-10 times) and 18 (zero 11-138 times). emit(symbol,
+// extra value, extra bit count).
+template <class Emit>
+void WalkTree(const HuffCode* codes, int last, Emit emit) {
+    int previous = -1, count = 0;
+    int next = codes[0].length;
+    int longest = next == 0 ? 138 : 7, shortest = next == 0 ? 3 : 4;
+    for (int i = 0; i <= last; ++i) {
+        const int current = next;
+        next = i + 1 <= last ? codes[i + 1].length : -1;
+        ++count;
+        if (count < longest && current == next) continue;
+        if (count < shortest) {
+            for (int k = 0; k < count; ++k) emit(current, 0, 0);
+        } else if (current != 0) {
+            if (current != previous) {
+                emit(current, 0, 0);
+                --count;
+            }
+            emit(16, count - 3, 2);
+        } else if (count <= 10) {
+            emit(17, count - 3, 3);
+        } else {
+            emit(18, count - 11, 7);
+        }
+        count = 0;
+        previous = current;
+        if (next == 0) {
+            longest = 138, shortest = 3;
+        } else if (current == next) {
+            longest = 6, shortest = 3;
+        } else {
+            longest = 7, shortest = 4;
+        }
+    }
+}
+
+int LastUsed(const HuffCode* codes, int last) {
+    while (last > 0 && codes[last].length == 0) --last;
+    return last;
+}
+
+// Bits leave least significant first; a 64-bit buffer is emptied four bytes at a time.
+class BitSink {
+  public:
+    explicit BitSink(char* out) : out_(out) {}
+    void Bits(std::uint32_t value, int count) {
+        buffer_ |= static_cast<std::uint64_t>(value) << count_;
+        count_ += count;
+        if (count_ >= 32) {
+            const auto word = static_cast<std::uint32_t>(buffer_);  // little-endian: low byte first
+            std::memcpy(out_, &word, 4);
+            out_ += 4;
+            buffer_ >>= 32;
+            count_ -= 32;
+        }
+    }
+    void Code(const HuffCode& c) { Bits(c.reversed, c.length); }
+    // Writes the waiting bits, the last byte padded with zero bits.
+    void Align() {
+        while (count_ > 0) {
+            *out_++ = static_cast<char>(buffer_);
+            buffer_ >>= 8;
+            count_ = count_ > 8 ? count_ - 8 : 0;
+        }
+        buffer_ = 0;
+    }
+    void Byte(std::uint8_t b) { *out_++ = static_cast<char>(b); }
+    void Raw(const std::uint8_t* p, std::size_t n) {
+        std::memcpy(out_, p, n);
+        out_ += n;
+    }
+    char* Position() const { return out_; }
+
+  private:
+    char* out_;
+    std::uint64_t buffer_ = 0;
+    int count_ = 0;
+};
+
+std::uint32_t Adler32(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t a = 1, b = 0;
+    while (n > 0) {
+        std::size_t chunk = std::min<std::size_t>(n, 5552);  // largest run without overflow
+        n -= chunk;
+        for (; chunk >= 4; chunk -= 4, p += 4) {
+            a += p[0];
+            b += a;
+            a += p[1];
+            b += a;
+            a += p[2];
+            b += a;
+            a += p[3];
+            b += a;
+        }
+        for (; chunk > 0; --chunk) {
+            a += *p++;
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
+    }
+    return (b << 16) | a;
+}
+
+}  // namespace
+
+void DeflateEncoder::PrepareTables() {
+    for (int length = 3, c = 0; length <= kMaxMatch; ++length) {
+        while (c < 28 && kLengthBase[c + 1] <= length) ++c;
+        lengthCode_[length] = static_cast<std::uint8_t>(c);
+    }
+    // Distances up to 256 directly, longer ones by (distance - 1) / 128: every code from 16 on
+    // starts at a multiple of 128 plus 1.
+    for (int d = 1, c = 0; d <= 32768; ++d) {
+        while (c < 29 && kDistanceBase[c + 1] <= d) ++c;
+        if (d <= 256)
+            distanceCode_[d - 1] = static_cast<std::uint8_t>(c);
+        else
+            distanceCode_[256 + ((d - 1) >> 7)] = static_cast<std::uint8_t>(c);
+    }
+    for (int s = 0; s < 288; ++s)
+        fixedLiteral_[s].length = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    for (auto& c : fixedDistance_) c.length = 5;
+    AssignCanonical(fixedLiteral_.data(), 288);
+    AssignCanonical(fixedDistance_.data(), 30);
+    prepared_ = true;
+}
+
+bool DeflateEncoder::BuildCodeLengths(std::vector<HuffCode>& codes,
+                                      const std::vector<std::uint64_t>& frequencies, int last,
+                                      int bitLimit) {
+    if (last < 0 || last >= kMaxSymbols || static_cast<std::size_t>(last) >= frequencies.size())
+        return false;
+    codes.assign(last + 1, HuffCode{});
+    return BuildCodes(codes.data(), frequencies.data(), last, bitLimit);
+}
+
+bool DeflateEncoder::BuildCodes(HuffCode* codes, const std::uint64_t* frequencies, int last,
+                                int bitLimit) {
+    const int n = last + 1;
+    std::uint64_t weight[kMaxSymbols];
+    int used = 0;
+    for (int s = 0; s < n; ++s) {
+        weight[s] = frequencies[s];
+        used += weight[s] != 0;
+        codes[s] = HuffCode{};
+    }
+    if (used == 0) return false;
+    if (used == 1) {
+        for (int s = 0; s < n; ++s) {
+            if (weight[s] == 0) {
+                weight[s] = 1;
+                break;
+            }
+        }
+    }
+
+    // Merge the two lightest trees until one is left; among equal weights the higher symbol
+    // index counts as lighter, and the merged tree keeps the index of the lighter one.
+    // A tree is one number: weight above, 511 - index below, so the smallest number is the
+    // lightest tree and among equal weights the one with the highest index. Weights stay far
+    // below 2^54 (they count symbols of one stream).
+    auto key = [](std::uint64_t weight, int index) {
+        return (weight << 9) | static_cast<std::uint64_t>(511 - index);
+    };
+    // Leaves sorted once; merged trees come out no lighter than the ones before them, so they
+    // queue up in order too (kept sorted among equal weights), and the lightest tree is always
+    // at the front of one of the two queues.
+    std::uint64_t leaves[kMaxSymbols], merged[kMaxSymbols];
+    int leafCount = 0, leafFront = 0, mergedFront = 0, mergedEnd = 0;
+    int node[kMaxSymbols], parent[2 * kMaxSymbols];
+    for (int s = 0; s < n; ++s) {
+        node[s] = s;
+        parent[s] = -1;
+        if (weight[s]) leaves[leafCount++] = key(weight[s], s);
+    }
+    std::sort(leaves, leaves + leafCount);
+    auto lightest = [&]() {
+        if (mergedFront < mergedEnd &&
+            (leafFront == leafCount || merged[mergedFront] < leaves[leafFront]))
+            return merged[mergedFront++];
+        return leaves[leafFront++];
+    };
+    int nextNode = n;
+    for (int trees = leafCount; trees > 1; --trees) {
+        const std::uint64_t e = lightest();
+        const std::uint64_t h = lightest();
+        const int ei = 511 - static_cast<int>(e & 511), hi = 511 - static_cast<int>(h & 511);
+        parent[nextNode] = -1;
+        parent[node[ei]] = parent[node[hi]] = nextNode;
+        node[ei] = nextNode++;
+        const std::uint64_t tree = key((e >> 9) + (h >> 9), ei);
+        int at = mergedEnd++;
+        for (; at > mergedFront && merged[at - 1] > tree; --at) merged[at] = merged[at - 1];
+        merged[at] = tree;
+    }
+    // Parents are numbered after their children, so one downward sweep gives every depth.
+    int depth[2 * kMaxSymbols];
+    int longest = 0;
+    for (int v = nextNode - 1; v >= 0; --v) {
+        depth[v] = parent[v] >= 0 ? depth[parent[v]] + 1 : 0;
+        if (v < n && weight[v]) longest = std::max(longest, depth[v]);
+    }
+
+    if (longest <= bitLimit) {
+        for (int s = 0; s < n; ++s)
+            if (weight[s]) codes[s].length = static_cast<std::uint16_t>(depth[s]);
+        AssignCanonical(codes, n);
+        return true;
+    }
+    // Count tables sized for the actual depth: skewed weights can go far past the limit.
+    std::vector<int> count(longest + 2, 0);
+    for (int s = 0; s < n; ++s)
+        if (weight[s]) ++count[depth[s]];
+    for (int length = longest; length > bitLimit; --length) {
+        while (count[length] > 0) {
+            int j = length - 2;
+            while (j >= 1 && count[j] == 0) --j;
+            count[length] -= 2;
+            count[length - 1] += 1;
+            count[j + 1] += 2;
+            count[j] -= 1;
+        }
+    }
+    // Hand the limited lengths out again, shortest first, in the order of the first lengths.
+    int length = 1;
+    for (int first = 1; first <= longest; ++first) {
+        for (int s = 0; s < n; ++s) {
+            if (!weight[s] || depth[s] != first) continue;
+            while (length < bitLimit && count[length] <= 0) ++length;
+            --count[length];
+            codes[s].length = static_cast<std::uint16_t>(length);
+        }
+    }
+    AssignCanonical(codes, n);
+    return true;
+}
+
+namespace {
+
+// The match finder: chains of earlier positions per hash of three bytes, newest first, of which
+// only those with the same three bytes count. A search examines at most chainLimit of them per
+// position, across a search and its continuation, which is what a prefix that keeps only its
+// newest chainLimit positions offers.
+struct Finder {
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
+    const std::uint8_t* data;
+    std::size_t last;  // index of the last input byte
+    std::uint32_t base;
+    std::uint32_t* head;
+    std::uint16_t* previous;
+    std::uint32_t* head4;
+    std::uint16_t* previous4;
+    int shift;
+    int chainLimit;
+    std::size_t matchLength = 2, matchPosition = 0;
+    std::size_t cursor = kNone;
+    bool cursorIn4 = false;  // the cursor walks the four-byte chain
+    int examined = 0;
+    // Ranked searches: every position's rank among the positions with the same three bytes (each
+    // one more than its newest predecessor), so that a walk over the four-byte chain knows how
+    // many three-byte candidates the chain limit has let pass without visiting them.
+    bool deep = false;
+    std::uint16_t* rank3 = nullptr;
+    std::uint16_t rankOfHere = 0;  // the rank the searched position would get
+    std::size_t below = 0;         // candidates at or above this were seen already
+    // Ranked searches also chain positions by their first eight bytes: once a match of eight or
+    // more is in hand, only candidates that share eight bytes can beat it, and those are on this
+    // chain.
+    std::uint32_t* head8 = nullptr;
+    std::uint16_t* previous8 = nullptr;
+    bool cursorIn8 = false;
+
+    // Bytes that agree from offset 3 on (the first three agree by construction), up to limit.
+    static std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b,
+                                    std::size_t limit) {
+        std::size_t len = 3;
+        while (len + 8 <= limit) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + len, 8);
+            std::memcpy(&y, b + len, 8);
+            if (x != y) return len + (static_cast<std::size_t>(__builtin_ctzll(x ^ y)) >> 3);
+            len += 8;
+        }
+        while (len < limit && a[len] == b[len]) ++len;
+        return len;
+    }
+
+    static std::uint32_t Load32(const std::uint8_t* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    std::uint32_t Hash4(std::size_t p) const { return (Load32(data + p) * 2654435761u) >> shift; }
+    static std::uint64_t Load64(const std::uint8_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    std::uint32_t Hash8(std::size_t p) const {
+        return static_cast<std::uint32_t>((Load64(data + p) * 0x9E3779B97F4A7C15ull) >> 32) >>
+               shift;
+    }
+
+    static void Link(std::uint32_t* heads, std::uint16_t* links, std::uint32_t h,
+                     std::uint32_t base, std::size_t p) {
+        // Stale stamps lie more than a window below base, so they read as out of reach too.
+        const std::uint32_t back = base + static_cast<std::uint32_t>(p) - heads[h];
+        links[p & (DeflateEncoder::kRingSize - 1)] =
+            static_cast<std::uint16_t>(back <= static_cast<std::uint32_t>(kMaxDistance) ? back : 0);
+        heads[h] = base + static_cast<std::uint32_t>(p);
+    }
+
+    std::uint32_t Hash(std::size_t p) const {
+        const std::uint32_t key =
+            (std::uint32_t{data[p]} << 16) | (std::uint32_t{data[p + 1]} << 8) | data[p + 2];
+        return (key * 2654435761u) >> shift;
+    }
+
+    bool SameThree(std::size_t c, std::size_t p) const {
+        return data[c] == data[p] && data[c + 1] == data[p + 1] && data[c + 2] == data[p + 2];
+    }
+
+    // The newest earlier position within reach with the same three bytes as p, or none.
+    std::size_t NewestSame(std::size_t p, std::uint32_t h) const {
+        for (std::size_t c = NewestOf(head[h]); c != kNone;) {
+            if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
+            if (SameThree(c, p)) return c;
+            const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
+            c = delta ? c - delta : kNone;
+        }
+        return kNone;
+    }
+
+    void Insert(std::size_t p) {
+        if (deep) {
+            const std::uint32_t h = Hash(p);
+            const std::size_t same = NewestSame(p, h);
+            rank3[p & (DeflateEncoder::kRingSize - 1)] =
+                same == kNone
+                    ? 0
+                    : static_cast<std::uint16_t>(rank3[same & (DeflateEncoder::kRingSize - 1)] + 1);
+            Link(head, previous, h, base, p);
+            if (p + 3 <= last) Link(head4, previous4, Hash4(p), base, p);
+            if (p + 7 <= last) Link(head8, previous8, Hash8(p), base, p);
+            return;
+        }
+        Link(head, previous, Hash(p), base, p);
+        // Only searches below the chain limit use the four-byte chain.
+        if (p + 3 <= last && p < static_cast<std::size_t>(chainLimit))
+            Link(head4, previous4, Hash4(p), base, p);
+    }
+
+    // Leaves in matchLength the longest match at p that is longer than floor (floor itself when
+    // there is none), the newest candidate among equals, stopping at target. Only a result above
+    // floor matters to the caller, so candidates that cannot beat it are passed over cheaply.
+    [[gnu::always_inline]] inline void Longest(std::size_t p, std::size_t target, bool restart,
+                                               std::size_t floor) {
+        const std::size_t maxLength = std::min<std::size_t>(kMaxMatch, last - p);
+        std::size_t best = floor;
+        matchLength = best;
+        if (best >= maxLength) {  // nothing here can be longer
+            if (restart) cursor = kNone;
+            return;
+        }
+        // Fewer earlier positions than the chain limit: the limit cannot cut the walk short, so
+        // candidates need not be counted, and once four bytes must match, the four-byte chain
+        // offers exactly the candidates that can.
+        const bool counted = p >= static_cast<std::size_t>(chainLimit);
+        if (counted && deep) return LongestRanked(p, target, restart, maxLength);
+        // A fresh search that is content with three bytes looks for four or more first: a match
+        // of exactly three only counts when there is none, and then it is the newest one.
+        const bool probe = restart && !counted && best < 3 && maxLength >= 4;
+        if (probe) best = 3;
+        if (restart) {
+            examined = 0;
+            cursorIn4 = !counted && best >= 3;
+            const std::uint32_t h = cursorIn4 ? head4[Hash4(p)] : head[Hash(p)];
+            cursor = NewestOf(h);
+        }
+        const std::uint8_t* const here = data + p;
+        while (cursor != kNone) {
+            const std::size_t c = cursor;
+            if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
+            const std::uint8_t* const there = data + c;
+            if (cursorIn4) {
+                const std::uint16_t delta = previous4[c & (DeflateEncoder::kRingSize - 1)];
+                cursor = delta ? c - delta : kNone;
+                if (((there[best] ^ here[best]) | (Load32(there) ^ Load32(here))) != 0) continue;
+            } else {
+                const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
+                cursor = delta ? c - delta : kNone;
+                if (counted) {
+                    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2])
+                        continue;  // another prefix with the same hash
+                    if (++examined >= chainLimit) cursor = kNone;
+                    if (there[best] != here[best]) continue;
+                } else {
+                    // Only a candidate that also matches at the best length so far can beat it.
+                    if (there[best] != here[best]) continue;
+                    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
+                }
+            }
+            const std::size_t len = CommonLength(there, here, maxLength);
+            if (len > best) {
+                best = len;
+                matchPosition = c;
+                if (!counted && !cursorIn4 && best >= 4) {
+                    // From here on only longer matches count: c heads the four-byte walk.
+                    const std::uint16_t delta = previous4[c & (DeflateEncoder::kRingSize - 1)];
+                    cursor = delta ? c - delta : kNone;
+                    cursorIn4 = true;
+                }
+                if (best >= target || best >= maxLength) break;
+            }
+        }
+        if (probe && best == 3) {
+            best = 2;
+            for (std::size_t c = NewestOf(head[Hash(p)]); c != kNone;) {
+                if (p - c > static_cast<std::size_t>(kMaxDistance)) break;
+                if (data[c] == here[0] && data[c + 1] == here[1] && data[c + 2] == here[2]) {
+                    best = 3;
+                    matchPosition = c;
+                    break;
+                }
+                const std::uint16_t delta = previous[c & (DeflateEncoder::kRingSize - 1)];
+                c = delta ? c - delta : kNone;
+            }
+            cursor = kNone;  // a walk that finds only three bytes has seen every candidate
+        }
+        matchLength = best;
+    }
+
+    // The counted search of a ranked stream: the same candidates in the same order as a walk of
+    // the three-byte chain, but over the four-byte chain. A candidate that matches only three
+    // bytes cannot beat a match of three, so it is passed over; ranks tell how many of them the
+    // chain limit counted meanwhile. The newest candidate, which beats a floor below three with
+    // any length, is taken from the three-byte chain.
+    void LongestRanked(std::size_t p, std::size_t target, bool restart, std::size_t maxLength) {
+        constexpr std::size_t kRing = DeflateEncoder::kRingSize - 1;
+        std::size_t best = matchLength;
+        const std::uint8_t* const here = data + p;
+        if (restart) {
+            cursor = kNone;
+            cursorIn8 = false;
+            below = p;
+            const std::size_t first = NewestSame(p, Hash(p));
+            if (first == kNone) return;
+            rankOfHere = static_cast<std::uint16_t>(rank3[first & kRing] + 1);
+            if (best < 3) {
+                best = CommonLength(data + first, here, maxLength);
+                matchPosition = first;
+                below = first;
+                matchLength = best;
+            }
+            // A continued search goes on from here even when this one ends at the first.
+            if (best >= 7 && maxLength >= 8) {
+                cursor = NewestOf(head8[Hash8(p)]);
+                cursorIn8 = true;
+            } else if (maxLength >= 4) {
+                cursor = NewestOf(head4[Hash4(p)]);
+            }
+            if (best >= target || best >= maxLength) return;
+        }
+        if (cursorIn8) {
+            best = Walk<true>(p, target, maxLength, best);
+        } else if (cursor != kNone) {
+            best = Walk<false>(p, target, maxLength, best);
+            if (cursorIn8 && cursor != kNone && best < target && best < maxLength)
+                best = Walk<true>(p, target, maxLength, best);
+        }
+        matchLength = best;
+    }
+
+    // One stretch of the ranked walk, over the four-byte chain or the eight-byte one. The walk
+    // over four bytes moves to the eight-byte chain, at the candidate it stands on, once the best
+    // match reaches eight bytes; it then returns with cursorIn8 set and the cursor on that chain.
+    template <bool kIn8>
+    [[gnu::always_inline]] inline std::size_t Walk(std::size_t p, std::size_t target,
+                                                   std::size_t maxLength, std::size_t best) {
+        constexpr std::size_t kRing = DeflateEncoder::kRingSize - 1;
+        const std::uint8_t* const here = data + p;
+        const std::uint64_t key = kIn8 ? Load64(here) : Load32(here);
+        const std::uint16_t* const links = kIn8 ? previous8 : previous4;
+        while (cursor != kNone) {
+            const std::size_t c = cursor;
+            if (p - c > static_cast<std::size_t>(kMaxDistance)) {
+                cursor = kNone;
+                break;
+            }
+            const std::uint16_t delta = links[c & kRing];
+            cursor = delta ? c - delta : kNone;
+            if (c >= below || (kIn8 ? Load64(data + c) : Load32(data + c)) != key) continue;
+            const int counted = static_cast<std::uint16_t>(rankOfHere - rank3[c & kRing]);
+            if (counted > chainLimit) {
+                cursor = kNone;
+                break;
+            }
+            if (counted == chainLimit) cursor = kNone;
+            if (data[c + best] != here[best]) continue;
+            const std::size_t len = CommonLength(data + c, here, maxLength);
+            if (len > best) {
+                best = len;
+                matchPosition = c;
+                if (best >= target || best >= maxLength) break;
+                if (!kIn8 && best >= 8 && cursor != kNone) {
+                    const std::uint16_t d8 = previous8[c & kRing];
+                    cursor = d8 ? c - d8 : kNone;
+                    cursorIn8 = true;
+                    break;
+                }
+            }
+        }
+        return best;
+    }
+
+    // The position a head stamp stands for; none for a stamp of an earlier stream.
+    std::size_t NewestOf(std::uint32_t h) const {
+        return h >= base ? static_cast<std::size_t>(h - base) : kNone;
+    }
+};
+
+}  // namespace
+
+void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int level) {
+    const LevelRow& row = kLevels[level];
+    literalFreq_.fill(0);
+    distanceFreq_.fill(0);
+    const std::size_t need = n + n / 2 + 16;
+    if (tokens_.size() < need) tokens_.resize(need);
+    if (head_.empty()) {
+        head_.assign(std::size_t{1} << kHashBits, 0);
+        previous_.assign(kRingSize, 0);
+        head4_.assign(std::size_t{1} << kHashBits, 0);
+        previous4_.assign(kRingSize, 0);
+    }
+    // Positions of this stream are stored as base_ + position; anything below base_ is stale.
+    // Streams too long for 32-bit positions are written without matches.
+    const bool searching = n < 0x7FFFFFFF;
+    if (searching && std::uint64_t{base_} + n + 1 + kRingSize > 0xFFFFFFFFu) {
+        std::fill(head_.begin(), head_.end(), 0);
+        std::fill(head4_.begin(), head4_.end(), 0);
+        std::fill(head8_.begin(), head8_.end(), 0);
+        base_ = kRingSize;
+    }
+    Finder finder{data,          n ? n - 1 : 0,     base_, head_.data(),  previous_.data(),
+                  head4_.data(), previous4_.data(), 0,     row.chainLimit};
+    // Counted searches walk the four- and eight-byte chains with ranks. Streams too short for the
+    // chain limit to count gain nothing from keeping them, and at the shallow levels a page-sized
+    // stream's short chains cost less to walk than the ranks cost to keep.
+    if (n > static_cast<std::size_t>(row.chainLimit) &&
+        (row.chainLimit >= 256 || n >= kRankedFrom)) {
+        if (rank3_.empty()) {
+            rank3_.assign(kRingSize, 0);
+            head8_.assign(std::size_t{1} << kHashBits, 0);
+            previous8_.assign(kRingSize, 0);
+        }
+        finder.head8 = head8_.data();
+        finder.previous8 = previous8_.data();
+        finder.deep = true;
+        finder.rank3 = rank3_.data();
+    }
+    // A small stream spreads over a small part of the table, which stays in cache.
+    int bits = 10;
+    while (bits < kHashBits && (std::size_t{1} << bits) < 2 * n) ++bits;
+    finder.shift = 32 - bits;
+    if (searching) base_ += static_cast<std::uint32_t>(n + 1 + kRingSize);
+    tokenCount_ = 0;
+    if (n == 0) return;
+
+    std::uint8_t* const tokens = tokens_.data();
+    std::size_t tc = 0;
+    bool runOpen = false;
+    std::size_t runIndex = 0;
+    std::uint8_t runLength = 0;
+    auto literal = [&](std::size_t p) {
+        if (runOpen && runLength == 127) {
+            tokens[runIndex] = 127;
+            runOpen = false;
+        }
+        if (!runOpen) {
+            runIndex = tc;
+            tokens[tc++] = 0;
+            runOpen = true;
+            runLength = 0;
+        }
+        tokens[tc++] = data[p];
+        ++literalFreq_[data[p]];
+        ++runLength;
+    };
+
+    std::size_t p = 0;
+    const std::size_t last = n - 1;
+    const std::size_t firstTarget = row.firstTarget, secondTarget = row.secondTarget;
+    const std::size_t lookahead = row.lookahead;
+    while (searching && p + 3 <= last) {
+        finder.Longest(p, firstTarget, true, 2);
+        std::size_t matchLength = finder.matchLength, matchPosition = finder.matchPosition;
+        if (matchLength >= 3 && matchLength < secondTarget) {
+            finder.Longest(p, secondTarget, false, matchLength);
+            if (finder.matchLength > matchLength)
+                matchLength = finder.matchLength, matchPosition = finder.matchPosition;
+        }
+        if (matchLength >= 3 && matchLength < lookahead) {
+            finder.Longest(p + 1, lookahead, true, matchLength);
+            if (finder.matchLength > matchLength) {
+                finder.Insert(p);
+                literal(p);
+                ++p;
+                matchLength = finder.matchLength, matchPosition = finder.matchPosition;
+            }
+        }
+        // A short match far back costs more bits than its three literals.
+        if (matchLength == 3 && p - matchPosition > 4096) matchLength = 2;
+        if (matchLength < 3) {
+            finder.Insert(p);
+            literal(p);
+            ++p;
+            continue;
+        }
+        if (runOpen) {
+            tokens[runIndex] = runLength;
+            runOpen = false;
+        }
+        const std::size_t distance = p - matchPosition;
+        tokens[tc++] = 128;
+        tokens[tc++] = static_cast<std::uint8_t>(distance >> 8);
+        tokens[tc++] = static_cast<std::uint8_t>(distance & 255);
+        tokens[tc++] = static_cast<std::uint8_t>(matchLength - 3);
+        ++distanceFreq_[distance <= 256 ? distanceCode_[distance - 1]
+                                        : distanceCode_[256 + ((distance - 1) >> 7)]];
+        ++literalFreq_[257 + lengthCode_[matchLength]];
+        for (std::size_t q = p; q < p + matchLength; ++q) {
+            finder.Insert(q);
+            if (q == n - 3) break;
+        }
+        p += matchLength;
+    }
+    while (p < n) literal(p++);
+    if (runOpen) tokens[runIndex] = runLength;
+    tokens[tc++] = 0;
+    literalFreq_[256] = 1;
+    tokenCount_ = tc;
+}
+
+std::string DeflateEncoder::Encode(std::string_view input, int level) {
+    if (!prepared_) PrepareTables();
+    level = std::clamp(level, 0, kMaxLevel);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
+    const std::size_t n = input.size();
+    FirstPass(data, n, level);
+
+    // Size of each block kind, in bytes.
+    const std::uint64_t storedSize = n + 5;
+    std::uint64_t fixedBits = 0;
+    for (int s = 0; s < 288; ++s)
+        fixedBits += literalFreq_[s] *
+                     (fixedLiteral_[s].length + (s >= 257 && s < 286 ? kLengthExtra[s - 257] : 0));
+    for (int d = 0; d < 30; ++d) fixedBits += distanceFreq_[d] * (5 + kDistanceExtra[d]);
+    const std::uint64_t fixedSize = (fixedBits + 3) / 8 + 1;
+
+    HuffCode literalCodes[288], distanceCodes[30], lengthCodes[19];
+    std::uint64_t dynamicSize = std::uint64_t{1} << 30;
+    int codeLengthLast = 0;
+    {
+        const bool literalsOk = BuildCodes(literalCodes, literalFreq_.data(), 287, 15);
+        const bool distancesOk = BuildCodes(distanceCodes, distanceFreq_.data(), 29, 15);
+        if (literalsOk && distancesOk) {
+            std::uint64_t bits = 0;
+            for (int s = 0; s < 288; ++s)
+                bits += literalFreq_[s] * (literalCodes[s].length +
+                                           (s >= 257 && s < 286 ? kLengthExtra[s - 257] : 0));
+            for (int d = 0; d < 30; ++d)
+                bits += distanceFreq_[d] * (distanceCodes[d].length + kDistanceExtra[d]);
+            std::uint64_t cf[19] = {};
+            auto count = [&cf](int symbol, int, int) { ++cf[symbol]; };
+            WalkTree(literalCodes, LastUsed(literalCodes, 287), count);
+            WalkTree(distanceCodes, LastUsed(distanceCodes, 29), count);
+            BuildCodes(lengthCodes, cf, 18, 7);
+            codeLengthLast = 18;
+            while (codeLengthLast > 0 && lengthCodes[kCodeLengthOrder[codeLengthLast]].length == 0)
+                --codeLengthLast;
+            bits += 3 * static_cast<std::uint64_t>(codeLengthLast);
+            for (int s = 0; s < 16; ++s) bits += cf[s] * lengthCodes[s].length;
+            bits += (lengthCodes[16].length + 2) * cf[16] + (lengthCodes[17].length + 3) * cf[17] +
+                    (lengthCodes[18].length + 7) * cf[18] + 3;
+            dynamicSize = bits / 8 + 1;
+        }
+    }
+    Block block = Block::Stored;
+    std::uint64_t chosen = storedSize;
+    if (fixedSize < chosen) block = Block::Fixed, chosen = fixedSize;
+    if (dynamicSize < chosen) block = Block::Dynamic, chosen = dynamicSize;
+    lastBlock_ = block;
+
+    // Room for the chosen block, not for the input: the size estimates above fall short of the
+    // bits written by the block header's few fixed fields at most, well inside the margin.
+    std::string out(block == Block::Stored ? n + 5 * (n / kStoredPiece + 1) + 32 : chosen + 64,
+                    '\0');
+    BitSink sink(out.data());
+    sink.Byte(0x78);
+    sink.Byte(0x5E);
+    if (block == Block::Stored) {
+        std::size_t done = 0;
+        do {
+            const std::size_t piece = std::min(kStoredPiece, n - done);
+            const bool final = done + piece == n;
+            sink.Bits(final ? 1 : 0, 1);
+            sink.Bits(0, 2);
+            sink.Align();
+            sink.Byte(static_cast<std::uint8_t>(piece & 255));
+            sink.Byte(static_cast<std::uint8_t>(piece >> 8));
+            sink.Byte(static_cast<std::uint8_t>(~piece & 255));
+            sink.Byte(static_cast<std::uint8_t>((~piece >> 8) & 255));
+            sink.Raw(data + done, piece);
+            done += piece;
+        } while (done < n);
+    } else {
+        const HuffCode* lit = fixedLiteral_.data();
+        const HuffCode* dist = fixedDistance_.data();
+        sink.Bits(1, 1);
+        if (block == Block::Fixed) {
+            sink.Bits(1, 2);
+        } else {
+            sink.Bits(2, 2);
+            lit = literalCodes;
+            dist = distanceCodes;
+            const int lastLiteral = LastUsed(literalCodes, 287);
+            const int lastDistance = LastUsed(distanceCodes, 29);
+            sink.Bits(lastLiteral + 1 - 257, 5);
+            sink.Bits(lastDistance, 5);
+            sink.Bits(codeLengthLast + 1 - 4, 4);
+            for (int i = 0; i <= codeLengthLast; ++i)
+                sink.Bits(lengthCodes[kCodeLengthOrder[i]].length, 3);
+            auto send = [&](int symbol, int extra, int extraBits) {
+                sink.Code(lengthCodes[symbol]);
+                if (extraBits) sink.Bits(extra, extraBits);
+            };
+            WalkTree(literalCodes, lastLiteral, send);
+            WalkTree(distanceCodes, lastDistance, send);
+        }
+        const std::uint8_t* t = tokens_.data();
+        const std::uint8_t* const end = t + tokenCount_;
+        while (t < end && *t != 0) {
+            if (*t >= 128) {
+                const unsigned distance = (unsigned{t[1]} << 8) | t[2];
+                const unsigned length = t[3] + 3u;
+                t += 4;
+                const int lc = lengthCode_[length];
+                sink.Code(lit[257 + lc]);
+                if (kLengthExtra[lc]) sink.Bits(length - kLengthBase[lc], kLengthExtra[lc]);
+                const int dc = distance <= 256 ? distanceCode_[distance - 1]
+                                               : distanceCode_[256 + ((distance - 1) >> 7)];
+                sink.Code(dist[dc]);
+                if (kDistanceExtra[dc]) sink.Bits(distance - kDistanceBase[dc], kDistanceExtra[dc]);
+            } else {
+                const int count = *t++;
+                for (int k = 0; k < count; ++k) sink.Code(lit[t[k]]);
+                t += count;
+            }
+        }
+        sink.Code(lit[256]);
+        sink.Align();
+    }
+    const std::uint32_t adler = Adler32(data, n);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        sink.Byte(static_cast<std::uint8_t>(adler >> shift));
+    const auto written = static_cast<std::size_t>(sink.Position() - out.data());
+    if (written > out.size()) std::abort();  // the estimate above was wrong: never go on past it
+    out.resize(written);
+    return out;
+}
+
+}  // namespace dw_frozen
