@@ -250,6 +250,48 @@ TEST(BoxLayout, IrregularTextsFlowAsPinned) {
     EXPECT_EQ(hex, "a901ab7c2ab80f7ba128d900bd66ef6c");
 }
 
+TEST(BoxLayout, RestKeptInItsOwnBufferIsTheRestCopied) {
+    // Texts of long words (stretches of hundreds of bytes with nothing to rewrite) and short
+    // ones, with runs of blanks, empty paragraphs, lone CRs (the rest grows past its place) and
+    // LFs, flowed through boxes: at every box the text turned into its rest in place equals the
+    // rest built anew.
+    std::mt19937 rng(5);
+    const char* const separators[] = {" ", " ", " ", "  ", "   ", "\r\n", "\r\n\r\n", "\r",
+                                      "\r\r", "\n", " \r\n  ", "\t"};
+    int boxesSeen = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        if (round % 5 == 1) text += '\0';
+        const unsigned words = 20 + rng() % 300;
+        for (unsigned i = 0; i < words; ++i) {
+            const unsigned length = rng() % 3 == 0 ? 1 + rng() % 400 : rng() % 8;
+            text.append(length, static_cast<char>('a' + i % 26));
+            text += separators[rng() % std::size(separators)];
+        }
+        for (bool collapse : {false, true}) {
+            auto rules = Box(static_cast<float>(1 + rng() % 200), 1 + static_cast<int>(rng() % 5));
+            rules.CollapseBlanks = collapse;
+            std::string rest = text;
+            for (int boxes = 0; !rest.empty(); ++boxes, ++boxesSeen) {
+                ASSERT_LT(boxes, 5000);
+                const dw::BoxLines lines = dw::BreakTextBox(rest, Unit(), rules);
+                const std::string copied = dw::RestOf(rest, lines.Rest);
+                dw::KeepRest(rest, lines.Rest);
+                ASSERT_EQ(rest, copied) << round << " " << collapse << " box " << boxes;
+            }
+        }
+    }
+    EXPECT_GT(boxesSeen, 1000);
+
+    // A blank paragraph cut in a box narrower than a blank: the mark and the line end are
+    // longer than what they replace.
+    std::string text = "\r\rx y";
+    const dw::BoxLines lines = dw::BreakTextBox(text, Unit(), Box(0.5f, 2));
+    EXPECT_EQ(dw::RestOf(text, lines.Rest), std::string("\0\r\nx y", 6));
+    dw::KeepRest(text, lines.Rest);
+    EXPECT_EQ(text, std::string("\0\r\nx y", 6));
+}
+
 TEST(RichTokens, TagsTextAndStrayMarks) {
     using K = dw::RichToken::Kind;
     const std::vector<std::string> tags{"b", "i", "B"};
