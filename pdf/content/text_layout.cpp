@@ -75,6 +75,13 @@ std::size_t SkipRegular(const char* p, std::size_t i, std::size_t to) {
     return i;
 }
 
+// What a handed-back text has read so far, as the rewriting of the rest goes on.
+struct RestState {
+    bool ParagraphEmpty = true;  // nothing since the last line end (or the start)
+    bool AfterLineEnd = false;   // a line end went before (or the text starts after one)
+    bool AfterBlank = false;     // the byte read last was a blank
+};
+
 #if defined(__x86_64__)
 // One bit a byte for 64 bytes: the bytes of lo, then those of hi, equal to c.
 [[gnu::target("avx2")]] inline std::uint64_t EqualMask(__m256i lo, __m256i hi, char c) {
@@ -103,15 +110,44 @@ std::size_t SkipRegular(const char* p, std::size_t i, std::size_t to) {
     return false;
 }
 
-// Moves p[r, end) down to p[w, ...) (w <= r) 128 bytes a step, up to the first CR or, with
-// collapse, blank after a blank (afterBlank: whether the byte before p[r] was one). A step is
-// read whole before it is written and w <= r, so nothing still to be read is written over; the
-// search and the move read the text once. Returns true at an irregular byte (r there; what it
-// is decides what went before it), false with less than a step left.
+// The bytes of a 64-byte block (one bit each, lo's then hi's) at which a move in place stops: a
+// CR that is not the first half of a CR LF kept as it stands (no LF right after it in the block,
+// or it ends an empty paragraph after a line end), and with collapse a blank after a blank.
+// lineEndBefore and blankBefore are the bits of the byte before the block.
+struct BlockBits {
+    std::uint64_t Stops, Crs, Lfs, Blanks;
+    std::uint64_t LineEnded;  // bytes right after a line end: their paragraph is empty
+    // Whether the block ends with a line end, as the next block's lineEndBefore.
+    std::uint64_t EndsLine() const { return (Crs >> 62) & (Lfs >> 63) & 1; }
+};
+
+[[gnu::target("avx2")]] inline BlockBits BlockStops(__m256i lo, __m256i hi, bool collapse,
+                                                    std::uint64_t lineEndBefore,
+                                                    std::uint64_t blankBefore) {
+    BlockBits b;
+    b.Crs = EqualMask(lo, hi, '\r');
+    b.Lfs = EqualMask(lo, hi, '\n');
+    b.LineEnded = ((b.Crs << 1) & b.Lfs) << 1 | lineEndBefore;
+    b.Stops = b.Crs & (~(b.Lfs >> 1) | b.LineEnded);
+    b.Blanks = 0;
+    if (collapse) {
+        b.Blanks = EqualMask(lo, hi, ' ');
+        b.Stops |= b.Blanks & (b.Blanks << 1 | blankBefore);
+    }
+    return b;
+}
+
+// Moves p[r, end) down to p[w, ...) (w <= r) 128 bytes a step, up to the first byte that does
+// not stay as it is (see BlockStops), keeping state up to date. A step is read whole before it
+// is written and w <= r, so nothing still to be read is written over; the search and the move
+// read the text once, and paragraphs that are already joined by CR LF move with the rest. Returns
+// true at such a byte (r there; what it is decides whether a blank went before it), false with
+// less than a step left.
 [[gnu::target("avx2")]] bool MoveRegularAvx2(char* p, std::size_t& r, std::size_t& w,
-                                             std::size_t end, bool collapse, bool& afterBlank) {
+                                             std::size_t end, bool collapse, RestState& state) {
     const __m256i cr = _mm256_set1_epi8('\r');
-    std::uint64_t blankBefore = afterBlank ? 1 : 0;
+    std::uint64_t lineEndBefore = state.ParagraphEmpty && state.AfterLineEnd ? 1 : 0;
+    std::uint64_t blankBefore = state.AfterBlank ? 1 : 0;
     for (; r + 128 <= end; r += 128, w += 128) {
         __m256i v[4];
         for (int k = 0; k < 4; ++k)
@@ -119,32 +155,49 @@ std::size_t SkipRegular(const char* p, std::size_t i, std::size_t to) {
         const __m256i crs = _mm256_or_si256(
             _mm256_or_si256(_mm256_cmpeq_epi8(v[0], cr), _mm256_cmpeq_epi8(v[1], cr)),
             _mm256_or_si256(_mm256_cmpeq_epi8(v[2], cr), _mm256_cmpeq_epi8(v[3], cr)));
-        // Blanks after a blank in the first and the second 64 bytes.
-        std::uint64_t pairsLow = 0, pairsHigh = 0, blanksHigh = 0;
+        std::uint64_t blanksHigh = 0, pairs = 0;
         if (collapse) {
             const std::uint64_t blanksLow = EqualMask(v[0], v[1], ' ');
             blanksHigh = EqualMask(v[2], v[3], ' ');
-            pairsLow = blanksLow & (blanksLow << 1 | blankBefore);
-            pairsHigh = blanksHigh & (blanksHigh << 1 | blanksLow >> 63);
+            pairs = (blanksLow & (blanksLow << 1 | blankBefore)) |
+                    (blanksHigh & (blanksHigh << 1 | blanksLow >> 63));
         }
-        if ((pairsLow | pairsHigh) != 0 || !_mm256_testz_si256(crs, crs)) {
-            const std::uint64_t low = EqualMask(v[0], v[1], '\r') | pairsLow;
-            const std::uint64_t high = EqualMask(v[2], v[3], '\r') | pairsHigh;
-            const auto n = static_cast<std::size_t>(low != 0 ? __builtin_ctzll(low)
-                                                             : 64 + __builtin_ctzll(high));
+        if (pairs == 0 && _mm256_testz_si256(crs, crs)) {
+            // No line end and no run of blanks: the common step, with fewer bits to work out.
+            for (int k = 0; k < 4; ++k)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + w + 32 * k), v[k]);
+            lineEndBefore = 0;
+            blankBefore = blanksHigh >> 63;
+            state.ParagraphEmpty = false;
+            continue;
+        }
+        const BlockBits low = BlockStops(v[0], v[1], collapse, lineEndBefore, blankBefore);
+        const BlockBits high = BlockStops(v[2], v[3], collapse, low.EndsLine(), low.Blanks >> 63);
+        if ((low.Stops | high.Stops) != 0) {
+            const bool inLow = low.Stops != 0;
+            const BlockBits& at = inLow ? low : high;
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(at.Stops));
+            const std::uint64_t crsPassed =
+                (inLow ? 0 : low.Crs) | (at.Crs & ((std::uint64_t{1} << bit) - 1));
+            const std::size_t n = (inLow ? 0 : 64) + bit;
             if (n > 0) {
                 std::memmove(p + w, p + r, n);
                 r += n;
                 w += n;
+                state.ParagraphEmpty = ((at.LineEnded >> bit) & 1) != 0;
+                if (crsPassed != 0) state.AfterLineEnd = true;
             }
             return true;
         }
         for (int k = 0; k < 4; ++k)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + w + 32 * k), v[k]);
-        blankBefore = blanksHigh >> 63;
+        lineEndBefore = high.EndsLine();
+        blankBefore = high.Blanks >> 63;
+        state.ParagraphEmpty = lineEndBefore != 0;
+        if ((low.Crs | high.Crs) != 0) state.AfterLineEnd = true;
     }
     // Without collapse nothing asks whether a blank went before.
-    afterBlank = blankBefore != 0;
+    state.AfterBlank = blankBefore != 0;
     return false;
 }
 
@@ -160,8 +213,9 @@ bool HaveAvx2() {
 // copy reads what the search has just brought into the cache; over itself as it is searched.
 class RestWriter {
   public:
-    RestWriter(bool collapse, bool afterLineEnd)
-        : collapse_(collapse), afterLineEnd_(afterLineEnd) {}
+    RestWriter(bool collapse, bool afterLineEnd) : collapse_(collapse) {
+        state_.AfterLineEnd = afterLineEnd;
+    }
 
     // Appends s[r, end) to out.
     void Append(std::string_view s, std::size_t r, std::string& out) {
@@ -179,7 +233,7 @@ class RestWriter {
                 SkipBlank(r);
                 continue;
             }
-            if (paragraphEmpty_ && afterLineEnd_) out += ' ';
+            if (state_.ParagraphEmpty && state_.AfterLineEnd) out += ' ';
             out.append("\r\n");
             r = LineEnded(s, j);
         }
@@ -196,7 +250,7 @@ class RestWriter {
                 SkipBlank(r);
                 continue;
             }
-            const bool blank = paragraphEmpty_ && afterLineEnd_;
+            const bool blank = state_.ParagraphEmpty && state_.AfterLineEnd;
             const std::size_t next = AfterLineEnd(s, r);
             if (w + (blank ? 3 : 2) > next) return false;
             if (blank) p[w++] = ' ';
@@ -215,12 +269,7 @@ class RestWriter {
     // block (or of the text).
     bool MoveRegular(char* p, std::size_t& r, std::size_t& w, std::size_t end) {
 #if defined(__x86_64__)
-        if (HaveAvx2()) {
-            const std::size_t from = r;
-            const bool found = MoveRegularAvx2(p, r, w, end, collapse_, afterBlank_);
-            if (r > from) paragraphEmpty_ = false;
-            if (found) return true;
-        }
+        if (HaveAvx2() && MoveRegularAvx2(p, r, w, end, collapse_, state_)) return true;
 #endif
         const std::size_t to = std::min(end, r + kBlock);
         const std::size_t j = NextIrregular(p, r, to);
@@ -235,18 +284,18 @@ class RestWriter {
     }
 
     void Copied(char last) {
-        paragraphEmpty_ = false;
-        afterBlank_ = last == ' ';
+        state_.ParagraphEmpty = false;
+        state_.AfterBlank = last == ' ';
     }
     // The second blank of a run, left out.
     void SkipBlank(std::size_t& r) {
         ++r;
-        afterBlank_ = true;
+        state_.AfterBlank = true;
     }
     std::size_t LineEnded(std::string_view s, std::size_t cr) {
-        paragraphEmpty_ = true;
-        afterLineEnd_ = true;
-        afterBlank_ = false;
+        state_.ParagraphEmpty = true;
+        state_.AfterLineEnd = true;
+        state_.AfterBlank = false;
         return AfterLineEnd(s, cr);
     }
 
@@ -260,13 +309,13 @@ class RestWriter {
         }
         std::size_t i = from;
 #if defined(__x86_64__)
-        if (HaveAvx2() && FindIrregularAvx2(p, i, to, afterBlank_)) return i;
+        if (HaveAvx2() && FindIrregularAvx2(p, i, to, state_.AfterBlank)) return i;
 #endif
         // What the steps above left (all of it without AVX2): its first byte against the one
         // before, then 16 bytes at a time.
         if (i == from) {
             if (i == to) return to;
-            if (p[i] == '\r' || (p[i] == ' ' && afterBlank_)) return i;
+            if (p[i] == '\r' || (p[i] == ' ' && state_.AfterBlank)) return i;
             ++i;
         }
         i = SkipRegular(p, i, to);
@@ -276,9 +325,7 @@ class RestWriter {
     }
 
     bool collapse_;
-    bool afterLineEnd_;
-    bool paragraphEmpty_ = true;
-    bool afterBlank_ = false;  // the byte read last was a blank
+    RestState state_;
 };
 
 }  // namespace
