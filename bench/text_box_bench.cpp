@@ -1,10 +1,11 @@
 // Text boxes: 0.1, 1, 3 and 10 MB of text flowed through one box per page until all of it is
-// drawn, left, right, centred and justified, by ours and by libHaru's text box
-// (HPDF_Page_TextRect) on the same text and box, the two timed back to back in each repetition;
-// and rich text laid out in full and drawn as far as the box holds. After the run it prints, for
-// each alignment and size, each side's CPU time and the ratio of ours to libHaru's over the pairs
-// (median and range), and for each alignment how each side's time grows with the length of the
-// text (the exponent of a power law fitted over the sizes: 1 is linear).
+// drawn, left, right, centred and justified, by ours (the rest handed back in its own buffer, and
+// copied from a const text) and by libHaru's text box (HPDF_Page_TextRect) on the same text and
+// box, the three timed back to back in each repetition; and rich text laid out in full and drawn
+// as far as the box holds. After the run it prints, for each alignment and size, each side's CPU
+// time and the ratios of ours to libHaru's over the triples (median and range), and for each
+// alignment how each side's time grows with the length of the text (the exponent of a power law
+// fitted over the sizes: 1 is linear).
 #include <benchmark/benchmark.h>
 #include <hpdf.h>
 #include <unistd.h>
@@ -85,8 +86,10 @@ void HaruError(HPDF_STATUS error, HPDF_STATUS detail, void*) {
                  static_cast<unsigned>(detail));
 }
 
-// Flows the text through one box per page until all of it is drawn; returns the pages.
-int DocwrightFlow(const std::string& text, const Alignment& align, const std::string& path) {
+// Flows the text through one box per page until all of it is drawn; returns the pages. The
+// rest is handed back in its own buffer (moved), or copied by the box that takes a const text.
+int DocwrightFlow(const std::string& text, const Alignment& align, const std::string& path,
+                  bool moveRest) {
     Docwright d;
     d.BeginDoc(path);
     d.SetFont("Times New Roman", 10);
@@ -96,7 +99,10 @@ int DocwrightFlow(const std::string& text, const Alignment& align, const std::st
     while (!rest.empty()) {
         d.BeginPage();
         ++pages;
-        rest = d.DrawTextBox(kLeft, kTop, kWidth, kHeight, rest, align.Ours);
+        if (moveRest)
+            rest = d.DrawTextBox(kLeft, kTop, kWidth, kHeight, std::move(rest), align.Ours);
+        else
+            rest = d.DrawTextBox(kLeft, kTop, kWidth, kHeight, rest, align.Ours);
     }
     d.EndDoc();
     return pages;
@@ -145,9 +151,9 @@ double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Each iteration flows the text with ours and with libHaru back to back (which goes first
-// alternates) and times each side's CPU, so both see the same load of a shared machine; the
-// reporter takes the ratio of every pair.
+// Each iteration flows the text with ours (rest moved, then rest copied) and with libHaru back
+// to back and times each side's CPU, so all see the same load of a shared machine; the reporter
+// takes the ratios of every triple.
 void BM_TextBoxPair(benchmark::State& state) {
     const std::string& text = PlainText(static_cast<std::size_t>(state.range(0)));
     const Alignment& align = kAlignments[state.range(1)];
@@ -155,28 +161,30 @@ void BM_TextBoxPair(benchmark::State& state) {
     const std::string ourPath = OutputPath("dw-textbox-bench");
     const std::string haruPath = OutputPath("haru-textbox-bench");
     int ourPages = 0, haruPages = 0;
-    double ours = 0, haru = 0;
-    bool oursFirst = true;
+    double seconds[3] = {};  // ours moved, ours copied, libHaru
+    // Which side goes first turns round from one iteration to the next, across repetitions too
+    // (each has one iteration).
+    static int first = 0;
     for (auto _ : state) {
-        for (int side = 0; side < 2; ++side) {
+        for (int k = 0; k < 3; ++k) {
+            const int side = (first + k) % 3;
             const double t0 = ThreadSeconds();
-            if ((side == 0) == oursFirst) {
-                ourPages = DocwrightFlow(text, align, ourPath);
-                ours = ThreadSeconds() - t0;
-            } else {
+            if (side == 2)
                 haruPages = HaruFlow(text, align, haruPath);
-                haru = ThreadSeconds() - t0;
-            }
+            else
+                ourPages = DocwrightFlow(text, align, ourPath, side == 0);
+            seconds[side] = ThreadSeconds() - t0;
         }
-        oursFirst = !oursFirst;
+        first = (first + 1) % 3;
         if (haruPages == 0) {
             state.SkipWithError("a libHaru window did not fill a page");
             break;
         }
     }
-    // With one iteration a repetition, these are the times of the last (only) pair.
-    state.counters["ours_ms"] = ours * 1e3;
-    state.counters["haru_ms"] = haru * 1e3;
+    // With one iteration a repetition, these are the times of the last (only) triple.
+    state.counters["ours_ms"] = seconds[0] * 1e3;
+    state.counters["copy_ms"] = seconds[1] * 1e3;
+    state.counters["haru_ms"] = seconds[2] * 1e3;
     state.counters["pages"] = ourPages;
     state.counters["haru_pages"] = haruPages;
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(ourPath));
@@ -219,7 +227,7 @@ Spread SpreadOf(std::vector<double> v) {
     return {median, v.front(), v.back()};
 }
 
-// Prints as the console reporter does and keeps both sides' CPU times of every pair.
+// Prints as the console reporter does and keeps every side's CPU times of every triple.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -227,42 +235,55 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
             if (r.run_name.function_name != "BM_TextBoxPair") continue;
-            auto ours = r.counters.find("ours_ms"), haru = r.counters.find("haru_ms");
-            if (ours == r.counters.end() || haru == r.counters.end()) continue;
-            Pairs& p = pairs_[r.run_name.args];
-            p.Ours.push_back(ours->second.value);
-            p.Haru.push_back(haru->second.value);
-            p.Ratio.push_back(ours->second.value / haru->second.value);
+            auto moved = r.counters.find("ours_ms"), copied = r.counters.find("copy_ms"),
+                 haru = r.counters.find("haru_ms");
+            if (moved == r.counters.end() || copied == r.counters.end() || haru == r.counters.end())
+                continue;
+            Triples& t = triples_[r.run_name.args];
+            t.Moved.push_back(moved->second.value);
+            t.Copied.push_back(copied->second.value);
+            t.Haru.push_back(haru->second.value);
+            t.MovedRatio.push_back(moved->second.value / haru->second.value);
+            t.CopiedRatio.push_back(copied->second.value / haru->second.value);
         }
     }
 
     void PrintRatios() const {
         std::printf(
-            "\nText boxes, CPU ms of each side and ours over libHaru's of each pair: median "
-            "[min-max]\n");
-        std::printf("%-10s %5s %24s %24s %21s\n", "align", "MB", "ours", "libHaru", "ratio");
+            "\nText boxes, CPU ms of each side and ours over libHaru's of each triple: median "
+            "[min-max]; ours with the rest moved back (rest = DrawTextBox(..., std::move(rest)))"
+            " and copied (a const text)\n");
+        std::printf("%-10s %5s %23s %23s %23s %19s %19s\n", "align", "MB", "ours moved",
+                    "ours copied", "libHaru", "moved/libHaru", "copied/libHaru");
         for (std::size_t a = 0; a < std::size(kAlignments); ++a) {
-            std::vector<std::pair<double, double>> ours, haru;  // (size, median)
+            std::vector<std::pair<double, double>> moved, copied, haru;  // (size, median)
             for (std::int64_t size : kSizes) {
-                auto it = pairs_.find(std::to_string(size) + "/" + std::to_string(a));
-                if (it == pairs_.end()) continue;
-                const Spread so = SpreadOf(it->second.Ours), sh = SpreadOf(it->second.Haru),
-                             sr = SpreadOf(it->second.Ratio);
-                std::printf("%-10s %5.1f %7.1f [%6.1f-%7.1f] %7.1f [%6.1f-%7.1f] %5.3f [%5.3f-%5.3f]\n",
-                            kAlignments[a].Name, static_cast<double>(size) / 1e6, so.Median,
-                            so.Min, so.Max, sh.Median, sh.Min, sh.Max, sr.Median, sr.Min, sr.Max);
-                ours.emplace_back(static_cast<double>(size), so.Median);
+                auto it = triples_.find(std::to_string(size) + "/" + std::to_string(a));
+                if (it == triples_.end()) continue;
+                const Triples& t = it->second;
+                const Spread sm = SpreadOf(t.Moved), sc = SpreadOf(t.Copied), sh = SpreadOf(t.Haru),
+                             rm = SpreadOf(t.MovedRatio), rc = SpreadOf(t.CopiedRatio);
+                std::printf("%-10s %5.1f", kAlignments[a].Name, static_cast<double>(size) / 1e6);
+                for (const Spread* ms : {&sm, &sc, &sh})
+                    std::printf(" %6.1f [%6.1f-%6.1f]", ms->Median, ms->Min, ms->Max);
+                for (const Spread* r : {&rm, &rc})
+                    std::printf(" %5.3f [%5.3f-%5.3f]", r->Median, r->Min, r->Max);
+                std::printf("\n");
+                moved.emplace_back(static_cast<double>(size), sm.Median);
+                copied.emplace_back(static_cast<double>(size), sc.Median);
                 haru.emplace_back(static_cast<double>(size), sh.Median);
             }
-            if (ours.size() >= 2)
-                std::printf("%-10s growth exponent over the sizes: ours %.2f, libHaru %.2f\n",
-                            kAlignments[a].Name, Exponent(ours), Exponent(haru));
+            if (moved.size() >= 2)
+                std::printf(
+                    "%-10s growth exponent over the sizes: ours moved %.2f, ours copied %.2f, "
+                    "libHaru %.2f\n",
+                    kAlignments[a].Name, Exponent(moved), Exponent(copied), Exponent(haru));
         }
     }
 
   private:
-    struct Pairs {
-        std::vector<double> Ours, Haru, Ratio;
+    struct Triples {
+        std::vector<double> Moved, Copied, Haru, MovedRatio, CopiedRatio;
     };
 
     // The slope of log time over log size, fitted by least squares.
@@ -276,7 +297,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return (n * sxy - sx * sy) / (n * sxx - sx * sx);
     }
 
-    std::map<std::string, Pairs> pairs_;
+    std::map<std::string, Triples> triples_;
 };
 
 }  // namespace

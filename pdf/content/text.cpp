@@ -1,4 +1,6 @@
 // Text lines and text measurement.
+#include <array>
+#include <bitset>
 #include <string>
 
 #include "pdf/core/docwright.h"
@@ -11,6 +13,32 @@ constexpr std::size_t kMaxMeasuredChars = 32767;
 void CheckMeasurable(std::string_view text) {
     if (text.size() > kMaxMeasuredChars)
         throw platform::RunError(platform::kErrOverflow, "Overflow");
+}
+
+// The width of a justified line's characters other than blanks, in user units, and its blanks
+// counted. Each code's width is worked out once a line, in the steps of a single character's,
+// and added in the order of the text, so the sum is the same as character by character.
+// Kept out of line: inlined, its sum went through memory at every character.
+[[gnu::noinline]] float WidthOfWords(std::string_view text,
+                                     const std::array<std::int16_t, 256>& widths, float size,
+                                     float scaling, float k, std::int32_t& blanks) {
+    std::array<float, 256> codeWidth;
+    std::bitset<256> known;
+    float sum = 0;
+    for (char ch : text) {
+        const auto code = static_cast<unsigned char>(ch);
+        if (code == 32) {
+            ++blanks;
+            continue;
+        }
+        if (!known[code]) {
+            codeWidth[code] =
+                static_cast<float>(widths[code]) * size / 1000.0f * scaling / 100.0f / k;
+            known.set(code);
+        }
+        sum += codeWidth[code];
+    }
+    return sum;
 }
 
 }  // namespace
@@ -80,14 +108,7 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     float w = 0, lineWidth = 0, blankWidth = 0;
     std::int32_t blanks = 0;
     if (flags & 64) {
-        for (char ch : text) {
-            const auto code = static_cast<unsigned char>(ch);
-            if (code == 32)
-                ++blanks;
-            else
-                w += static_cast<float>(font.Widths[code]) * size / 1000.0f *
-                     text_.HorizontalScaling / 100.0f / k;
-        }
+        w = WidthOfWords(text, font.Widths, size, text_.HorizontalScaling, k, blanks);
         blankWidth = static_cast<float>(font.Widths[32]) * size / 1000.0f *
                      text_.HorizontalScaling / 100.0f / k;
         lineWidth = static_cast<float>(blanks) * blankWidth + w;

@@ -1,5 +1,7 @@
 // Text boxes: the box style and the text laid out inside a rectangle.
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "pdf/content/text_layout.h"
 #include "pdf/core/docwright.h"
@@ -21,6 +23,19 @@ void Docwright::SetBoxStyle(float lineSpacing, float indentation, float paddingL
 std::string Docwright::DrawTextBox(float x, float y, float width, float height,
                                    const std::string& text, std::int32_t align,
                                    std::int32_t options) {
+    return dw::RestOf(text, DrawTextBoxLines(x, y, width, height, text, align, options));
+}
+
+std::string Docwright::DrawTextBox(float x, float y, float width, float height, std::string&& text,
+                                   std::int32_t align, std::int32_t options) {
+    // The lines drawn are copies, so the text may be rewritten once they are.
+    dw::KeepRest(text, DrawTextBoxLines(x, y, width, height, text, align, options));
+    return std::move(text);
+}
+
+dw::BoxRest Docwright::DrawTextBoxLines(float x, float y, float width, float height,
+                                        std::string_view text, std::int32_t align,
+                                        std::int32_t options) {
     const float k = geo_.ScaleFactor;
     const float ph = geo_.PageHeight;
     const auto& b = box_;
@@ -35,7 +50,7 @@ std::string Docwright::DrawTextBox(float x, float y, float width, float height,
 
     if (text.empty()) {
         SetXY(x, options == 1 ? y : y + height);
-        return {};
+        return {};  // nothing is left
     }
     if (!HasCurrentFont())
         throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
@@ -47,8 +62,8 @@ std::string Docwright::DrawTextBox(float x, float y, float width, float height,
     rules.LineHeight = lineHeight;
     rules.CollapseBlanks = (align & 64) != 0;
     rules.NoWrap = (align & (128 | 256)) != 0;
-    dw::BoxLayout layout =
-        dw::LayOutTextBox(text, MeasureFor(fonts_.FontIndex, fonts_.FontSize), rules);
+    dw::BoxLines layout =
+        dw::BreakTextBox(text, MeasureFor(fonts_.FontIndex, fonts_.FontSize), rules);
     const auto lines = static_cast<float>(layout.Lines.size());
 
     if (height == 0) height = (b.PaddingBottom + b.PaddingTop + lineHeight * lines) / k;
@@ -72,5 +87,5 @@ std::string Docwright::DrawTextBox(float x, float y, float width, float height,
     }
     SetLastBox(x * k, ph - y * k, x * k + width * k, ph - y * k - lineHeight * lines);
     SetXY(x, options == 1 ? y + lineHeight * lines / k : y + height);
-    return std::move(layout.Rest);
+    return layout.Rest;
 }

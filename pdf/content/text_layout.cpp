@@ -15,6 +15,10 @@ namespace {
 // ---- Text boxes ----
 
 constexpr std::string_view kEmptyParagraph = " ";
+// How a handed-back text begins: the continuation mark, and after it the line end of a blank
+// paragraph cut after its first (empty) word.
+constexpr std::string_view kMarkLead("\0", 1);
+constexpr std::string_view kMarkLineEndLead("\0\r\n", 3);
 
 // The words of one paragraph, which runs from the start of `text` to its first CR or its end:
 // split at single blanks (two blanks give an empty word) or, when blanks collapse, at runs of
@@ -71,92 +75,273 @@ std::size_t SkipRegular(const char* p, std::size_t i, std::size_t to) {
     return i;
 }
 
+// What a handed-back text has read so far, as the rewriting of the rest goes on.
+struct RestState {
+    bool ParagraphEmpty = true;  // nothing since the last line end (or the start)
+    bool AfterLineEnd = false;   // a line end went before (or the text starts after one)
+    bool AfterBlank = false;     // the byte read last was a blank
+};
+
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] inline __m256i IrregularAvx2(const char* p) {
-    const __m256i cr = _mm256_set1_epi8('\r'), blank = _mm256_set1_epi8(' ');
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
-    return _mm256_or_si256(
-        _mm256_cmpeq_epi8(here, cr),
-        _mm256_and_si256(_mm256_cmpeq_epi8(here, blank), _mm256_cmpeq_epi8(before, blank)));
+// One bit a byte for 64 bytes: the bytes of lo, then those of hi, equal to c.
+[[gnu::target("avx2")]] inline std::uint64_t EqualMask(__m256i lo, __m256i hi, char c) {
+    const __m256i v = _mm256_set1_epi8(c);
+    const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, v)));
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, v)));
+    return low | static_cast<std::uint64_t>(high) << 32;
 }
 
-// SkipRegular, 64 bytes a step; it leaves less than a step for SkipRegular.
-[[gnu::target("avx2")]] std::size_t SkipRegularAvx2(const char* p, std::size_t i, std::size_t to) {
+// Finds the first CR or blank after a blank in p[i, to), 64 bytes a step; blankBefore says
+// whether p[i - 1] is a blank. True with i there, or false with i where less than a step is left.
+[[gnu::target("avx2")]] bool FindIrregularAvx2(const char* p, std::size_t& i, std::size_t to,
+                                               bool blankBefore) {
+    std::uint64_t before = blankBefore ? 1 : 0;
     for (; i + 64 <= to; i += 64) {
-        const __m256i hits = _mm256_or_si256(IrregularAvx2(p + i), IrregularAvx2(p + i + 32));
-        if (!_mm256_testz_si256(hits, hits)) break;
-    }
-    return i;
-}
-#endif
-
-// The first byte of s[from, to) that cannot be copied as it stands into a handed-back text, or
-// `to`: a CR, or with collapse a blank right after a blank (s[from - 1] counts when from > 0).
-// Each box reads all of the text it hands back, so this runs many bytes at a time.
-std::size_t NextIrregular(std::string_view s, std::size_t from, std::size_t to, bool collapse) {
-    const char* p = s.data();
-    if (!collapse) {
-        const void* cr = from < to ? std::memchr(p + from, '\r', to - from) : nullptr;
-        return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : to;
-    }
-    auto irregular = [p](std::size_t i) {
-        return p[i] == '\r' || (p[i] == ' ' && i > 0 && p[i - 1] == ' ');
-    };
-    std::size_t i = from;
-    if (i == 0 && to > 0) {
-        if (irregular(0)) return 0;
-        i = 1;
-    }
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) i = SkipRegularAvx2(p, i, to);
-#endif
-    i = SkipRegular(p, i, to);
-    for (; i < to; ++i)
-        if (irregular(i)) return i;
-    return to;
-}
-
-// Appends s as a handed-back text reads: its paragraphs joined by CR LF, an empty paragraph
-// followed by a line end as one blank (the first one too when s starts after a line end), and
-// with collapse no run of blanks. Text already in that form is copied as it stands, a block at a
-// time, so the copy reads what the search has just brought into the cache.
-void AppendInRestForm(std::string& out, std::string_view s, bool collapse, bool afterLineEnd) {
-    constexpr std::size_t kBlock = 16 * 1024;
-    out.reserve(out.size() + s.size() + 8);
-    bool paragraphEmpty = true;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const std::size_t to = std::min(s.size(), i + kBlock);
-        const std::size_t j = NextIrregular(s, i, to, collapse);
-        if (j > i) {
-            out.append(s.substr(i, j - i));
-            paragraphEmpty = false;
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        const std::uint64_t blanks = EqualMask(lo, hi, ' ');
+        const std::uint64_t hits = EqualMask(lo, hi, '\r') | (blanks & (blanks << 1 | before));
+        if (hits != 0) {
+            i += static_cast<std::size_t>(__builtin_ctzll(hits));
+            return true;
         }
-        i = j;
-        if (j == to) continue;
-        if (s[j] == ' ') {  // the second blank of a run
-            ++i;
+        before = blanks >> 63;
+    }
+    return false;
+}
+
+// The bytes of a 64-byte block (one bit each, lo's then hi's) at which a move in place stops: a
+// CR that is not the first half of a CR LF kept as it stands (no LF right after it in the block,
+// or it ends an empty paragraph after a line end), and with collapse a blank after a blank.
+// lineEndBefore and blankBefore are the bits of the byte before the block.
+struct BlockBits {
+    std::uint64_t Stops, Crs, Lfs, Blanks;
+    std::uint64_t LineEnded;  // bytes right after a line end: their paragraph is empty
+    // Whether the block ends with a line end, as the next block's lineEndBefore.
+    std::uint64_t EndsLine() const { return (Crs >> 62) & (Lfs >> 63) & 1; }
+};
+
+[[gnu::target("avx2")]] inline BlockBits BlockStops(__m256i lo, __m256i hi, bool collapse,
+                                                    std::uint64_t lineEndBefore,
+                                                    std::uint64_t blankBefore) {
+    BlockBits b;
+    b.Crs = EqualMask(lo, hi, '\r');
+    b.Lfs = EqualMask(lo, hi, '\n');
+    b.LineEnded = ((b.Crs << 1) & b.Lfs) << 1 | lineEndBefore;
+    b.Stops = b.Crs & (~(b.Lfs >> 1) | b.LineEnded);
+    b.Blanks = 0;
+    if (collapse) {
+        b.Blanks = EqualMask(lo, hi, ' ');
+        b.Stops |= b.Blanks & (b.Blanks << 1 | blankBefore);
+    }
+    return b;
+}
+
+// Moves p[r, end) down to p[w, ...) (w <= r) 128 bytes a step, up to the first byte that does
+// not stay as it is (see BlockStops), keeping state up to date. A step is read whole before it
+// is written and w <= r, so nothing still to be read is written over; the search and the move
+// read the text once, and paragraphs that are already joined by CR LF move with the rest. Returns
+// true at such a byte (r there; what it is decides whether a blank went before it), false with
+// less than a step left.
+[[gnu::target("avx2")]] bool MoveRegularAvx2(char* p, std::size_t& r, std::size_t& w,
+                                             std::size_t end, bool collapse, RestState& state) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    std::uint64_t lineEndBefore = state.ParagraphEmpty && state.AfterLineEnd ? 1 : 0;
+    std::uint64_t blankBefore = state.AfterBlank ? 1 : 0;
+    for (; r + 128 <= end; r += 128, w += 128) {
+        __m256i v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r + 32 * k));
+        const __m256i crs = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v[0], cr), _mm256_cmpeq_epi8(v[1], cr)),
+            _mm256_or_si256(_mm256_cmpeq_epi8(v[2], cr), _mm256_cmpeq_epi8(v[3], cr)));
+        std::uint64_t blanksHigh = 0, pairs = 0;
+        if (collapse) {
+            const std::uint64_t blanksLow = EqualMask(v[0], v[1], ' ');
+            blanksHigh = EqualMask(v[2], v[3], ' ');
+            pairs = (blanksLow & (blanksLow << 1 | blankBefore)) |
+                    (blanksHigh & (blanksHigh << 1 | blanksLow >> 63));
+        }
+        if (pairs == 0 && _mm256_testz_si256(crs, crs)) {
+            // No line end and no run of blanks: the common step, with fewer bits to work out.
+            for (int k = 0; k < 4; ++k)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + w + 32 * k), v[k]);
+            lineEndBefore = 0;
+            blankBefore = blanksHigh >> 63;
+            state.ParagraphEmpty = false;
             continue;
         }
-        if (paragraphEmpty && afterLineEnd) out += ' ';
-        out.append("\r\n");
-        paragraphEmpty = true;
-        afterLineEnd = true;
-        i = AfterLineEnd(s, j);
+        const BlockBits low = BlockStops(v[0], v[1], collapse, lineEndBefore, blankBefore);
+        const BlockBits high = BlockStops(v[2], v[3], collapse, low.EndsLine(), low.Blanks >> 63);
+        if ((low.Stops | high.Stops) != 0) {
+            const bool inLow = low.Stops != 0;
+            const BlockBits& at = inLow ? low : high;
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(at.Stops));
+            const std::uint64_t crsPassed =
+                (inLow ? 0 : low.Crs) | (at.Crs & ((std::uint64_t{1} << bit) - 1));
+            const std::size_t n = (inLow ? 0 : 64) + bit;
+            if (n > 0) {
+                std::memmove(p + w, p + r, n);
+                r += n;
+                w += n;
+                state.ParagraphEmpty = ((at.LineEnded >> bit) & 1) != 0;
+                if (crsPassed != 0) state.AfterLineEnd = true;
+            }
+            return true;
+        }
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + w + 32 * k), v[k]);
+        lineEndBefore = high.EndsLine();
+        blankBefore = high.Blanks >> 63;
+        state.ParagraphEmpty = lineEndBefore != 0;
+        if ((low.Crs | high.Crs) != 0) state.AfterLineEnd = true;
     }
+    // Without collapse nothing asks whether a blank went before.
+    state.AfterBlank = blankBefore != 0;
+    return false;
 }
+
+bool HaveAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
+// Writes texts in the form a handed-back text takes (see BoxRest), into a new string or over
+// the text itself. It remembers where the last call stopped, so one text can be written in parts.
+// Text already in that form is copied as it stands: into a new string a block at a time, so the
+// copy reads what the search has just brought into the cache; over itself as it is searched.
+class RestWriter {
+  public:
+    RestWriter(bool collapse, bool afterLineEnd) : collapse_(collapse) {
+        state_.AfterLineEnd = afterLineEnd;
+    }
+
+    // Appends s[r, end) to out.
+    void Append(std::string_view s, std::size_t r, std::string& out) {
+        const char* p = s.data();
+        while (r < s.size()) {
+            const std::size_t to = std::min(s.size(), r + kBlock);
+            const std::size_t j = NextIrregular(p, r, to);
+            if (j > r) {
+                out.append(p + r, j - r);
+                Copied(p[j - 1]);
+            }
+            r = j;
+            if (j == to) continue;
+            if (p[j] == ' ') {
+                SkipBlank(r);
+                continue;
+            }
+            if (state_.ParagraphEmpty && state_.AfterLineEnd) out += ' ';
+            out.append("\r\n");
+            r = LineEnded(s, j);
+        }
+    }
+
+    // Writes buf[r, end) over buf from w on, which is at most r. Stops where a line end would
+    // write past what has been read, with r and w there, and returns false; else w is the end.
+    bool Rewrite(std::string& buf, std::size_t& r, std::size_t& w) {
+        char* p = buf.data();
+        const std::string_view s(buf);
+        while (r < s.size()) {
+            if (!MoveRegular(p, r, w, s.size())) continue;
+            if (p[r] == ' ') {
+                SkipBlank(r);
+                continue;
+            }
+            const bool blank = state_.ParagraphEmpty && state_.AfterLineEnd;
+            const std::size_t next = AfterLineEnd(s, r);
+            if (w + (blank ? 3 : 2) > next) return false;
+            if (blank) p[w++] = ' ';
+            p[w++] = '\r';
+            p[w++] = '\n';
+            r = LineEnded(s, r);
+        }
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t kBlock = 16 * 1024;
+
+    // Moves the bytes from p[r] on that stay as they are down to p[w], a block at a time,
+    // advancing both; true when it stopped at a byte that does not stay, false at the end of a
+    // block (or of the text).
+    bool MoveRegular(char* p, std::size_t& r, std::size_t& w, std::size_t end) {
+#if defined(__x86_64__)
+        if (HaveAvx2() && MoveRegularAvx2(p, r, w, end, collapse_, state_)) return true;
+#endif
+        const std::size_t to = std::min(end, r + kBlock);
+        const std::size_t j = NextIrregular(p, r, to);
+        if (j > r) {
+            const char last = p[j - 1];
+            std::memmove(p + w, p + r, j - r);
+            w += j - r;
+            r = j;
+            Copied(last);
+        }
+        return j < to;
+    }
+
+    void Copied(char last) {
+        state_.ParagraphEmpty = false;
+        state_.AfterBlank = last == ' ';
+    }
+    // The second blank of a run, left out.
+    void SkipBlank(std::size_t& r) {
+        ++r;
+        state_.AfterBlank = true;
+    }
+    std::size_t LineEnded(std::string_view s, std::size_t cr) {
+        state_.ParagraphEmpty = true;
+        state_.AfterLineEnd = true;
+        state_.AfterBlank = false;
+        return AfterLineEnd(s, cr);
+    }
+
+    // The first byte of p[from, to) that cannot be copied as it stands, or `to`: a CR, or with
+    // collapse a blank right after a blank. p[from - 1] may have been written over, so whether
+    // a blank went before p[from] is remembered; from there on p[from, to) is only read.
+    std::size_t NextIrregular(const char* p, std::size_t from, std::size_t to) const {
+        if (!collapse_) {
+            const void* cr = from < to ? std::memchr(p + from, '\r', to - from) : nullptr;
+            return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : to;
+        }
+        std::size_t i = from;
+#if defined(__x86_64__)
+        if (HaveAvx2() && FindIrregularAvx2(p, i, to, state_.AfterBlank)) return i;
+#endif
+        // What the steps above left (all of it without AVX2): its first byte against the one
+        // before, then 16 bytes at a time.
+        if (i == from) {
+            if (i == to) return to;
+            if (p[i] == '\r' || (p[i] == ' ' && state_.AfterBlank)) return i;
+            ++i;
+        }
+        i = SkipRegular(p, i, to);
+        for (; i < to; ++i)
+            if (p[i] == '\r' || (p[i] == ' ' && p[i - 1] == ' ')) return i;
+        return to;
+    }
+
+    bool collapse_;
+    RestState state_;
+};
 
 }  // namespace
 
-BoxLayout LayOutTextBox(std::string_view text, const TextMeasure& measure, const BoxRules& rules) {
-    BoxLayout layout;
+BoxLines BreakTextBox(std::string_view text, const TextMeasure& measure, const BoxRules& rules) {
+    BoxLines layout;
+    // Nothing left until the box fills.
+    layout.Rest.From = text.size();
+    layout.Rest.CollapseBlanks = rules.CollapseBlanks;
     bool continuation = false;
     if (!text.empty() && text.front() == kContinuationMark) {
         text.remove_prefix(1);
         continuation = true;
     }
+    // Offsets in text from here on, made offsets in the text as given.
+    const std::size_t given = continuation ? 1 : 0;
     const std::int64_t blankSum = measure.CodeWidth(' ');
     const float blank = measure.FromSums(blankSum, 1, 1);
     auto wordWidth = [&measure](std::string_view w) {
@@ -221,23 +406,23 @@ BoxLayout LayOutTextBox(std::string_view text, const TextMeasure& measure, const
                 rules.LineHeight * static_cast<float>(layout.Lines.size() + 1);
             if (rules.AvailableHeight < needed) {
                 // Full: what is left goes back unmeasured.
-                std::string& rest = layout.Rest;
+                BoxRest& rest = layout.Rest;
                 if (havePending || words.More()) {
                     const std::size_t from = havePending ? pendingStart : words.Position();
-                    rest.push_back(kContinuationMark);
                     if (!blankParagraph) {
-                        AppendInRestForm(rest, text.substr(start + from), rules.CollapseBlanks,
-                                         false);
+                        rest.Lead = kMarkLead;
+                        rest.From = given + start + from;
                         return layout;
                     }
-                    AppendInRestForm(rest, paragraph.substr(from), rules.CollapseBlanks, false);
-                    rest.append("\r\n");
+                    // A line holds at least one word, so nothing of the blank is left but its
+                    // line end.
+                    rest.Lead = kMarkLineEndLead;
                 } else if (!blankParagraph && start + words.End() == text.size()) {
                     return layout;
                 }
                 const std::size_t lineEnd = blankParagraph ? start : start + words.End();
-                AppendInRestForm(rest, text.substr(AfterLineEnd(text, lineEnd)),
-                                 rules.CollapseBlanks, true);
+                rest.From = given + AfterLineEnd(text, lineEnd);
+                rest.AfterLineEnd = true;
                 return layout;
             }
         }
@@ -247,6 +432,41 @@ BoxLayout LayOutTextBox(std::string_view text, const TextMeasure& measure, const
         firstParagraph = false;
     }
     return layout;
+}
+
+std::string RestOf(std::string_view text, const BoxRest& rest) {
+    std::string out;
+    if (rest.Lead.empty() && rest.From >= text.size()) return out;
+    // Exact unless line ends or blank paragraphs add to it.
+    out.reserve(rest.Lead.size() + text.size() - rest.From);
+    out.append(rest.Lead);
+    RestWriter(rest.CollapseBlanks, rest.AfterLineEnd).Append(text, rest.From, out);
+    return out;
+}
+
+void KeepRest(std::string& text, const BoxRest& rest) {
+    if (rest.Lead.size() > rest.From) {
+        text = RestOf(text, rest);
+        return;
+    }
+    text.replace(0, rest.Lead.size(), rest.Lead);
+    std::size_t r = rest.From, w = rest.Lead.size();
+    RestWriter writer(rest.CollapseBlanks, rest.AfterLineEnd);
+    if (writer.Rewrite(text, r, w)) {
+        text.resize(w);
+        return;
+    }
+    // It grows past its place: what is written so far, then the rest of it anew.
+    std::string grown;
+    grown.reserve(w + (text.size() - r) + 16);
+    grown.append(text, 0, w);
+    writer.Append(text, r, grown);
+    text = std::move(grown);
+}
+
+BoxLayout LayOutTextBox(std::string_view text, const TextMeasure& measure, const BoxRules& rules) {
+    BoxLines lines = BreakTextBox(text, measure, rules);
+    return {std::move(lines.Lines), RestOf(text, lines.Rest)};
 }
 
 // ---- Rich text ----

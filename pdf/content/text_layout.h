@@ -31,6 +31,22 @@ struct BoxRules {
     bool NoWrap = false;          // each paragraph is one line
 };
 
+// Where the text that did not fit begins in the text laid out, and how it is handed back: Lead,
+// then the text from From on with its paragraphs joined by CR LF (an empty paragraph followed by
+// a line end as one blank, the first one too when AfterLineEnd) and, when blanks collapse, no
+// run of blanks.
+struct BoxRest {
+    std::string_view Lead;  // kContinuationMark (and a cut blank paragraph's line end), or none
+    std::size_t From = 0;   // in the text as given, its continuation mark included
+    bool AfterLineEnd = false;
+    bool CollapseBlanks = false;
+};
+
+struct BoxLines {
+    std::vector<BoxLine> Lines;
+    BoxRest Rest;
+};
+
 struct BoxLayout {
     std::vector<BoxLine> Lines;
     // What did not fit: the rest of a paragraph after kContinuationMark, then the following
@@ -41,6 +57,16 @@ struct BoxLayout {
 // Breaks text into paragraphs at CR (CR LF counts as one; an empty paragraph between two line
 // ends becomes one blank) and into lines at blanks, until the box is full. Words are measured
 // only until then, so the cost follows what fits, not the length of the text.
+BoxLines BreakTextBox(std::string_view text, const TextMeasure& measure, const BoxRules& rules);
+
+// The text that did not fit, as a new string of its exact length.
+std::string RestOf(std::string_view text, const BoxRest& rest);
+// Turns text into the text that did not fit, in its own buffer: the rest moves to the front and
+// is rewritten there, unless it grows past what it replaces (lone CRs, blank paragraphs), and then
+// it is built anew.
+void KeepRest(std::string& text, const BoxRest& rest);
+
+// BreakTextBox with the rest handed back as a new string.
 BoxLayout LayOutTextBox(std::string_view text, const TextMeasure& measure, const BoxRules& rules);
 
 // ---- Rich text ----

@@ -28,6 +28,7 @@
 
 namespace dw {
 struct BarcodeSymbol;
+struct BoxRest;
 }
 
 // The exception that carries a run-time error out of a method that does not trap its errors.
@@ -180,6 +181,10 @@ public:
     // tall as the lines. Options 1 draws no frame, any other value is the frame's painting word.
     // Returns what did not fit: a continued paragraph starts with the character of code 0.
     std::string DrawTextBox(float X, float Y, float Width, float Height, const std::string& Text,
+                            std::int32_t Align = 9, std::int32_t Options = 1);
+    // The same, handing back what did not fit in Text's own buffer, so that a text flowed box
+    // after box (rest = DrawTextBox(..., std::move(rest))) is not copied at every box.
+    std::string DrawTextBox(float X, float Y, float Width, float Height, std::string&& Text,
                             std::int32_t Align = 9, std::int32_t Options = 1);
     // Text whose tags (SetTextTag) switch font and colours, laid out in the box at (X, Y) in the
     // box style of SetBoxStyle; lines that do not fit the box are left out. Width 0 reaches the
@@ -856,6 +861,9 @@ private:
     // Whether a registered font entry has this key.
     bool FontKeyTaken(const std::string& key) const;
     bool HasCurrentFont() const;
+    // DrawTextBox up to what did not fit, which it says where to find in text.
+    dw::BoxRest DrawTextBoxLines(float x, float y, float width, float height,
+                                 std::string_view text, std::int32_t align, std::int32_t options);
     // The measure of runs in font fontIndex (which must exist) at size points.
     dw::TextMeasure MeasureFor(std::int32_t fontIndex, float size) const;
     // The fill (stroke false) or stroke colour operator, and the setter behind both.

@@ -178,43 +178,109 @@ TEST_F(TextBox, BoxStyleDefaultsAndWhatAbortKeeps) {
     EXPECT_FLOAT_EQ(dw_.box_.BoxRay, 0.5f);
 }
 
+namespace {
+
+// Each alignment's whole document of LongText flowed box after box, digested: a change of digest
+// is a change of output.
+const struct PinnedFlow {
+    int align, options;
+    const char* md5;
+} kPinnedFlows[] = {
+    {9, 1, "5cc230a85d46ebbbde7c20f4e7718483"},
+    {2, 0, "97167f4314ed6ea9f9a634f914307055"},
+    {4 + 16, 1, "77de4478bdf554d9a7361c6d1f0a94b9"},
+    {32 + 1, 0, "0be6492584d9f6ad871317a9e9479042"},
+    {64 + 8, 1, "045eab01b37292d83f536604512ec226"},
+    {64 + 16, 0, "340b6425312d01d297ecef2dcae8adf0"},
+    {128, 1, "a7cd0a51250047bb4aafc5f3239dff5a"},
+    {256 + 4, 1, "fd191010762d3964e37c11cee618e8eb"},
+};
+
+// A document ready for text flowed through one box a page, in the style of the pinned flows.
+void BeginFlowDocument(Docwright& d, const std::string& pdf) {
+    d.BeginDoc(pdf);
+    d.SetCompression(0, 0, 0);
+    d.SetFont("TimesNewRoman", 9);
+    d.SetBoxStyle(1.2f, 14, 2, 3, 4, 5, 15, 2);
+}
+
+// Flows text into a new document until all of it is drawn, the rest handed back copied
+// (DrawTextBox of a const text) or moved (in the text's own buffer); returns the pages.
+int FlowDocument(const std::string& pdf, const std::string& text, int align, int options,
+                 bool moveRest) {
+    platform::FixRandomSeed(42);
+    Docwright d;
+    BeginFlowDocument(d, pdf);
+    int pages = 0;
+    std::string rest = text;
+    while (!rest.empty() && pages < 1000) {
+        d.BeginPage();
+        ++pages;
+        if (moveRest)
+            rest = d.DrawTextBox(40, 50, 300, 400, std::move(rest), align, options);
+        else
+            rest = d.DrawTextBox(40, 50, 300, 400, rest, align, options);
+    }
+    d.EndDoc();
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    return pages;
+}
+
+}  // namespace
+
 TEST_F(TextBox, LongTextFlowsOverManyPagesAsPinned) {
-    // Each alignment's whole document, digested: a change of digest is a change of output.
-    const struct {
-        int align, options;
-        const char* md5;
-    } cases[] = {
-        {9, 1, "5cc230a85d46ebbbde7c20f4e7718483"},
-        {2, 0, "97167f4314ed6ea9f9a634f914307055"},
-        {4 + 16, 1, "77de4478bdf554d9a7361c6d1f0a94b9"},
-        {32 + 1, 0, "0be6492584d9f6ad871317a9e9479042"},
-        {64 + 8, 1, "045eab01b37292d83f536604512ec226"},
-        {64 + 16, 0, "340b6425312d01d297ecef2dcae8adf0"},
-        {128, 1, "a7cd0a51250047bb4aafc5f3239dff5a"},
-        {256 + 4, 1, "fd191010762d3964e37c11cee618e8eb"},
-    };
     const std::string text = LongText();
-    for (const auto& c : cases) {
-        const std::string pdf = Path("flow" + std::to_string(c.align) + ".pdf");
-        platform::FixRandomSeed(42);
-        int pages = 0;
-        {
-            Docwright d;
-            d.BeginDoc(pdf);
-            d.SetCompression(0, 0, 0);
-            d.SetFont("TimesNewRoman", 9);
-            d.SetBoxStyle(1.2f, 14, 2, 3, 4, 5, 15, 2);
-            std::string rest = text;
-            while (!rest.empty() && pages < 1000) {
-                d.BeginPage();
-                ++pages;
-                rest = d.DrawTextBox(40, 50, 300, 400, rest, c.align, c.options);
-            }
-            d.EndDoc();
-            ASSERT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    for (const auto& c : kPinnedFlows) {
+        for (bool moveRest : {false, true}) {
+            const std::string pdf = Path("flow" + std::to_string(c.align) + ".pdf");
+            const int pages = FlowDocument(pdf, text, c.align, c.options, moveRest);
+            EXPECT_GT(pages, 10) << c.align;
+            EXPECT_LT(pages, 1000) << c.align;
+            EXPECT_EQ(Hex(dw::Md5(doctest::ReadFile(pdf))), c.md5)
+                << c.align << " " << pages << (moveRest ? " moved" : " copied");
         }
-        EXPECT_GT(pages, 10) << c.align;
-        EXPECT_LT(pages, 1000) << c.align;
-        EXPECT_EQ(Hex(dw::Md5(doctest::ReadFile(pdf))), c.md5) << c.align << " " << pages;
+    }
+}
+
+TEST_F(TextBox, RestMovedBackFlowsAsRestCopied) {
+    // A few hundred KB of paragraphs, tabs, runs of blanks, lone CRs and empty paragraphs, and
+    // long stretches without any (a rest moved back is searched many bytes at a time): flowed
+    // with the rest moved back, every text handed back and the whole document are those of the
+    // rest copied, in every alignment, and the rest is not copied from box to box.
+    std::string text;
+    for (int part = 0; text.size() < 300'000; ++part) {
+        text += LongText();
+        text.append(part % 2 ? "\t\t" : "\r\r\r");
+        for (int i = 0; i < 40 + part; ++i) text.append(i % 3 ? "tabella\tcolonna " : "voce ");
+        text.append(part % 3 ? "  \r\n" : "\r");
+    }
+    for (const auto& c : kPinnedFlows) {
+        // The two documents side by side, a page of each at a time.
+        const std::string copiedPdf = Path("copied.pdf"), movedPdf = Path("moved.pdf");
+        platform::FixRandomSeed(42);
+        Docwright copying, moving;
+        BeginFlowDocument(copying, copiedPdf);
+        BeginFlowDocument(moving, movedPdf);
+        std::string copied = text, moved = text;
+        int pages = 0;
+        while (!copied.empty() && pages < 5000) {
+            copying.BeginPage();
+            moving.BeginPage();
+            ++pages;
+            copied = copying.DrawTextBox(40, 50, 300, 400, copied, c.align, c.options);
+            const void* buffer = moved.data();
+            moved = moving.DrawTextBox(40, 50, 300, 400, std::move(moved), c.align, c.options);
+            ASSERT_TRUE(moved == copied) << c.align << ": the rest after box " << pages;
+            // A rest handed back once is in the form it keeps, so from then on it stays in the
+            // caller's buffer.
+            if (pages > 1) {
+                ASSERT_EQ(static_cast<const void*>(moved.data()), buffer) << pages;
+            }
+        }
+        copying.EndDoc();
+        moving.EndDoc();
+        EXPECT_GT(pages, 50) << c.align;
+        EXPECT_LT(pages, 5000) << c.align;
+        EXPECT_TRUE(doctest::ReadFile(movedPdf) == doctest::ReadFile(copiedPdf)) << c.align;
     }
 }

@@ -250,6 +250,72 @@ TEST(BoxLayout, IrregularTextsFlowAsPinned) {
     EXPECT_EQ(hex, "a901ab7c2ab80f7ba128d900bd66ef6c");
 }
 
+TEST(BoxLayout, RestKeptInItsOwnBufferIsTheRestCopied) {
+    // Texts of long words (stretches of hundreds of bytes with nothing to rewrite) and short
+    // ones, with runs of blanks, empty paragraphs, lone CRs (the rest grows past its place) and
+    // LFs, flowed through boxes: at every box the text turned into its rest in place equals the
+    // rest built anew.
+    std::mt19937 rng(5);
+    const char* const separators[] = {" ", " ", " ", "  ", "   ", "\r\n", "\r\n\r\n", "\r",
+                                      "\r\r", "\n", " \r\n  ", "\t"};
+    // Short paragraphs already joined by CR LF, empty ones among them, which a rest moved in
+    // place keeps as they are.
+    const char* const lineEnds[] = {" ", " ", "\r\n", "\r\n", "\r\n\r\n", "\r\n \r\n",
+                                    "\r\n\n", "\n\r\n", "  \r\n", "\r\n  "};
+    int boxesSeen = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        if (round % 5 == 1) text += '\0';
+        if (round % 7 == 3) text += "\r\n";
+        const bool paragraphs = round % 3 == 2;
+        const unsigned words = 20 + rng() % 300;
+        for (unsigned i = 0; i < words; ++i) {
+            const unsigned length = rng() % 3 == 0 ? 1 + rng() % (paragraphs ? 40 : 400)
+                                                   : rng() % 8;
+            text.append(length, static_cast<char>('a' + i % 26));
+            text += paragraphs ? lineEnds[rng() % std::size(lineEnds)]
+                               : separators[rng() % std::size(separators)];
+        }
+        for (bool collapse : {false, true}) {
+            auto rules = Box(static_cast<float>(1 + rng() % 200), 1 + static_cast<int>(rng() % 5));
+            rules.CollapseBlanks = collapse;
+            std::string rest = text;
+            for (int boxes = 0; !rest.empty(); ++boxes, ++boxesSeen) {
+                ASSERT_LT(boxes, 5000);
+                const dw::BoxLines lines = dw::BreakTextBox(rest, Unit(), rules);
+                const std::string copied = dw::RestOf(rest, lines.Rest);
+                dw::KeepRest(rest, lines.Rest);
+                ASSERT_EQ(rest, copied) << round << " " << collapse << " box " << boxes;
+            }
+        }
+    }
+    EXPECT_GT(boxesSeen, 1000);
+
+    // A continued paragraph whose line end closes a 128-byte step, then an empty paragraph: it
+    // becomes a blank, as after any line end.
+    for (const bool collapse : {false, true}) {
+        const std::string tail = "\r\n\r\nb" + std::string(300, 'c');
+        std::string text = std::string("\0", 1) + std::string(126, 'a') + tail;
+        dw::BoxRest rest;
+        rest.Lead = std::string_view("\0", 1);
+        rest.From = 1;
+        rest.CollapseBlanks = collapse;
+        const std::string expected =
+            std::string("\0", 1) + std::string(126, 'a') + "\r\n \r\nb" + std::string(300, 'c');
+        EXPECT_EQ(dw::RestOf(text, rest), expected) << collapse;
+        dw::KeepRest(text, rest);
+        EXPECT_EQ(text, expected) << collapse;
+    }
+
+    // A blank paragraph cut in a box narrower than a blank: the mark and the line end are
+    // longer than what they replace.
+    std::string text = "\r\rx y";
+    const dw::BoxLines lines = dw::BreakTextBox(text, Unit(), Box(0.5f, 2));
+    EXPECT_EQ(dw::RestOf(text, lines.Rest), std::string("\0\r\nx y", 6));
+    dw::KeepRest(text, lines.Rest);
+    EXPECT_EQ(text, std::string("\0\r\nx y", 6));
+}
+
 TEST(RichTokens, TagsTextAndStrayMarks) {
     using K = dw::RichToken::Kind;
     const std::vector<std::string> tags{"b", "i", "B"};
