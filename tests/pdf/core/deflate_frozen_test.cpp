@@ -4,49 +4,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_streams.h"
 #include "frozen_deflate.h"
 #include "pdf/core/deflate.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Each stream of a PDF file, decoded when it is zlib data.
-std::vector<std::string> Streams(const std::string& path) {
-    const std::string file = ReadFile(path);
-    std::vector<std::string> out;
-    for (std::size_t at = file.find("stream"); at != std::string::npos;
-         at = file.find("stream", at + 6)) {
-        if (at >= 3 && file.compare(at - 3, 3, "end") == 0) continue;
-        std::size_t begin = at + 6;
-        if (begin < file.size() && file[begin] == '\r') ++begin;
-        if (begin < file.size() && file[begin] == '\n') ++begin;
-        const std::size_t end = file.find("endstream", begin);
-        if (end == std::string::npos) break;
-        const std::string raw = file.substr(begin, end - begin);
-        std::string plain(4 << 20, '\0');
-        uLongf size = plain.size();
-        if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
-                       reinterpret_cast<const Bytef*>(raw.data()), raw.size()) == Z_OK) {
-            plain.resize(size);
-            out.push_back(plain);
-        } else {
-            out.push_back(raw);
-        }
-    }
-    return out;
-}
 
 std::string Inflated(const std::string& z, std::size_t expected) {
     std::string plain(expected + 1, '\0');
@@ -152,13 +118,14 @@ std::vector<Case> Cases() {
         const std::string page = Content(50000, 13);
         cases.push_back({"content twice", page + Letters(20000, 14, 256) + page});
     }
-    for (const char* dir : {"deflate", "text"})
-        for (const char* file : {"sample_form.pdf", "text_page.pdf", "varied_texts.pdf"}) {
-            const std::string path = std::string(QORM_FIXTURES) + "/" + dir + "/" + file;
-            if (!std::ifstream(path)) continue;
-            cases.push_back({file, ReadFile(path)});
-            for (auto& s : Streams(path)) cases.push_back({std::string(file) + " stream", s});
-        }
+    for (const char* file :
+         {"deflate/sample_form.pdf", "deflate/text_page.pdf", "text/varied_texts.pdf"}) {
+        const std::string bytes = testsupport::FileBytes(std::string(QORM_FIXTURES) + "/" + file);
+        EXPECT_FALSE(bytes.empty()) << file;
+        cases.push_back({file, bytes});
+        for (auto& s : testsupport::StreamsOf(bytes, 4 << 20))
+            cases.push_back({std::string(file) + " stream", s});
+    }
     return cases;
 }
 

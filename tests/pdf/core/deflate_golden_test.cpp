@@ -4,48 +4,23 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_streams.h"
 #include "pdf/core/codecs.h"
 #include "pdf/core/deflate.h"
 #include "pdf/core/md5.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The file itself, then each of its streams, decoded when it is zlib data.
+// The file itself, then each of its streams.
 std::vector<std::string> FileAndStreams(const std::string& name) {
-    const std::string file = ReadFile(std::string(QORM_FIXTURES) + "/deflate/" + name);
+    const std::string file =
+        testsupport::FileBytes(std::string(QORM_FIXTURES) + "/deflate/" + name);
     std::vector<std::string> out{file};
-    for (std::size_t at = file.find("stream"); at != std::string::npos;
-         at = file.find("stream", at + 6)) {
-        if (at >= 3 && file.compare(at - 3, 3, "end") == 0) continue;
-        std::size_t begin = at + 6;
-        if (begin < file.size() && file[begin] == '\r') ++begin;
-        if (begin < file.size() && file[begin] == '\n') ++begin;
-        const std::size_t end = file.find("endstream", begin);
-        if (end == std::string::npos) break;
-        std::string raw = file.substr(begin, end - begin);
-        std::string plain(1 << 20, '\0');
-        uLongf size = plain.size();
-        if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
-                       reinterpret_cast<const Bytef*>(raw.data()), raw.size()) == Z_OK) {
-            plain.resize(size);
-            out.push_back(plain);
-        } else {
-            out.push_back(raw);
-        }
-    }
+    for (auto& s : testsupport::StreamsOf(file, 1 << 20)) out.push_back(std::move(s));
     return out;
 }
 
