@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/interleaved.h"
 #include "pdf/core/md5.h"
 #include "pdf/core/rc4.h"
 
@@ -117,17 +118,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Repetitions interleaved at random, so a change of machine load touches both peers alike;
-    // flags given on the command line come later and win.
-    std::vector<char*> args{argv[0]};
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=15";
-    args.push_back(interleave);
-    args.push_back(repetitions);
-    for (int k = 1; k < argc; ++k) args.push_back(argv[k]);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!bench::InitialiseInterleaved(argc, argv, 15)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("MD5", "BM_Md5_Ours", "BM_Md5_OpenSSL");
