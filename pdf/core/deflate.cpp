@@ -566,41 +566,52 @@ struct Finder {
                                                    std::size_t maxLength, std::size_t best) {
         constexpr std::size_t kRing = DeflateEncoder::kRingSize - 1;
         const std::uint8_t* const here = data + p;
+        const std::uint8_t* const bytes = data;
         const std::uint64_t key = kIn8 ? Load64(here) : Load32(here);
         const std::uint16_t* const links = kIn8 ? previous8 : previous4;
-        while (cursor != kNone) {
-            const std::size_t c = cursor;
+        const std::uint16_t* const ranks = rank3;
+        const std::size_t seen = below;
+        const std::uint16_t rankHere = rankOfHere;
+        const int limit = chainLimit;
+        // The walk keeps its state in locals and hands the cursor back once at the end: stores to
+        // the members on every step would keep them in memory.
+        std::size_t next = cursor;
+        std::size_t found = matchPosition;
+        while (next != kNone) {
+            const std::size_t c = next;
             if (p - c > static_cast<std::size_t>(kMaxDistance)) {
-                cursor = kNone;
+                next = kNone;
                 break;
             }
             const std::uint16_t delta = links[c & kRing];
-            cursor = delta ? c - delta : kNone;
-            if (c >= below || (kIn8 ? Load64(data + c) : Load32(data + c)) != key) continue;
-            const int counted = static_cast<std::uint16_t>(rankOfHere - rank3[c & kRing]);
-            if (counted > chainLimit) {
-                cursor = kNone;
+            next = delta ? c - delta : kNone;
+            if (c >= seen || (kIn8 ? Load64(bytes + c) : Load32(bytes + c)) != key) continue;
+            const int counted = static_cast<std::uint16_t>(rankHere - ranks[c & kRing]);
+            if (counted > limit) {
+                next = kNone;
                 break;
             }
-            if (counted == chainLimit) cursor = kNone;
+            if (counted == limit) next = kNone;
             // Only a candidate that agrees up to and including the byte at the best length can
             // beat it: check the word that ends there first.
-            if (kIn8 ? Load64(data + c + best - 7) != Load64(here + best - 7)
-                     : Load32(data + c + best - 3) != Load32(here + best - 3))
+            if (kIn8 ? Load64(bytes + c + best - 7) != Load64(here + best - 7)
+                     : Load32(bytes + c + best - 3) != Load32(here + best - 3))
                 continue;
-            const std::size_t len = CommonLength(data + c, here, maxLength);
+            const std::size_t len = CommonLength(bytes + c, here, maxLength);
             if (len > best) {
                 best = len;
-                matchPosition = c;
+                found = c;
                 if (best >= target || best >= maxLength) break;
-                if (!kIn8 && best >= 8 && cursor != kNone) {
+                if (!kIn8 && best >= 8 && next != kNone) {
                     const std::uint16_t d8 = previous8[c & kRing];
-                    cursor = d8 ? c - d8 : kNone;
+                    next = d8 ? c - d8 : kNone;
                     cursorIn8 = true;
                     break;
                 }
             }
         }
+        cursor = next;
+        matchPosition = found;
         return best;
     }
 
