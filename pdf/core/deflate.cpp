@@ -414,8 +414,18 @@ struct Finder {
         return kNone;
     }
 
+    // How far ahead of the position being indexed its hash heads are fetched into cache: the
+    // heads of a long stream spread over more than the core's cache, and indexing a covered
+    // position takes only a few dozen cycles.
+    static constexpr std::size_t kFetchAhead = 8;
+
     void Insert(std::size_t p) {
         if (deep) {
+            if (const std::size_t a = p + kFetchAhead; a + 7 <= last) {
+                __builtin_prefetch(head + Hash(a), 1);
+                __builtin_prefetch(head4 + Hash4(a), 1);
+                __builtin_prefetch(head8 + Hash8(a), 1);
+            }
             const std::uint32_t h = Hash(p);
             const std::size_t same = NewestSame(p, h);
             rank3[p & (DeflateEncoder::kRingSize - 1)] =
