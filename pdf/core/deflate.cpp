@@ -26,6 +26,10 @@ constexpr LevelRow kLevels[] = {
 constexpr int kMaxLevel = 5;
 // The stream length from which levels with chain limits below 256 keep ranks.
 constexpr std::size_t kRankedFrom = 8192;
+// The chain limit and the stream length from which ranked streams also chain sixteen-byte
+// prefixes: below them the walks are too short to pay for the chain's upkeep.
+constexpr int kSixteenFrom = 1024;
+constexpr std::size_t kSixteenFromBytes = 65536;
 
 constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -347,7 +351,11 @@ struct Finder {
     // chain.
     std::uint32_t* head8 = nullptr;
     std::uint16_t* previous8 = nullptr;
-    bool cursorIn8 = false;
+    // And, where searches go past sixteen bytes, by their first sixteen, for the same reason:
+    // in repetitive content most candidates share eight bytes, few share sixteen.
+    std::uint32_t* head16 = nullptr;
+    std::uint16_t* previous16 = nullptr;
+    int cursorOn = 4;  // the chain the cursor walks: by four, eight or sixteen bytes
 
     // Bytes that agree from offset 3 on (the first three agree by construction), up to limit.
     static std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b,
@@ -378,6 +386,11 @@ struct Finder {
     std::uint32_t Hash8(std::size_t p) const {
         return static_cast<std::uint32_t>((Load64(data + p) * 0x9E3779B97F4A7C15ull) >> 32) >>
                shift;
+    }
+    std::uint32_t Hash16(std::size_t p) const {
+        const std::uint64_t mixed =
+            Load64(data + p) ^ (Load64(data + p + 8) * 0xC2B2AE3D27D4EB4Full);
+        return static_cast<std::uint32_t>((mixed * 0x9E3779B97F4A7C15ull) >> 32) >> shift;
     }
 
     static void Link(std::uint32_t* heads, std::uint16_t* links, std::uint32_t h,
@@ -414,8 +427,19 @@ struct Finder {
         return kNone;
     }
 
+    // How far ahead of the position being indexed its hash heads are fetched into cache: the
+    // heads of a long stream spread over more than the core's cache, and indexing a covered
+    // position takes only a few dozen cycles.
+    static constexpr std::size_t kFetchAhead = 8;
+
     void Insert(std::size_t p) {
         if (deep) {
+            if (const std::size_t a = p + kFetchAhead; a + 7 <= last) {
+                __builtin_prefetch(head + Hash(a), 1);
+                __builtin_prefetch(head4 + Hash4(a), 1);
+                __builtin_prefetch(head8 + Hash8(a), 1);
+                if (head16 && a + 15 <= last) __builtin_prefetch(head16 + Hash16(a), 1);
+            }
             const std::uint32_t h = Hash(p);
             const std::size_t same = NewestSame(p, h);
             rank3[p & (DeflateEncoder::kRingSize - 1)] =
@@ -425,6 +449,7 @@ struct Finder {
             Link(head, previous, h, base, p);
             if (p + 3 <= last) Link(head4, previous4, Hash4(p), base, p);
             if (p + 7 <= last) Link(head8, previous8, Hash8(p), base, p);
+            if (head16 && p + 15 <= last) Link(head16, previous16, Hash16(p), base, p);
             return;
         }
         Link(head, previous, Hash(p), base, p);
@@ -446,7 +471,9 @@ struct Finder {
         // candidates need not be counted, and once four bytes must match, the four-byte chain
         // offers exactly the candidates that can.
         const bool counted = p >= static_cast<std::size_t>(chainLimit);
-        if (counted && deep) return LongestRanked(p, target, maxLength);
+        if (counted && deep)
+            return head16 ? LongestRanked<true>(p, target, maxLength)
+                          : LongestRanked<false>(p, target, maxLength);
         // A search that is content with three bytes looks for four or more first: a match of
         // exactly three only counts when there is none, and then it is the newest one.
         const bool probe = !counted && best < 3 && maxLength >= 4;
@@ -511,12 +538,13 @@ struct Finder {
     // bytes cannot beat a match of three, so it is passed over; ranks tell how many of them the
     // chain limit counted meanwhile. The newest candidate, which beats a floor below three with
     // any length, is taken from the three-byte chain.
+    template <bool kWide>
     void LongestRanked(std::size_t p, std::size_t target, std::size_t maxLength) {
         constexpr std::size_t kRing = DeflateEncoder::kRingSize - 1;
         std::size_t best = matchLength;
         const std::uint8_t* const here = data + p;
         cursor = kNone;
-        cursorIn8 = false;
+        cursorOn = 4;
         below = p;
         const std::size_t first = NewestSame(p, Hash(p));
         if (first == kNone) return;
@@ -527,80 +555,113 @@ struct Finder {
             below = first;
             matchLength = best;
         }
-        if (best >= 7 && maxLength >= 8) {
+        if (kWide && best >= 15 && maxLength >= 16) {
+            cursor = NewestOf(head16[Hash16(p)]);
+            cursorOn = 16;
+        } else if (best >= 7 && maxLength >= 8) {
             cursor = NewestOf(head8[Hash8(p)]);
-            cursorIn8 = true;
+            cursorOn = 8;
         } else if (maxLength >= 8 && target > 8) {
             // A search that goes past eight bytes looks for eight first: when one of these
             // candidates matches, none that matches fewer bytes can beat it, and the walk
             // over four bytes is saved. Only when none does are the shorter ones walked.
             cursor = NewestOf(head8[Hash8(p)]);
-            cursorIn8 = true;
+            cursorOn = 8;
             const std::size_t eight =
-                Walk<true>(p, target, maxLength, std::max<std::size_t>(best, 7));
+                Walk<8, kWide>(p, target, maxLength, std::max<std::size_t>(best, 7));
             if (eight > 7) {
-                matchLength = eight;
-                return;
+                best = eight;  // the walk goes on only if it moved to the wider chain
+            } else {
+                cursor = NewestOf(head4[Hash4(p)]);
+                cursorOn = 4;
             }
-            cursor = NewestOf(head4[Hash4(p)]);
-            cursorIn8 = false;
         } else if (maxLength >= 4) {
             cursor = NewestOf(head4[Hash4(p)]);
         }
-        if (best >= target || best >= maxLength) return;
-        if (cursorIn8) {
-            best = Walk<true>(p, target, maxLength, best);
-        } else if (cursor != kNone) {
-            best = Walk<false>(p, target, maxLength, best);
-            if (cursorIn8 && cursor != kNone && best < target && best < maxLength)
-                best = Walk<true>(p, target, maxLength, best);
-        }
-        matchLength = best;
+        matchLength = Continue<kWide>(p, target, maxLength, best);
     }
 
-    // One stretch of the ranked walk, over the four-byte chain or the eight-byte one. The walk
-    // over four bytes moves to the eight-byte chain, at the candidate it stands on, once the best
-    // match reaches eight bytes; it then returns with cursorIn8 set and the cursor on that chain.
-    template <bool kIn8>
+    // The ranked walk from the cursor on, over whichever chains it moves to.
+    template <bool kWide>
+    [[gnu::always_inline]] inline std::size_t Continue(std::size_t p, std::size_t target,
+                                                       std::size_t maxLength, std::size_t best) {
+        while (cursor != kNone && best < target && best < maxLength) {
+            const int on = cursorOn;
+            best = on == 4             ? Walk<4, kWide>(p, target, maxLength, best)
+                   : !kWide || on == 8 ? Walk<8, kWide>(p, target, maxLength, best)
+                                       : Walk<16, kWide>(p, target, maxLength, best);
+            if (cursorOn == on) break;
+        }
+        return best;
+    }
+
+    // One stretch of the ranked walk, over the chain of kWidth-byte prefixes. Once the best match
+    // reaches twice the width, only candidates that share that many bytes can beat it: the walk
+    // moves to the wider chain, at the candidate it stands on, and returns with cursorOn set and
+    // the cursor on that chain.
+    template <int kWidth, bool kWide>
     [[gnu::always_inline]] inline std::size_t Walk(std::size_t p, std::size_t target,
                                                    std::size_t maxLength, std::size_t best) {
         constexpr std::size_t kRing = DeflateEncoder::kRingSize - 1;
         const std::uint8_t* const here = data + p;
-        const std::uint64_t key = kIn8 ? Load64(here) : Load32(here);
-        const std::uint16_t* const links = kIn8 ? previous8 : previous4;
-        while (cursor != kNone) {
-            const std::size_t c = cursor;
+        const std::uint8_t* const bytes = data;
+        const std::uint64_t key = kWidth == 4 ? Load32(here) : Load64(here);
+        const std::uint64_t key2 = kWidth == 16 ? Load64(here + 8) : 0;
+        const std::uint16_t* const links = kWidth == 4   ? previous4
+                                           : kWidth == 8 ? previous8
+                                                         : previous16;
+        std::uint16_t* const wider = kWidth == 4 ? previous8 : previous16;
+        const std::uint16_t* const ranks = rank3;
+        const std::size_t seen = below;
+        const std::uint16_t rankHere = rankOfHere;
+        const int limit = chainLimit;
+        // The walk keeps its state in locals and hands the cursor back once at the end: stores to
+        // the members on every step would keep them in memory.
+        std::size_t next = cursor;
+        std::size_t found = matchPosition;
+        while (next != kNone) {
+            const std::size_t c = next;
             if (p - c > static_cast<std::size_t>(kMaxDistance)) {
-                cursor = kNone;
+                next = kNone;
                 break;
             }
             const std::uint16_t delta = links[c & kRing];
-            cursor = delta ? c - delta : kNone;
-            if (c >= below || (kIn8 ? Load64(data + c) : Load32(data + c)) != key) continue;
-            const int counted = static_cast<std::uint16_t>(rankOfHere - rank3[c & kRing]);
-            if (counted > chainLimit) {
-                cursor = kNone;
+            next = delta ? c - delta : kNone;
+            if (c >= seen) continue;
+            if constexpr (kWidth == 4) {
+                if (Load32(bytes + c) != key) continue;
+            } else if constexpr (kWidth == 8) {
+                if (Load64(bytes + c) != key) continue;
+            } else {
+                if (((Load64(bytes + c) ^ key) | (Load64(bytes + c + 8) ^ key2)) != 0) continue;
+            }
+            const int counted = static_cast<std::uint16_t>(rankHere - ranks[c & kRing]);
+            if (counted > limit) {
+                next = kNone;
                 break;
             }
-            if (counted == chainLimit) cursor = kNone;
+            if (counted == limit) next = kNone;
             // Only a candidate that agrees up to and including the byte at the best length can
             // beat it: check the word that ends there first.
-            if (kIn8 ? Load64(data + c + best - 7) != Load64(here + best - 7)
-                     : Load32(data + c + best - 3) != Load32(here + best - 3))
+            if (kWidth == 4 ? Load32(bytes + c + best - 3) != Load32(here + best - 3)
+                            : Load64(bytes + c + best - 7) != Load64(here + best - 7))
                 continue;
-            const std::size_t len = CommonLength(data + c, here, maxLength);
+            const std::size_t len = CommonLength(bytes + c, here, maxLength);
             if (len > best) {
                 best = len;
-                matchPosition = c;
+                found = c;
                 if (best >= target || best >= maxLength) break;
-                if (!kIn8 && best >= 8 && cursor != kNone) {
-                    const std::uint16_t d8 = previous8[c & kRing];
-                    cursor = d8 ? c - d8 : kNone;
-                    cursorIn8 = true;
+                if ((kWidth == 4 || (kWide && kWidth == 8)) && best >= 2 * kWidth &&
+                    next != kNone) {
+                    const std::uint16_t d = wider[c & kRing];
+                    next = d ? c - d : kNone;
+                    cursorOn = 2 * kWidth;
                     break;
                 }
             }
         }
+        cursor = next;
+        matchPosition = found;
         return best;
     }
 
@@ -631,6 +692,7 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
         std::fill(head_.begin(), head_.end(), 0);
         std::fill(head4_.begin(), head4_.end(), 0);
         std::fill(head8_.begin(), head8_.end(), 0);
+        std::fill(head16_.begin(), head16_.end(), 0);
         base_ = kRingSize;
     }
     Finder finder{data,          n ? n - 1 : 0,     base_, head_.data(),  previous_.data(),
@@ -649,6 +711,14 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
         finder.previous8 = previous8_.data();
         finder.deep = true;
         finder.rank3 = rank3_.data();
+        if (row.chainLimit >= kSixteenFrom && n >= kSixteenFromBytes) {
+            if (head16_.empty()) {
+                head16_.assign(std::size_t{1} << kHashBits, 0);
+                previous16_.assign(kRingSize, 0);
+            }
+            finder.head16 = head16_.data();
+            finder.previous16 = previous16_.data();
+        }
     }
     // A small stream spreads over a small part of the table, which stays in cache.
     int bits = 10;

@@ -75,6 +75,9 @@ class DeflateEncoder {
     // The chain of eight-byte prefixes, walked by a counted search once eight bytes must match.
     std::vector<std::uint32_t> head8_;
     std::vector<std::uint16_t> previous8_;
+    // And by their first sixteen bytes, at the levels with long chains.
+    std::vector<std::uint32_t> head16_;
+    std::vector<std::uint16_t> previous16_;
     std::uint32_t base_ = kRingSize;  // a window above the empty stamp 0
 
     std::vector<std::uint8_t> tokens_;  // grows, never shrinks
