@@ -12,16 +12,16 @@ namespace {
 // Words are read and written in little-endian order (match lengths, bit output).
 static_assert(std::endian::native == std::endian::little);
 
-// One row per level: the match length that ends the first search, the one that ends the
-// continued search, the length below which the next position is tried too, and how many
-// positions each three-byte prefix keeps. The two searches together find what one search to the
-// second target finds, so the first target is not searched for on its own.
+// One row per level: the match length that ends a search, the length below which the next
+// position is tried too, and how many positions each three-byte prefix keeps. (A first search
+// to a shorter length and its continuation find what one search to this length finds, so that
+// shorter length has no part here.)
 struct LevelRow {
-    int firstTarget, secondTarget, lookahead, chainLimit;
+    int target, lookahead, chainLimit;
 };
 constexpr LevelRow kLevels[] = {
-    {4, 4, 16, 16},    {8, 16, 32, 32},      {8, 16, 128, 128},
-    {8, 32, 128, 256}, {32, 128, 258, 1024}, {32, 258, 258, 4096},
+    {4, 16, 16},    {16, 32, 32},     {16, 128, 128},
+    {32, 128, 256}, {128, 258, 1024}, {258, 258, 4096},
 };
 constexpr int kMaxLevel = 5;
 // The stream length from which levels with chain limits below 256 keep ranks.
@@ -751,13 +751,11 @@ void DeflateEncoder::FirstPass(const std::uint8_t* data, std::size_t n, int leve
 
     std::size_t p = 0;
     const std::size_t last = n - 1;
-    const std::size_t secondTarget = row.secondTarget;
+    const std::size_t target = row.target;
     const std::size_t lookahead = row.lookahead;
     while (searching && p + 3 <= last) {
-        // A search to the first target and its continuation to the second find the newest of
-        // the candidates that reach the second target, else the newest of the longest: what one
-        // search to the second target finds.
-        finder.Longest(p, secondTarget, 2);
+        // The newest of the candidates that reach the target, else the newest of the longest.
+        finder.Longest(p, target, 2);
         std::size_t matchLength = finder.matchLength, matchPosition = finder.matchPosition;
         if (matchLength >= 3 && matchLength < lookahead) {
             finder.Longest(p + 1, lookahead, matchLength);
