@@ -584,8 +584,9 @@ SourceDocument::KidKind SourceDocument::PeekKid(std::int32_t n) {
     // spell the key.
     std::size_t last = raw.size();
     while (last > 0 && IsWhite(raw[last - 1])) --last;
-    if (raw.find_first_of(std::string_view("%#\0", 3)) != std::string_view::npos ||
-        (last > 0 && raw[last - 1] == '<') || raw.find("/Kids") != std::string_view::npos)
+    if (raw.find('%') != std::string_view::npos || raw.find('\0') != std::string_view::npos ||
+        raw.find('#') != std::string_view::npos || (last > 0 && raw[last - 1] == '<') ||
+        raw.find("/Kids") != std::string_view::npos)
         return KidKind::Unknown;
     return raw.find("<<") != std::string_view::npos ? KidKind::Page : KidKind::None;
 }
