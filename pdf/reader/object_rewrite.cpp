@@ -66,7 +66,7 @@ std::vector<std::string> FilterNames(const std::string& filter) {
         const char c = filter[i];
         if (c == '/') {
             const std::size_t e = RegularEnd(filter, i + 1);
-            names.emplace_back(filter.substr(i + 1, e - i - 1));
+            names.push_back(NameText(std::string_view(filter).substr(i + 1, e - i - 1)));
             i = e;
         } else if (IsWhite(c) || c == '[' || c == ']') {
             ++i;
@@ -205,8 +205,8 @@ std::string RewriteObjectText(std::string_view t, const RewriteHooks& hooks) {
             const std::size_t e = RegularEnd(t, i + 1);
             const std::string_view name = t.substr(i, e - i);
             out.append(name);
-            lengthValue =
-                hooks.Length >= 0 && dictDepth == 1 && arrayDepth == 0 && name == "/Length";
+            lengthValue = hooks.Length >= 0 && dictDepth == 1 && arrayDepth == 0 &&
+                          NameText(name.substr(1)) == "Length";
             i = e;
         } else if (IsRegular(c)) {
             const std::size_t e = RegularEnd(t, i);
@@ -250,10 +250,12 @@ std::string DecodeFilters(const std::string& data, const std::string& filter,
                           const std::string& decodeParms, std::size_t maxOutput) {
     const std::vector<std::string> names = FilterNames(filter);
     if (names.empty()) return data;
-    // A predictor would need undoing after inflation; content streams do not use one.
-    const auto p = decodeParms.find("/Predictor");
-    if (p != std::string::npos && std::atof(decodeParms.c_str() + p + 10) > 1)
-        Invalid("predictor in content stream");
+    // A predictor would need undoing after inflation; content streams do not use one. Each
+    // dictionary of the parameters (an array holds one per filter) is asked.
+    ParseCursor parms(decodeParms);
+    for (std::int64_t at = parms.Find("<<", 1); at != 0; at = parms.Find("<<", at + 2))
+        if (parms.FindKey("Predictor", at) && LeadingNumber(parms.ReadValue()) > 1)
+            Invalid("predictor in content stream");
     std::string out = data;
     for (const std::string& name : names) {
         if (name != "FlateDecode") Invalid("content stream filter /" + name + " is not supported");

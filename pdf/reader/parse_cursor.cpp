@@ -251,7 +251,7 @@ std::string ParseCursor::ReadValue(const ObjectTextFn* deref) {
         pos_ = std::min(close + 2, Length() + 1);
         CheckValueLength(bodyEnd - body);
         return TextFromBytes(
-            LiteralStringBytes(std::string_view(text_).substr(body - 1, bodyEnd - body)), 1, 253);
+            LiteralStringBytes(std::string_view(text_).substr(body - 1, bodyEnd - body)));
     }
     if (c == '<') {
         ++pos_;
@@ -275,7 +275,7 @@ std::string ParseCursor::ReadValue(const ObjectTextFn* deref) {
                 high = -1;
             }
         }
-        return TextFromBytes(bytes, 32, 126);
+        return TextFromBytes(bytes);
     }
     if (IsDigit(c)) {
         std::string result;
@@ -307,11 +307,12 @@ std::string ParseCursor::ReadValueDeref(const ObjectTextFn& objectText) {
 
 bool ParseCursor::FindKey(std::string_view key, std::int64_t start) {
     if (start == 0) start = pos_;
-    // A key is matched by its bytes as written: a text that does not hold them has no such key,
-    // and most searches miss.
-    if (start < 1 || start > Length() ||
-        std::string_view(text_).substr(static_cast<std::size_t>(start - 1)).find(key) ==
-            std::string_view::npos)
+    if (start < 1 || start > Length()) return false;
+    // A key is matched by its bytes as written or through a name's escapes: a text that holds
+    // neither them nor a "#" has no such key, and most searches miss.
+    const std::string_view rest =
+        std::string_view(text_).substr(static_cast<std::size_t>(start - 1));
+    if (rest.find(key) == std::string_view::npos && rest.find('#') == std::string_view::npos)
         return false;
     const std::int64_t open = Find("<<", start);
     if (open == 0) return false;
@@ -354,7 +355,10 @@ bool ParseCursor::FindKey(std::string_view key, std::int64_t start) {
             while (e < n && IsRegular(t[e])) ++e;
             if (depth == 0) {
                 if (wantKey) {
-                    if (t.substr(i + 1, e - i - 1) == key) found = e;
+                    const std::string_view name = t.substr(i + 1, e - i - 1);
+                    if (name == key ||
+                        (name.find('#') != std::string_view::npos && NameText(name) == key))
+                        found = e;
                     wantKey = false;
                 } else {
                     wantKey = true;
@@ -435,7 +439,7 @@ void ReadReferenceArray(const std::string& text, std::vector<std::int32_t>& list
     }
 }
 
-std::string TextFromBytes(std::string_view bytes, unsigned char lowest, unsigned char highest) {
+std::string TextFromBytes(std::string_view bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
         static_cast<unsigned char>(bytes[1]) == 0xFF) {
         // UTF-16BE after its byte-order mark: to UTF-8, then to the ANSI code page.
@@ -476,12 +480,12 @@ std::string TextFromBytes(std::string_view bytes, unsigned char lowest, unsigned
         return out;
     }
     // Without the mark a text string is PDFDocEncoding; codes the encoding leaves undefined are
-    // kept as they are, characters the code page lacks become "?".
+    // kept as they are, characters the code page lacks become "?", as in UTF-16 text.
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < lowest || u > highest) continue;
+        if (u == 0) continue;
         const std::int32_t unicode = PdfDocToUnicode(u);
         if (unicode < 0) {
             out += c;
@@ -493,8 +497,92 @@ std::string TextFromBytes(std::string_view bytes, unsigned char lowest, unsigned
     return out;
 }
 
+std::string NameText(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const int high = name[i] == '#' && i + 2 < name.size() ? HexDigit(name[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(name[i + 2]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+bool EndsObject(std::string_view file, std::size_t p) {
+    const std::size_t after = p + 6;
+    return after == file.size() ||
+           (after < file.size() &&
+            (file[after] == '\n' || file[after] == '\r' || file[after] == ' '));
+}
+
+bool BeginsStreamData(std::string_view file, std::size_t p) {
+    std::size_t q = p + 6;
+    while (q < file.size() && file[q] == ' ') ++q;
+    return q < file.size() && (file[q] == '\n' || file[q] == '\r');
+}
+
+ObjectEnd FindObjectEnd(std::string_view file, std::size_t from, std::size_t limit) {
+    const std::string_view t = file.substr(0, std::min(limit, file.size()));
+    const std::size_t n = t.size();
+    ObjectEnd r;
+    int depth = 0;
+    std::size_t inlineMark = std::string_view::npos;
+    std::size_t i = from;
+    while (i < n) {
+        const char c = t[i];
+        if (c == '%') {
+            while (i < n && t[i] != '\r' && t[i] != '\n') ++i;
+        } else if (c == '(') {
+            i = std::min(LiteralStringClose(t, i) + 1, n);
+        } else if (c == '<' && i + 1 < n && t[i + 1] == '<') {
+            ++depth;
+            i += 2;
+        } else if (c == '>' && i + 1 < n && t[i + 1] == '>') {
+            if (depth > 0) --depth;
+            i += 2;
+        } else if (c == '<') {
+            const auto e = t.find('>', i + 1);
+            i = e == std::string_view::npos ? n : e + 1;
+        } else if (c == '/') {
+            for (++i; i < n && IsRegular(t[i]);) ++i;
+        } else if (!IsRegular(c)) {
+            ++i;  // white space, or a delimiter that stands alone
+        } else {
+            std::size_t e = i;
+            while (e < n && IsRegular(t[e])) ++e;
+            const std::string_view token = t.substr(i, e - i);
+            if (token == "endobj" && EndsObject(file, i)) {
+                // A dictionary still open here never closed: its first stream is the object's.
+                if (depth > 0 && inlineMark != std::string_view::npos)
+                    r.Mark = inlineMark;
+                else
+                    r.End = i;
+                r.Scanned = i;
+                return r;
+            }
+            if (token == "stream" && BeginsStreamData(file, i)) {
+                if (depth == 0) {
+                    r.Mark = r.Scanned = i;
+                    return r;
+                }
+                if (inlineMark == std::string_view::npos) inlineMark = i;
+                const auto k = t.find("endstream", e);
+                e = k == std::string_view::npos ? n : k + 9;
+            }
+            i = e;
+        }
+    }
+    r.Scanned = n;
+    return r;
+}
+
 std::string DecodeLiteral(std::string_view body) {
-    return TextFromBytes(LiteralStringBytes(body), 1, 253);
+    return TextFromBytes(LiteralStringBytes(body));
 }
 
 std::string StripComments(std::string_view text) {

@@ -59,9 +59,29 @@ class ParseCursor {
     std::int64_t pos_ = 1;
 };
 
-// A string value as text in the ANSI code page: UTF-16 after its byte-order mark is converted
-// ("?" for what the code page cannot hold); other bytes are kept when within [lowest, highest].
-std::string TextFromBytes(std::string_view bytes, unsigned char lowest, unsigned char highest);
+// A text string's bytes as text in the ANSI code page: UTF-16BE after its byte-order mark,
+// PDFDocEncoding without one, literal or hex alike; "?" for what the code page cannot hold, and
+// NULs dropped.
+std::string TextFromBytes(std::string_view bytes);
+// The bytes a name spells (its text after the slash): "#" and two hexadecimal digits stand for
+// that byte; a "#" without them stands for itself.
+std::string NameText(std::string_view name);
+
+// Where an object stored in a file ends by PDF's syntax, reading from `from` (its body) up to
+// `limit`: at the first "endobj" outside strings and comments, or at the first "stream" there
+// once the object's dictionary has closed (where its data begin). A "stream" inside the still
+// open dictionary is an inline stream's, stepped over to its "endstream"; if the dictionary never
+// closes, the first of those is taken for the object's own after all.
+struct ObjectEnd {
+    std::size_t End = std::string_view::npos;   // index of "endobj"
+    std::size_t Mark = std::string_view::npos;  // index of "stream"
+    std::size_t Scanned = 0;                    // how far the text was read
+};
+ObjectEnd FindObjectEnd(std::string_view file, std::size_t from, std::size_t limit);
+// Whether "endobj" at `p` ends an object: a line end, a blank or the end of the file follows.
+bool EndsObject(std::string_view file, std::size_t p);
+// Whether "stream" at `p` begins stream data: blanks, then a line end follow.
+bool BeginsStreamData(std::string_view file, std::size_t p);
 // Index of the ")" that closes the literal string whose "(" is at `open` (parentheses nest, a
 // backslash escapes the next character), or the text's size when it is never closed.
 std::size_t LiteralStringClose(std::string_view t, std::size_t open);

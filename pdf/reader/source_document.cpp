@@ -179,49 +179,6 @@ bool HeaderNames(std::string_view head, std::int32_t n) {
     return head.substr(i, 3) == "obj";
 }
 
-// Index just past the ">>" that closes the dictionary opening at or after `from` (white space
-// before it allowed), or npos when the text holds no dictionary there or ends first. A stream
-// written inside the dictionary is stepped over to its endstream.
-std::size_t DictionaryEnd(std::string_view t, std::size_t from) {
-    std::size_t i = from;
-    while (i < t.size() && (IsWhite(t[i]) || t[i] == '\f' || t[i] == '\0')) ++i;
-    if (t.compare(std::min(i, t.size()), 2, "<<") != 0) return std::string_view::npos;
-    int depth = 0;
-    while (i < t.size()) {
-        const char c = t[i];
-        if (c == '%') {
-            while (i < t.size() && t[i] != '\r' && t[i] != '\n') ++i;
-        } else if (c == '(') {
-            i = LiteralStringClose(t, i) + 1;
-        } else if (c == '<' && i + 1 < t.size() && t[i + 1] == '<') {
-            ++depth;
-            i += 2;
-        } else if (c == '>' && i + 1 < t.size() && t[i + 1] == '>') {
-            i += 2;
-            if (--depth == 0) return i;
-        } else if (c == '<') {
-            i = std::min(t.find('>', i + 1), t.size() - 1) + 1;
-        } else if (IsWhite(c) || c == ']' || c == '[') {
-            ++i;
-        } else {
-            // A keyword or another token: "stream" opens data to step over, "endobj" ends the
-            // object, so the dictionary was never closed.
-            std::size_t e = i + 1;
-            while (e < t.size() && !IsWhite(t[e]) && std::string_view("()<>[]{}/%").find(t[e]) ==
-                                                          std::string_view::npos)
-                ++e;
-            const std::string_view token = t.substr(i, e - i);
-            if (token == "endobj") return std::string_view::npos;
-            if (token == "stream") {
-                const auto k = t.find("endstream", e);
-                e = k == std::string_view::npos ? t.size() : k + 9;
-            }
-            i = e;
-        }
-    }
-    return std::string_view::npos;
-}
-
 // Sets the text budget of a reading step that should read each object about once: a small
 // multiple of the file (object streams decoded), and lifts it afterwards.
 struct TextBudget {
@@ -368,6 +325,20 @@ void SourceDocument::CheckObjectNumber(std::int64_t n) const {
     if (n < 0 || n >= static_cast<std::int64_t>(SourceXref.size())) Subscript();
 }
 
+std::size_t SourceDocument::NextObjectStart(std::int64_t start) {
+    if (!startsKnown_) {
+        objectStarts_.clear();
+        for (const SourceXrefEntry& e : SourceXref)
+            if (e.EntryKind == 1) objectStarts_.push_back(e.ByteOffset);
+        std::sort(objectStarts_.begin(), objectStarts_.end());
+        startsKnown_ = true;
+    }
+    const auto next = std::upper_bound(objectStarts_.begin(), objectStarts_.end(), start);
+    return next == objectStarts_.end() ? bytes_.size()
+                                       : static_cast<std::size_t>(std::min<std::int64_t>(
+                                             *next, static_cast<std::int64_t>(bytes_.size())));
+}
+
 void SourceDocument::GrowTable(std::int64_t highest) {
     if (highest >= MaxEntries()) Invalid("object count too large for the file");
     if (highest >= static_cast<std::int64_t>(SourceXref.size()))
@@ -375,6 +346,12 @@ void SourceDocument::GrowTable(std::int64_t highest) {
 }
 
 void SourceDocument::ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info) {
+    // The sections read change where objects begin.
+    struct Forget {
+        explicit Forget(bool& known) : known_(known) { known_ = false; }
+        ~Forget() { known_ = false; }
+        bool& known_;
+    } forget(startsKnown_);
     std::set<std::int64_t> visited;
     // Sections sharing one distant stream mark would each read up to it.
     const TextBudget budget(textBudget_, bytes_.size());
@@ -532,7 +509,8 @@ std::string SourceDocument::DecodeStream(const std::string& data, const std::str
     for (char c : filter)
         if (c != '[' && c != ']' && !IsWhite(c)) f += c;
     if (f.empty()) return data;
-    if (f != "/FlateDecode") Invalid("unsupported filter " + filter);
+    if (f.front() != '/' || NameText(std::string_view(f).substr(1)) != "FlateDecode")
+        Invalid("unsupported filter " + filter);
     // Every stream decoded takes its size from the source's allowance: several streams of a
     // small file, each far beyond it, must not be held at once. A stream that fails is taken to
     // have used all it was allowed.
@@ -602,11 +580,13 @@ SourceDocument::KidKind SourceDocument::PeekKid(std::int32_t n) {
         return KidKind::Unknown;
     }
     // The loader's text holds "<<" and "/Kids" exactly where these bytes do, unless comments,
-    // NULs or a lone "<" at the end are there to be removed or completed.
+    // NULs or a lone "<" at the end are there to be removed or completed, or a name's escapes
+    // spell the key.
     std::size_t last = raw.size();
     while (last > 0 && IsWhite(raw[last - 1])) --last;
     if (raw.find('%') != std::string_view::npos || raw.find('\0') != std::string_view::npos ||
-        (last > 0 && raw[last - 1] == '<') || raw.find("/Kids") != std::string_view::npos)
+        raw.find('#') != std::string_view::npos || (last > 0 && raw[last - 1] == '<') ||
+        raw.find("/Kids") != std::string_view::npos)
         return KidKind::Unknown;
     return raw.find("<<") != std::string_view::npos ? KidKind::Page : KidKind::None;
 }
@@ -631,48 +611,46 @@ SourceDocument::FileObject SourceDocument::FindFileObject(std::int32_t n, std::i
     // would straddle a read chunk is still found; whichever valid one comes first ends the
     // search, so that objects without an end do not each scan the rest of the file.
     const auto bodyFrom = static_cast<std::size_t>(start) + objAt + 3;
-    auto validEnd = [&](std::size_t p) {
-        const char after = p + 6 < file.size() ? file[p + 6] : '\0';
-        return after == '\n' || after == '\r' || after == ' ' || p + 6 == file.size();
-    };
-    auto validMark = [&](std::size_t p) {
-        std::size_t q = p + 6;
-        while (q < file.size() && file[q] == ' ') ++q;
-        return q < file.size() && (file[q] == '\n' || file[q] == '\r');
-    };
     std::int64_t end = -1, mark = -1;
-    auto findEndOrMark = [&](std::size_t from) {
-        end = mark = -1;
-        for (std::size_t p = from; p + 6 <= file.size(); ++p) {
-            if (file[p] == 'e' && file.compare(p, 6, "endobj") == 0 && validEnd(p)) {
-                end = static_cast<std::int64_t>(p);
-                break;
-            }
-            if (file[p] == 's' && file.compare(p, 6, "stream") == 0 && validMark(p)) {
-                mark = static_cast<std::int64_t>(p);
-                break;
-            }
+    for (std::size_t p = bodyFrom; p + 6 <= file.size(); ++p) {
+        if (file[p] == 'e' && file.compare(p, 6, "endobj") == 0 && EndsObject(file, p)) {
+            end = static_cast<std::int64_t>(p);
+            break;
         }
+        if (file[p] == 's' && file.compare(p, 6, "stream") == 0 && BeginsStreamData(file, p)) {
+            mark = static_cast<std::int64_t>(p);
+            break;
+        }
+    }
+    // That keyword may stand inside a string or a comment, and a stream keyword inside the
+    // dictionary (an inline appearance written as a bare stream) is not this object's: the
+    // object is then read by PDF's syntax, first up to the keyword, then, when that does not end
+    // it, up to the next object listed (a string never closed costs no more than its object).
+    // The keyword found first stands when the object has no other end.
+    std::size_t scanned = 0;
+    const std::int64_t first = mark >= 0 ? mark : end;
+    const auto hidesKeyword = [&] {
+        return file.substr(bodyFrom, static_cast<std::size_t>(first) - bodyFrom)
+                   .find_first_of("(%") != std::string_view::npos;
     };
-    findEndOrMark(bodyFrom);
-    // A stream keyword inside the dictionary (an inline appearance written as a bare
-    // stream) is not this object's: the search goes on after the dictionary's end. The
-    // dictionary is first read up to the mark, the common case costing nothing more; only
-    // one still open there is read on, as far as the object's end.
-    if (mark >= 0) {
-        const auto upTo = [&](std::size_t limit) {
-            return DictionaryEnd(file.substr(0, limit), bodyFrom);
-        };
-        if (upTo(static_cast<std::size_t>(mark)) == std::string_view::npos) {
-            const auto objEnd = file.find("endobj", static_cast<std::size_t>(mark));
-            const std::size_t dictEnd = upTo(objEnd == std::string_view::npos ? file.size() : objEnd);
-            if (dictEnd != std::string_view::npos) findEndOrMark(dictEnd);
+    if (first >= 0 && (mark >= 0 || hidesKeyword())) {
+        const auto keywordEnd = static_cast<std::size_t>(first) + 6;
+        ObjectEnd k = FindObjectEnd(file, bodyFrom, keywordEnd);
+        if (k.End == std::string_view::npos && k.Mark == std::string_view::npos) {
+            const std::size_t next = NextObjectStart(start);
+            if (next > keywordEnd) k = FindObjectEnd(file, bodyFrom, next);
+        }
+        scanned = k.Scanned;
+        if (k.End != std::string_view::npos || k.Mark != std::string_view::npos) {
+            end = k.End == std::string_view::npos ? -1 : static_cast<std::int64_t>(k.End);
+            mark = k.Mark == std::string_view::npos ? -1 : static_cast<std::int64_t>(k.Mark);
         }
     }
     x.BodyFrom = static_cast<std::int64_t>(bodyFrom);
     x.End = end;
     x.Mark = mark;
-    Charge((mark >= 0 ? mark : end >= 0 ? end : static_cast<std::int64_t>(bytes_.size())) - start);
+    const std::int64_t cut = mark >= 0 ? mark : end >= 0 ? end : static_cast<std::int64_t>(size);
+    Charge(std::max(cut, static_cast<std::int64_t>(scanned)) - start);
     return x;
 }
 
@@ -731,7 +709,7 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
     ParseCursor cur(obj.Dictionary);
     if (cur.FindKey("Type", 1)) {
         const std::string t = cur.ReadValue();
-        obj.Type = t.empty() ? t : t.substr(1);
+        obj.Type = t.empty() ? t : NameText(std::string_view(t).substr(1));
     }
     if (!wantStream || !fromFile) return obj;
     cur.Load(std::move(stripped));
@@ -864,9 +842,22 @@ std::string SourceDocument::ValueAtCursor(ParseCursor& cur) {
 
 // ---------------------------------------------------------------- document information
 
-void SourceDocument::ReadInfo(std::int32_t info) {
-    if (info == 0) return;
-    ParseCursor cur(ObjectText(info));
+std::vector<platform::RunError> SourceDocument::ReadInfo(std::int32_t info) {
+    std::vector<platform::RunError> faults;
+    // A reference to no object is null.
+    if (info <= 0 || info >= static_cast<std::int64_t>(SourceXref.size())) return faults;
+    // What cannot be read (a string beyond the value limit, say) is left out and reported; it
+    // spoils neither the other values nor the pages. A spent budget ends the step.
+    auto guarded = [&](auto&& read) {
+        try {
+            read();
+        } catch (const platform::RunError& e) {
+            if (overBudget_) throw;
+            faults.push_back(e);
+        }
+    };
+    ParseCursor cur;
+    guarded([&] { cur.Load(ObjectText(info)); });
     // A value given as a reference is the referenced object's string.
     auto text = [&] {
         cur.SkipSpace();
@@ -877,9 +868,16 @@ void SourceDocument::ReadInfo(std::int32_t info) {
         ParseCursor target(ObjectText(n));
         return target.ReadValue();
     };
-    if (cur.FindKey("Title", 1)) InfoTitle = text();
-    if (cur.FindKey("Author", 1)) InfoAuthor = text();
-    if (cur.FindKey("Subject", 1)) InfoSubject = text();
+    guarded([&] {
+        if (cur.FindKey("Title", 1)) InfoTitle = text();
+    });
+    guarded([&] {
+        if (cur.FindKey("Author", 1)) InfoAuthor = text();
+    });
+    guarded([&] {
+        if (cur.FindKey("Subject", 1)) InfoSubject = text();
+    });
+    return faults;
 }
 
 namespace {

@@ -108,7 +108,8 @@ class SourceDocument {
     std::int64_t FindStartXref();  // offset of the newest cross-reference section
     // Reads every section from `offset` down the /Prev chain; a newer section always wins.
     void ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info);
-    void ReadInfo(std::int32_t info);
+    // The information strings; each that cannot be read is left out, with its error returned.
+    std::vector<platform::RunError> ReadInfo(std::int32_t info);
     void ReadCatalogue(std::int32_t root);  // page tree
     void ReadPdfAMark(std::int32_t root);
     // Replaces the pages by every page below node `node`, in reading order, with the walk's
@@ -176,6 +177,9 @@ class SourceDocument {
         std::int64_t BodyFrom = 0, End = -1, Mark = -1;
     };
     FileObject FindFileObject(std::int32_t n, std::int64_t start);
+    // Offset of the first object listed after `start`, or the file's size: where an object that
+    // begins at `start` must have ended.
+    std::size_t NextObjectStart(std::int64_t start);
     // The bytes of object n (kind 2) in its object stream, charged; false when the stream does
     // not hold it.
     bool StreamObjectBytes(std::int32_t n, std::string_view& raw);
@@ -222,6 +226,9 @@ class SourceDocument {
     std::vector<WalkNode> nodes_;
     // The walk's record of node `text` under node record `parent` (-1 for the root).
     WalkNode ReadWalkNode(std::string text, std::int32_t parent);
+    // Offsets of the objects listed, in order; rebuilt on first use after the sections change.
+    std::vector<std::int64_t> objectStarts_;
+    bool startsKnown_ = false;
     std::int64_t textBytesRead_ = 0;
     std::int64_t streamBytes_ = 0;  // decoded by object and cross-reference streams so far
     // A budget ran out: the reading step that hit it fails whatever it would otherwise excuse.

@@ -139,7 +139,10 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
             return 0;
         }
         if (d.IsOpen()) {
-            step([&] { d.ReadInfo(info); });
+            // A value that cannot be read is recorded and left out; the source is kept.
+            step([&] {
+                for (const platform::RunError& e : d.ReadInfo(info)) record(e);
+            });
             if (root != 0) {
                 step([&] { d.ReadCatalogue(root); });
                 step([&] { d.ReadPdfAMark(root); });

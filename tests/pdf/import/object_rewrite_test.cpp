@@ -77,6 +77,9 @@ TEST(RewriteObjectText, StreamLengthBecomesDirect) {
     EXPECT_EQ(r.seen, (std::vector<std::pair<std::int64_t, std::int64_t>>{{9, 0}}));
     EXPECT_EQ(dw::RewriteObjectText("<< /Length 117 /Length1 5 >>", h),
               "<< /Length 42 /Length1 5 >>");
+    // The key written with an escape is the same key; the name is copied as it is written.
+    EXPECT_EQ(dw::RewriteObjectText("<< /L#65ngth 117 /A#20B 1 >>", h),
+              "<< /L#65ngth 42 /A#20B 1 >>");
 }
 
 TEST(RewriteObjectText, StringsPassThroughTheHookAsLiterals) {
@@ -110,11 +113,13 @@ TEST(DecodeFilters, NamesArraysAndRefusals) {
     EXPECT_EQ(dw::DecodeFilters(z, "[ /FlateDecode ]", ""), plain);
     EXPECT_EQ(dw::DecodeFilters(readertest::Zlib(z), "[/FlateDecode /FlateDecode]", ""), plain);
     EXPECT_EQ(dw::DecodeFilters(z, "/FlateDecode", "<< /Predictor 1 >>"), plain);
+    EXPECT_EQ(dw::DecodeFilters(z, "[/Fl#61teDecode]", "<< /Pr#65dictor 1 >>"), plain);
     struct Bad {
         std::string data, filter, parms;
     };
     for (const Bad& b : {Bad{z, "/LZWDecode", ""}, Bad{z, "[/ASCII85Decode /FlateDecode]", ""},
                          Bad{z, "/FlateDecode", "<< /Predictor 12 /Columns 4 >>"},
+                         Bad{z, "/FlateDecode", "<< /Pr#65dictor 12 >>"},
                          Bad{plain, "/FlateDecode", ""}, Bad{z, "5 0 R", ""}}) {
         try {
             dw::DecodeFilters(b.data, b.filter, b.parms);

@@ -295,6 +295,59 @@ TEST_F(ImportPageTest, OneStreamIsCopiedAsStoredWithItsDecodeParms) {
     EXPECT_TRUE(QpdfClean(Path("out.pdf")));
 }
 
+// A page whose strings hold "endobj" keeps its box and contents; names written with escapes
+// are the names they spell, and are copied as they are written, valid names still.
+TEST_F(ImportPageTest, StringsAndEscapedNamesOfThePageAreReadWhole) {
+    const std::string content = "0 0 m 300 200 l S", a = "0 0 m", b = "10 10 l S";
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const std::string z = readertest::Zlib(content);
+    struct Case {
+        const char* name;
+        std::string page;
+        std::vector<std::pair<int, std::string>> more;
+        std::string data;    // the form's stream data
+        std::string inForm;  // a line of the form's dictionary
+    };
+    const Case cases[] = {
+        {"endobj in strings",
+         "/Note (see endobj\nhere) /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R >> "
+         ">> /Contents 4 0 R",
+         {{4, "STREAM|" + content}, {5, font}},
+         content,
+         "   /Resources << /Font << /F1 "},
+        {"escaped keys",
+         "/Media#42ox [0 0 300 200] /Res#6Furces << /Font << /F#31 5 0 R >> >> /Con#74ents 4 0 R",
+         {{4, "<< /L#65ngth 17 >>\nstream\n" + content + "\nendstream"}, {5, font}},
+         content,
+         "   /Resources << /Font << /F#31 "},
+        {"escaped filter, copied as written",
+         "/MediaBox [0 0 300 200] /Contents 4 0 R",
+         {{4, "STREAM/Fi#6Cter /Fl#61teDecode|" + z}},
+         z,
+         "   /Filter /Fl#61teDecode\n"},
+        {"escaped filters, decoded and joined",
+         "/MediaBox [0 0 300 200] /Contents [4 0 R 6 0 R]",
+         {{4, "STREAM/Fi#6Cter /Fl#61teDecode|" + readertest::Zlib(a)},
+          {6, "STREAM/Filter [/Fl#61teDecode]|" + readertest::Zlib(b)}},
+         a + "\n" + b,
+         "   /Length " + std::to_string(a.size() + 1 + b.size()) + "\n"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string src =
+            Source(OnePage(c.page, c.more), "src" + std::to_string(++index) + ".pdf");
+        d.Abort();
+        const std::string pdf = Write([&] { d.ImportPage(src, 1, 0, 0); });
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        const std::string form = Form(pdf);
+        EXPECT_NE(form.find("   /BBox [0 0 300 200 ]\n"), std::string::npos) << form;
+        EXPECT_NE(form.find(c.inForm), std::string::npos) << form;
+        EXPECT_EQ(StreamData(form), c.data);
+        EXPECT_TRUE(QpdfClean(Path("out.pdf")));
+    }
+}
+
 TEST_F(ImportPageTest, PagesWithoutResourcesOrContents) {
     // Neither the page nor its parent has /Resources; there is no /Contents at all.
     const std::string src = Source(OnePage("/MediaBox [0 0 200 100]"));

@@ -242,6 +242,31 @@ TEST_F(QuirksTest, AStreamInsideThePageDictionaryDoesNotEndIt) {
     }
 }
 
+// Strings that hold "endobj" and a line end, names written with escapes and text strings in hex
+// are read as pdfinfo reads them, and the page is imported whole.
+TEST_F(QuirksTest, KeywordsInStringsAndEscapedNamesAreReadAsPdfInfoReadsThem) {
+    const std::string source = "strings-in-objects.pdf";
+    std::string title, subject, author;
+    ASSERT_EQ(std::to_string(d.GetInfo(Path(source), title, subject, author)),
+              PdfInfoField(source, "Pages"))
+        << d.ErrDescription();
+    EXPECT_EQ(title, PdfInfoField(source, "Title"));
+    EXPECT_EQ(title, "Caf\xE9");
+    EXPECT_EQ(subject, PdfInfoField(source, "Subject"));
+    EXPECT_EQ(author, PdfInfoField(source, "Author"));
+    const std::string report = RunTool("pdfinfo -f 1 -l 3 '" + Path(source) + "' 2>/dev/null");
+    for (int page = 1; page <= 3; ++page) {
+        float w = 0, h = 0;
+        ASSERT_TRUE(d.GetInfoPage(Path(source), page, w, h)) << page;
+        char line[64];
+        std::snprintf(line, sizeof line, "Page %4d size:  %g x %g pts", page, w, h);
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    }
+    ImportFirstPage(source);
+    const std::string text = RunTool("pdftotext '" + Path("out.pdf") + "' - 2>/dev/null");
+    EXPECT_NE(text.find("Quirk"), std::string::npos) << text;
+}
+
 // A page without /Type and a page written inside /Kids count, as qpdf and pdfinfo count them; a
 // tree that gives no page is an error, not an empty document.
 TEST_F(QuirksTest, PagesWithoutTypeOrWrittenInsideKidsAreRead) {

@@ -107,6 +107,15 @@ TEST_F(GetInfoTest, TextStringsWithoutAMarkArePdfDocEncoding) {
         {"shared", "(caff\xE8 \x93\x94)", "caff\xE8 ??"},
         // After the byte-order mark the text is UTF-16 as before.
         {"utf16", "<FEFF 20AC 0020 00E8>", "\x80 \xE8"},
+        // Thorn and y diaeresis are letters wherever they stand but at the start, as the mark.
+        {"thorn and y diaeresis", "(a\xFE" "b \xFF c)", "a\xFE" "b \xFF c"},
+        {"their escapes", "(\\376x\\377)", "\xFEx\xFF"},
+        {"reversed mark", "(\xFF\xFE" "ab)", "\xFF\xFE" "ab"},
+        // Hex strings are text strings too: every byte is read as PDFDocEncoding.
+        {"hex accent", "<436166E9>", "Caf\xE9"},
+        {"hex punctuation", "<61 84 62 92 63 A0 64 80 65>", "a\x97" "b\x99" "c\x80" "d\x95" "e"},
+        {"hex controls and high letters", "<09 FE 0A FF>", "\t\xFE\n\xFF"},
+        {"hex mark alone", "<FEFF>", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +125,134 @@ TEST_F(GetInfoTest, TextStringsWithoutAMarkArePdfDocEncoding) {
         std::string title;
         EXPECT_EQ(d.GetInfo(path, title), 1);
         EXPECT_EQ(title, c.text);
+    }
+}
+
+TEST_F(GetInfoTest, TheEnginesOwnTextsReadBackWhole) {
+    // Every character of the code page that PDFDocEncoding holds: the engine writes such texts
+    // as PDFDocEncoding, and reads them back as it wrote them.
+    std::string every;
+    for (int c = 0x20; c <= 0xFF; ++c)
+        if (c != 0x7F && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D &&
+            c != 0xAD)
+            every += static_cast<char>(c);
+    const std::string texts[] = {"a\xFE" "b \xFF c", every};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string path = (dir_ / "written.pdf").string();
+        {
+            Docwright w;
+            w.BeginDoc(path);
+            w.SetDocProperty(text, "s " + text, "a " + text);
+            w.BeginPage();
+            w.EndPage();
+            w.EndDoc();
+            ASSERT_EQ(w.ErrNumber(), 0) << w.ErrDescription();
+        }
+        ReaderDocwright d;
+        std::string title, subject, author;
+        ASSERT_EQ(d.GetInfo(path, title, subject, author), 1) << d.ErrDescription();
+        EXPECT_EQ(title, text);
+        EXPECT_EQ(subject, "s " + text);
+        EXPECT_EQ(author, "a " + text);
+    }
+}
+
+TEST_F(GetInfoTest, AValueThatCannotBeReadIsLeftOutAndTheSourceKept) {
+    // A title of 32,768 characters in each form, one at the limit, which is read whole, and one
+    // that is no string.
+    std::string hex = "<", octal = "(";
+    for (int i = 0; i < 32768; ++i) {
+        hex += "61";
+        octal += "\\141";
+    }
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string title;
+        int error;
+    };
+    const Case cases[] = {
+        {"literal", "(" + std::string(32768, 'a') + ")", "", platform::kErrOverflow},
+        {"hex", hex + ">", "", platform::kErrOverflow},
+        {"octal", octal + ")", "", platform::kErrOverflow},
+        {"at the limit", "(" + std::string(32767, 'a') + ")", std::string(32767, 'a'), 0},
+        {"bad hex", "<4G>", "", 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(std::string(c.name) + ".pdf",
+                                       SimplePdf(2, "<< /Title " + c.value + " /Author (Anna) >>"));
+        ReaderDocwright d;
+        std::string title = "x", subject = "x", author;
+        EXPECT_EQ(d.GetInfo(path, title, subject, author), 2);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(author, "Anna");
+        EXPECT_EQ(d.ErrNumber(), c.error);
+        if (c.error) {
+            EXPECT_EQ(d.ErrDescription(), platform::ErrorDescription(c.error) + " - " + path);
+        }
+        // The source is kept: its pages are there, and a second call is answered from it.
+        float w = 0, h = 0;
+        EXPECT_TRUE(d.GetInfoPage(path, 2, w, h));
+        EXPECT_EQ(w, 595);
+        EXPECT_EQ(h, 842);
+        EXPECT_EQ(d.GetInfo(path), 2);
+        EXPECT_EQ(d.Count(), 1);
+    }
+    // Information named by a reference to no object is none.
+    PdfBuilder b;
+    readertest::AddSimpleDocument(b, 2);
+    b.StartXref(b.ClassicAll("<< /Size 5 /Root 1 0 R /Info 99 0 R >>"));
+    const std::string path = Write("dangling.pdf", b.bytes);
+    ReaderDocwright d;
+    std::string title = "x";
+    EXPECT_EQ(d.GetInfo(path, title), 2);
+    EXPECT_EQ(title, "");
+    EXPECT_EQ(d.ErrNumber(), 0);
+}
+
+// Keywords and parentheses inside strings and comments are no syntax, and a name is the name
+// its escapes spell: a node keeps its kids and a page its box, and pages inherit from the node.
+TEST_F(GetInfoTest, StringsCommentsAndNameEscapesLeaveObjectsWhole) {
+    struct Case {
+        const char* name;
+        std::string node;  // entries of node 4, between its /Parent and its kids
+        std::string kids;  // the key of its kids
+        std::string page;  // entries of page 5, before its box
+        std::string box;   // the key of the box
+    };
+    const Case cases[] = {
+        {"endobj in strings", "/T (a endobj\nb)", "/Kids", "/Note (see endobj\r\nhere)",
+         "/MediaBox"},
+        {"nested and escaped parentheses", "/T (a (endobj\n) \\) endobj\n)", "/Kids",
+         "/Note (\\( endobj \\\\\\) endobj\n)", "/MediaBox"},
+        {"stream in strings", "/T (stream\n)", "/Kids", "/Note (x stream\r\n)", "/MediaBox"},
+        {"endobj in comments", "% endobj\n", "/Kids", "% (endobj\n", "/MediaBox"},
+        {"escaped names", "", "/K#69ds", "", "/#4Dedia#42ox"},
+        {"all of them", "/T (endobj\n)", "/#4B#69#64#73", "/N (endobj\n)", "/Media#42ox"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>");
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+        b.Obj(4, "<< /Type /Pages /Parent 2 0 R " + c.node + " " + c.kids +
+                     " [5 0 R 6 0 R] /Count 2 " + c.box + " [0 0 400 300] >>");
+        b.Obj(5, "<< /Type /Page /Parent 4 0 R " + c.page + " " + c.box + " [0 0 300 200] >>");
+        b.Obj(6, "<< /Type /Page /Parent 4 0 R >>");
+        b.StartXref(b.ClassicAll("<< /Size 7 /Root 1 0 R >>"));
+        const std::string path = Write("tree.pdf", b.bytes);
+        ReaderDocwright d;
+        ASSERT_EQ(d.GetInfo(path), 3) << d.ErrDescription();
+        const float want[][2] = {{595, 842}, {300, 200}, {400, 300}};
+        for (int p = 1; p <= 3; ++p) {
+            float w = 0, h = 0;
+            ASSERT_TRUE(d.GetInfoPage(path, p, w, h)) << p;
+            EXPECT_EQ(w, want[p - 1][0]) << p;
+            EXPECT_EQ(h, want[p - 1][1]) << p;
+        }
     }
 }
 

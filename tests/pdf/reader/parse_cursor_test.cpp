@@ -51,6 +51,11 @@ TEST(ParseCursor, FindKeyThenReadValue) {
         {"<< /T <FEFF0041> >>", "T", true, "A"},
         {"<< /T <4142F> >>", "T", true, "AB"},
         {"<< /T null >>", "T", true, ""},
+        // A name is the name its escapes spell; a "#" without two hex digits stands for itself.
+        {"<< /K#69ds [1 0 R] >>", "Kids", true, "[1 0 R]"},
+        {"<< /#4B#69#64#73 [2 0 R] /Kids#20 3 >>", "Kids", true, "[2 0 R]"},
+        {"<< /Kids#20 3 >>", "Kids", false, ""},
+        {"<< /A#2 1 /B# 2 >>", "A#2", true, "1"},
         {"<< /A 1 >>", "B", false, ""},
         {"no dictionary /A 1", "A", false, ""},
     };

@@ -132,6 +132,58 @@ TEST(SourceXref, StreamWithPngPredictorIndexAndOwnEntry) {
     }
 }
 
+// Keys and the names the reader compares may be written with escapes, in trailers and
+// cross-reference streams as anywhere else.
+TEST(SourceXref, EscapedNamesAreTheNamesTheySpell) {
+    {
+        PdfBuilder b;
+        readertest::AddSimpleDocument(b, 2);
+        b.Obj(5, "<< /Title (T) >>");
+        b.StartXref(b.ClassicAll("<< /Si#7Ae 9 /R#6Fot 1 0 R /#49nfo 5 0 R >>"));
+        Read r = ReadAll(b.bytes);
+        EXPECT_EQ(r.root, 1);
+        EXPECT_EQ(r.info, 5);
+        EXPECT_EQ(r.doc->SourceXref.size(), 9u);
+    }
+    PdfBuilder b;
+    readertest::AddSimpleDocument(b, 1);
+    std::vector<XrefRow> rows{{0, 0, 0, 65535}};
+    for (int n = 1; n <= 3; ++n) rows.push_back({n, 1, b.at[n], 0});
+    const auto x = b.XrefStream(7, rows, "/Size 8 /Root 1 0 R");
+    std::string dict = b.bytes.substr(static_cast<std::size_t>(x));
+    for (const auto& [plain, escaped] : {std::pair{"/Type /XRef", "/Ty#70e /XR#65f"},
+                                         {"/W ", "/#57 "},
+                                         {"/Index", "/In#64ex"},
+                                         {"/Root", "/Roo#74"},
+                                         {"/Filter /FlateDecode", "/Fi#6Cter /Fl#61teDecode"},
+                                         {"/Length", "/L#65ngth"}})
+        dict.replace(dict.find(plain), std::string(plain).size(), escaped);
+    b.bytes = b.bytes.substr(0, static_cast<std::size_t>(x)) + dict;
+    b.StartXref(x);
+    Read r = ReadAll(b.bytes);
+    EXPECT_EQ(r.root, 1);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(r.doc->SourceXref[n].ByteOffset, b.at[n]);
+    r.doc->ReadCatalogue(r.root);
+    EXPECT_EQ(r.doc->SourcePageCount(), 1);
+}
+
+// A string that never closes holds no object's end: each object is read at most up to the next
+// object listed, so many such objects cost what the file is long, not its square.
+TEST(SourceObjects, StringsNeverClosedAreReadNoFurtherThanTheNextObject) {
+    PdfBuilder b;
+    const int pages = 3000;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(3 + i) + " 0 R ";
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] >>");
+    for (int i = 0; i < pages; ++i) b.Obj(3 + i, "<< /Type /Page /T (never closed");
+    b.StartXref(b.ClassicAll("<< /Size " + std::to_string(3 + pages) + " /Root 1 0 R >>"));
+    Read r = ReadAll(b.bytes);
+    r.doc->ReadCatalogue(r.root);
+    EXPECT_EQ(r.doc->SourcePageCount(), pages);
+    EXPECT_LT(r.doc->TextBytesRead(), 4 * static_cast<std::int64_t>(b.bytes.size()));
+}
+
 TEST(SourceXref, HostileFilesEndWithAnError) {
     struct Case {
         const char* name;
@@ -263,6 +315,21 @@ TEST(SourceObjects, LoadObjectFromTheFile) {
          "5 0 obj\n<< /A << /L 2 >>\nstream\nxy\nendstream\n/Length 3 >>\nstream\nabc\nendstream\n"
          "endobj\n",
          "<< /A << /L 2 >> stream xy endstream /Length 3 >> ", true, "abc"},
+        // Keywords in strings and comments are no keywords; a string never closed is damage,
+        // and the object ends at the first keyword after all.
+        {"endobj in a string", "5 0 obj\n<< /T (a endobj\nb) /U 1 >>\nendobj\n",
+         "<< /T (a endobj\nb) /U 1 >> ", false, ""},
+        {"endobj in a stream's string",
+         "5 0 obj\n<< /T (endobj\n) /Length 3 >>\nstream\nabc\nendstream\nendobj\n",
+         "<< /T (endobj\n) /Length 3 >> ", true, "abc"},
+        {"endobj in a string of an array", "5 0 obj\n[(endobj\n) 1]\nendobj\n", "[(endobj\n) 1] ",
+         false, ""},
+        {"endobj in a comment", "5 0 obj\n<< /A 1 % endobj\n/B 2 >>\nendobj\n", "<< /A 1  /B 2 >> ",
+         false, ""},
+        {"string never closed", "5 0 obj\n<< /T (abc endobj\n6 0 obj\n(x)\nendobj\n", "<< /T (abc ",
+         false, ""},
+        {"escaped /Length", "4 0 obj\n<< /L#65ngth 4 >>\nstream\nabcd\nendstream\nendobj\n",
+         "<< /L#65ngth 4 >> ", true, "abcd"},
     };
     for (const auto& c : cases) {
         dw::SourceDocument d;
