@@ -87,9 +87,11 @@ std::string Docwright::LayerOrder(const std::string& parent, int depth) {
 
 void Docwright::EndDoc() {
     auto& pg = pages_;
-    // 1. Last page.
+    // 1. Last page; then the form objects and patterns that no content named, which a caller
+    // may still have recorded for their own sake.
     if (pg.PageCount < 1) BeginPage(0);
     if (content_.PageOpen) EndPage();
+    WritePendingResources();
 
     // 2. Outline.
     std::int32_t outlineObject = 0;
