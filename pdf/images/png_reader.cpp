@@ -22,7 +22,8 @@ std::uint32_t Be32(std::string_view b, std::size_t p) {
 // Anything else would be placed and shown garbled or not at all.
 void CheckImageData(std::string_view zlib, std::uint32_t height, std::uint64_t rowBytes) {
     if (zlib.size() < 2) RefusePicture("image data cut short");
-    const unsigned cmf = static_cast<std::uint8_t>(zlib[0]), flg = static_cast<std::uint8_t>(zlib[1]);
+    const unsigned cmf = static_cast<std::uint8_t>(zlib[0]),
+                   flg = static_cast<std::uint8_t>(zlib[1]);
     if ((cmf & 0x0F) != 8)
         RefusePicture("image data: compression method " + std::to_string(cmf & 0x0F) +
                       ", not Deflate");
@@ -41,9 +42,9 @@ void CheckImageData(std::string_view zlib, std::uint32_t height, std::uint64_t r
     if (st == InflateStatus::OutputLimit || rows.size() > expected)
         RefusePicture("image data overfills the rows");
     if (st != InflateStatus::Ok)
-        RefusePicture(st == InflateStatus::Truncated ? std::string("image data cut short")
-                                                     : std::string("image data: ") +
-                                                           InflateStatusText(st));
+        RefusePicture(st == InflateStatus::Truncated
+                          ? std::string("image data cut short")
+                          : std::string("image data: ") + InflateStatusText(st));
     if (rows.size() < expected) RefusePicture("image data ends before the last row");
     for (std::uint64_t r = 0; r < height; ++r) {
         const unsigned type = static_cast<std::uint8_t>(rows[r * (rowBytes + 1)]);

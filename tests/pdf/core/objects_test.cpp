@@ -33,7 +33,7 @@ TEST(Objects, LiteralStringEscapes) {
         {"", "()"},
         {"plain", "(plain)"},
         {"a\\b(c)d", "(a\\\\b\\(c\\)d)"},
-        {"\\(", "(\\\\\\()"},          // the backslash is escaped before the parenthesis
+        {"\\(", "(\\\\\\()"},  // the backslash is escaped before the parenthesis
         {"x\ry\nz", "(x\\ry\\nz)"},
         {std::string("<%\xE0\t", 4), std::string("(<%\xE0\t)", 6)},  // nothing else escaped
         // A control code other than tab, LF and CR has no PDFDocEncoding code: UTF-16BE.

@@ -106,8 +106,7 @@ std::set<std::string> QpdfTexts(const std::string& path) {
     const std::string json = RunTool("qpdf --json '" + path + "'");
     std::set<std::string> texts;
     const auto hex = [&](std::size_t at) { return std::stoul(json.substr(at, 4), nullptr, 16); };
-    for (std::size_t at = json.find("\"u:"); at != std::string::npos;
-         at = json.find("\"u:", at)) {
+    for (std::size_t at = json.find("\"u:"); at != std::string::npos; at = json.find("\"u:", at)) {
         std::string text;
         std::size_t i = at + 3;
         for (; i < json.size() && json[i] != '"'; ++i) {
@@ -117,8 +116,12 @@ std::set<std::string> QpdfTexts(const std::string& path) {
             }
             const char e = json[++i];
             if (e != 'u') {
-                text += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e == 'b' ? '\b'
-                        : e == 'f' ? '\f' : e;
+                text += e == 'n'   ? '\n'
+                        : e == 'r' ? '\r'
+                        : e == 't' ? '\t'
+                        : e == 'b' ? '\b'
+                        : e == 'f' ? '\f'
+                                   : e;
                 continue;
             }
             unsigned long u = hex(i + 1);
@@ -152,12 +155,11 @@ TEST_F(TextStringTest, EveryCodeReadsBackInEveryPlace) {
     // The code's number and letters around it: layer names are told apart without regard to
     // case, and qpdf shows a string as bytes when more than a fifth of it lies above ASCII.
     const auto text = [](char place, int code) {
-        return std::string(1, place) + std::to_string(code) + "ab" + static_cast<char>(code) +
-               "yz";
+        return std::string(1, place) + std::to_string(code) + "ab" + static_cast<char>(code) + "yz";
     };
     // The information dictionary holds six values: six codes a document.
-    const char* const keys[] = {"Title:", "Subject:", "Author:", "Creator:", "Producer:",
-                                "Keywords:"};
+    const char* const keys[] = {
+        "Title:", "Subject:", "Author:", "Creator:", "Producer:", "Keywords:"};
     for (int first = 1; first <= 255; first += 6) {
         std::string v[6];
         for (int k = 0; k < 6; ++k) v[k] = text('i', std::min(first + k, 255));

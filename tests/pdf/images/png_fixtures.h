@@ -21,8 +21,8 @@ inline std::string Be32(std::uint32_t v) {
 // A chunk with its length and a true CRC, as every reader that checks them wants.
 inline std::string Chunk(std::string_view type, std::string_view data) {
     const std::string body = std::string(type) + std::string(data);
-    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                           static_cast<uInt>(body.size()));
+    const auto crc =
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
     return Be32(static_cast<std::uint32_t>(data.size())) + body +
            Be32(static_cast<std::uint32_t>(crc));
 }
@@ -30,8 +30,8 @@ inline std::string Chunk(std::string_view type, std::string_view data) {
 // An 8-bit RGB file of kWidth x kHeight pixels whose image data is the given zlib stream.
 inline std::string Png(std::string_view zlibStream) {
     const std::string header = Be32(kWidth) + Be32(kHeight) + std::string("\x08\x02\0\0\0", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) +
-           Chunk("IDAT", zlibStream) + Chunk("IEND", "");
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", zlibStream) +
+           Chunk("IEND", "");
 }
 
 // Rows of RGB samples for a picture `width` wide, each led by a filter type: 0 to 4 in turn, so

@@ -373,8 +373,15 @@ TEST_F(PdfAOracle, PropertiesWithLineBreaksAndControlCodesPassTheValidator) {
         std::string shown;  // as pdfinfo shows the subject
     } cases[] = {
         {"crlf.pdf", "Riga uno\r\nRiga due", "Riga uno\r\nRiga due"},
-        {"control.pdf", "Codice\x1B" "fine\x01", "Codice fine "},
-        {"del.pdf", "Cancella\x7F" "fine", "Cancella\x7F" "fine"},
+        {"control.pdf",
+         "Codice\x1B"
+         "fine\x01",
+         "Codice fine "},
+        {"del.pdf",
+         "Cancella\x7F"
+         "fine",
+         "Cancella\x7F"
+         "fine"},
     };
     for (const Case& c : cases) {
         const std::string path = (dir_ / c.name).string();
@@ -393,7 +400,8 @@ TEST_F(PdfAOracle, PropertiesWithLineBreaksAndControlCodesPassTheValidator) {
         const std::string info =
             testsupport::RunCommand("pdfinfo -enc UTF-8 '" + path + "'").output;
         EXPECT_NE(info.find("\nSubject:         " + c.shown + "\n"), std::string::npos)
-            << c.name << "\n" << info;
+            << c.name << "\n"
+            << info;
     }
 }
 

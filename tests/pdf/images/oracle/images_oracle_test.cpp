@@ -237,8 +237,7 @@ TEST_F(ImagesOracle, DamagedPngDataIsRefusedAsPillowRefusesIt) {
     const auto cases = pngfix::DamagedFiles();
     std::string files;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        std::ofstream(Path("bad" + std::to_string(i) + ".png"), std::ios::binary)
-            << cases[i].file;
+        std::ofstream(Path("bad" + std::to_string(i) + ".png"), std::ios::binary) << cases[i].file;
         files += " '" + Path("bad" + std::to_string(i) + ".png") + "'";
     }
     std::ofstream(Path("good.png"), std::ios::binary) << pngfix::GoodFile();
