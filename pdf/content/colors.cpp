@@ -114,10 +114,13 @@ void Docwright::WriteColorOperator(const std::string& color, const std::string& 
 }
 
 std::string Docwright::ColorOperatorText(const std::string& color, const std::string& alternate,
-                                         bool stroke) const {
+                                         bool stroke) {
     const auto patternName = [this](const std::string& escaped) {
         const auto it = res_.PatternGenerations.find(escaped);
-        return AliasResourceName(escaped, it == res_.PatternGenerations.end() ? 1 : it->second);
+        std::string name =
+            AliasResourceName(escaped, it == res_.PatternGenerations.end() ? 1 : it->second);
+        if (content_.Target()) NameResource(name);
+        return name;
     };
     return ColorOperator(color, alternate, patternName, stroke ? kStrokeOps : kFillOps);
 }

@@ -3,7 +3,6 @@
 // EndObject replaces by the object's annotations.
 #include "pdf/core/docwright.h"
 #include "pdf/core/pdf_name.h"
-#include "pdf/core/resource_list.h"
 #include "pdf/core/table_growth.h"
 
 namespace {
@@ -44,31 +43,38 @@ void Docwright::EndObject() {
         return;
     FormObject& f = res_.FormObjects[static_cast<std::size_t>(res_.FormObjectCount)];
     const std::string name = dw::PdfName(f.Alias);
-    std::string data = std::move(content_.ObjectContent.Text);
-    content_.ObjectContent.Reset();
     // An alias recorded again gets an object and a resource name of its own: the pages share
-    // one resource dictionary, and those that drew the older recording keep it.
+    // one resource dictionary, and those that drew the older recording keep it. Later calls
+    // draw this one.
     std::int32_t generation = 1;
-    for (std::int32_t i = 1; i < res_.FormObjectCount; ++i)
-        if (res_.FormObjects[static_cast<std::size_t>(i)].Alias == f.Alias) ++generation;
+    for (std::int32_t i = 1; i < res_.FormObjectCount; ++i) {
+        FormObject& older = res_.FormObjects[static_cast<std::size_t>(i)];
+        if (older.Alias != f.Alias) continue;
+        ++generation;
+        older.Replaced = true;
+    }
     f.ResourceName = AliasResourceName(name, generation);
-    std::int32_t n = 0;
-    f.ObjectNumber = NewObj(n);
-    WriteLine("<< /Type /XObject /Subtype /Form /FormType 1 /Name /" + f.ResourceName +
-              "\r/BBox [" + FormatNumber(-2 * geo_.PageWidth) + " " +
-              FormatNumber(-2 * geo_.PageHeight) + " " + FormatNumber(2 * geo_.PageWidth) + " " +
-              FormatNumber(2 * geo_.PageHeight) + "]\r/Matrix [1 0 0 1 0 0]");
-    WriteStream(data, n, {}, 0, 0);
-    CloseObj();
-    dw::ListResource(res_.XObjectResources, "/" + f.ResourceName, n);
+    PendingResource r;
+    r.Name = f.ResourceName;
+    r.Alias = f.Alias;
+    r.Dictionary = "<< /Type /XObject /Subtype /Form /FormType 1 /Name /" + f.ResourceName +
+                   "\r/BBox [" + FormatNumber(-2 * geo_.PageWidth) + " " +
+                   FormatNumber(-2 * geo_.PageHeight) + " " + FormatNumber(2 * geo_.PageWidth) +
+                   " " + FormatNumber(2 * geo_.PageHeight) + "]\r/Matrix [1 0 0 1 0 0]";
+    r.Stream = std::move(content_.ObjectContent.Text);
+    r.HasStream = true;
+    r.FormIndex = res_.FormObjectCount;
+    content_.ObjectContent.Reset();
     content_.InObject = false;
+    const std::string annotRefs = f.AnnotRefs, alias = f.Alias;
+    RecordResource(std::move(r));
 
     // Placements made before the object existed: on finished pages and on the open page.
-    const std::string placeholder = Placeholder(f.Alias);
+    const std::string placeholder = Placeholder(alias);
     for (auto& [record, page] : pages_.Extras)
         if (record <= pages_.PageCount && page.HasPlaceholders)
-            ResolvePlaceholder(page.Annots, placeholder, f.AnnotRefs);
-    ResolvePlaceholder(pages_.PageAnnots, placeholder, f.AnnotRefs);
+            ResolvePlaceholder(page.Annots, placeholder, annotRefs);
+    ResolvePlaceholder(pages_.PageAnnots, placeholder, annotRefs);
 }
 
 void Docwright::DrawObject(const std::string& name) {
@@ -76,19 +82,21 @@ void Docwright::DrawObject(const std::string& name) {
     std::string resource = AliasResourceName(dw::PdfName(name), 1);
     const std::int32_t count = std::min<std::int32_t>(
         res_.FormObjectCount, static_cast<std::int32_t>(res_.FormObjects.size()) - 1);
-    // The latest written object of the alias: an object recorded again under its alias replaces
-    // the older for later calls. While the first recording is still open, that one.
+    // The latest ended recording of the alias: an object recorded again under its alias
+    // replaces the older for later calls. While the first recording is still open, that one.
     const FormObject* chosen = nullptr;
     for (std::int32_t i = count; i >= 1; --i) {
         const FormObject& f = res_.FormObjects[static_cast<std::size_t>(i)];
         if (f.Alias != name) continue;
-        if (!chosen || f.ObjectNumber > 0) chosen = &f;
-        if (f.ObjectNumber > 0) break;
+        const bool ended = !f.ResourceName.empty();
+        if (!chosen || ended) chosen = &f;
+        if (ended) break;
     }
     if (chosen) {
         refs = chosen->AnnotRefs;
         if (!chosen->ResourceName.empty()) resource = chosen->ResourceName;
     }
+    if (content_.Target()) NameResource(resource);
     AppendContent("q /" + resource + " Do Q");
     pages_.PageAnnots += refs;
 }

@@ -5,7 +5,6 @@
 
 #include "pdf/core/docwright.h"
 #include "pdf/core/pdf_name.h"
-#include "pdf/core/resource_list.h"
 #include "pdf/core/text_utils.h"
 #include "platform/text.h"
 
@@ -58,17 +57,17 @@ void Docwright::EndTiling() {
     auto& c = content_;
     // Without a cell being recorded there is nothing to write.
     if (!c.InTiling) return;
-    std::string data = std::move(c.TilingContent.Text);
+    PendingResource r;
+    r.Stream = std::move(c.TilingContent.Text);
+    r.HasStream = true;
     c.TilingContent.Reset();
     c.InTiling = false;
     c.ColorLocked = false;
-    std::int32_t n = 0;
-    const std::string name = "/" + NewPatternRecording(c.TilingAlias);
-    NewObj(n);
-    WriteLine(c.TilingHeader);
-    WriteStream(data, n, {}, 0, 0);
-    CloseObj();
-    dw::ListResource(res_.PatternResources, name, n);
+    r.Alias = dw::PdfName(c.TilingAlias);
+    r.Name = NewPatternRecording(c.TilingAlias);
+    r.Pattern = true;
+    r.Dictionary = c.TilingHeader;
+    RecordResource(std::move(r));
 }
 
 void Docwright::AddGradient(const std::string& alias, std::int32_t style,
@@ -130,10 +129,11 @@ void Docwright::AddGradient(const std::string& alias, std::int32_t style,
             "] \r/Function \r<< /FunctionType 3 /Domain [0.000 1.000] /Bounds [] /Encode [0 1 ] "
             "\r/Functions [\r<< /FunctionType 2 /Domain [0.000 1.000] /C0 [" +
             c0.substr(1) + "] /C1 [" + c1.substr(1) + "] /N 1 >>]\r>>\r>>\r>>";
-    std::int32_t n = 0;
-    const std::string name = "/" + NewPatternRecording(PatternKey(alias));
-    NewObj(n);
-    WriteLine(text);
-    CloseObj();
-    dw::ListResource(res_.PatternResources, name, n);
+    PendingResource r;
+    const std::string key = PatternKey(alias);
+    r.Alias = dw::PdfName(key);
+    r.Name = NewPatternRecording(key);
+    r.Pattern = true;
+    r.Dictionary = std::move(text);
+    RecordResource(std::move(r));
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pdf/core/adler32.h"
+
 namespace dw {
 
 namespace {
@@ -160,31 +162,6 @@ class BitSink {
     std::uint64_t buffer_ = 0;
     int count_ = 0;
 };
-
-std::uint32_t Adler32(const std::uint8_t* p, std::size_t n) {
-    std::uint32_t a = 1, b = 0;
-    while (n > 0) {
-        std::size_t chunk = std::min<std::size_t>(n, 5552);  // largest run without overflow
-        n -= chunk;
-        for (; chunk >= 4; chunk -= 4, p += 4) {
-            a += p[0];
-            b += a;
-            a += p[1];
-            b += a;
-            a += p[2];
-            b += a;
-            a += p[3];
-            b += a;
-        }
-        for (; chunk > 0; --chunk) {
-            a += *p++;
-            b += a;
-        }
-        a %= 65521;
-        b %= 65521;
-    }
-    return (b << 16) | a;
-}
 
 }  // namespace
 

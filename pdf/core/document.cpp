@@ -8,6 +8,7 @@
 #include "pdf/core/docwright.h"
 #include "pdf/core/icc_profile.h"
 #include "pdf/core/text_utils.h"
+#include "pdf/core/xmp.h"
 #include "platform/text.h"
 
 namespace {
@@ -86,9 +87,11 @@ std::string Docwright::LayerOrder(const std::string& parent, int depth) {
 
 void Docwright::EndDoc() {
     auto& pg = pages_;
-    // 1. Last page.
+    // 1. Last page; then the form objects and patterns that no content named, which a caller
+    // may still have recorded for their own sake.
     if (pg.PageCount < 1) BeginPage(0);
     if (content_.PageOpen) EndPage();
+    WritePendingResources();
 
     // 2. Outline.
     std::int32_t outlineObject = 0;
@@ -370,15 +373,15 @@ void Docwright::EndDoc() {
     }
     WriteLine("/Metadata " + std::to_string(metadataObject) + " 0 R");
     if (!inter_.EmbeddedFileNames.empty()) {
-        // A name tree wants its keys in ascending order; attachments of one name keep theirs.
-        std::vector<EmbeddedFileName> files = inter_.EmbeddedFileNames;
+        // A name tree wants its keys in ascending order of their bytes as written (before
+        // encryption); attachments of one name keep theirs.
+        std::vector<std::pair<std::string, std::int32_t>> files;
+        for (const EmbeddedFileName& f : inter_.EmbeddedFileNames)
+            files.emplace_back(dw::PdfTextBytes(f.Name), f.ObjectNumber);
         std::stable_sort(files.begin(), files.end(),
-                         [](const EmbeddedFileName& a, const EmbeddedFileName& b) {
-                             return a.Name < b.Name;
-                         });
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         std::string names;
-        for (const EmbeddedFileName& f : files)
-            names += ByteString(f.Name) + " " + Ref(f.ObjectNumber);
+        for (const auto& [key, object] : files) names += ByteString(key) + " " + Ref(object);
         WriteLine("/Names <</EmbeddedFiles << /Names [ " + names + " ] >> " +
                   (jsDocument ? javaScriptTree() + " " : std::string()) + ">>");
     }
@@ -461,13 +464,15 @@ void Docwright::EndDoc() {
     WriteLine(">>");
     CloseObj();
 
-    // 16. Document information.
+    // 16. Document information. Under PDF/A it holds what the metadata packet holds.
     const std::int32_t infoObject = NewObj();
-    WriteLine("<<\r/Title " + TextString(info_.Title) + "\r/Author " + TextString(info_.Author) +
-              "\r/Creator " + TextString(info_.Creator) + "\r/Producer " +
-              TextString(info_.Producer) + "\r/CreationDate " + ByteString(info_.CreationDate) +
-              "\r/Subject " + TextString(info_.Subject) + "\r/Keywords " +
-              TextString(info_.Keywords) + "\r>>");
+    const auto value = [this](const std::string& text) {
+        return TextString(info_.PdfA ? dw::WithoutXmlControls(text) : text);
+    };
+    WriteLine("<<\r/Title " + value(info_.Title) + "\r/Author " + value(info_.Author) +
+              "\r/Creator " + value(info_.Creator) + "\r/Producer " + value(info_.Producer) +
+              "\r/CreationDate " + ByteString(info_.CreationDate) + "\r/Subject " +
+              value(info_.Subject) + "\r/Keywords " + value(info_.Keywords) + "\r>>");
     CloseObj();
 
     // 17. Cross-reference table. An object number that never received an object (none should)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -509,7 +510,21 @@ protected:
         std::string AnnotRefs;
         std::int32_t Options = 0;
         std::int32_t ObjectNumber = 0;  // 0 until the object is written
-        std::string ResourceName{};     // without the "/"; set when the object is written
+        std::string ResourceName{};     // without the "/"; set when the recording ends
+        bool Replaced = false;          // a later recording of the alias has ended
+    };
+
+    // A form object or pattern whose recording has ended but which is not written yet: it is
+    // written when content first names it, or by EndDoc. A newer recording of its alias drops
+    // it unwritten, since from then on nothing can name it.
+    struct PendingResource {
+        std::string Name;        // resource name, without "/"
+        std::string Alias;       // the form object's alias, or the pattern's escaped key
+        bool Pattern = false;    // listed among the patterns, else among the XObjects
+        std::string Dictionary;  // a stream's is closed by the stream writer's /Length
+        std::string Stream;      // the content of a form object or a tiling cell
+        bool HasStream = false;
+        std::int32_t FormIndex = 0;  // the form object's entry; 0 for a pattern
     };
 
     // An optional-content group and a conditional layer.
@@ -546,6 +561,9 @@ protected:
         std::vector<ImageEntry> Images;
         std::vector<FormObject> FormObjects;
         std::int32_t FormObjectCount = 0;
+        std::vector<PendingResource> Pending;
+        // Resource names of form objects and patterns that content has named so far.
+        std::set<std::string> NamedResources;
         std::vector<LayerEntry> Layers;
         std::int32_t LayerCount = 0;
         std::vector<LayerGroup> LayerGroups;
@@ -875,9 +893,17 @@ private:
     // The resource name (without "/") of a new recording of the pattern with this key; colours
     // naming the key name it from now on.
     std::string NewPatternRecording(const std::string& key);
-    // The operator text of a non-empty colour specification.
+    // A form object or pattern whose recording has ended: written at once when content named it
+    // before, else kept pending; an older pending recording of its alias is dropped.
+    void RecordResource(PendingResource resource);
+    // Content being made names a form object or pattern: a pending one is written now.
+    void NameResource(const std::string& name);
+    // Writes the recordings still pending (EndDoc).
+    void WritePendingResources();
+    // The operator text of a non-empty colour specification; a pattern it names counts as named
+    // by the content being made.
     std::string ColorOperatorText(const std::string& color, const std::string& alternate,
-                                  bool stroke) const;
+                                  bool stroke);
     void SetPaintColor(const std::string& color, bool stroke);
     void DrawTextRun(float x, float y, float width, std::string_view text, float indent,
                      std::int32_t flags, bool newLine);

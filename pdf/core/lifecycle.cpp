@@ -96,6 +96,8 @@ void Docwright::Abort() {
 
     sec_.Rc4LastKey.clear();
     res_.FormObjectCount = 0;
+    res_.Pending.clear();
+    res_.NamedResources.clear();
     sec_.WipeKeys();
     sec_.EncryptionOn = false;
     res_.ImageCount = 0;

@@ -147,7 +147,8 @@ void Docwright::DrawOnPageObjects(bool endPass) {
     for (std::int32_t i = 1; i <= count; ++i) {
         const FormObject& f = res_.FormObjects[static_cast<std::size_t>(i)];
         const std::int32_t o = f.Options;
-        if (o == 0 || ((o & 16) != 0) != endPass) continue;
+        // A recording replaced by a later one of its alias stays on the pages it was painted on.
+        if (o == 0 || f.Replaced || ((o & 16) != 0) != endPass) continue;
         bool paint;
         if (p == 1 && (o & 8)) {
             paint = (o & 2) && p % 2 == 0;
@@ -156,11 +157,12 @@ void Docwright::DrawOnPageObjects(bool endPass) {
                     ((o & 1) && p == 1);
         }
         if (!paint) continue;
-        AppendContent("q /" +
-                      (f.ResourceName.empty() ? AliasResourceName(dw::PdfName(f.Alias), 1)
-                                              : f.ResourceName) +
-                      " Do Q");
-        pages_.PageAnnots += f.AnnotRefs;
+        const std::string name =
+            f.ResourceName.empty() ? AliasResourceName(dw::PdfName(f.Alias), 1) : f.ResourceName;
+        const std::string annotRefs = f.AnnotRefs;
+        if (content_.Target()) NameResource(name);
+        AppendContent("q /" + name + " Do Q");
+        pages_.PageAnnots += annotRefs;
     }
 }
 

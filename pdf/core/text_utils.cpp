@@ -23,10 +23,12 @@ std::int32_t AnsiToUnicode(unsigned char code) {
     return map[code] < 0 ? code : map[code];
 }
 
-// The PDFDocEncoding code of a Unicode value, -1 where the encoding has none. Control codes
-// below 0x18 and DEL keep their bytes, as readers take them.
+// The PDFDocEncoding code of a Unicode value, -1 where the encoding has none. Of the control
+// codes only tab, LF and CR have codes there; the others and DEL are undefined, and readers
+// take them for anything (DEL for U+FFFD).
 std::int32_t PdfDocFromUnicode(std::int32_t u) {
-    if ((u >= 0 && u < 0x18) || (u >= 0x20 && u <= 0x7F) || (u >= 0xA1 && u <= 0xFF && u != 0xAD))
+    if (u == '\t' || u == '\n' || u == '\r' || (u >= 0x20 && u < 0x7F) ||
+        (u >= 0xA1 && u <= 0xFF && u != 0xAD))
         return u;
     for (std::size_t i = 0; i < kPdfDocAccents.size(); ++i)
         if (kPdfDocAccents[i] == u) return static_cast<std::int32_t>(0x18 + i);

@@ -4,6 +4,21 @@
 
 namespace dw {
 
+namespace {
+
+bool XmlControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+}  // namespace
+
+std::string WithoutXmlControls(std::string_view ansi) {
+    std::string text(ansi);
+    for (char& c : text)
+        if (XmlControl(c)) c = ' ';
+    return text;
+}
+
 std::string XmlText(std::string_view ansi) {
     std::string escaped;
     escaped.reserve(ansi.size());
@@ -24,11 +39,11 @@ std::string XmlText(std::string_view ansi) {
             case '"':
                 escaped += "&quot;";
                 break;
+            case '\r':
+                escaped += "&#13;";
+                break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                    escaped += ' ';
-                else
-                    escaped += c;
+                escaped += XmlControl(c) ? ' ' : c;
         }
     }
     return platform::AnsiToUtf8(escaped);

@@ -12,8 +12,14 @@ struct XmpValues {
     bool PdfA = false;
 };
 
-// An ANSI text as XML character data in UTF-8: & < > ' " escaped, control characters other than
-// tab, LF and CR (which XML forbids) written as blanks. Plain ASCII text stays as it is.
+// The control codes that XML cannot hold (all below 32 but tab, LF and CR) as blanks. Under
+// PDF/A the information dictionary takes its values through this as well, so that it holds the
+// same text as the packet.
+std::string WithoutXmlControls(std::string_view ansi);
+
+// An ANSI text as XML character data in UTF-8: & < > ' " escaped, CR as a character reference
+// (a raw one reads back as LF), the control codes XML forbids as blanks. Plain ASCII text stays
+// as it is.
 std::string XmlText(std::string_view ansi);
 
 // The packet's lines joined by CR, values escaped and in UTF-8; under PDF/A the RDF sits inside

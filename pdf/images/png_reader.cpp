@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "pdf/core/adler32.h"
 #include "pdf/reader/inflate.h"
 
 namespace dw {
@@ -13,6 +14,50 @@ std::uint32_t Be32(std::string_view b, std::size_t p) {
            std::uint32_t{static_cast<std::uint8_t>(b[p + 1])} << 16 |
            std::uint32_t{static_cast<std::uint8_t>(b[p + 2])} << 8 |
            std::uint32_t{static_cast<std::uint8_t>(b[p + 3])};
+}
+
+// The image data must be what a viewer can decode into the picture the header describes: a
+// zlib stream (Deflate, a window of at most 32 KB, no preset dictionary, a sound header check)
+// that fills every row exactly, each row led by a known filter type, and whose Adler-32 matches.
+// Anything else would be placed and shown garbled or not at all.
+void CheckImageData(std::string_view zlib, std::uint32_t height, std::uint64_t rowBytes) {
+    if (zlib.size() < 2) RefusePicture("image data cut short");
+    const unsigned cmf = static_cast<std::uint8_t>(zlib[0]),
+                   flg = static_cast<std::uint8_t>(zlib[1]);
+    if ((cmf & 0x0F) != 8)
+        RefusePicture("image data: compression method " + std::to_string(cmf & 0x0F) +
+                      ", not Deflate");
+    if ((cmf >> 4) > 7)
+        RefusePicture("image data: window of 2^" + std::to_string((cmf >> 4) + 8) +
+                      " bytes, over 32 KB");
+    if ((cmf * 256 + flg) % 31 != 0) RefusePicture("image data: bad zlib header check");
+    if (flg & 0x20) RefusePicture("image data: preset dictionary");
+
+    // Decoding is bounded by the rows the header declares; one byte more tells data that
+    // overfills them.
+    const std::uint64_t expected = std::uint64_t{height} * (rowBytes + 1);
+    std::string rows;
+    const InflateStatus st = Inflate(zlib.substr(2), rows, static_cast<std::size_t>(expected + 1),
+                                     static_cast<std::size_t>(expected));
+    if (st == InflateStatus::OutputLimit || rows.size() > expected)
+        RefusePicture("image data overfills the rows");
+    if (st != InflateStatus::Ok)
+        RefusePicture(st == InflateStatus::Truncated
+                          ? std::string("image data cut short")
+                          : std::string("image data: ") + InflateStatusText(st));
+    if (rows.size() < expected) RefusePicture("image data ends before the last row");
+    for (std::uint64_t r = 0; r < height; ++r) {
+        const unsigned type = static_cast<std::uint8_t>(rows[r * (rowBytes + 1)]);
+        if (type > 4)
+            RefusePicture("image data: row " + std::to_string(r + 1) + " has filter type " +
+                          std::to_string(type));
+    }
+    // The check value closes the stream: a stream that stops without one, or with another
+    // value, does not hold the rows it was made from.
+    const std::uint32_t sum =
+        Adler32(reinterpret_cast<const std::uint8_t*>(rows.data()), rows.size());
+    if (zlib.size() < 6 || Be32(zlib, zlib.size() - 4) != sum)
+        RefusePicture("image data: Adler-32 check value wrong or missing");
 }
 
 }  // namespace
@@ -109,19 +154,10 @@ RasterImage ReadPng(std::string_view bytes) {
         img.PaletteEntries = static_cast<std::int32_t>(img.Palette.size() / 3);
     }
     if (!sawData) RefusePicture("no image data");
-    // The data must hold every row: a file cut at a chunk boundary is refused like one cut
-    // inside a chunk. Decoding is bounded by the rows the header declares.
     const std::uint64_t rowBytes =
         (std::uint64_t{width} * static_cast<std::uint64_t>(img.PredictorColors) *
              static_cast<std::uint64_t>(depth) + 7) / 8;
-    const std::uint64_t expected = std::uint64_t{height} * (rowBytes + 1);
-    std::string rows;
-    const InflateStatus st = Inflate(
-        img.Samples.size() >= 2 ? std::string_view(img.Samples).substr(2) : std::string_view{},
-        rows, static_cast<std::size_t>(expected), static_cast<std::size_t>(expected));
-    if ((st != InflateStatus::Ok && st != InflateStatus::OutputLimit) || rows.size() < expected)
-        RefusePicture(st == InflateStatus::Ok ? "image data cut short"
-                                              : std::string("image data: ") + InflateStatusText(st));
+    CheckImageData(img.Samples, height, rowBytes);
     return img;
 }
 

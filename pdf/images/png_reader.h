@@ -10,8 +10,9 @@ namespace dw {
 
 // Grey, RGB and palette images of 1 to 8 bits, not interlaced, with an optional colour key.
 // Throws RunError (invalid picture) for anything else: a bad signature or header, 16-bit
-// samples, alpha channels, interlacing, a palette image without its palette, no image data, or
-// a chunk that runs past the end of the data.
+// samples, alpha channels, interlacing, a palette image without its palette, no image data, a
+// chunk that runs past the end of the data, or image data that is not a sound zlib stream of
+// exactly the declared rows (header, row filter types and Adler-32 checked).
 RasterImage ReadPng(std::string_view bytes);
 
 }  // namespace dw

@@ -14,7 +14,7 @@ void Docwright::WriteAnnotation(const std::string& text, const std::string& cont
     if (!contents.empty()) dict += " /Contents " + TextString(contents);
     if (!appearance.empty()) dict += " /DA " + ByteString(appearance);
     if (attachedFile) {
-        dict += " /FS << /Type /Filespec /F " + ByteString(dw::AttachmentName(target)) +
+        dict += " /FS << /Type /Filespec /F " + TextString(dw::AttachmentName(target)) +
                 " /EF << /F " + std::to_string(n + 1) + " 0 R >> >>";
     } else if (target.compare(0, 5, "file:") == 0) {
         // Page 0 is the other file's first page.

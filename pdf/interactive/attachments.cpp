@@ -17,7 +17,7 @@ bool Docwright::AddAttach(const std::string& FilePath, std::string& Filename,
     if (Filename.empty()) Filename = dw::AttachmentName(FilePath);
     try {
         const std::int32_t n = NewObj();
-        WriteLine("<< /Type /Filespec /F " + ByteString(Filename) + " /EF <</F " +
+        WriteLine("<< /Type /Filespec /F " + TextString(Filename) + " /EF <</F " +
                   std::to_string(n + 1) + " 0 R>>");
         if (!Description.empty()) WriteLine("/Desc " + TextString(Description));
         WriteLine(">>");

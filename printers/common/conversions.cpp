@@ -124,18 +124,40 @@ char RegionalDecimalSeparator() {
     return sep;
 }
 
+namespace {
+
+// 0x81, 0x8D, 0x8F, 0x90 and 0x9D have no character in the code page: converted for a file name
+// or a terminal they become C1 control characters.
+bool IsControl(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < 32 || u == 127 || u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D;
+}
+
+}  // namespace
+
 std::string CleanFileNamePart(std::string_view field) {
     std::string out(field);
     for (char& c : out) {
-        unsigned char u = static_cast<unsigned char>(c);
-        // 0x81, 0x8D, 0x8F, 0x90 and 0x9D have no character in the code page: they would reach
-        // the file name as C1 control characters.
-        if (u < 32 || u == 127 || u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D ||
-            c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' ||
-            c == '"' || c == '<' || c == '>' || c == '|')
+        if (IsControl(c) || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
+            c == '<' || c == '>' || c == '|')
             c = '_';
     }
     return out;
+}
+
+std::string QuotedBytes(std::string_view field) {
+    std::string out = "\"";
+    for (const char c : field) {
+        if (IsControl(c)) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+            out += hex;
+        } else {
+            if (c == '\\' || c == '"') out += '\\';
+            out += c;
+        }
+    }
+    return out + "\"";
 }
 
 }  // namespace printers

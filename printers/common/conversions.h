@@ -37,6 +37,12 @@ char RegionalDecimalSeparator();
 // stay.
 std::string CleanFileNamePart(std::string_view field);
 
+// Record bytes quoted in a message line: in double quotes, every control character (the code
+// page's undefined bytes among them, which reach a terminal as C1 controls) as \x and two
+// upper-case hexadecimal digits ("\x1B" for ESC), a backslash or a double quote after a
+// backslash. Whatever a record holds, the line cannot steer the operator's terminal.
+std::string QuotedBytes(std::string_view field);
+
 // The first n characters of a field (all of it when shorter).
 inline std::string FirstChars(std::string_view s, std::size_t n) {
     return std::string(s.substr(0, n < s.size() ? n : s.size()));

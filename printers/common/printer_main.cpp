@@ -4,10 +4,11 @@
 
 #include <exception>
 
+#include "pdf/core/output_file.h"
 #include "platform/error.h"
 #include "platform/messages.h"
-#include "pdf/core/output_file.h"
 #include "printers/common/printer_run.h"
+#include "records/binary_record_file.h"
 
 namespace printers {
 
@@ -36,6 +37,13 @@ std::string ReadTemplateDrive(records::RecordFiles& files, RunResult& result) {
     std::string drive = ReadTemplateDrive(files);
     if (drive == ":\\") ++result.unreadableRecords;
     return drive;
+}
+
+std::optional<std::string> ReadWhilePrinting(records::BinaryRecordFile& file, double recordNumber,
+                                             RunResult& result) {
+    std::optional<std::string> record = file.Read(recordNumber);
+    if (!record) ++result.unreadableRecords;
+    return record;
 }
 
 void RunResult::Take(const DocumentResult& document) {

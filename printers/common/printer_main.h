@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace records {
+class BinaryRecordFile;
 class RecordFiles;
 }
 
@@ -30,6 +32,13 @@ struct RunResult {
 // The template drive (ReadTemplateDrive); a drive file that names no drive counts as an
 // unreadable record, so the run ends with a non-zero exit even though its pages are drawn.
 std::string ReadTemplateDrive(records::RecordFiles& files, RunResult& result);
+
+// Record n of a file that the run reads while it draws its pages. One that cannot be read (its
+// file cut while the run prints) has shown the read message and counts as unreadable, and the
+// caller reads no further: the run keeps the previous document whatever follows, so that line
+// and the closing one are all it reports.
+std::optional<std::string> ReadWhilePrinting(records::BinaryRecordFile& file, double recordNumber,
+                                             RunResult& result);
 
 // SIGINT, SIGTERM and SIGHUP remove the unfinished document's temporary file before the program
 // ends; SIGXFSZ is ignored, so a file-size limit is a full disk. RunPrinter installs them.

@@ -45,7 +45,7 @@ int AnnouncedCount(std::string_view field, std::string_view filePath) {
     if (!number || !(*number >= 0))
         throw platform::RunError(platform::kErrInvalidData,
                                  "Numero dei dipendenti non valido nel file " +
-                                     std::string(filePath) + ": \"" + std::string(field) + "\"");
+                                     std::string(filePath) + ": " + QuotedBytes(field));
     const double value = std::nearbyint(*number);  // ties to even
     if (!(value <= 32767))
         throw platform::RunError(platform::kErrOverflow,
@@ -194,9 +194,12 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
             result.viewerStarted = true;
         }
     } catch (const platform::RunError& e) {
-        ReportFailure(settings.program, "Impossibile aprire il documento " +
-                                            platform::Utf8ToAnsi(settings.outputPath) + ": " +
-                                            e.description());
+        // The document is there: what failed is the viewer, which the operator can mend.
+        ReportFailure(settings.program, "Il documento " +
+                                            platform::Utf8ToAnsi(settings.outputPath) +
+                                            " \xE8 stato scritto, ma il visualizzatore " +
+                                            platform::Utf8ToAnsi(platform::ViewerCommand()) +
+                                            " non si avvia: " + e.description());
     }
     return result;
 }

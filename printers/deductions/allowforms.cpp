@@ -46,11 +46,8 @@ void Run(printers::RunResult& result) {
         for (int recordNumber = 2; recordNumber <= lastRecord; ++recordNumber) {
             // A record that cannot be read ends the list: it is never printed in place of
             // another, and the records after it lie past the end of the file as well.
-            const auto record = data.Read(recordNumber);
-            if (!record) {
-                ++result.unreadableRecords;
-                break;
-            }
+            const auto record = printers::ReadWhilePrinting(data, recordNumber, result);
+            if (!record) break;
             if (!printers::InUse(*record)) break;
             pages.Page(CutEmployee(*record));
             ++result.employeesPrinted;

@@ -55,13 +55,10 @@ void Run(printers::RunResult& result) {
                            printers::RegionalDecimalSeparator(), header);
         EmployeeFields last;
         for (int index = 1; index <= count; ++index) {
-            // A record that cannot be read is left out: never printed in place of another
-            // employee's, never counted twice.
-            const auto record = employees.Read(index);
-            if (!record) {
-                ++result.unreadableRecords;
-                continue;
-            }
+            // A record that cannot be read ends the run's drawing: it is never printed in place
+            // of another employee's, and the document will not be kept.
+            const auto record = printers::ReadWhilePrinting(employees, index, result);
+            if (!record) return;
             last = CutEmployee(*record);
             pages.EmployeePage(last);
             ++result.employeesPrinted;

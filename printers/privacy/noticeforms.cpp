@@ -42,11 +42,8 @@ void Run(printers::RunResult& result) {
     const auto document = printers::PrintDocument(settings, [&](printers::FormCanvas& canvas) {
         for (int taken = 1; taken <= employees; ++taken) {
             // A record that cannot be read ends the list instead of repeating the one before.
-            const auto record = data.Read(taken + 1);
-            if (!record) {
-                ++result.unreadableRecords;
-                break;
-            }
+            const auto record = printers::ReadWhilePrinting(data, taken + 1, result);
+            if (!record) break;
             if (!printers::InUse(*record)) break;
             DrawNotice(canvas, drive, header, CutEmployee(*record));
             ++result.employeesPrinted;

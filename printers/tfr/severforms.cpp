@@ -49,11 +49,8 @@ void Run(printers::RunResult& result) {
             ++recordNumber;
             if (printers::FieldValue(employee[10]) < recordNumber) break;
             // A record that cannot be read ends the list instead of repeating the one before.
-            record = data.Read(recordNumber);
-            if (!record) {
-                ++result.unreadableRecords;
-                break;
-            }
+            record = printers::ReadWhilePrinting(data, recordNumber, result);
+            if (!record) break;
             employee = CutEmployee(*record);
         }
     });

@@ -174,8 +174,12 @@ class FormEnv : public PrinterEnv {
         EXPECT_FALSE(result.written);
         EXPECT_FALSE(result.viewerStarted);
         EXPECT_EQ(Read(output), "previous document");
-        EXPECT_EQ(MessagesContaining("documento non scritto"), 1)
-            << ::testing::PrintToString(Messages());
+        // One line for the record that could not be read, and the closing one.
+        ASSERT_EQ(Messages().size(), 2u) << ::testing::PrintToString(Messages());
+        EXPECT_NE(Messages()[0].find(" al record  " + std::to_string(static_cast<int>(atRecord))),
+                  std::string::npos)
+            << Messages()[0];
+        EXPECT_NE(Messages()[1].find("documento non scritto"), std::string::npos) << Messages()[1];
         EXPECT_EQ(Viewed(), "");
         int beside = 0;
         for (const auto& entry :

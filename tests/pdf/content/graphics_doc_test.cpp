@@ -103,19 +103,27 @@ using FormObjects = ContentTest;
 
 TEST_F(FormObjects, RecordedOncePlacedByName) {
     const std::string p = dw_.Prefix();
+    const std::int32_t before = dw_.out_.MaxObject;
     dw_.SetPaperSize(-4);  // A2: the box follows the page size at EndObject
     dw_.BeginObject("Logo");
     dw_.BeginObject("Other");  // ignored: objects do not nest
     dw_.DrawRect(0, 0, 20, 10, 4);
     dw_.EndObject();
-    const std::int32_t form = dw_.out_.MaxObject;
-    dw_.EndObject();  // nothing being recorded: nothing written
-    EXPECT_EQ(dw_.out_.MaxObject, form);
+    dw_.EndObject();  // nothing being recorded: nothing to write
+    dw_.SetPaperSize(9);
     EXPECT_EQ(dw_.res_.FormObjectCount, 1);
-    EXPECT_EQ(dw_.res_.XObjectResources, "/" + p + "Logo " + std::to_string(form) + " 0 R \r");
+    // Written when content first draws it.
+    EXPECT_EQ(dw_.out_.MaxObject, before);
+    EXPECT_EQ(dw_.res_.XObjectResources, "");
     dw_.DrawObject("Logo");
-    dw_.DrawObject("logo");  // another name
-    EXPECT_EQ(Items(dw_.Content()), (Strings{"q /" + p + "Logo Do Q", "q /" + p + "logo Do Q"}));
+    const std::int32_t form = dw_.out_.MaxObject;
+    EXPECT_EQ(form, before + 1);
+    EXPECT_EQ(dw_.res_.XObjectResources, "/" + p + "Logo " + std::to_string(form) + " 0 R \r");
+    dw_.DrawObject("logo");  // another name, never recorded
+    dw_.DrawObject("Logo");
+    EXPECT_EQ(dw_.out_.MaxObject, form);
+    EXPECT_EQ(Items(dw_.Content()),
+              (Strings{"q /" + p + "Logo Do Q", "q /" + p + "logo Do Q", "q /" + p + "Logo Do Q"}));
     dw_.EndDoc();
     const std::string pdf = Output();
     EXPECT_EQ(ObjectText(pdf, form),
@@ -204,41 +212,50 @@ TEST_F(FormObjects, AnAliasRecordedAgainLeavesPagesDrawnBeforeAsTheyWere) {
     dw_.BeginObject("Logo");
     dw_.DrawRect(0, 0, 11, 11);
     dw_.EndObject();
+    // Page 1 named the first recording: it is written as it ends.
     const std::int32_t first = dw_.out_.MaxObject;
     dw_.BeginObject("logo");  // another alias: names differ in case
     dw_.EndObject();
     dw_.DrawObject("Logo");
     dw_.EndPage();
     dw_.BeginPage();
+    const std::int32_t before = dw_.out_.MaxObject;
     dw_.BeginObject("Logo");
     dw_.DrawRect(0, 0, 22, 22);
     dw_.res_.FormObjects[static_cast<std::size_t>(dw_.res_.FormObjectCount)].AnnotRefs = "9 0 R ";
     dw_.EndObject();
-    const std::int32_t second = dw_.out_.MaxObject;
+    // Recorded again before anything drew the second recording: nothing can name it any more,
+    // so it is never written.
     dw_.BeginObject("Logo");
     dw_.DrawRect(0, 0, 33, 33);
     dw_.EndObject();
-    const std::int32_t third = dw_.out_.MaxObject;
-    // Each recording keeps its entry under a name of its own.
-    EXPECT_EQ(dw_.res_.XObjectResources,
-              "/" + p + "Logo " + std::to_string(first) + " 0 R \r/" + p + "logo " +
-                  std::to_string(first + 1) + " 0 R \r/" + later + "-2+Logo " +
-                  std::to_string(second) + " 0 R \r/" + later + "-3+Logo " +
-                  std::to_string(third) + " 0 R \r");
+    EXPECT_EQ(dw_.out_.MaxObject, before);
     const auto mark = dw_.Mark();
     dw_.DrawObject("Logo");  // the newest object, with its annotations
     EXPECT_EQ(dw_.Since(mark), "\rq /" + later + "-3+Logo Do Q");
+    const std::int32_t third = dw_.out_.MaxObject;
+    EXPECT_EQ(third, before + 1);
     dw_.EndDoc();
+    // Each recording written keeps its entry under a name of its own; "logo", which nothing
+    // drew, is written at the end.
+    const std::int32_t unnamed = dw_.res_.FormObjects[2].ObjectNumber;
+    EXPECT_GT(unnamed, third);
+    EXPECT_EQ(dw_.res_.FormObjects[3].ObjectNumber, 0);
+    EXPECT_EQ(dw_.res_.XObjectResources, "/" + p + "Logo " + std::to_string(first) + " 0 R \r/" +
+                                             later + "-3+Logo " + std::to_string(third) +
+                                             " 0 R \r/" + p + "logo " + std::to_string(unnamed) +
+                                             " 0 R \r");
     ASSERT_TRUE(QpdfClean(pdf_));
     const std::string pdf = Output();
     // Page 1 drew the first recording twice, page 2 the newest; no number is written twice.
     EXPECT_EQ(Count(pdf, "q /" + p + "Logo Do Q"), 2u);
     EXPECT_EQ(Count(pdf, "q /" + later + "-3+Logo Do Q"), 1u);
-    EXPECT_EQ(Count(pdf, "-2+Logo Do"), 0u);
+    EXPECT_EQ(Count(pdf, "-2+Logo"), 0u);
+    EXPECT_EQ(Count(pdf, "/Subtype /Form"), 3u);
     for (std::int32_t n = 1; n <= dw_.out_.MaxObject; ++n)
         EXPECT_EQ(Count(pdf, "\n" + std::to_string(n) + " 0 obj\n"), 1u) << n;
-    const std::pair<std::int32_t, const char*> streams[] = {
-        {first, "\r0 0 11 11 re\rS"}, {second, "\r0 0 22 22 re\rS"}, {third, "\r0 0 33 33 re\rS"}};
+    const std::pair<std::int32_t, const char*> streams[] = {{first, "\r0 0 11 11 re\rS"},
+                                                            {third, "\r0 0 33 33 re\rS"}};
     for (const auto& [n, data] : streams)
         EXPECT_EQ(RunTool("qpdf --show-object=" + std::to_string(n) + " --raw-stream-data '" +
                           pdf_ + "'"),
@@ -248,6 +265,73 @@ TEST_F(FormObjects, AnAliasRecordedAgainLeavesPagesDrawnBeforeAsTheyWere) {
     const std::string page2 = RunTool("mutool draw -F trace -o - '" + pdf_ + "' 2");
     EXPECT_EQ(Count(page1, "<fill_path") + Count(page1, "<stroke_path"), 2u) << page1;
     EXPECT_EQ(Count(page2, "<fill_path") + Count(page2, "<stroke_path"), 1u) << page2;
+}
+
+// An alias recorded twice before any page draws it: nothing can name the first recording, so
+// the file holds the second only, once, and the page draws that one.
+TEST_F(FormObjects, RecordedTwiceBeforeAnyPageDrawsItLeavesOneObject) {
+    struct Case {
+        const char* kind;
+        void (*record)(Docwright&, float size);
+        void (*draw)(Docwright&);
+        const char* object;          // a text of the kind's object
+        const char *second, *first;  // texts of the second recording and of the first
+        const char* drawn;           // how the page names the second recording
+    } cases[] = {
+        {"form object",
+         [](Docwright& d, float s) {
+             d.BeginObject("Mark");
+             d.DrawRect(10, 10, s, s, 4);
+             d.EndObject();
+         },
+         [](Docwright& d) { d.DrawObject("Mark"); }, "/Subtype /Form", "10 10 22 22 re",
+         "10 10 11 11 re", "-2+Mark Do Q"},
+        {"form object painted on every page",
+         [](Docwright& d, float s) {
+             d.BeginObject("Mark", 7);
+             d.DrawRect(10, 10, s, s, 4);
+             d.EndObject();
+         },
+         [](Docwright&) {}, "/Subtype /Form", "10 10 22 22 re", "10 10 11 11 re", "-2+Mark Do Q"},
+        {"tiling pattern",
+         [](Docwright& d, float s) {
+             d.BeginTiling("Mark", 0, 0, s, s, s, s);
+             d.DrawRect(0, 0, 2, 2, 4);
+             d.EndTiling();
+         },
+         [](Docwright& d) {
+             d.SetColorFill("Mark");
+             d.DrawRect(10, 10, 100, 100, 1);
+         },
+         "/PatternType 1", "/BBox [0 0 22 22]", "/BBox [0 0 11 11]", "-2+MARK scn"},
+        {"gradient",
+         [](Docwright& d, float s) { d.AddGradient("Mark", 0, "Red", "Blue", 0, 0, s, s); },
+         [](Docwright& d) {
+             d.SetColorFill("Mark");
+             d.DrawRect(10, 10, 100, 100, 1);
+         },
+         "/PatternType 2", "/Coords [0 0 22 22]", "/Coords [0 0 11 11]", "-2+MARK scn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string path = Path(std::string(c.kind) + ".pdf");
+        Docwright d;
+        d.BeginDoc(path);
+        c.record(d, 11);
+        c.record(d, 22);
+        d.BeginPage();
+        c.draw(d);
+        d.EndPage();
+        d.EndDoc();
+        ASSERT_TRUE(QpdfClean(path));
+        const std::string pdf = doctest::ReadFile(path);
+        EXPECT_EQ(Count(pdf, c.object), 1u);
+        EXPECT_EQ(Count(pdf, c.second), 1u);
+        EXPECT_EQ(Count(pdf, c.first), 0u);
+        EXPECT_EQ(Count(pdf, c.drawn), 1u);
+        for (std::int32_t n = 1; n < 30; ++n)
+            EXPECT_LE(Count(pdf, "\n" + std::to_string(n) + " 0 obj\n"), 1u) << n;
+    }
 }
 
 TEST_F(FormObjects, OptionsPaintTheObjectOnChosenPages) {
@@ -272,6 +356,24 @@ TEST_F(FormObjects, OptionsPaintTheObjectOnChosenPages) {
     EXPECT_EQ(Count(Output(), "Head Do Q"), 2u);
 }
 
+TEST_F(FormObjects, ARecordingReplacedIsPaintedOnlyOnThePagesBefore) {
+    const std::string p = dw_.Prefix();
+    const std::string later = p.substr(0, p.size() - 1);
+    dw_.BeginObject("Head", 7);
+    dw_.DrawLine(0, 0, 100, 0);
+    dw_.EndObject();
+    dw_.BeginPage();
+    EXPECT_EQ(Items(dw_.Content()), (Strings{"q /" + p + "Head Do Q"}));
+    dw_.BeginObject("Head", 7);
+    dw_.DrawLine(0, 0, 50, 0);
+    dw_.EndObject();
+    dw_.BeginPage();
+    EXPECT_EQ(Items(dw_.Content()), (Strings{"q /" + later + "-2+Head Do Q"}));
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    EXPECT_EQ(Count(Output(), "/Subtype /Form"), 2u);
+}
+
 using Patterns = ContentTest;
 
 TEST_F(Patterns, TilingCellIsRecordedAndNamedByItsUpperCaseAlias) {
@@ -281,14 +383,20 @@ TEST_F(Patterns, TilingCellIsRecordedAndNamedByItsUpperCaseAlias) {
     dw_.SetColorFill("Red");
     dw_.DrawCircle(5, 2.5f, 2, 5);
     dw_.BeginTiling("other", 0, 0, 99, 99, 1, 1, 0);  // keeps the cell being recorded
+    const std::int32_t before = dw_.out_.MaxObject;
     dw_.EndTiling();
-    const std::int32_t n = dw_.out_.MaxObject;
-    dw_.EndTiling();  // nothing being recorded: nothing written
-    EXPECT_EQ(dw_.out_.MaxObject, n);
-    EXPECT_EQ(dw_.res_.PatternResources, "/" + p + "DOTS " + std::to_string(n) + " 0 R \r");
+    dw_.EndTiling();               // nothing being recorded: nothing to write
     EXPECT_EQ(dw_.Content(), "");  // the cell's content went to the cell only
+    // Written when content first names it.
+    EXPECT_EQ(dw_.out_.MaxObject, before);
+    EXPECT_EQ(dw_.res_.PatternResources, "");
     dw_.SetColorFill("dots");
+    const std::int32_t n = dw_.out_.MaxObject;
+    EXPECT_EQ(n, before + 1);
+    EXPECT_EQ(dw_.res_.PatternResources, "/" + p + "DOTS " + std::to_string(n) + " 0 R \r");
     dw_.DrawRect(0, 0, 100, 100, 5);
+    dw_.SetColorLine("Dots");
+    EXPECT_EQ(dw_.out_.MaxObject, n);
     EXPECT_EQ(Items(dw_.Content()).front(), "/Pattern cs /" + p + "DOTS scn");
     dw_.EndDoc();
     ASSERT_TRUE(QpdfClean(pdf_));
@@ -340,13 +448,16 @@ TEST_F(Patterns, GradientsBlendDeviceColoursOfOneKind) {
     for (const auto& c : cases) {
         const std::string alias = "shade" + std::to_string(numbers.size());
         dw_.AddGradient(alias, c.style, c.from, c.to, 10, 20, 110, 20);
+        dw_.SetColorFill(alias);  // named by the page: written
         numbers.push_back(dw_.out_.MaxObject);
         EXPECT_TRUE(dw_.res_.PatternResources.ends_with(
             "/" + p + "SHADE" + std::to_string(numbers.size() - 1) + " " +
             std::to_string(numbers.back()) + " 0 R \r"));
     }
-    // A name given again is a pattern of its own, listed after the others; the older one stays.
+    // A name given again is a pattern of its own, listed after the others; the older one, which
+    // the page named, stays.
     dw_.AddGradient(" Shade0", 0, "Red", "Lime", 0, 0, 1, 1);
+    dw_.SetColorLine("shade0");
     EXPECT_EQ(dw_.out_.MaxObject, numbers.back() + 1);
     EXPECT_TRUE(dw_.res_.PatternResources.starts_with(
         "/" + p + "SHADE0 " + std::to_string(numbers[0]) + " 0 R \r/" + p + "SHADE1 "));
@@ -374,32 +485,31 @@ TEST_F(Patterns, AnAliasRecordedAgainLeavesPagesDrawnBeforeAsTheyWere) {
     dw_.BeginTiling("Dots", 0, 0, 4, 4, 4, 4);
     dw_.DrawRect(0, 0, 1, 1);
     dw_.EndTiling();
-    const std::int32_t n = dw_.out_.MaxObject;
     dw_.SetColorFill("Dots");
+    const std::int32_t n = dw_.out_.MaxObject;
     dw_.DrawRect(0, 0, 50, 50, 1);
     dw_.SetColorFill("Red");
     dw_.SetColorText("dots");
     dw_.DrawText(10, 10, "uno");
     dw_.EndPage();
     dw_.BeginPage();
-    // The same alias, as a gradient and then as a tiling again: each a pattern of its own.
+    // The same alias, as a gradient and then as a tiling again: each a pattern of its own. The
+    // gradient, replaced before anything named it, is never written.
     const std::int32_t before = dw_.out_.MaxObject;
     dw_.AddGradient(" dots ", 0, "Red", "Blue", 0, 0, 1, 1);
-    const std::int32_t gradient = dw_.out_.MaxObject;
-    EXPECT_EQ(gradient, before + 1);
     dw_.BeginTiling("DOTS", 0, 0, 8, 8, 8, 8);
     dw_.DrawRect(0, 0, 3, 3);
     dw_.EndTiling();
-    const std::int32_t tiling = dw_.out_.MaxObject;
-    EXPECT_EQ(tiling, gradient + 1);
-    EXPECT_EQ(dw_.res_.PatternResources, "/" + p + "DOTS " + std::to_string(n) + " 0 R \r/" +
-                                             later + "-2+DOTS " + std::to_string(gradient) +
-                                             " 0 R \r/" + later + "-3+DOTS " +
-                                             std::to_string(tiling) + " 0 R \r");
+    EXPECT_EQ(dw_.out_.MaxObject, before);
     // Colours set after it name the newest; the text colour made before is made again.
     auto mark = dw_.Mark();
     dw_.DrawText(10, 10, "due");
     EXPECT_NE(dw_.Since(mark).find("/Pattern cs /" + later + "-3+DOTS scn"), std::string::npos);
+    const std::int32_t tiling = dw_.out_.MaxObject;
+    EXPECT_EQ(tiling, before + 1);
+    EXPECT_EQ(dw_.res_.PatternResources, "/" + p + "DOTS " + std::to_string(n) + " 0 R \r/" +
+                                             later + "-3+DOTS " + std::to_string(tiling) +
+                                             " 0 R \r");
     mark = dw_.Mark();
     dw_.SetColorLine("Dots|Red");
     EXPECT_EQ(dw_.Since(mark), "\r/CS-RGB CS 1 0 0 /" + later + "-3+DOTS SCN");
@@ -410,8 +520,9 @@ TEST_F(Patterns, AnAliasRecordedAgainLeavesPagesDrawnBeforeAsTheyWere) {
     EXPECT_EQ(Count(pdf, "/Pattern cs /" + p + "DOTS scn"), 2u);
     for (std::int32_t k = 1; k <= dw_.out_.MaxObject; ++k)
         EXPECT_EQ(Count(pdf, "\n" + std::to_string(k) + " 0 obj\n"), 1u) << k;
-    const std::pair<std::int32_t, const char*> objects[] = {
-        {n, "/XStep 4"}, {gradient, "/ShadingType 2"}, {tiling, "/XStep 8"}};
+    EXPECT_EQ(Count(pdf, "/ShadingType"), 0u);
+    EXPECT_EQ(Count(pdf, "-2+DOTS"), 0u);
+    const std::pair<std::int32_t, const char*> objects[] = {{n, "/XStep 4"}, {tiling, "/XStep 8"}};
     for (const auto& [k, text] : objects) {
         const std::string object =
             RunTool("qpdf --show-object=" + std::to_string(k) + " '" + pdf_ + "'");

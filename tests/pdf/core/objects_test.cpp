@@ -33,9 +33,12 @@ TEST(Objects, LiteralStringEscapes) {
         {"", "()"},
         {"plain", "(plain)"},
         {"a\\b(c)d", "(a\\\\b\\(c\\)d)"},
-        {"\\(", "(\\\\\\()"},          // the backslash is escaped before the parenthesis
+        {"\\(", "(\\\\\\()"},  // the backslash is escaped before the parenthesis
         {"x\ry\nz", "(x\\ry\\nz)"},
-        {std::string("\x01\xE0\t", 3), std::string("(\x01\xE0\t)", 5)},  // nothing else escaped
+        {std::string("<%\xE0\t", 4), std::string("(<%\xE0\t)", 6)},  // nothing else escaped
+        // A control code other than tab, LF and CR has no PDFDocEncoding code: UTF-16BE.
+        {std::string("\x01\xE0\t", 3), std::string("(\xFE\xFF\0\x01\0\xE0\0\t)", 10)},
+        {"a\x7F", std::string("(\xFE\xFF\0a\0\x7F)", 8)},
     };
     for (const auto& c : cases) EXPECT_EQ(d.TextString(c.in), c.out) << c.in;
 }

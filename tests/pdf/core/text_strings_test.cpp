@@ -2,6 +2,8 @@
 // read back in other readers as the caller's Windows-1252 text; byte strings keep their bytes.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "doc_test_support.h"
 #include "platform/text.h"
 
@@ -97,6 +99,115 @@ TEST_F(TextStringTest, OutlineLabelsAndNotesReadBackAsGiven) {
     EXPECT_NE(pdf.find("/Contents (Nota \x8C fine)"), std::string::npos);
     EXPECT_NE(pdf.find("/Type /OCG /Name (Bozza \xA0 \x85)"), std::string::npos);
     EXPECT_EQ(pdf.find("/DA (\xFE\xFF"), std::string::npos);
+}
+
+// Every text qpdf shows as text ("u:" and the text) in its JSON, as UTF-8.
+std::set<std::string> QpdfTexts(const std::string& path) {
+    const std::string json = RunTool("qpdf --json '" + path + "'");
+    std::set<std::string> texts;
+    const auto hex = [&](std::size_t at) { return std::stoul(json.substr(at, 4), nullptr, 16); };
+    for (std::size_t at = json.find("\"u:"); at != std::string::npos; at = json.find("\"u:", at)) {
+        std::string text;
+        std::size_t i = at + 3;
+        for (; i < json.size() && json[i] != '"'; ++i) {
+            if (json[i] != '\\') {
+                text += json[i];
+                continue;
+            }
+            const char e = json[++i];
+            if (e != 'u') {
+                text += e == 'n'   ? '\n'
+                        : e == 'r' ? '\r'
+                        : e == 't' ? '\t'
+                        : e == 'b' ? '\b'
+                        : e == 'f' ? '\f'
+                                   : e;
+                continue;
+            }
+            unsigned long u = hex(i + 1);
+            i += 4;
+            if (u >= 0xD800 && u < 0xDC00 && json.compare(i + 1, 2, "\\u") == 0) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (hex(i + 3) - 0xDC00);
+                i += 6;
+            }
+            // As UTF-8.
+            if (u < 0x80) {
+                text += static_cast<char>(u);
+            } else if (u < 0x800) {
+                text += static_cast<char>(0xC0 | u >> 6);
+                text += static_cast<char>(0x80 | (u & 0x3F));
+            } else {
+                text += static_cast<char>(0xE0 | u >> 12);
+                text += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+                text += static_cast<char>(0x80 | (u & 0x3F));
+            }
+        }
+        texts.insert(text);
+        at = i;
+    }
+    return texts;
+}
+
+// Each Windows-1252 code, in a text of its own, in every place that writes a text string:
+// pdfinfo and qpdf read back the character it stands for, control codes, DEL and the codes that
+// PDFDocEncoding lacks among them.
+TEST_F(TextStringTest, EveryCodeReadsBackInEveryPlace) {
+    // The code's number and letters around it: layer names are told apart without regard to
+    // case, and qpdf shows a string as bytes when more than a fifth of it lies above ASCII.
+    const auto text = [](char place, int code) {
+        return std::string(1, place) + std::to_string(code) + "ab" + static_cast<char>(code) + "yz";
+    };
+    // The information dictionary holds six values: six codes a document.
+    const char* const keys[] = {
+        "Title:", "Subject:", "Author:", "Creator:", "Producer:", "Keywords:"};
+    for (int first = 1; first <= 255; first += 6) {
+        std::string v[6];
+        for (int k = 0; k < 6; ++k) v[k] = text('i', std::min(first + k, 255));
+        const std::string path = Path("info" + std::to_string(first) + ".pdf");
+        TestDocwright d;
+        d.SetDocProperty(v[0], v[1], v[2], v[3], v[4], v[5]);
+        d.BeginDoc(path);
+        d.EndDoc();
+        const std::string info = "\n" + RunTool("pdfinfo -enc UTF-8 '" + path + "'");
+        const std::set<std::string> texts = QpdfTexts(path);
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE(std::string(keys[k]) + " code " + std::to_string(first + k));
+            std::string line = keys[k];
+            line.resize(17, ' ');
+            const std::string utf8 = platform::AnsiToUtf8(v[k]);
+            EXPECT_NE(info.find("\n" + line + utf8 + "\n"), std::string::npos) << info;
+            EXPECT_EQ(texts.count(utf8), 1u);
+        }
+    }
+
+    // Outline titles, page-label prefixes, notes and their titles, field names, values and
+    // tooltips, layer names, attachment names and descriptions, file-attachment pins: a page
+    // for each code.
+    const std::string path = Path("places.pdf");
+    const std::string attached = Path("allegato.txt");
+    std::ofstream(attached) << "allegato\n";
+    TestDocwright d;
+    d.BeginDoc(path);
+    for (int code = 1; code <= 255; ++code) {
+        d.BeginPage();
+        d.SetDocProperty("Radice", "", text('a', code));  // the author titles the notes
+        d.AddBookmark(text('b', code));
+        d.SetLabel(1, text('p', code));
+        d.DrawNote(text('n', code), 10, 10, 50, 20);
+        d.DrawField(text('f', code), 0, 10, 40, 50, 20, text('v', code), "", text('t', code));
+        d.BeginLayer(text('l', code));
+        d.EndLayer();
+        d.AddAttach(attached, text('e', code), text('d', code));
+        d.DrawPlaceHolder(attached + "|" + text('q', code), 512, 10, 80, 20, 20);
+        d.EndPage();
+    }
+    d.EndDoc();
+    ASSERT_TRUE(QpdfClean(path));
+    const std::set<std::string> texts = QpdfTexts(path);
+    for (int code = 1; code <= 255; ++code)
+        for (const char place : {'a', 'b', 'p', 'n', 'f', 'v', 't', 'l', 'e', 'd', 'q'})
+            EXPECT_EQ(texts.count(platform::AnsiToUtf8(text(place, code))), 1u)
+                << place << " code " << code;
 }
 
 TEST_F(TextStringTest, ProtectedTextStringsAreEncryptedAfterEncoding) {

@@ -10,6 +10,7 @@
 #include "pdf/images/png_reader.h"
 #include "pdf/images/raw_pixels.h"
 #include "pdf/images/tga_reader.h"
+#include "png_fixtures.h"
 
 namespace {
 
@@ -204,6 +205,17 @@ TEST(PngReader, RefusesWhatCannotBePassedThrough) {
     for (const Case& c : cases)
         EXPECT_NE(Refusal([&] { dw::ReadPng(c.bytes); }).find(c.why), std::string::npos)
             << c.why;
+}
+
+// Image data that a viewer would show garbled or not at all is refused, each kind with a
+// description that names it; the same picture with sound data is read.
+TEST(PngReader, RefusesDamagedImageData) {
+    const dw::RasterImage good = dw::ReadPng(pngfix::GoodFile());
+    EXPECT_EQ(good.Width, static_cast<std::int32_t>(pngfix::kWidth));
+    for (const pngfix::Damaged& c : pngfix::DamagedFiles()) {
+        const std::string why = Refusal([&] { dw::ReadPng(c.file); });
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    }
 }
 
 // ---- TGA

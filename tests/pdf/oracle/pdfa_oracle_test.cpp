@@ -364,6 +364,47 @@ TEST_F(PdfAOracle, EveryAllowedFeaturePassesTheValidator) {
         EXPECT_EQ(pdf.find(absent), std::string::npos) << absent;
 }
 
+TEST_F(PdfAOracle, PropertiesWithLineBreaksAndControlCodesPassTheValidator) {
+    // The information dictionary and the metadata packet must hold the same text: a CR kept
+    // through XML, a control code that XML cannot hold, DEL.
+    struct Case {
+        const char* name;
+        std::string subject;
+        std::string shown;  // as pdfinfo shows the subject
+    } cases[] = {
+        {"crlf.pdf", "Riga uno\r\nRiga due", "Riga uno\r\nRiga due"},
+        {"control.pdf",
+         "Codice\x1B"
+         "fine\x01",
+         "Codice fine "},
+        {"del.pdf",
+         "Cancella\x7F"
+         "fine",
+         "Cancella\x7F"
+         "fine"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (dir_ / c.name).string();
+        Docwright d;
+        d.SetPDFa(true);
+        d.SetDocProperty("Titolo\t" + c.subject, c.subject, "Autore " + c.subject, "", "",
+                         c.subject + " chiave");
+        d.BeginDoc(path);
+        d.BeginPage();
+        d.SetFont(d.AddFont(kFonts + kFontFiles[0], "Sans"), 12);
+        d.DrawText(40, 50, "Prova");
+        d.EndPage();
+        d.EndDoc();
+        const auto verdict = Preflight(path);
+        EXPECT_EQ(verdict.status, 0) << c.name << "\n" << verdict.output;
+        const std::string info =
+            testsupport::RunCommand("pdfinfo -enc UTF-8 '" + path + "'").output;
+        EXPECT_NE(info.find("\nSubject:         " + c.shown + "\n"), std::string::npos)
+            << c.name << "\n"
+            << info;
+    }
+}
+
 TEST_F(PdfAOracle, BuiltInFontsAndMissingPdfAAreRefused) {
     // The validator is the oracle of the first test only if it refuses what does not conform:
     // a built-in font, and the same document without the PDF/A switch.

@@ -65,3 +65,17 @@ TEST(Conversions, CleanFileNamePart) {
     EXPECT_EQ(CleanFileNamePart("../a\\b:c*d?\"<>|\x01"), ".._a_b_c_d______");
     EXPECT_EQ(CleanFileNamePart("Caff\xE8"), "Caff\xE8");
 }
+
+TEST(Conversions, QuotedBytesShowControlCharactersEscaped) {
+    const struct {
+        std::string field, quoted;
+    } cases[] = {
+        {"  12", "\"  12\""},
+        {"Caff\xE8 \x80", "\"Caff\xE8 \x80\""},  // the code page's characters stay
+        {"\033c", "\"\\x1Bc\""},                 // ESC c would reset a terminal
+        {std::string("\0\t\n\r\x7F", 5), "\"\\x00\\x09\\x0A\\x0D\\x7F\""},
+        {"\x81\x8D\x8F\x90\x9D", "\"\\x81\\x8D\\x8F\\x90\\x9D\""},  // C1 controls once converted
+        {"a\\x1Bb\"", "\"a\\\\x1Bb\\\"\""},  // a backslash in the record is not an escape
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuotedBytes(c.field), c.quoted) << c.quoted;
+}

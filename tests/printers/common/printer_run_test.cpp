@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "../printer_env.h"
 #include "platform/error.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "printers/common/printer_main.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
 
 using namespace printers;
 
@@ -93,4 +97,45 @@ TEST(PrinterMain, StandardErrorLinesCarryTheProgramName) {
     platform::SetMessageBackend(previous);
     EXPECT_EQ(err, "severforms: Impossibile aprire il file\nseverforms: Errore 53: File not found\n");
     EXPECT_EQ(result.exitCode, 1);
+}
+
+// A viewer that cannot start, missing or not executable: each of the five printers writes its
+// document and says that the viewer, named, did not start, never that the document is missing.
+TEST(PrinterMain, AViewerThatCannotStartIsNamed) {
+    const testsupport::TempDir dir("viewer");
+    const std::string notExecutable = dir.str() + "/viewer.txt";
+    std::ofstream(notExecutable) << "not a program\n";
+    const struct {
+        std::string viewer;
+        const char* why;
+    } cases[] = {{dir.str() + "/missing/viewer", "File not found"},
+                 {notExecutable, "Permission denied"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.viewer);
+        const auto run =
+            testsupport::RunCommand("QORM_VIEWER='" + c.viewer + "' bash '" + QORM_SOURCE_DIR +
+                                    "/scripts/sample-office.sh' '" + dir.str() + "/office' '" +
+                                    QORM_BIN_DIR + "' 2>'" + dir.str() + "/err'");
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::ifstream errFile(dir.str() + "/err");
+        std::stringstream err;
+        err << errFile.rdbuf();
+        // "<what>: <document>" for each printer, in the order they ran.
+        std::istringstream printed(run.output), lines(err.str());
+        const char* const programs[] = {"lulforms", "contribforms", "allowforms", "severforms",
+                                        "noticeforms"};
+        for (const char* program : programs) {
+            std::string document, line;
+            std::getline(printed, document);
+            document = document.substr(document.find(": ") + 2);
+            EXPECT_TRUE(std::filesystem::exists(document)) << document;
+            std::getline(lines, line);
+            EXPECT_EQ(line, std::string(program) + ": Il documento " + document +
+                                " \xC3\xA8 stato scritto, ma il visualizzatore " + c.viewer +
+                                " non si avvia: " + c.why);
+        }
+        EXPECT_EQ(err.str().find("Impossibile aprire"), std::string::npos) << err.str();
+        std::string more;
+        EXPECT_FALSE(std::getline(lines, more)) << more;
+    }
 }

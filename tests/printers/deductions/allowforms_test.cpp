@@ -201,6 +201,17 @@ TEST_F(Allowforms, ProgramReportsOnStandardError) {
         << err;
 }
 
+// A count field holding ESC c would reset the operator's terminal if the line quoted it raw.
+TEST_F(Allowforms, QuotedRecordBytesReachTheTerminalEscaped) {
+    WriteRecords("\033c\a", 3);
+    std::string err;
+    EXPECT_EQ(RunProgram("allowforms", err), 1);
+    EXPECT_EQ(err,
+              "allowforms: Errore 2000: Numero dei dipendenti non valido nel file "
+              "C:\\qorm\\alwm.tmp: \"\\x1Bc\\x07\"\n");
+    EXPECT_EQ(err.find_first_of("\x1B\x07"), std::string::npos);
+}
+
 TEST_F(Allowforms, RecordFileCutWhilePrintingKeepsThePreviousDocument) {
     ExpectCutWhilePrintingKeepsThePrevious([] { return deductions::RunDeclarations(); }, "alwm.tmp", 3, 2400,
                                            Output());

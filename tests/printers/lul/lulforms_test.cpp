@@ -320,8 +320,15 @@ TEST_F(LulEnv, RecordFileCutWhilePrintingKeepsThePreviousDocument) {
         EXPECT_FALSE(result.viewerStarted);
         EXPECT_GT(result.unreadableRecords, 0);
         EXPECT_EQ(Read(Output()), "previous document");
-        EXPECT_EQ(MessagesContaining("documento non scritto"), 1)
-            << ::testing::PrintToString(Messages());
+        // One line for the first record that could not be read, and the closing one, however
+        // many records follow it.
+        ASSERT_EQ(Messages().size(), 2u) << ::testing::PrintToString(Messages());
+        EXPECT_NE(Messages()[0].find("lulf.tmp al record  " +
+                                     std::to_string(static_cast<int>(c.atRecord))),
+                  std::string::npos)
+            << Messages()[0];
+        EXPECT_NE(Messages()[1].find("documento non scritto"), std::string::npos) << Messages()[1];
+        EXPECT_EQ(result.unreadableRecords, 1);
         EXPECT_EQ(Viewed(), "");
         // Nothing of the abandoned document stays beside it.
         std::vector<std::string> names;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <sstream>
 
 #include "../../core/doc_test_support.h"
+#include "../png_fixtures.h"
 #include "tests/support/ci_skip.h"
 
 namespace {
@@ -220,6 +222,54 @@ TEST_F(ImagesOracle, RefusedFilesLeaveAValidDocument) {
         EXPECT_NE(d.ErrNumber(), 0) << f;
     }
     d.DrawImage(Fixture("grey8.png"), 10, 10);
+    d.EndPage();
+    d.EndDoc();
+    EXPECT_TRUE(QpdfClean(out));
+    EXPECT_EQ(ImageList(out).size(), 1u);
+}
+
+// PNG files whose image data is damaged: DrawImage refuses each, records the error and places
+// nothing, as Pillow refuses them (but two that it reads with the picture it can make of them);
+// the sound file is read by both.
+TEST_F(ImagesOracle, DamagedPngDataIsRefusedAsPillowRefusesIt) {
+    if (RunTool("/usr/bin/python3 -c 'import PIL' 2>&1 && echo ok").find("ok") == std::string::npos)
+        QORM_SKIP_UNLESS_CI("Pillow (python3-pil) is not installed");
+    const auto cases = pngfix::DamagedFiles();
+    std::string files;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::ofstream(Path("bad" + std::to_string(i) + ".png"), std::ios::binary) << cases[i].file;
+        files += " '" + Path("bad" + std::to_string(i) + ".png") + "'";
+    }
+    std::ofstream(Path("good.png"), std::ios::binary) << pngfix::GoodFile();
+    const std::string verdicts = RunTool(
+        "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\nfor f in sys.argv[1:]:\n"
+        "    try:\n        Image.open(f).load(); print(\"read\")\n"
+        "    except Exception:\n        print(\"refused\")' '" +
+        Path("good.png") + "'" + files + " 2>&1");
+    std::istringstream lines(verdicts);
+    std::string verdict;
+    std::getline(lines, verdict);
+    EXPECT_EQ(verdict, "read") << verdicts;
+
+    Docwright d;
+    const std::string out = Path("damaged.pdf");
+    d.BeginDoc(out);
+    d.BeginPage();
+    d.DrawImage(Path("good.png"), 10, 10, 60);
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        std::getline(lines, verdict);
+        if (cases[i].pillowRefuses) {
+            EXPECT_EQ(verdict, "refused");
+        }
+        const std::string file = Path("bad" + std::to_string(i) + ".png");
+        d.DrawImage(file, 10, 10, 60);
+        EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidPicture);
+        EXPECT_EQ(d.ErrSource(), "Docwright.DrawImage");
+        EXPECT_NE(d.ErrDescription().find(cases[i].why), std::string::npos) << d.ErrDescription();
+        EXPECT_NE(d.ErrDescription().find(file), std::string::npos) << d.ErrDescription();
+    }
     d.EndPage();
     d.EndDoc();
     EXPECT_TRUE(QpdfClean(out));
