@@ -55,23 +55,26 @@ std::int32_t AnsiFromUnicode(std::int32_t unicode) {
 }
 
 std::string PdfTextBytes(std::string_view ansi) {
+    const auto wide = [ansi] {
+        // Every 1252 character lies in the basic plane: one UTF-16 unit each.
+        std::string out = "\xFE\xFF";
+        out.reserve(2 + 2 * ansi.size());
+        for (const char a : ansi) {
+            const std::int32_t u = AnsiToUnicode(static_cast<unsigned char>(a));
+            out += static_cast<char>(u >> 8);
+            out += static_cast<char>(u & 0xFF);
+        }
+        return out;
+    };
     std::string doc;
     doc.reserve(ansi.size());
     for (const char c : ansi) {
         const std::int32_t code = PdfDocFromUnicode(AnsiToUnicode(static_cast<unsigned char>(c)));
-        if (code < 0) {
-            // Every 1252 character lies in the basic plane: one UTF-16 unit each.
-            std::string wide = "\xFE\xFF";
-            wide.reserve(2 + 2 * ansi.size());
-            for (const char a : ansi) {
-                const std::int32_t u = AnsiToUnicode(static_cast<unsigned char>(a));
-                wide += static_cast<char>(u >> 8);
-                wide += static_cast<char>(u & 0xFF);
-            }
-            return wide;
-        }
+        if (code < 0) return wide();
         doc += static_cast<char>(code);
     }
+    // A text that begins with the two bytes of the UTF-16 mark would be read as UTF-16.
+    if (doc.starts_with("\xFE\xFF")) return wide();
     return doc;
 }
 

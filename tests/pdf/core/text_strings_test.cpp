@@ -33,6 +33,8 @@ const Text kTexts[] = {
     // A no-break space and a soft hyphen have no code there: the text goes to UTF-16.
     {"utf16", "a\xA0\xAD\x80",
      std::string("(\xFE\xFF\0a\0\xA0\0\xAD\x20\xAC)", 12)},
+    // A text that begins with the mark's own two characters would read as UTF-16 in its bytes.
+    {"mark", "\xFE\xFFx", std::string("(\xFE\xFF\0\xFE\0\xFF\0x)", 10)},
 };
 
 TEST_F(TextStringTest, PropertiesReadBackAsGiven) {
