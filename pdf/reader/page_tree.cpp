@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "pdf/reader/object_rewrite.h"
@@ -27,21 +28,26 @@ bool IsWhite(char c) {
     return c == '\r' || c == '\n' || c == ' ' || c == '\t';
 }
 
-// Sets the text budget of a reading step that should read each object about once: a small
-// multiple of the file (object streams decoded), and lifts it afterwards.
-struct TextBudget {
-    TextBudget(std::int64_t& budget, std::size_t fileSize) : b_(budget) {
-        b_ = 8 * static_cast<std::int64_t>(fileSize) + (16 << 20);
+// Lends the walk's own text budget to the object loader for one stretch of the walk, and takes
+// back what is left: the walk reads each object about once over all the calls that take it on.
+class WalkBudget {
+  public:
+    WalkBudget(std::int64_t& loader, std::int64_t& walk)
+        : loader_(loader), walk_(walk), before_(loader) {
+        loader_ = walk_;
     }
-    ~TextBudget() { b_ = -1; }
-    TextBudget(const TextBudget&) = delete;
-    TextBudget& operator=(const TextBudget&) = delete;
-    std::int64_t& b_;
+    ~WalkBudget() {
+        walk_ = std::max<std::int64_t>(loader_, 0);
+        loader_ = before_;
+    }
+    WalkBudget(const WalkBudget&) = delete;
+    WalkBudget& operator=(const WalkBudget&) = delete;
+
+  private:
+    std::int64_t& loader_;
+    std::int64_t& walk_;
+    const std::int64_t before_;
 };
-
-}  // namespace
-
-namespace {
 
 // The page keys that a page takes from the nodes above it when it lacks them.
 constexpr std::array<std::string_view, 3> kInheritedKeys = {"MediaBox", "Rotate", "Resources"};
@@ -55,12 +61,12 @@ std::string SourceDocument::PageValue(const SourcePage& page, const std::string&
     const auto k = static_cast<std::size_t>(
         std::find(kInheritedKeys.begin(), kInheritedKeys.end(), key) - kInheritedKeys.begin());
     if (k == kInheritedKeys.size() || page.Node < 0 ||
-        page.Node >= static_cast<std::int32_t>(nodes_.size()))
+        page.Node >= static_cast<std::int32_t>(walk_.Nodes.size()))
         return {};
-    const std::int32_t from = nodes_[static_cast<std::size_t>(page.Node)].From[k];
+    const std::int32_t from = walk_.Nodes[static_cast<std::size_t>(page.Node)].From[k];
     if (from < 0) return {};
     // Resolved once per node, so that the pages of a large node do not each read it again.
-    WalkNode& node = nodes_[static_cast<std::size_t>(from)];
+    WalkNode& node = walk_.Nodes[static_cast<std::size_t>(from)];
     if (!node.IsResolved[k]) {
         ParseCursor value(node.Raw[k]);
         node.Resolved[k] = ValueAtCursor(value);
@@ -93,18 +99,66 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
     ParseCursor cur(ObjectText(root));
     const std::int32_t pages = cur.FindKey("Pages", 1) ? cur.ReadReference() : 0;
     if (pages == 0) Invalid("no page tree");
-    CollectPages(pages);
+    StartWalk(pages);
+    std::string text;
+    std::int64_t counted = -1;
+    {
+        const WalkBudget budget(textBudget_, walk_.Budget);
+        text = ObjectText(pages);
+        counted = CountedPages(pages, text);
+    }
+    if (counted < 0) {
+        WalkToTheEnd();
+    } else {
+        pageCount_ = static_cast<std::int16_t>(std::min<std::int64_t>(counted, kMaxPages));
+        // The first page is found at once, as every caller of a counted tree asks for it.
+        if (pageCount_ > 0) WalkOn(1);
+        if (SourcePages.empty()) pageCount_ = 0;
+        if (walk_.Fault && SourcePages.empty()) throw *walk_.Fault;
+        if (counted > 0 && SourcePages.empty()) Invalid("no page found in the page tree");
+        if (counted > kMaxPages)
+            throw platform::RunError(platform::kErrOverflow,
+                                     platform::ErrorDescription(platform::kErrOverflow));
+        return;
+    }
     // A tree that says it has pages but gives none could not be read.
     if (SourcePages.empty()) {
-        ParseCursor node(ObjectText(pages));
+        ParseCursor node(text);
         if (!node.FindKey("Count", 1) || LeadingNumber(node.ReadValue()) != 0)
             Invalid("no page found in the page tree");
     }
 }
 
+void SourceDocument::CollectPages(std::int32_t node) {
+    StartWalk(node);
+    WalkToTheEnd();
+}
+
+void SourceDocument::StartWalk(std::int32_t node) {
+    SourcePages.clear();
+    pageCount_ = 0;
+    walk_ = PageWalk{};
+    walk_.Root = node;
+    // A sound tree reads each object about once, counted and walked; the walk goes on over
+    // several calls within this one budget.
+    walk_.Budget = 8 * static_cast<std::int64_t>(FileSize()) + (16 << 20);
+}
+
+void SourceDocument::WalkToTheEnd() {
+    WalkOn(static_cast<std::size_t>(kMaxPages) + 1);
+    // A budget that ran out fails the reading whatever it found.
+    if (walk_.Fault && overBudget_) SourcePages.clear();
+    pageCount_ = static_cast<std::int16_t>(SourcePages.size());
+    if (walk_.Fault) throw *walk_.Fault;
+}
+
 SourcePage* SourceDocument::Page(int number) {
     if (number < 1 || number > SourcePageCount()) return nullptr;
-    return &SourcePages[static_cast<std::size_t>(number) - 1];
+    const auto n = static_cast<std::size_t>(number);
+    if (n > SourcePages.size()) WalkOn(n);
+    if (n <= SourcePages.size()) return &SourcePages[n - 1];
+    if (walk_.Fault) throw *walk_.Fault;
+    return nullptr;
 }
 
 std::string SourceDocument::PageText(const SourcePage& page) {
@@ -173,92 +227,200 @@ bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node,
     return true;
 }
 
-void SourceDocument::CollectPages(std::int32_t node) {
-    SourcePages.clear();
-    nodes_.clear();
-    // A sound tree reads each object about once.
-    const TextBudget budget(textBudget_, bytes_.size());
-    std::vector<bool> seen(SourceXref.size(), false);
-    // Depth first with a stack of its own, so that no shape of tree runs out of the thread's
-    // stack: each entry holds a node's kids and the next one to take.
-    struct Level {
+SourceDocument::KidRole SourceDocument::ClassifyKid(const PageKid& kid, std::string& text) {
+    // A kid with /Kids is a node, any other dictionary a page, whatever its /Type says; a node
+    // written inside /Kids is not followed.
+    if (!kid.Inline.empty())
+        return ParseCursor(kid.Inline).FindKey("Kids", 1) ? KidRole::Nothing : KidRole::Page;
+    try {
+        // Most kids are pages that tell so by their bytes alone.
+        const KidKind kind = PeekKid(kid.Object);
+        if (kind == KidKind::None) return KidRole::Nothing;
+        if (kind == KidKind::Page) return KidRole::Page;
+        text = ObjectText(kid.Object);
+    } catch (const platform::RunError&) {
+        // A kid that cannot be read spoils only itself, unless a budget ran out.
+        if (overBudget_) throw;
+        return KidRole::Page;
+    }
+    if (text.find("<<") == std::string::npos) return KidRole::Nothing;
+    return ParseCursor(text).FindKey("Kids", 1) ? KidRole::Node : KidRole::Page;
+}
+
+namespace {
+
+// A node's /Count as a plain number of pages, or -1.
+std::int64_t NodeCount(const std::string& nodeText) {
+    ParseCursor cur(nodeText);
+    if (!cur.FindKey("Count", 1)) return -1;
+    const std::string v = cur.ReadValue();
+    if (v.empty() || v.size() > 9 || !std::all_of(v.begin(), v.end(), IsDigit)) return -1;
+    return std::stoll(v);
+}
+
+}  // namespace
+
+std::int64_t SourceDocument::CountedPages(std::int32_t root, const std::string& rootText) {
+    // A node whose count is the number of its kids, each named once and none of them a node on
+    // the path, is taken at its word: a flat tree is counted without reading its pages. Any
+    // other node's kids are read, a page counting one and a node its own count, and must add up
+    // to its count. Each node is counted once, however often it is named.
+    struct Frame {
+        std::int32_t Node = 0;
+        std::int64_t Count = 0, Sum = 0;
         std::vector<PageKid> Kids;
         std::size_t Next = 0;
-        std::int32_t Node = 0;  // object number
-        std::int32_t Self = 0;  // index in nodes_
     };
-    std::vector<Level> path;
-    auto enter = [&](std::int32_t n, std::string text) {
+    const std::size_t objects = SourceXref.size();
+    std::vector<std::int64_t> counted(objects, -1);
+    std::vector<bool> onPath(objects, false);
+    std::vector<std::int32_t> namedBy(objects, 0);  // the last node whose kids named an object
+    std::vector<Frame> stack;
+    std::int64_t total = -1;
+    const auto done = [&](std::int64_t count) {
+        if (stack.empty())
+            total = count;
+        else
+            stack.back().Sum += count;
+    };
+    // Opens node n: false when its count is no number or it has no kids.
+    const auto open = [&](std::int32_t n, const std::string& text) {
+        Frame f;
+        f.Node = n;
+        f.Count = NodeCount(text);
+        if (f.Count < 0 || !ReadKids(text, n, f.Kids)) return false;
+        bool plain = f.Count == static_cast<std::int64_t>(f.Kids.size());
+        for (const PageKid& kid : f.Kids) {
+            if (!plain) break;
+            if (!kid.Inline.empty()) continue;
+            const auto k = static_cast<std::size_t>(kid.Object);
+            plain =
+                kid.Object > 0 && k < objects && kid.Object != n && !onPath[k] && namedBy[k] != n;
+            if (plain) namedBy[k] = n;
+        }
+        if (plain) {
+            counted[static_cast<std::size_t>(n)] = f.Count;
+            done(f.Count);
+        } else {
+            onPath[static_cast<std::size_t>(n)] = true;
+            stack.push_back(std::move(f));
+        }
+        return true;
+    };
+    if (root <= 0 || static_cast<std::size_t>(root) >= objects || !open(root, rootText)) return -1;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.Next == f.Kids.size()) {
+            if (f.Sum != f.Count) return -1;
+            const std::int64_t count = f.Count;
+            counted[static_cast<std::size_t>(f.Node)] = count;
+            onPath[static_cast<std::size_t>(f.Node)] = false;
+            stack.pop_back();
+            done(count);
+            continue;
+        }
+        const PageKid& kid = f.Kids[f.Next++];
+        if (kid.Inline.empty() && kid.Object > 0 &&
+            static_cast<std::size_t>(kid.Object) < objects) {
+            const auto k = static_cast<std::size_t>(kid.Object);
+            if (onPath[k]) return -1;  // a loop: the walk says where
+            if (counted[k] >= 0) {
+                f.Sum += counted[k];
+                continue;
+            }
+        }
+        std::string text;
+        switch (ClassifyKid(kid, text)) {
+            case KidRole::Page:
+                f.Sum += 1;
+                break;
+            case KidRole::Nothing:
+                break;
+            case KidRole::Node:
+                if (!open(kid.Object, text)) return -1;
+                break;
+        }
+    }
+    return total;
+}
+
+void SourceDocument::WalkOn(std::size_t wanted) {
+    PageWalk& w = walk_;
+    if (w.Ended || SourcePages.size() >= wanted) return;
+    const WalkBudget budget(textBudget_, w.Budget);
+    // A sound tree enters each node once; one that names its nodes again and again (each level
+    // twice the one above) is stopped long before it repeats itself past reason.
+    const std::int64_t maxEntries = static_cast<std::int64_t>(SourceXref.size()) + kMaxPages;
+    const auto enter = [&](std::int32_t n, std::string text) {
         CheckObjectNumber(n);
-        if (seen[static_cast<std::size_t>(n)]) Invalid("page tree loops");
-        seen[static_cast<std::size_t>(n)] = true;
-        Level level;
+        if (w.OnPath.size() < SourceXref.size()) w.OnPath.resize(SourceXref.size());
+        if (w.OnPath[static_cast<std::size_t>(n)]) Invalid("page tree loops");
+        if (++w.Entries > maxEntries)
+            Invalid("page tree nodes entered more than " + std::to_string(maxEntries) + " times");
+        PageWalk::Level level;
         level.Node = n;
         if (!ReadKids(text, n, level.Kids)) return;
-        level.Self = static_cast<std::int32_t>(nodes_.size());
-        nodes_.push_back(ReadWalkNode(std::move(text), path.empty() ? -1 : path.back().Self));
-        path.push_back(std::move(level));
+        level.Self = static_cast<std::int32_t>(w.Nodes.size());
+        w.Nodes.push_back(ReadWalkNode(std::move(text), w.Path.empty() ? -1 : w.Path.back().Self));
+        w.OnPath[static_cast<std::size_t>(n)] = true;
+        w.Path.push_back(std::move(level));
     };
-    auto add = [&](SourcePage page) {
+    const auto add = [&](SourcePage page) {
         if (static_cast<int>(SourcePages.size()) >= kMaxPages)
             throw platform::RunError(platform::kErrOverflow,
                                      platform::ErrorDescription(platform::kErrOverflow));
-        page.Node = path.back().Self;
+        page.Node = w.Path.back().Self;
         SourcePages.push_back(std::move(page));
     };
-    {
-        // The root's count, when sane, sizes the list once; the walk alone decides what is in it.
-        std::string root = ObjectText(node);
-        ParseCursor cur(root);
-        if (cur.FindKey("Count", 1)) {
-            const double count = LeadingNumber(cur.ReadValue());
-            if (count > 0 && count <= kMaxPages) SourcePages.reserve(static_cast<std::size_t>(count));
+    const auto end = [&] {
+        w.Ended = true;
+        w.Path = {};
+        w.OnPath = {};
+    };
+    try {
+        if (!w.Started) {
+            w.Started = true;
+            enter(w.Root, ObjectText(w.Root));
         }
-        enter(node, std::move(root));
-    }
-    while (!path.empty()) {
-        Level& level = path.back();
-        if (level.Next == level.Kids.size()) {
-            path.pop_back();
-            continue;
-        }
-        PageKid& kid = level.Kids[level.Next++];
-        // A kid with /Kids is a node, any other dictionary a page, whatever its /Type says.
-        if (!kid.Inline.empty()) {
-            if (!ParseCursor(kid.Inline).FindKey("Kids", 1))
-                add(SourcePage{.PageObject = level.Node, .Inline = std::move(kid.Inline)});
-            continue;
-        }
-        std::string text;
-        try {
-            // Most kids are pages that tell so by their bytes alone.
-            const KidKind kind = PeekKid(kid.Object);
-            if (kind == KidKind::None) continue;
-            if (kind == KidKind::Page) {
-                add(SourcePage{.PageObject = kid.Object, .Inline = {}});
+        // Depth first with a stack of its own, so that no shape of tree runs out of the
+        // thread's stack: each level holds a node's kids and the next one to take.
+        while (!w.Path.empty() && SourcePages.size() < wanted) {
+            PageWalk::Level& level = w.Path.back();
+            if (level.Next == level.Kids.size()) {
+                w.OnPath[static_cast<std::size_t>(level.Node)] = false;
+                w.Path.pop_back();
                 continue;
             }
-            text = ObjectText(kid.Object);
-        } catch (const platform::RunError&) {
-            // A kid that cannot be read is taken for a page that fails when it is asked for, so
-            // that a damaged page spoils only itself; a spent budget ends the walk.
-            if (overBudget_) throw;
-            add(SourcePage{.PageObject = kid.Object, .Inline = {}});
-            continue;
+            PageKid& kid = level.Kids[level.Next++];
+            std::string text;
+            switch (ClassifyKid(kid, text)) {
+                case KidRole::Page:
+                    if (kid.Inline.empty())
+                        add(SourcePage{.PageObject = kid.Object, .Inline = {}});
+                    else
+                        add(SourcePage{.PageObject = level.Node, .Inline = std::move(kid.Inline)});
+                    break;
+                case KidRole::Node:
+                    enter(kid.Object, std::move(text));
+                    break;
+                case KidRole::Nothing:
+                    break;
+            }
         }
-        if (text.find("<<") == std::string::npos) continue;  // no dictionary: nothing to read
-        ParseCursor cur(std::move(text));
-        if (cur.FindKey("Kids", 1))
-            enter(kid.Object, cur.Text());
-        else
-            add(SourcePage{.PageObject = kid.Object, .Inline = {}});
+        if (w.Path.empty()) end();
+    } catch (const platform::RunError& e) {
+        w.Fault = e;
+        end();
+    } catch (const std::bad_alloc&) {
+        w.Fault = platform::RunError(7, "Out of memory");
+        end();
     }
 }
 
-SourceDocument::WalkNode SourceDocument::ReadWalkNode(std::string text, std::int32_t parent) {
+WalkNode SourceDocument::ReadWalkNode(std::string text, std::int32_t parent) {
     WalkNode w;
     w.Parent = parent;
-    const auto self = static_cast<std::int32_t>(nodes_.size());
+    const auto self = static_cast<std::int32_t>(walk_.Nodes.size());
     ParseCursor cur(std::move(text));
     for (std::size_t k = 0; k < kInheritedKeys.size(); ++k) {
         if (cur.FindKey(kInheritedKeys[k], 1)) {
@@ -274,7 +436,7 @@ SourceDocument::WalkNode SourceDocument::ReadWalkNode(std::string text, std::int
                                          static_cast<std::size_t>(cur.GetPos() - from));
             w.From[k] = self;
         } else if (parent >= 0) {
-            w.From[k] = nodes_[static_cast<std::size_t>(parent)].From[k];
+            w.From[k] = walk_.Nodes[static_cast<std::size_t>(parent)].From[k];
         }
     }
     return w;
