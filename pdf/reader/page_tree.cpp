@@ -100,18 +100,28 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
     const std::int32_t pages = cur.FindKey("Pages", 1) ? cur.ReadReference() : 0;
     if (pages == 0) Invalid("no page tree");
     StartWalk(pages);
-    std::string text;
-    std::int64_t counted = -1;
+    std::string text, rest;
+    std::vector<PageKid> kids;
+    bool hasKids = false;
     {
         const WalkBudget budget(textBudget_, walk_.Budget);
         text = ObjectText(pages);
-        counted = CountedPages(pages, text);
+        hasKids = ReadKids(text, pages, kids, &rest);
     }
+    const std::int64_t counted = hasKids ? RootCount(rest, kids) : -1;
+    // The walk begins at the root just read.
+    walk_.Started = true;
+    walk_.Entries = 1;
+    if (hasKids)
+        PushNode(pages, std::move(kids), rest);
+    else
+        walk_.Ended = true;
     if (counted < 0) {
         WalkToTheEnd();
     } else {
         pageCount_ = static_cast<std::int16_t>(std::min<std::int64_t>(counted, kMaxPages));
-        // The first page is found at once, as every caller of a counted tree asks for it.
+        // The first page is found at once, as nearly every caller asks for it next, and a tree
+        // that gives none is no tree.
         if (pageCount_ > 0) WalkOn(1);
         if (SourcePages.empty()) pageCount_ = 0;
         if (walk_.Fault && SourcePages.empty()) throw *walk_.Fault;
@@ -123,7 +133,7 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
     }
     // A tree that says it has pages but gives none could not be read.
     if (SourcePages.empty()) {
-        ParseCursor node(text);
+        ParseCursor node(rest.empty() ? text : rest);
         if (!node.FindKey("Count", 1) || LeadingNumber(node.ReadValue()) != 0)
             Invalid("no page found in the page tree");
     }
@@ -166,11 +176,15 @@ std::string SourceDocument::PageText(const SourcePage& page) {
 }
 
 bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node,
-                              std::vector<PageKid>& kids) {
+                              std::vector<PageKid>& kids, std::string* rest) {
+    if (rest) *rest = nodeText;
     ParseCursor cur(nodeText);
     if (!cur.FindKey("Kids", 1)) return false;
     kids.clear();
     cur.SkipSpace();
+    // Where the array stands in the node's text, while it holds nothing but references.
+    std::size_t arrayAt = std::string::npos;
+    if (cur.Peek(1) == "[") arrayAt = static_cast<std::size_t>(cur.GetPos() - 1);
     if (cur.Peek(1) != "[") {
         // A reference to the array, or (as some writers have it) to the only kid.
         const std::int32_t r = cur.ReadReference();
@@ -191,7 +205,13 @@ bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node,
         cur.SkipSpace();
         const std::string& t = cur.Text();
         const auto i = static_cast<std::size_t>(cur.GetPos() - 1);
-        if (i >= t.size() || t[i] == ']') break;
+        if (i >= t.size() || t[i] == ']') {
+            // The rest of the node, its other keys, without the array that may hold thousands
+            // of kids: each of them is found with no kid read again.
+            if (rest && arrayAt != std::string::npos && i < t.size())
+                *rest = nodeText.substr(0, arrayAt) + "[]" + nodeText.substr(i + 1);
+            break;
+        }
         if (IsDigit(t[i])) {
             // "n g R" with plain numbers and blanks, as nearly every array holds thousands of
             // them, read in place; anything else by the cursor below.
@@ -210,6 +230,7 @@ bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node,
                 continue;
             }
         }
+        arrayAt = std::string::npos;  // anything but "n g R": the node is read whole
         const std::string c = cur.Peek(2);
         if (c == "<<") {
             // The node is the page's parent, unless the page names one itself (the last wins).
@@ -244,7 +265,8 @@ SourceDocument::KidRole SourceDocument::ClassifyKid(const PageKid& kid, std::str
         return KidRole::Page;
     }
     if (text.find("<<") == std::string::npos) return KidRole::Nothing;
-    return ParseCursor(text).FindKey("Kids", 1) ? KidRole::Node : KidRole::Page;
+    // Whether /Kids is one of its keys is left to ReadKids, which reads them anyway.
+    return text.find("/Kids") == std::string::npos ? KidRole::Page : KidRole::Node;
 }
 
 namespace {
@@ -260,88 +282,39 @@ std::int64_t NodeCount(const std::string& nodeText) {
 
 }  // namespace
 
-std::int64_t SourceDocument::CountedPages(std::int32_t root, const std::string& rootText) {
-    // A node whose count is the number of its kids, each named once and none of them a node on
-    // the path, is taken at its word: a flat tree is counted without reading its pages. Any
-    // other node's kids are read, a page counting one and a node its own count, and must add up
-    // to its count. Each node is counted once, however often it is named.
-    struct Frame {
-        std::int32_t Node = 0;
-        std::int64_t Count = 0, Sum = 0;
-        std::vector<PageKid> Kids;
-        std::size_t Next = 0;
-    };
-    const std::size_t objects = SourceXref.size();
-    std::vector<std::int64_t> counted(objects, -1);
-    std::vector<bool> onPath(objects, false);
-    std::vector<std::int32_t> namedBy(objects, 0);  // the last node whose kids named an object
-    std::vector<Frame> stack;
-    std::int64_t total = -1;
-    const auto done = [&](std::int64_t count) {
-        if (stack.empty())
-            total = count;
-        else
-            stack.back().Sum += count;
-    };
-    // Opens node n: false when its count is no number or it has no kids.
-    const auto open = [&](std::int32_t n, const std::string& text) {
-        Frame f;
-        f.Node = n;
-        f.Count = NodeCount(text);
-        if (f.Count < 0 || !ReadKids(text, n, f.Kids)) return false;
-        bool plain = f.Count == static_cast<std::int64_t>(f.Kids.size());
-        for (const PageKid& kid : f.Kids) {
-            if (!plain) break;
-            if (!kid.Inline.empty()) continue;
-            const auto k = static_cast<std::size_t>(kid.Object);
-            plain =
-                kid.Object > 0 && k < objects && kid.Object != n && !onPath[k] && namedBy[k] != n;
-            if (plain) namedBy[k] = n;
-        }
-        if (plain) {
-            counted[static_cast<std::size_t>(n)] = f.Count;
-            done(f.Count);
-        } else {
-            onPath[static_cast<std::size_t>(n)] = true;
-            stack.push_back(std::move(f));
-        }
-        return true;
-    };
-    if (root <= 0 || static_cast<std::size_t>(root) >= objects || !open(root, rootText)) return -1;
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        if (f.Next == f.Kids.size()) {
-            if (f.Sum != f.Count) return -1;
-            const std::int64_t count = f.Count;
-            counted[static_cast<std::size_t>(f.Node)] = count;
-            onPath[static_cast<std::size_t>(f.Node)] = false;
-            stack.pop_back();
-            done(count);
-            continue;
-        }
-        const PageKid& kid = f.Kids[f.Next++];
-        if (kid.Inline.empty() && kid.Object > 0 &&
-            static_cast<std::size_t>(kid.Object) < objects) {
-            const auto k = static_cast<std::size_t>(kid.Object);
-            if (onPath[k]) return -1;  // a loop: the walk says where
-            if (counted[k] >= 0) {
-                f.Sum += counted[k];
-                continue;
-            }
-        }
-        std::string text;
-        switch (ClassifyKid(kid, text)) {
-            case KidRole::Page:
-                f.Sum += 1;
-                break;
-            case KidRole::Nothing:
-                break;
-            case KidRole::Node:
-                if (!open(kid.Object, text)) return -1;
-                break;
-        }
+std::int64_t SourceDocument::RootCount(const std::string& rest,
+                                       const std::vector<PageKid>& kids) const {
+    // Told from the root alone: no page is read to count a sound tree, however its objects are
+    // stored. Each kid holds a page at least, and a page takes an object of its own unless it is
+    // written inside /Kids.
+    const std::int64_t count = NodeCount(rest);
+    std::int64_t inlinePages = 0;
+    for (const PageKid& kid : kids) inlinePages += kid.Inline.empty() ? 0 : 1;
+    if (count < static_cast<std::int64_t>(kids.size()) ||
+        count > static_cast<std::int64_t>(SourceXref.size()) + inlinePages)
+        return -1;
+    std::vector<bool> named(SourceXref.size(), false);
+    for (const PageKid& kid : kids) {
+        if (!kid.Inline.empty()) continue;
+        const auto k = static_cast<std::size_t>(kid.Object);
+        if (kid.Object <= 0 || k >= named.size() || named[k] || kid.Object == walk_.Root ||
+            SourceXref[k].EntryKind == 0)
+            return -1;
+        named[k] = true;
     }
-    return total;
+    return count;
+}
+
+void SourceDocument::PushNode(std::int32_t n, std::vector<PageKid> kids, const std::string& rest) {
+    PageWalk& w = walk_;
+    if (w.OnPath.size() < SourceXref.size()) w.OnPath.resize(SourceXref.size());
+    PageWalk::Level level;
+    level.Node = n;
+    level.Kids = std::move(kids);
+    level.Self = static_cast<std::int32_t>(w.Nodes.size());
+    w.Nodes.push_back(ReadWalkNode(rest, w.Path.empty() ? -1 : w.Path.back().Self));
+    w.OnPath[static_cast<std::size_t>(n)] = true;
+    w.Path.push_back(std::move(level));
 }
 
 void SourceDocument::WalkOn(std::size_t wanted) {
@@ -351,19 +324,18 @@ void SourceDocument::WalkOn(std::size_t wanted) {
     // A sound tree enters each node once; one that names its nodes again and again (each level
     // twice the one above) is stopped long before it repeats itself past reason.
     const std::int64_t maxEntries = static_cast<std::int64_t>(SourceXref.size()) + kMaxPages;
-    const auto enter = [&](std::int32_t n, std::string text) {
+    // Enters object n when it is a node (it has /Kids); false when it is not.
+    const auto enter = [&](std::int32_t n, const std::string& text) {
         CheckObjectNumber(n);
-        if (w.OnPath.size() < SourceXref.size()) w.OnPath.resize(SourceXref.size());
-        if (w.OnPath[static_cast<std::size_t>(n)]) Invalid("page tree loops");
+        std::vector<PageKid> kids;
+        std::string rest;
+        if (!ReadKids(text, n, kids, &rest)) return false;
+        if (static_cast<std::size_t>(n) < w.OnPath.size() && w.OnPath[static_cast<std::size_t>(n)])
+            Invalid("page tree loops");
         if (++w.Entries > maxEntries)
             Invalid("page tree nodes entered more than " + std::to_string(maxEntries) + " times");
-        PageWalk::Level level;
-        level.Node = n;
-        if (!ReadKids(text, n, level.Kids)) return;
-        level.Self = static_cast<std::int32_t>(w.Nodes.size());
-        w.Nodes.push_back(ReadWalkNode(std::move(text), w.Path.empty() ? -1 : w.Path.back().Self));
-        w.OnPath[static_cast<std::size_t>(n)] = true;
-        w.Path.push_back(std::move(level));
+        PushNode(n, std::move(kids), rest);
+        return true;
     };
     const auto add = [&](SourcePage page) {
         if (static_cast<int>(SourcePages.size()) >= kMaxPages)
@@ -393,19 +365,13 @@ void SourceDocument::WalkOn(std::size_t wanted) {
             }
             PageKid& kid = level.Kids[level.Next++];
             std::string text;
-            switch (ClassifyKid(kid, text)) {
-                case KidRole::Page:
-                    if (kid.Inline.empty())
-                        add(SourcePage{.PageObject = kid.Object, .Inline = {}});
-                    else
-                        add(SourcePage{.PageObject = level.Node, .Inline = std::move(kid.Inline)});
-                    break;
-                case KidRole::Node:
-                    enter(kid.Object, std::move(text));
-                    break;
-                case KidRole::Nothing:
-                    break;
-            }
+            const KidRole role = ClassifyKid(kid, text);
+            if (role == KidRole::Nothing || (role == KidRole::Node && enter(kid.Object, text)))
+                continue;
+            if (kid.Inline.empty())
+                add(SourcePage{.PageObject = kid.Object, .Inline = {}});
+            else
+                add(SourcePage{.PageObject = level.Node, .Inline = std::move(kid.Inline)});
         }
         if (w.Path.empty()) end();
     } catch (const platform::RunError& e) {
@@ -417,11 +383,11 @@ void SourceDocument::WalkOn(std::size_t wanted) {
     }
 }
 
-WalkNode SourceDocument::ReadWalkNode(std::string text, std::int32_t parent) {
+WalkNode SourceDocument::ReadWalkNode(const std::string& text, std::int32_t parent) {
     WalkNode w;
     w.Parent = parent;
     const auto self = static_cast<std::int32_t>(walk_.Nodes.size());
-    ParseCursor cur(std::move(text));
+    ParseCursor cur(text);
     for (std::size_t k = 0; k < kInheritedKeys.size(); ++k) {
         if (cur.FindKey(kInheritedKeys[k], 1)) {
             // The value's text as written, up to where ValueAtCursor would stop reading it.

@@ -94,8 +94,8 @@ class SourceDocument {
     void ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info);
     void ReadInfo(std::int32_t info);
     // The page tree: the page count, and the walk begun up to the first page. The count is the
-    // root's /Count where the counts agree with what they count (CountedPages), else what a
-    // walk of the whole tree finds. A fault that ends the walk after a page was found is thrown
+    // root's /Count where the root agrees with it (RootCount), else what a walk of the whole
+    // tree finds. A fault that ends the walk after a page was found is thrown
     // with the pages found kept; with none found, or once a budget ran out, there are no pages.
     void ReadCatalogue(std::int32_t root);
     void ReadPdfAMark(std::int32_t root);
@@ -183,24 +183,29 @@ class SourceDocument {
     // The value at the cursor, just after its key, as InheritedValue returns it.
     std::string ValueAtCursor(ParseCursor& cur);
     // The kids named by the /Kids of a node's text (an array, its reference, or one reference);
-    // false when the node has no /Kids.
-    bool ReadKids(const std::string& nodeText, std::int32_t node, std::vector<PageKid>& kids);
+    // false when the node has no /Kids. `rest`, when given, receives the node's text with an
+    // array of plain references emptied (the node's other keys as they were), else the text.
+    bool ReadKids(const std::string& nodeText, std::int32_t node, std::vector<PageKid>& kids,
+                  std::string* rest = nullptr);
     // What a kid of a page-tree node is to the walk; its text is left in `text` when it had to be
-    // loaded to tell. A kid that cannot be read is a page that fails when it is asked for.
+    // loaded to tell. A kid that cannot be read is a page that fails when it is asked for; a Node
+    // is a dictionary that names /Kids, and a page after all when ReadKids finds no such key.
     enum class KidRole { Page, Node, Nothing };
     KidRole ClassifyKid(const PageKid& kid, std::string& text);
-    // The pages below node `node` (whose text is `text`) as the counts give them, or -1 where
-    // they disagree with what they count.
-    std::int64_t CountedPages(std::int32_t node, const std::string& text);
+    // The root's /Count where the root agrees with it (`rest` its text without its kids,
+    // `kids` its kids), else -1.
+    std::int64_t RootCount(const std::string& rest, const std::vector<PageKid>& kids) const;
     // A new walk from node `node`, no page found and none counted.
     void StartWalk(std::int32_t node);
+    // Enters node `n` with its kids (`rest` its other keys): the walk goes on below it.
+    void PushNode(std::int32_t n, std::vector<PageKid> kids, const std::string& rest);
     // Walks on until `wanted` pages are found or the tree ends; a fault ends the walk and is
     // kept in walk_.
     void WalkOn(std::size_t wanted);
     // Walks to the end and counts what it found; throws what ended it early.
     void WalkToTheEnd();
     // The walk's record of node `text` under node record `parent` (-1 for the root).
-    WalkNode ReadWalkNode(std::string text, std::int32_t parent);
+    WalkNode ReadWalkNode(const std::string& text, std::int32_t parent);
 
     // The file's bytes: a view of the mapped file, of buffer_ (read from disk) or of owned_
     // (given by OpenBytes).

@@ -137,26 +137,41 @@ TEST_F(PageTreeFaultTest, PagesBeyondTheLimitAreCutAndTheOverflowRecorded) {
 }
 
 // Only a node met again on the path from the root is a loop: the walk ends there and the pages
-// found before it stay, as the error says. A node reached twice otherwise (named twice in one
-// /Kids, or under two parents) gives its pages twice, as pdfinfo, qpdf and mutool read them.
+// found before it stay, as the error says, recorded by GetInfo where it walked the whole tree to
+// count it, else raised for each page beyond the loop. A node reached twice otherwise (named
+// twice in one /Kids, or under two parents) gives its pages twice, as pdfinfo, qpdf and mutool
+// read them.
 TEST_F(PageTreeFaultTest, LoopsEndTheWalkAndNodesReachedTwiceGiveTheirPagesTwice) {
     struct Case {
         const char* name;
         std::map<int, std::string> objects;
+        int count;                // as GetInfo says
         std::vector<int> widths;  // of the pages read
         bool loops;
     };
+    const std::string loopBelowPageOne = Node(2, "5 0 R 2 0 R", "2");
     const std::vector<Case> cases = {
-        {"loop below the first page",
+        {"loop below the first page, counted",
          {{2, Node(0, "3 0 R 4 0 R 6 0 R", "4")},
           {3, PageOf(2, 100)},
-          {4, Node(2, "5 0 R 2 0 R", "2")},
+          {4, loopBelowPageOne},
           {5, PageOf(4, 200)},
           {6, PageOf(2, 300)}},
+         4,
+         {100, 200},
+         true},
+        {"loop below the first page, not counted",
+         {{2, Node(0, "3 0 R 4 0 R 6 0 R", "")},
+          {3, PageOf(2, 100)},
+          {4, loopBelowPageOne},
+          {5, PageOf(4, 200)},
+          {6, PageOf(2, 300)}},
+         2,
          {100, 200},
          true},
         {"root naming itself after a page",
-         {{2, Node(0, "3 0 R 2 0 R", "")}, {3, PageOf(2, 100)}},
+         {{2, Node(0, "3 0 R 2 0 R", "2")}, {3, PageOf(2, 100)}},
+         1,
          {100},
          true},
         {"node named twice",
@@ -164,6 +179,7 @@ TEST_F(PageTreeFaultTest, LoopsEndTheWalkAndNodesReachedTwiceGiveTheirPagesTwice
           {4, Node(2, "5 0 R 6 0 R", "2")},
           {5, PageOf(4, 100)},
           {6, PageOf(4, 200)}},
+         4,
          {100, 200, 100, 200},
          false},
         {"node under two parents",
@@ -173,6 +189,7 @@ TEST_F(PageTreeFaultTest, LoopsEndTheWalkAndNodesReachedTwiceGiveTheirPagesTwice
           {7, Node(3, "5 0 R 6 0 R", "2")},
           {5, PageOf(7, 100)},
           {6, PageOf(7, 200)}},
+         4,
          {100, 200, 100, 200},
          false},
     };
@@ -182,26 +199,42 @@ TEST_F(PageTreeFaultTest, LoopsEndTheWalkAndNodesReachedTwiceGiveTheirPagesTwice
         b.Obj(1, kCatalog);
         for (const auto& [n, body] : c.objects) b.Obj(n, body);
         const std::string src = Write("tree.pdf", Finish(b));
+        const int found = static_cast<int>(c.widths.size());
         ClearableDocwright d;
-        EXPECT_EQ(d.GetInfo(src), static_cast<int>(c.widths.size()));
-        if (c.loops) {
+        EXPECT_EQ(d.GetInfo(src), c.count);
+        if (c.loops && c.count == found) {
             EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
             EXPECT_NE(d.ErrDescription().find("page tree loops"), std::string::npos)
                 << d.ErrDescription();
         } else {
             EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
         }
-        for (std::size_t p = 1; p <= c.widths.size(); ++p) {
+        for (int p = 1; p <= c.count; ++p) {
             float w = 0;
-            ASSERT_TRUE(d.GetInfoPage(src, static_cast<int>(p), w)) << p;
-            EXPECT_EQ(w, c.widths[p - 1]) << p;
+            if (p <= found) {
+                ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p;
+                EXPECT_EQ(w, c.widths[static_cast<std::size_t>(p) - 1]) << p;
+                continue;
+            }
+            try {
+                d.GetInfoPage(src, p, w);
+                ADD_FAILURE() << "page " << p << " beyond the loop was read";
+            } catch (const platform::RunError& e) {
+                EXPECT_NE(std::string(e.what()).find("page tree loops"), std::string::npos)
+                    << e.what();
+            }
         }
         const testsupport::TempDir out("page-tree-faults-out");
         d.BeginDoc((out / "out.pdf").string());
         d.BeginPage();
         d.ClearErrors();
-        d.ImportPage(src, static_cast<int>(c.widths.size()), 0, 0);
+        d.ImportPage(src, found, 0, 0);
         EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        if (found < c.count) {
+            d.ImportPage(src, found + 1, 0, 0);
+            EXPECT_NE(d.ErrDescription().find("page tree loops"), std::string::npos)
+                << d.ErrDescription();
+        }
         d.Abort();
     }
 }
@@ -259,7 +292,13 @@ TEST_F(PageTreeFaultTest, ADamagedTreeGivesOneAnswerWhateverIsAskedFirst) {
           {3, Node(2, "4 0 R", "2")},
           {4, PageOf(3, 100)},
           {5, PageOf(2, 200)}},
-         2},
+         3},
+        {"a root count too small for its kids",
+         {{2, Node(0, "3 0 R 4 0 R 5 0 R", "2")},
+          {3, PageOf(2, 100)},
+          {4, PageOf(2, 200)},
+          {5, PageOf(2, 300)}},
+         3},
         {"a node counted as one page",
          {{2, Node(0, "3 0 R 4 0 R 7 0 R", "3")},
           {3, PageOf(2, 100)},
@@ -286,8 +325,8 @@ TEST_F(PageTreeFaultTest, ADamagedTreeGivesOneAnswerWhateverIsAskedFirst) {
           {4, Node(2, "2 0 R", "1")},
           {5, PageOf(2, 300)}},
          3},
-        {"a loop the counts show",
-         {{2, Node(0, "3 0 R 4 0 R 6 0 R", "4")},
+        {"a loop the walk shows",
+         {{2, Node(0, "3 0 R 4 0 R 6 0 R", "")},
           {3, PageOf(2, 100)},
           {4, Node(2, "5 0 R 2 0 R", "2")},
           {5, PageOf(4, 200)},
