@@ -48,9 +48,10 @@ struct WalkNode {
 };
 
 // Where the depth-first walk of a page tree stands between questions: it goes on only as far as
-// the pages asked for, so that counting a tree whose counts agree reads none of its pages, and
-// what it found never changes. Only a node met again on the path from the root is a loop; a node
-// reached twice otherwise gives its pages twice, within a bound on the nodes entered.
+// the pages asked for, so that a tree counted by its root's /Count is not read beyond its first
+// page until more is asked, and what it found never changes. Only a node met again on the path
+// from the root is a loop; a node reached twice otherwise gives its pages twice, within a bound
+// on the nodes entered.
 struct PageWalk {
     struct Level {
         std::vector<PageKid> Kids;
