@@ -365,8 +365,7 @@ const std::string& ManualFile(int kind) {
     bodies[1] = "<< /Type /Catalog /Pages 2 0 R >>";
     // Builds the node holding pages [first, first + count) as object `self`, filling bodies as
     // numbers are taken.
-    std::function<void(int, int, int, int)> node = [&](int self, int parent, int first,
-                                                        int count) {
+    std::function<void(int, int, int, int)> node = [&](int self, int parent, int first, int count) {
         std::string kids;
         if (count <= kFanOut) {
             for (int p = first; p < first + count; ++p) {
@@ -674,27 +673,29 @@ std::string FirstLine(const std::string& command) {
 // GetInfo as whole processes beside pdfinfo, in CPU time (user and system) of each process as
 // the kernel accounts it, start-up included on both sides: bench/getinfo_count, a small program
 // that opens the file and calls GetInfo, and pdfinfo on the same file, in interleaved rounds
-// whose order alternates. Each side's median with its lowest and highest round; the ratio of the
-// medians, ours / pdfinfo (below 1 when we are faster), and the middle half of the rounds' own
-// ratios. "every page" asks each page's size after the count, against pdfinfo listing them all.
+// whose order alternates. Each side's median with its lowest and highest round; the ratio ours /
+// pdfinfo (below 1 when we are faster) of each round, pairs taken together so that a change of
+// load touches both alike: its median and middle half. "every page" asks each page's size after
+// the count, against pdfinfo listing them all.
 void PrintGetInfoProcesses() {
-    const std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() /
-                              "getinfo_count").string();
+    const std::string tool =
+        (fs::read_symlink("/proc/self/exe").parent_path() / "getinfo_count").string();
     struct File {
         std::string name, path;
         bool everyPage;
     };
     std::vector<File> files;
     for (const Shape shape : {kFlat, kFlatObjStm, kNested, kNestedObjStm})
-        files.push_back({std::string("10,000 pages, ") + kShapeNames[shape], ShapeFile(shape),
-                         true});
+        files.push_back(
+            {std::string("10,000 pages, ") + kShapeNames[shape], ShapeFile(shape), true});
     files.push_back({"2,415-page manual", ManualFile(0), false});
     files.push_back({"2,415-page manual, object streams", ManualFile(1), false});
     for (const std::string& manual : DocManuals())
         files.push_back({fs::path(manual).filename().string(), manual, false});
-    std::printf("\nGetInfo as whole processes, CPU time: ours (getinfo_count) and pdfinfo, median "
-                "(lowest-highest) of interleaved rounds; ours / pdfinfo, of the medians and "
-                "(middle half) of the rounds:\n");
+    std::printf(
+        "\nGetInfo as whole processes, CPU time: ours (getinfo_count) and pdfinfo, median "
+        "(lowest-highest) of interleaved rounds; ours / pdfinfo of each round, median "
+        "(middle half):\n");
     for (const bool every : {false, true}) {
         for (const File& f : files) {
             if (every && !f.everyPage) continue;
@@ -735,12 +736,13 @@ void PrintGetInfoProcesses() {
             std::sort(peer.begin(), peer.end());
             std::sort(ratios.begin(), ratios.end());
             const double o = ours[ours.size() / 2], p = peer[peer.size() / 2];
-            std::printf("%-40s %-10s ours %6.2f ms (%.2f-%.2f)  pdfinfo %6.2f ms (%.2f-%.2f)  "
-                        "ours/pdfinfo %.2f (%.2f-%.2f)\n",
-                        f.name.c_str(), every ? "every page" : "count", o * 1e3,
-                        ours.front() * 1e3, ours.back() * 1e3, p * 1e3, peer.front() * 1e3,
-                        peer.back() * 1e3, o / p, ratios[ratios.size() / 4],
-                        ratios[ratios.size() * 3 / 4]);
+            std::printf(
+                "%-40s %-10s ours %6.2f ms (%.2f-%.2f)  pdfinfo %6.2f ms (%.2f-%.2f)  "
+                "ours/pdfinfo %.2f (%.2f-%.2f)\n",
+                f.name.c_str(), every ? "every page" : "count", o * 1e3, ours.front() * 1e3,
+                ours.back() * 1e3, p * 1e3, peer.front() * 1e3, peer.back() * 1e3,
+                ratios[ratios.size() / 2], ratios[ratios.size() / 4],
+                ratios[ratios.size() * 3 / 4]);
         }
     }
 }
