@@ -95,8 +95,9 @@ class SourceDocument {
     void ReadInfo(std::int32_t info);
     // The page tree: the page count, and the walk begun up to the first page. The count is the
     // root's /Count where the root agrees with it (RootCount), else what a walk of the whole
-    // tree finds. A fault that ends the walk after a page was found is thrown
-    // with the pages found kept; with none found, or once a budget ran out, there are no pages.
+    // tree finds. A fault that ends the walk after a page was found is thrown with the pages
+    // found kept; with none found, or once a budget ran out, there are no pages. A count beyond
+    // kMaxPages is cut to it, and the overflow thrown.
     void ReadCatalogue(std::int32_t root);
     void ReadPdfAMark(std::int32_t root);
     // Replaces the pages by every page below node `node`, in reading order, with the walk's
