@@ -1,8 +1,7 @@
-// Reader speed: Inflate against zlib's uncompress and libdeflate on the same streams, GetInfo of
-// a 10,000-page file against running pdfinfo and qpdf on it, and flat page trees (16,000 pages,
-// and 10,000 in object streams) counted and read page by page against pdfinfo, in CPU time. The
-// last lines print the ratios (peer time / our time, above 1 when we are faster), measured in
-// interleaved rounds.
+// Reader speed: Inflate against zlib's uncompress and libdeflate on the same streams, and GetInfo
+// as a whole process beside pdfinfo on page trees of four shapes, a made manual and the installed
+// manuals, counting and reading every page, in CPU time. The last lines print the ratios,
+// measured in interleaved rounds.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <malloc.h>
@@ -262,112 +261,9 @@ fs::path BenchDir() {
     return dir;
 }
 
-// A 10,000-page file written directly: a page tree of 100 nodes of 100 pages, each page with
-// its own content stream: a one-line one (kind 0), the same file with object streams made by
-// qpdf (kind 1), and pages of printed payslips, 2 to 8 KB of compressed content each (kind 2).
-const std::string& BigFile(int kind) {
-    static std::string files[3];
-    if (files[0].empty()) {
-        fs::create_directories(BenchDir());
-        for (int k : {0, 2}) {
-            std::mt19937 rng(5);
-            std::string b = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
-            std::vector<std::size_t> at;
-            auto obj = [&](const std::string& body) {
-                at.push_back(b.size());
-                b += std::to_string(at.size()) + " 0 obj\n" + body + "\nendobj\n";
-            };
-            const int nodes = 100, per = 100;
-            obj("<< /Type /Catalog /Pages 2 0 R >>");
-            std::string kids;
-            for (int n = 0; n < nodes; ++n) kids += std::to_string(3 + n) + " 0 R ";
-            obj("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(nodes * per) +
-                " /MediaBox [0 0 595 842] >>");
-            const int firstPage = 3 + nodes;
-            for (int n = 0; n < nodes; ++n) {
-                std::string kids;
-                for (int p = 0; p < per; ++p)
-                    kids += std::to_string(firstPage + 2 * (n * per + p)) + " 0 R ";
-                obj("<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count " +
-                    std::to_string(per) + " >>");
-            }
-            for (int i = 0; i < nodes * per; ++i) {
-                obj("<< /Type /Page /Parent " + std::to_string(3 + i / per) + " 0 R /Contents " +
-                    std::to_string(firstPage + 2 * i + 1) + " 0 R >>");
-                if (k == 0) {
-                    const std::string content =
-                        "BT /F1 12 Tf 72 720 Td (Pagina " + std::to_string(i + 1) + ") Tj ET";
-                    obj("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                        "\nendstream");
-                } else {
-                    const std::string content = Compress(PageContent(6000 + rng() % 20000, rng), 6);
-                    obj("<< /Length " + std::to_string(content.size()) +
-                        " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream");
-                }
-            }
-            obj("<< /Title (Diecimila pagine) >>");
-            const std::size_t xref = b.size();
-            b += "xref\n0 " + std::to_string(at.size() + 1) + "\n0000000000 65535 f\r\n";
-            char line[32];
-            for (std::size_t off : at) {
-                std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", off);
-                b += line;
-            }
-            b += "trailer\n<< /Size " + std::to_string(at.size() + 1) + " /Root 1 0 R /Info " +
-                 std::to_string(at.size()) + " 0 R >>\nstartxref\n" + std::to_string(xref) +
-                 "\n%%EOF\n";
-            files[k] = (BenchDir() / ("pages-" + std::to_string(k) + ".pdf")).string();
-            std::ofstream(files[k], std::ios::binary) << b;
-        }
-        files[1] = (BenchDir() / "pages-objstm.pdf").string();
-        const std::string cmd =
-            "qpdf --object-streams=generate '" + files[0] + "' '" + files[1] + "'";
-        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "qpdf failed\n");
-    }
-    return files[kind];
-}
-
-// A 2,415-page manual as document writers lay it out: a balanced page tree of nodes of six
-// kids, each page with a one-line content stream.
-const std::string& ManualFile() {
-    static std::string file;
-    if (!file.empty()) return file;
-    fs::create_directories(BenchDir());
-    constexpr int kPages = 2415, kFanOut = 6;
-    std::vector<std::string> bodies(2);  // 0 unused, 1 the catalogue
-    bodies[1] = "<< /Type /Catalog /Pages 2 0 R >>";
-    // Builds the node holding pages [first, first + count) as object `self`; returns nothing,
-    // filling bodies as numbers are taken.
-    std::function<void(int, int, int, int)> node = [&](int self, int parent, int first,
-                                                        int count) {
-        std::string kids;
-        if (count <= kFanOut) {
-            for (int p = first; p < first + count; ++p) {
-                const int page = static_cast<int>(bodies.size());
-                bodies.push_back("<< /Type /Page /Parent " + std::to_string(self) +
-                                 " 0 R /Contents " + std::to_string(page + 1) + " 0 R >>");
-                const std::string content =
-                    "BT /F1 12 Tf 72 720 Td (Page " + std::to_string(p + 1) + ") Tj ET";
-                bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
-                                 content + "\nendstream");
-                kids += std::to_string(page) + " 0 R ";
-            }
-        } else {
-            const int per = (count + kFanOut - 1) / kFanOut;
-            for (int f = first; f < first + count; f += per) {
-                const int child = static_cast<int>(bodies.size());
-                bodies.emplace_back();
-                node(child, self, f, std::min(per, first + count - f));
-                kids += std::to_string(child) + " 0 R ";
-            }
-        }
-        bodies[self] = "<< /Type /Pages " +
-                       (parent ? "/Parent " + std::to_string(parent) + " 0 R " : std::string()) +
-                       "/Kids [" + kids + "] /Count " + std::to_string(count) +
-                       (parent ? "" : " /MediaBox [0 0 595 842]") + " >>";
-    };
-    bodies.emplace_back();
-    node(2, 0, 0, kPages);
+// Writes objects 1 to n (bodies[n], bodies[0] unused) with a classic table; object 1 is the
+// catalogue, and the last the document information when `info` is set.
+void WriteFile(const std::vector<std::string>& bodies, const fs::path& path, bool info) {
     std::string b = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
     std::vector<std::size_t> at(bodies.size());
     for (std::size_t n = 1; n < bodies.size(); ++n) {
@@ -381,66 +277,143 @@ const std::string& ManualFile() {
         std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", at[n]);
         b += line;
     }
-    b += "trailer\n<< /Size " + std::to_string(bodies.size()) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-    file = (BenchDir() / "manual.pdf").string();
-    std::ofstream(file, std::ios::binary) << b;
+    b += "trailer\n<< /Size " + std::to_string(bodies.size()) + " /Root 1 0 R" +
+         (info ? " /Info " + std::to_string(bodies.size() - 1) + " 0 R" : std::string()) +
+         " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << b;
+}
+
+// The same file rewritten by qpdf with object streams, as modern writers store their objects.
+std::string WithObjectStreams(const std::string& plain, const std::string& name) {
+    const std::string out = (BenchDir() / name).string();
+    const std::string cmd = "qpdf --object-streams=generate '" + plain + "' '" + out + "'";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "qpdf failed on %s\n", plain.c_str());
+    return out;
+}
+
+std::string OneLinePage(int page) {
+    const std::string content =
+        "BT /F1 12 Tf 72 720 Td (Pagina " + std::to_string(page) + ") Tj ET";
+    return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+           "\nendstream";
+}
+
+// The page-tree shapes GetInfo is timed on, 10,000 pages each with a one-line content stream:
+// every page in the root's /Kids, listed out of its object order (flat), or 100 nodes of 100
+// pages under the root (nested); each as written directly and as qpdf rewrites it with object
+// streams, which spreads the nodes among the streams of their pages.
+enum Shape { kFlat, kFlatObjStm, kNested, kNestedObjStm };
+constexpr int kShapePages = 10000;
+const char* const kShapeNames[] = {"flat", "flat, object streams", "nested",
+                                   "nested, object streams"};
+
+const std::string& ShapeFile(Shape shape) {
+    static std::string files[4];
+    std::string& file = files[shape];
+    if (!file.empty()) return file;
+    const bool flat = shape == kFlat || shape == kFlatObjStm;
+    if (shape == kFlatObjStm || shape == kNestedObjStm) {
+        file = WithObjectStreams(ShapeFile(flat ? kFlat : kNested),
+                                 flat ? "flat-objstm.pdf" : "nested-objstm.pdf");
+        return file;
+    }
+    const int nodes = flat ? 0 : 100, per = kShapePages / 100;
+    const int firstPage = 3 + nodes;
+    std::vector<std::string> bodies(static_cast<std::size_t>(firstPage + 2 * kShapePages));
+    bodies[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    std::string kids;
+    if (flat) {
+        std::vector<int> order(kShapePages);
+        for (int i = 0; i < kShapePages; ++i) order[static_cast<std::size_t>(i)] = i;
+        std::shuffle(order.begin(), order.end(), std::mt19937(3));
+        for (const int i : order) kids += std::to_string(firstPage + 2 * i) + " 0 R ";
+    } else {
+        for (int n = 0; n < nodes; ++n) {
+            std::string own;
+            for (int p = 0; p < per; ++p)
+                own += std::to_string(firstPage + 2 * (n * per + p)) + " 0 R ";
+            bodies[static_cast<std::size_t>(3 + n)] = "<< /Type /Pages /Parent 2 0 R /Kids [" +
+                                                      own + "] /Count " + std::to_string(per) +
+                                                      " >>";
+            kids += std::to_string(3 + n) + " 0 R ";
+        }
+    }
+    bodies[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kShapePages) +
+                " /MediaBox [0 0 595 842] >>";
+    for (int i = 0; i < kShapePages; ++i) {
+        const auto at = static_cast<std::size_t>(firstPage + 2 * i);
+        bodies[at] = "<< /Type /Page /Parent " + std::to_string(flat ? 2 : 3 + i / per) +
+                     " 0 R /Contents " + std::to_string(at + 1) + " 0 R >>";
+        bodies[at + 1] = OneLinePage(i + 1);
+    }
+    bodies.push_back("<< /Title (Diecimila pagine) >>");
+    file = (BenchDir() / (flat ? "flat.pdf" : "nested.pdf")).string();
+    WriteFile(bodies, file, true);
     return file;
 }
 
-// Flat page trees, every page in the root's /Kids and listed out of its object order, each
-// page with a one-line content stream: 16,000 pages (kind 0), and 10,000 pages rewritten with
-// object streams by qpdf (kind 1).
-const std::string& FlatFile(int kind) {
+// A 2,415-page manual as document writers lay it out: a balanced page tree of nodes of six
+// kids, each page with a one-line content stream; as written (kind 0) and with object streams
+// (kind 1).
+const std::string& ManualFile(int kind) {
     static std::string files[2];
     if (!files[kind].empty()) return files[kind];
-    fs::create_directories(BenchDir());
-    const int pages = kind == 0 ? 16000 : 10000;
-    std::vector<int> order(static_cast<std::size_t>(pages));
-    for (int i = 0; i < pages; ++i) order[static_cast<std::size_t>(i)] = i;
-    std::shuffle(order.begin(), order.end(), std::mt19937(3));
-    std::string b = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
-    const auto size = static_cast<std::size_t>(3 + 2 * pages);
-    std::vector<std::size_t> at(size, 0);
-    auto obj = [&](int n, const std::string& body) {
-        at[static_cast<std::size_t>(n)] = b.size();
-        b += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+    if (kind == 1) return files[1] = WithObjectStreams(ManualFile(0), "manual-objstm.pdf");
+    constexpr int kPages = 2415, kFanOut = 6;
+    std::vector<std::string> bodies(2);  // 0 unused, 1 the catalogue
+    bodies[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    // Builds the node holding pages [first, first + count) as object `self`, filling bodies as
+    // numbers are taken.
+    std::function<void(int, int, int, int)> node = [&](int self, int parent, int first, int count) {
+        std::string kids;
+        if (count <= kFanOut) {
+            for (int p = first; p < first + count; ++p) {
+                const int page = static_cast<int>(bodies.size());
+                bodies.push_back("<< /Type /Page /Parent " + std::to_string(self) +
+                                 " 0 R /Contents " + std::to_string(page + 1) + " 0 R >>");
+                bodies.push_back(OneLinePage(p + 1));
+                kids += std::to_string(page) + " 0 R ";
+            }
+        } else {
+            const int per = (count + kFanOut - 1) / kFanOut;
+            for (int f = first; f < first + count; f += per) {
+                const int child = static_cast<int>(bodies.size());
+                bodies.emplace_back();
+                node(child, self, f, std::min(per, first + count - f));
+                kids += std::to_string(child) + " 0 R ";
+            }
+        }
+        bodies[static_cast<std::size_t>(self)] =
+            "<< /Type /Pages " +
+            (parent ? "/Parent " + std::to_string(parent) + " 0 R " : std::string()) + "/Kids [" +
+            kids + "] /Count " + std::to_string(count) +
+            (parent ? "" : " /MediaBox [0 0 595 842]") + " >>";
     };
-    obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (const int i : order) kids += std::to_string(3 + 2 * i) + " 0 R ";
-    obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
-               " /MediaBox [0 0 595 842] >>");
-    for (int i = 0; i < pages; ++i) {
-        obj(3 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(4 + 2 * i) +
-                           " 0 R >>");
-        const std::string content =
-            "BT /F1 12 Tf 72 720 Td (Pagina " + std::to_string(i + 1) + ") Tj ET";
-        obj(4 + 2 * i, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
-                           content + "\nendstream");
-    }
-    const std::size_t xref = b.size();
-    b += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f\r\n";
-    char line[32];
-    for (std::size_t n = 1; n < size; ++n) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", at[n]);
-        b += line;
-    }
-    b += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-    const std::string plain = (BenchDir() / ("flat-" + std::to_string(pages) + ".pdf")).string();
-    std::ofstream(plain, std::ios::binary) << b;
-    if (kind == 0) {
-        files[0] = plain;
-    } else {
-        files[1] = (BenchDir() / "flat-objstm.pdf").string();
-        const std::string cmd = "qpdf --object-streams=generate '" + plain + "' '" + files[1] + "'";
-        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "qpdf failed\n");
-    }
-    return files[kind];
+    bodies.emplace_back();
+    node(2, 0, 0, kPages);
+    files[0] = (BenchDir() / "manual.pdf").string();
+    WriteFile(bodies, files[0], false);
+    return files[0];
 }
 
-int FlatPages(int kind) { return kind == 0 ? 16000 : 10000; }
+// The largest documentation PDFs that packages install under /usr/share/doc (the setup installs
+// the gnuplot and asymptote manuals): real producers' page trees and object streams.
+std::vector<std::string> DocManuals() {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it("/usr/share/doc", ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".pdf" &&
+            it->file_size(ec) >= (std::size_t{1} << 20))
+            files.push_back(it->path().string());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        std::fprintf(stderr, "no manuals under /usr/share/doc: run scripts/setup.sh\n");
+        std::exit(1);
+    }
+    return files;
+}
 
 // Every page's size asked for in turn after the count, as a caller reading the file page by
 // page does; false when a page is missing or has another size.
@@ -454,21 +427,7 @@ bool OurEveryPage(const std::string& file, int pages) {
     return true;
 }
 
-// GetInfo alone, as a caller that only counts pages makes it.
-bool OurPageCount(const std::string& file) {
-    Docwright d;
-    return d.GetInfo(file) == 2415;
-}
-
-bool OurGetInfo(const std::string& file) {
-    Docwright d;  // a fresh cache: the file is read every time
-    const std::int32_t pages = d.GetInfo(file);
-    float w = 0, h = 0;
-    d.GetInfoPage(file, 1, w, h);
-    return pages == 10000 && w == 595;
-}
-
-// Runs a peer as its own process, output discarded, without a shell in between, and gives the
+// Runs a program as its own process, output discarded, without a shell in between, and gives the
 // CPU time it used (user and system), or a negative number when it failed.
 double RunCpu(std::vector<std::string> argv) {
     std::fflush(stdout);  // the child must not write what the parent has buffered
@@ -491,64 +450,23 @@ double RunCpu(std::vector<std::string> argv) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Runs a peer as RunCpu does: whether it succeeded.
-bool Run(std::vector<std::string> argv) { return RunCpu(std::move(argv)) >= 0; }
-
-// Argument: 0 16,000 pages, 1 10,000 pages in object streams.
-void BM_FlatTreeCount(benchmark::State& state) {
-    const int kind = static_cast<int>(state.range(0));
-    const std::string& file = FlatFile(kind);
+// In-process timings of GetInfo alone (argument: the shape), and of every page's size after it
+// on the flat shapes, for profiling; the comparison with pdfinfo is made by whole processes
+// (PrintGetInfoProcesses).
+void BM_GetInfo(benchmark::State& state) {
+    const std::string& file = ShapeFile(static_cast<Shape>(state.range(0)));
     for (auto _ : state) {
-        Docwright d;
-        if (d.GetInfo(file) != FlatPages(kind)) state.SkipWithError("wrong page count");
+        Docwright d;  // a fresh cache: the file is read every time
+        if (d.GetInfo(file) != kShapePages) state.SkipWithError("wrong page count");
     }
 }
-void BM_FlatTreeEveryPage(benchmark::State& state) {
-    const int kind = static_cast<int>(state.range(0));
-    const std::string& file = FlatFile(kind);
+void BM_GetInfoEveryPage(benchmark::State& state) {
+    const std::string& file = ShapeFile(static_cast<Shape>(state.range(0)));
     for (auto _ : state)
-        if (!OurEveryPage(file, FlatPages(kind))) state.SkipWithError("wrong page");
+        if (!OurEveryPage(file, kShapePages)) state.SkipWithError("wrong page");
 }
-BENCHMARK(BM_FlatTreeCount)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlatTreeEveryPage)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-
-void BM_GetInfo10000Pages(benchmark::State& state) {
-    const std::string& file = BigFile(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        if (!OurGetInfo(file)) state.SkipWithError("wrong page count or size");
-}
-
-void BM_PdfInfo10000Pages(benchmark::State& state) {
-    const std::string& file = BigFile(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        if (!Run({"pdfinfo", file})) state.SkipWithError("pdfinfo failed");
-}
-
-void BM_QpdfPages10000Pages(benchmark::State& state) {
-    const std::string& file = BigFile(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        if (!Run({"qpdf", "--show-npages", file})) state.SkipWithError("qpdf failed");
-}
-
-void BM_GetInfoManual(benchmark::State& state) {
-    const std::string& file = ManualFile();
-    for (auto _ : state)
-        if (!OurPageCount(file)) state.SkipWithError("wrong page count");
-}
-
-void BM_PdfInfoManual(benchmark::State& state) {
-    const std::string& file = ManualFile();
-    for (auto _ : state)
-        if (!Run({"pdfinfo", file})) state.SkipWithError("pdfinfo failed");
-}
-
-BENCHMARK(BM_GetInfoManual)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfInfoManual)->Unit(benchmark::kMillisecond);
-
-// Argument: 0 classic table, 1 object streams, 2 payslip pages.
-BENCHMARK(BM_GetInfo10000Pages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfInfo10000Pages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QpdfPages10000Pages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetInfo)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetInfoEveryPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 double Seconds(clockid_t clock) {
     timespec t{};
@@ -739,42 +657,92 @@ void PrintInflateBySize() {
     }
 }
 
-// Flat trees in CPU time: ours on the thread's clock, pdfinfo's as its process reports it, in
-// interleaved rounds; medians with the lowest and highest round. Counting is GetInfo with the
-// first page's size against pdfinfo's report; reading page by page is every page's size
-// against pdfinfo listing every page.
-void PrintFlatTreeRatios() {
-    std::printf("\nflat page trees in CPU time, pdfinfo / ours (median, lowest and highest of "
-                "interleaved rounds):\n");
-    const char* kNames[] = {"16,000 pages", "10,000 pages, object streams"};
-    for (int kind : {0, 1}) {
-        const std::string& file = FlatFile(kind);
-        const int pages = FlatPages(kind);
-        for (const bool every : {false, true}) {
-            std::vector<double> ours, peer;
-            const int rounds = every ? 7 : 21;
-            for (int r = 0; r < rounds; ++r) {
-                const double start = Seconds(CLOCK_THREAD_CPUTIME_ID);
-                if (every) {
-                    OurEveryPage(file, pages);
-                } else {
-                    Docwright d;
-                    d.GetInfo(file);
-                    float w = 0;
-                    d.GetInfoPage(file, 1, w);
-                }
-                ours.push_back(Seconds(CLOCK_THREAD_CPUTIME_ID) - start);
-                peer.push_back(every ? RunCpu({"pdfinfo", "-f", "1", "-l", std::to_string(pages),
-                                               file})
-                                     : RunCpu({"pdfinfo", file}));
+// The first line a command prints (through a shell: only the benchmark's own files and the
+// installed manuals are named), for checking answers before they are timed.
+std::string FirstLine(const std::string& command) {
+    std::string out;
+    if (FILE* f = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        if (std::fgets(buf, sizeof buf, f)) out = buf;
+        ::pclose(f);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// GetInfo as whole processes beside pdfinfo, in CPU time (user and system) of each process as
+// the kernel accounts it, start-up included on both sides: bench/getinfo_count, a small program
+// that opens the file and calls GetInfo, and pdfinfo on the same file, in interleaved rounds
+// whose order alternates. Each side's median with its lowest and highest round; the ratio ours /
+// pdfinfo (below 1 when we are faster) of each round, pairs taken together so that a change of
+// load touches both alike: its median and middle half. "every page" asks each page's size after
+// the count, against pdfinfo listing them all.
+void PrintGetInfoProcesses() {
+    const std::string tool =
+        (fs::read_symlink("/proc/self/exe").parent_path() / "getinfo_count").string();
+    struct File {
+        std::string name, path;
+        bool everyPage;
+    };
+    std::vector<File> files;
+    for (const Shape shape : {kFlat, kFlatObjStm, kNested, kNestedObjStm})
+        files.push_back(
+            {std::string("10,000 pages, ") + kShapeNames[shape], ShapeFile(shape), true});
+    files.push_back({"2,415-page manual", ManualFile(0), false});
+    files.push_back({"2,415-page manual, object streams", ManualFile(1), false});
+    for (const std::string& manual : DocManuals())
+        files.push_back({fs::path(manual).filename().string(), manual, false});
+    std::printf(
+        "\nGetInfo as whole processes, CPU time: ours (getinfo_count) and pdfinfo, median "
+        "(lowest-highest) of interleaved rounds; ours / pdfinfo of each round, median "
+        "(middle half):\n");
+    for (const bool every : {false, true}) {
+        for (const File& f : files) {
+            if (every && !f.everyPage) continue;
+            const std::string pages =
+                FirstLine("pdfinfo '" + f.path + "' 2>/dev/null | sed -n 's/^Pages: *//p'");
+            const std::string counted = FirstLine("'" + tool + "' '" + f.path + "'");
+            if (counted != pages) {
+                std::printf("%-40s ours counts %s pages, pdfinfo %s\n", f.name.c_str(),
+                            counted.c_str(), pages.c_str());
+                continue;
             }
+            std::vector<std::string> oursArgs = {tool, f.path}, peerArgs = {"pdfinfo", f.path};
+            if (every) {
+                oursArgs.push_back("--pages");
+                peerArgs = {"pdfinfo", "-f", "1", "-l", pages, f.path};
+            }
+            const int rounds = every ? 11 : 41;
+            std::vector<double> ours, peer, ratios;
+            for (int r = 0; r < rounds; ++r) {
+                double o, p;
+                if (r % 2) {
+                    p = RunCpu(peerArgs);
+                    o = RunCpu(oursArgs);
+                } else {
+                    o = RunCpu(oursArgs);
+                    p = RunCpu(peerArgs);
+                }
+                if (o < 0 || p < 0) {
+                    std::printf("%-40s failed\n", f.name.c_str());
+                    break;
+                }
+                ours.push_back(o);
+                peer.push_back(p);
+                if (p > 0) ratios.push_back(o / p);
+            }
+            if (ours.size() != static_cast<std::size_t>(rounds) || ratios.empty()) continue;
             std::sort(ours.begin(), ours.end());
             std::sort(peer.begin(), peer.end());
+            std::sort(ratios.begin(), ratios.end());
             const double o = ours[ours.size() / 2], p = peer[peer.size() / 2];
-            std::printf("%-30s %-13s ours %8.2f ms (%.2f-%.2f)  pdfinfo %8.2f ms (%.2f-%.2f)  "
-                        "ratio %.2f\n",
-                        kNames[kind], every ? "every page" : "count", o * 1e3, ours.front() * 1e3,
-                        ours.back() * 1e3, p * 1e3, peer.front() * 1e3, peer.back() * 1e3, p / o);
+            std::printf(
+                "%-40s %-10s ours %6.2f ms (%.2f-%.2f)  pdfinfo %6.2f ms (%.2f-%.2f)  "
+                "ours/pdfinfo %.2f (%.2f-%.2f)\n",
+                f.name.c_str(), every ? "every page" : "count", o * 1e3, ours.front() * 1e3,
+                ours.back() * 1e3, p * 1e3, peer.front() * 1e3, peer.back() * 1e3,
+                ratios[ratios.size() / 2], ratios[ratios.size() / 4],
+                ratios[ratios.size() * 3 / 4]);
         }
     }
 }
@@ -794,32 +762,12 @@ void PrintRatios() {
         std::printf("Inflate %-24s ours %7.2f ms  zlib %.3f  libdeflate %.3f\n",
                     kInflateNames[kind], m[0] * 1e3, m[1] / m[0], m[2] / m[0]);
     }
-    const char* kFileNames[] = {"one-line pages", "object streams", "payslip pages"};
-    for (int kind : {0, 1, 2}) {
-        const std::string& file = BigFile(kind);
-        const auto m = Medians<3>({[&] { OurGetInfo(file); },
-                                   [&] {
-                                       Run({"pdfinfo", file});
-                                   },
-                                   [&] {
-                                       Run({"qpdf", "--show-npages", file});
-                                   }},
-                                  15, CLOCK_MONOTONIC);
-        std::printf("GetInfo 10,000 %-15s ours %7.2f ms  pdfinfo %.3f  qpdf --show-npages %.3f\n",
-                    kFileNames[kind], m[0] * 1e3, m[1] / m[0], m[2] / m[0]);
-    }
-    const std::string& manual = ManualFile();
-    const auto m = Medians<2>({[&] { OurPageCount(manual); }, [&] { Run({"pdfinfo", manual}); }},
-                              15, CLOCK_MONOTONIC);
-    std::printf("GetInfo 2,415-page manual  ours %7.2f ms  pdfinfo %.3f\n", m[0] * 1e3,
-                m[1] / m[0]);
-    PrintFlatTreeRatios();
 }
 
 }  // namespace
 
-// --ratios prints only the ratios, --inflate-sizes only Inflate by size, --flat-trees only the
-// flat trees' ratios; a run for chosen benchmarks (--benchmark_filter) skips them.
+// --ratios prints only the ratios, --inflate-sizes only Inflate by size, --getinfo only GetInfo
+// beside pdfinfo; a run for chosen benchmarks (--benchmark_filter) skips them.
 int main(int argc, char** argv) {
     bool ratios = true, only = false, sizesOnly = false;
     int kept = 1;
@@ -833,8 +781,8 @@ int main(int argc, char** argv) {
             sizesOnly = true;
             continue;
         }
-        if (a == "--flat-trees") {
-            PrintFlatTreeRatios();
+        if (a == "--getinfo") {
+            PrintGetInfoProcesses();
             std::error_code ec;
             fs::remove_all(BenchDir(), ec);
             return 0;
@@ -854,6 +802,7 @@ int main(int argc, char** argv) {
     if (ratios || only) {
         PrintInflateBySize();
         PrintRatios();
+        PrintGetInfoProcesses();
     }
     std::error_code ec;
     fs::remove_all(BenchDir(), ec);

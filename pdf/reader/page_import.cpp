@@ -118,12 +118,12 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                                      platform::ErrorDescription(platform::kErrSubscript));
         // A page not imported yet is read from the file, and found there first if need be.
         std::optional<dw::OpenSourceFile> open;
-        if (src->SourcePages[static_cast<std::size_t>(PageNumber) - 1].PageObject >= 0)
-            open.emplace(*src, reader_.SourceFileNumber);
+        if (src->PageNeedsFile(PageNumber)) open.emplace(*src, reader_.SourceFileNumber);
         dw::SourcePage* found = src->Page(PageNumber);
         if (!found)
-            throw platform::RunError(platform::kErrSubscript,
-                                     platform::ErrorDescription(platform::kErrSubscript));
+            Invalid("page " + std::to_string(PageNumber) +
+                    " is not in the page tree, which counts " +
+                    std::to_string(src->SourcePageCount()));
         dw::SourcePage& page = *found;
         const std::string formName = ResourcePrefix + "PDF_" + std::to_string(reader_.SourceIndex) +
                                      "." + std::to_string(PageNumber);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/reader/page_tree.h"
 #include "pdf/reader/parse_cursor.h"
 #include "platform/error.h"
 
@@ -36,25 +37,6 @@ struct ObjectStream {
     std::vector<std::int32_t> ObjectNumbers;  // 0 .. Count; element Count is 0
     std::vector<std::int64_t> ObjectOffsets;  // 0 .. Count; element Count is Text's length
     std::string Text;                         // decoded data from one character before /First
-};
-
-struct SourcePage {
-    // The page's object, or for a page written inside /Kids that of its node; negative once
-    // imported.
-    std::int32_t PageObject = 0;
-    std::string Inline;  // a page written inside /Kids: its dictionary, naming its /Parent
-    float BoxWidth = 0, BoxHeight = 0;
-    std::int16_t PageRotate = 0;
-    // The page-tree node that the walk found the page in (an index of SourceDocument's walk
-    // nodes): what the page lacks of its inheritable values comes from there. -1 for none.
-    std::int32_t Node = -1;
-};
-
-// The page box as a page is placed by: ordered corners in points, width and height above 0,
-// every number held by single precision.
-struct PageBoxSize {
-    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-    float Width = 0, Height = 0;
 };
 
 // An object as the loader returns it.
@@ -92,7 +74,9 @@ class SourceDocument {
     bool IsEncrypted = false;
     bool IsPdfA = false;
 
-    std::int16_t SourcePageCount() const { return static_cast<std::int16_t>(SourcePages.size()); }
+    // The pages the source has, as the first reading of its page tree said; SourcePages holds
+    // those found so far, in reading order.
+    std::int16_t SourcePageCount() const { return pageCount_; }
 
     // ---- The file ----
     // Reads the whole file (platform::OpenInputFile); throws file-not-found and friends. Close
@@ -110,14 +94,28 @@ class SourceDocument {
     void ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info);
     // The information strings; each that cannot be read is left out, with its error returned.
     std::vector<platform::RunError> ReadInfo(std::int32_t info);
-    void ReadCatalogue(std::int32_t root);  // page tree
+    // The page tree: the page count, and the walk begun up to the first page. The count is the
+    // root's /Count where the root agrees with it (RootCount), else what a walk of the whole
+    // tree finds. A fault that ends the walk after a page was found is thrown with the pages
+    // found kept; with none found, or once a budget ran out, there are no pages. A count beyond
+    // kMaxPages is cut to it, and the overflow thrown.
+    void ReadCatalogue(std::int32_t root);
     void ReadPdfAMark(std::int32_t root);
     // Replaces the pages by every page below node `node`, in reading order, with the walk's
-    // nodes. /Count is not read: the walk alone says what the pages are.
+    // nodes, and counts them; throws what ended the walk early, keeping what it found.
     void CollectPages(std::int32_t node);
 
-    // Page `number` (1-based); nullptr outside the pages.
+    // Page `number` (1-based), walking on to it when it is not found yet (the file must be
+    // open); nullptr beyond the count, or where the tree holds fewer pages than it counts.
+    // Throws what ended the walk before the page was reached. A page once found keeps its
+    // number, and every call for a number answers as the first did.
     SourcePage* Page(int number);
+    // Whether answering for page `number` reads the file: the page is not found yet, or not
+    // imported.
+    bool PageNeedsFile(int number) const {
+        return number >= 1 && (number > static_cast<int>(SourcePages.size()) ||
+                               SourcePages[static_cast<std::size_t>(number) - 1].PageObject >= 0);
+    }
     // The dictionary of a page.
     std::string PageText(const SourcePage& page);
     // An inheritable value of a page (MediaBox, Rotate or Resources), as InheritedValue gives
@@ -189,14 +187,30 @@ class SourceDocument {
     KidKind PeekKid(std::int32_t n);
     // The value at the cursor, just after its key, as InheritedValue returns it.
     std::string ValueAtCursor(ParseCursor& cur);
-    // A kid of a page-tree node: an object, or a page dictionary written in the array.
-    struct PageKid {
-        std::int32_t Object = 0;
-        std::string Inline;
-    };
     // The kids named by the /Kids of a node's text (an array, its reference, or one reference);
-    // false when the node has no /Kids.
-    bool ReadKids(const std::string& nodeText, std::int32_t node, std::vector<PageKid>& kids);
+    // false when the node has no /Kids. `rest`, when given, receives the node's text with an
+    // array of plain references emptied (the node's other keys as they were), else the text.
+    bool ReadKids(const std::string& nodeText, std::int32_t node, std::vector<PageKid>& kids,
+                  std::string* rest = nullptr);
+    // What a kid of a page-tree node is to the walk; its text is left in `text` when it had to be
+    // loaded to tell. A kid that cannot be read is a page that fails when it is asked for; a Node
+    // is a dictionary that names /Kids, and a page after all when ReadKids finds no such key.
+    enum class KidRole { Page, Node, Nothing };
+    KidRole ClassifyKid(const PageKid& kid, std::string& text);
+    // The root's /Count where the root agrees with it (`rest` its text without its kids,
+    // `kids` its kids), else -1.
+    std::int64_t RootCount(const std::string& rest, const std::vector<PageKid>& kids) const;
+    // A new walk from node `node`, no page found and none counted.
+    void StartWalk(std::int32_t node);
+    // Enters node `n` with its kids (`rest` its other keys): the walk goes on below it.
+    void PushNode(std::int32_t n, std::vector<PageKid> kids, const std::string& rest);
+    // Walks on until `wanted` pages are found or the tree ends; a fault ends the walk and is
+    // kept in walk_.
+    void WalkOn(std::size_t wanted);
+    // Walks to the end and counts what it found; throws what ended it early.
+    void WalkToTheEnd();
+    // The walk's record of node `text` under node record `parent` (-1 for the root).
+    WalkNode ReadWalkNode(const std::string& text, std::int32_t parent);
 
     // The file's bytes: a view of the mapped file, of buffer_ (read from disk) or of owned_
     // (given by OpenBytes).
@@ -212,20 +226,8 @@ class SourceDocument {
     std::map<std::int32_t, std::string> decoded_;
     std::map<std::int32_t, platform::RunError> undecodable_;
     std::size_t decodedBytes_ = 0;
-    // A page-tree node met by the walk: the node above it on the walk's path, and for each
-    // inheritable key the text of its value where the node has one (references unresolved),
-    // with the value resolved at first use and the index of the nearest node on the path that
-    // has the key.
-    struct WalkNode {
-        std::int32_t Parent = -1;
-        std::array<std::string, 3> Raw;
-        std::array<std::string, 3> Resolved;
-        std::array<bool, 3> IsResolved{};
-        std::array<std::int32_t, 3> From{-1, -1, -1};
-    };
-    std::vector<WalkNode> nodes_;
-    // The walk's record of node `text` under node record `parent` (-1 for the root).
-    WalkNode ReadWalkNode(std::string text, std::int32_t parent);
+    PageWalk walk_;
+    std::int16_t pageCount_ = 0;
     // Offsets of the objects listed, in order; rebuilt on first use after the sections change.
     std::vector<std::int64_t> objectStarts_;
     bool startsKnown_ = false;

@@ -144,7 +144,15 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
                 for (const platform::RunError& e : d.ReadInfo(info)) record(e);
             });
             if (root != 0) {
-                step([&] { d.ReadCatalogue(root); });
+                step([&] {
+                    try {
+                        d.ReadCatalogue(root);
+                    } catch (const platform::RunError& e) {
+                        // A page tree that fails part way keeps the pages found before the fault.
+                        if (d.SourcePageCount() == 0) throw;
+                        record(e);
+                    }
+                });
                 step([&] { d.ReadPdfAMark(root); });
             }
         }
@@ -199,7 +207,7 @@ bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber
     if (!d || PageNumber < 1 || PageNumber > d->SourcePageCount()) return false;
     // A page not imported yet is read from the file, and found there first if need be.
     std::optional<dw::OpenSourceFile> open;
-    if (d->SourcePages[PageNumber - 1].PageObject >= 0) open.emplace(*d, reader_.SourceFileNumber);
+    if (d->PageNeedsFile(PageNumber)) open.emplace(*d, reader_.SourceFileNumber);
     const dw::SourcePage* found = d->Page(PageNumber);
     if (!found) return false;
     const dw::SourcePage& page = *found;

@@ -390,21 +390,26 @@ TEST_F(GetInfoTest, PdfAMarkFromMetadataAndOutputIntents) {
 
 namespace {
 
+// Each ends with a recorded error; only a page tree that fails after its first page keeps what
+// it found before the fault (a root that names itself after its page).
 TEST_F(GetInfoTest, HostileSourcesEndWithARecordedError) {
-    const char* const files[] = {"cyclic-prev.pdf",
-                                 "huge-size.pdf",
-                                 "cyclic-kids-parent.pdf",
-                                 "truncated.pdf",
-                                 "xref-stream-bad-w-bomb.pdf",
-                                 "xref-stream-bomb-rows.pdf",
-                                 "repeated-large-kid.pdf"};
-    for (const char* name : files) {
+    const struct {
+        const char* name;
+        std::int32_t pages;
+    } files[] = {{"cyclic-prev.pdf", 0},
+                 {"huge-size.pdf", 0},
+                 {"cyclic-kids-parent.pdf", 1},
+                 {"truncated.pdf", 0},
+                 {"xref-stream-bad-w-bomb.pdf", 0},
+                 {"xref-stream-bomb-rows.pdf", 0},
+                 {"repeated-large-kid.pdf", 0}};
+    for (const auto& [name, pages] : files) {
         const fs::path src = fs::path(QORM_SOURCE_DIR) / "tests/fuzz/regressions/getinfo" / name;
         ReaderDocwright d;
-        EXPECT_EQ(d.GetInfo(src.string()), 0) << name;
+        EXPECT_EQ(d.GetInfo(src.string()), pages) << name;
         EXPECT_NE(d.ErrNumber(), 0) << name;
         EXPECT_EQ(d.ErrSource(), "Docwright.GetInfo") << name;
-        EXPECT_EQ(d.Count(), 0) << name;
+        EXPECT_EQ(d.Count(), pages ? 1 : 0) << name;
     }
 }
 

@@ -152,8 +152,9 @@ TEST_F(PageTreeTest, EveryPageOfLargeTreesAnswersAsPdfInfoAtLinearCost) {
     }
 }
 
-// Inner counts that do not match the pages below them: the count and the page that a number
-// gives are the pages the walk finds, as qpdf lists them, whatever was asked before.
+// Inner counts that do not match the pages below them: the count is the root's, as pdfinfo
+// gives it, and the page that a number gives is the page the walk finds there, as qpdf lists
+// them, or none beyond them, whatever was asked before.
 TEST_F(PageTreeTest, WrongInnerCountsGiveOneAnswerWhateverIsAskedFirst) {
     struct Step {
         char kind;  // 'c' GetInfo, 'p' GetInfoPage, 'i' ImportPage
@@ -171,10 +172,12 @@ TEST_F(PageTreeTest, WrongInnerCountsGiveOneAnswerWhateverIsAskedFirst) {
     };
     for (const char* file : {"wrong-counts.pdf", "short-counts.pdf"}) {
         const std::string src = Path(file);
-        const int count = QpdfPageCount(src);
-        ASSERT_GT(count, 0) << file;
-        const std::vector<PageFacts> want = PdfInfoPages(src, count);
-        ASSERT_EQ(static_cast<int>(want.size()), count) << file;
+        const int walked = QpdfPageCount(src);
+        ASSERT_GT(walked, 0) << file;
+        int count = 0;
+        const std::vector<PageFacts> want = PdfInfoPages(src, walked, &count);
+        ASSERT_EQ(static_cast<int>(want.size()), walked) << file;
+        ASSERT_GE(count, walked) << file;
         for (const Order& order : orders) {
             SCOPED_TRACE(std::string(file) + ", " + order.name);
             const testsupport::TempDir out("page-trees-out");
@@ -190,8 +193,8 @@ TEST_F(PageTreeTest, WrongInnerCountsGiveOneAnswerWhateverIsAskedFirst) {
                 } else {
                     float w = 0;
                     const bool found = d.GetInfoPage(src, s.page, w);
-                    EXPECT_EQ(found, s.page <= count) << "page " << s.page;
-                    if (found && s.page <= count) {
+                    EXPECT_EQ(found, s.page <= walked) << "page " << s.page;
+                    if (found && s.page <= walked) {
                         EXPECT_EQ(w, want[static_cast<std::size_t>(s.page) - 1].width)
                             << "page " << s.page;
                     }

@@ -256,9 +256,9 @@ TEST(SourceXref, LoopingTreesEndWithAnError) {
     EXPECT_THROW(r.doc->ObjectText(99), platform::RunError);  // beyond the table
 }
 
-// Counts that add up at the root but not below it: the walk alone says what the pages are, so
-// the count and each page are the same whatever is asked first.
-TEST(SourcePages, CountsThatDoNotLeadToAPageMakeTheTreeBeWalked) {
+// Counts that add up at the root but not below it: the root's count stands, the pages are those
+// the walk finds, and the number beyond them names no page, whatever is asked first.
+TEST(SourcePages, CountsThatDoNotLeadToAPageNameNoPageThere) {
     PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 3 >>");
@@ -268,13 +268,14 @@ TEST(SourcePages, CountsThatDoNotLeadToAPageMakeTheTreeBeWalked) {
     b.StartXref(b.ClassicAll("<< /Size 6 /Root 1 0 R >>"));
     Read r = ReadAll(b.bytes);
     r.doc->ReadCatalogue(r.root);
-    EXPECT_EQ(r.doc->SourcePageCount(), 2);  // as the tree holds
+    EXPECT_EQ(r.doc->SourcePageCount(), 3);  // as the root says
     EXPECT_EQ(r.doc->Page(3), nullptr);
     ASSERT_NE(r.doc->Page(2), nullptr);
     EXPECT_EQ(r.doc->Page(2)->PageObject, 5);
     ASSERT_NE(r.doc->Page(1), nullptr);
     EXPECT_EQ(r.doc->Page(1)->PageObject, 4);
-    EXPECT_EQ(r.doc->SourcePageCount(), 2);
+    EXPECT_EQ(r.doc->SourcePageCount(), 3);
+    EXPECT_EQ(r.doc->Page(3), nullptr);
 }
 
 TEST(SourceObjects, LoadObjectFromTheFile) {

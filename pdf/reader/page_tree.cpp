@@ -1,0 +1,414 @@
+// The page tree of a source PDF: the walk that finds its pages in reading order, the nodes met
+// on the way, and the values a page inherits from them.
+#include "pdf/reader/page_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "pdf/reader/object_rewrite.h"
+#include "pdf/reader/source_document.h"
+#include "platform/error.h"
+
+namespace dw {
+
+namespace {
+
+[[noreturn]] void Invalid(const std::string& what) {
+    throw platform::RunError(platform::kErrInvalidData,
+                             platform::ErrorDescription(platform::kErrInvalidData) + ": " + what);
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsWhite(char c) {
+    return c == '\r' || c == '\n' || c == ' ' || c == '\t';
+}
+
+// Lends the walk's own text budget to the object loader for one stretch of the walk, and takes
+// back what is left: the walk reads each object about once over all the calls that take it on.
+class WalkBudget {
+  public:
+    WalkBudget(std::int64_t& loader, std::int64_t& walk)
+        : loader_(loader), walk_(walk), before_(loader) {
+        loader_ = walk_;
+    }
+    ~WalkBudget() {
+        walk_ = std::max<std::int64_t>(loader_, 0);
+        loader_ = before_;
+    }
+    WalkBudget(const WalkBudget&) = delete;
+    WalkBudget& operator=(const WalkBudget&) = delete;
+
+  private:
+    std::int64_t& loader_;
+    std::int64_t& walk_;
+    const std::int64_t before_;
+};
+
+// The page keys that a page takes from the nodes above it when it lacks them.
+constexpr std::array<std::string_view, 3> kInheritedKeys = {"MediaBox", "Rotate", "Resources"};
+
+}  // namespace
+
+std::string SourceDocument::PageValue(const SourcePage& page, const std::string& pageText,
+                                      std::string_view key) {
+    ParseCursor cur(pageText);
+    if (cur.FindKey(key, 1)) return ValueAtCursor(cur);
+    const auto k = static_cast<std::size_t>(
+        std::find(kInheritedKeys.begin(), kInheritedKeys.end(), key) - kInheritedKeys.begin());
+    if (k == kInheritedKeys.size() || page.Node < 0 ||
+        page.Node >= static_cast<std::int32_t>(walk_.Nodes.size()))
+        return {};
+    const std::int32_t from = walk_.Nodes[static_cast<std::size_t>(page.Node)].From[k];
+    if (from < 0) return {};
+    // Resolved once per node, so that the pages of a large node do not each read it again.
+    WalkNode& node = walk_.Nodes[static_cast<std::size_t>(from)];
+    if (!node.IsResolved[k]) {
+        ParseCursor value(node.Raw[k]);
+        node.Resolved[k] = ValueAtCursor(value);
+        node.IsResolved[k] = true;
+    }
+    return node.Resolved[k];
+}
+
+PageBoxSize SourceDocument::PageMediaBox(const SourcePage& page, const std::string& pageText,
+                                         std::string& fault) {
+    fault.clear();
+    const std::string box = PageValue(page, pageText, "MediaBox");
+    std::array<double, 4> c{0, 0, 612, 792};
+    if (box.find_first_not_of(" \r\n\t") != std::string::npos)
+        c = RectangleNumbers(ResolveArrayReferences(box));
+    PageBoxSize s;
+    s.X1 = static_cast<float>(c[0]);
+    s.Y1 = static_cast<float>(c[1]);
+    s.X2 = static_cast<float>(c[2]);
+    s.Y2 = static_cast<float>(c[3]);
+    s.Width = s.X2 - s.X1;
+    s.Height = s.Y2 - s.Y1;
+    for (const float v : {s.X1, s.Y1, s.X2, s.Y2, s.Width, s.Height})
+        if (!std::isfinite(v)) fault = "MediaBox beyond single precision";
+    if (fault.empty() && !(s.Width > 0 && s.Height > 0)) fault = "empty MediaBox";
+    return s;
+}
+
+void SourceDocument::ReadCatalogue(std::int32_t root) {
+    ParseCursor cur(ObjectText(root));
+    const std::int32_t pages = cur.FindKey("Pages", 1) ? cur.ReadReference() : 0;
+    if (pages == 0) Invalid("no page tree");
+    StartWalk(pages);
+    std::string text, rest;
+    std::vector<PageKid> kids;
+    bool hasKids = false;
+    {
+        const WalkBudget budget(textBudget_, walk_.Budget);
+        text = ObjectText(pages);
+        hasKids = ReadKids(text, pages, kids, &rest);
+    }
+    const std::int64_t counted = hasKids ? RootCount(rest, kids) : -1;
+    // The walk begins at the root just read.
+    walk_.Started = true;
+    walk_.Entries = 1;
+    if (hasKids)
+        PushNode(pages, std::move(kids), rest);
+    else
+        walk_.Ended = true;
+    if (counted < 0) {
+        WalkToTheEnd();
+    } else {
+        pageCount_ = static_cast<std::int16_t>(std::min<std::int64_t>(counted, kMaxPages));
+        // The first page is found at once, as nearly every caller asks for it next, and a tree
+        // that gives none is no tree.
+        if (pageCount_ > 0) WalkOn(1);
+        if (SourcePages.empty()) pageCount_ = 0;
+        if (walk_.Fault && SourcePages.empty()) throw *walk_.Fault;
+        if (counted > 0 && SourcePages.empty()) Invalid("no page found in the page tree");
+        if (counted > kMaxPages)
+            throw platform::RunError(platform::kErrOverflow,
+                                     platform::ErrorDescription(platform::kErrOverflow));
+        return;
+    }
+    // A tree that says it has pages but gives none could not be read.
+    if (SourcePages.empty()) {
+        ParseCursor node(rest.empty() ? text : rest);
+        if (!node.FindKey("Count", 1) || LeadingNumber(node.ReadValue()) != 0)
+            Invalid("no page found in the page tree");
+    }
+}
+
+void SourceDocument::CollectPages(std::int32_t node) {
+    StartWalk(node);
+    WalkToTheEnd();
+}
+
+void SourceDocument::StartWalk(std::int32_t node) {
+    SourcePages.clear();
+    pageCount_ = 0;
+    walk_ = PageWalk{};
+    walk_.Root = node;
+    // A sound tree reads each object about once, counted and walked; the walk goes on over
+    // several calls within this one budget.
+    walk_.Budget = 8 * static_cast<std::int64_t>(FileSize()) + (16 << 20);
+}
+
+void SourceDocument::WalkToTheEnd() {
+    WalkOn(static_cast<std::size_t>(kMaxPages) + 1);
+    // A budget that ran out fails the reading whatever it found.
+    if (walk_.Fault && overBudget_) SourcePages.clear();
+    pageCount_ = static_cast<std::int16_t>(SourcePages.size());
+    if (walk_.Fault) throw *walk_.Fault;
+}
+
+SourcePage* SourceDocument::Page(int number) {
+    if (number < 1 || number > SourcePageCount()) return nullptr;
+    const auto n = static_cast<std::size_t>(number);
+    if (n > SourcePages.size()) WalkOn(n);
+    if (n <= SourcePages.size()) return &SourcePages[n - 1];
+    if (walk_.Fault) throw *walk_.Fault;
+    return nullptr;
+}
+
+std::string SourceDocument::PageText(const SourcePage& page) {
+    return page.Inline.empty() ? ObjectText(std::abs(page.PageObject)) : page.Inline;
+}
+
+bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node,
+                              std::vector<PageKid>& kids, std::string* rest) {
+    if (rest) *rest = nodeText;
+    ParseCursor cur(nodeText);
+    if (!cur.FindKey("Kids", 1)) return false;
+    kids.clear();
+    cur.SkipSpace();
+    // Where the array stands in the node's text, while it holds nothing but references.
+    std::size_t arrayAt = std::string::npos;
+    if (cur.Peek(1) == "[") arrayAt = static_cast<std::size_t>(cur.GetPos() - 1);
+    if (cur.Peek(1) != "[") {
+        // A reference to the array, or (as some writers have it) to the only kid.
+        const std::int32_t r = cur.ReadReference();
+        if (r == 0) return true;
+        std::string target = ObjectText(r);
+        const auto at = target.find_first_not_of(" \r\n\t");
+        if (at == std::string::npos || target[at] != '[') {
+            kids.push_back(PageKid{r, {}});
+            return true;
+        }
+        cur.Load(target.substr(at));
+    }
+    cur.Advance(1);
+    // A kid per "R" at most: one allocation for the thousands of a flat tree.
+    kids.reserve(static_cast<std::size_t>(
+        std::count(cur.Text().begin() + (cur.GetPos() - 1), cur.Text().end(), 'R')));
+    for (;;) {
+        cur.SkipSpace();
+        const std::string& t = cur.Text();
+        const auto i = static_cast<std::size_t>(cur.GetPos() - 1);
+        if (i >= t.size() || t[i] == ']') {
+            // The rest of the node, its other keys, without the array that may hold thousands
+            // of kids: each of them is found with no kid read again.
+            if (rest && arrayAt != std::string::npos && i < t.size())
+                *rest = nodeText.substr(0, arrayAt) + "[]" + nodeText.substr(i + 1);
+            break;
+        }
+        if (IsDigit(t[i])) {
+            // "n g R" with plain numbers and blanks, as nearly every array holds thousands of
+            // them, read in place; anything else by the cursor below.
+            std::size_t j = i;
+            std::int32_t v = 0;
+            while (j < t.size() && IsDigit(t[j]) && j - i < 9) v = v * 10 + (t[j++] - '0');
+            std::size_t g = j;
+            while (g < t.size() && IsWhite(t[g])) ++g;
+            std::size_t r = g;
+            while (r < t.size() && IsDigit(t[r]) && r - g < 9) ++r;
+            std::size_t at = r;
+            while (at < t.size() && IsWhite(t[at])) ++at;
+            if (g > j && r > g && at > r && at < t.size() && t[at] == 'R') {
+                if (v != 0) kids.push_back(PageKid{v, {}});
+                cur.SetPos(static_cast<std::int64_t>(at) + 2);
+                continue;
+            }
+        }
+        arrayAt = std::string::npos;  // anything but "n g R": the node is read whole
+        const std::string c = cur.Peek(2);
+        if (c == "<<") {
+            // The node is the page's parent, unless the page names one itself (the last wins).
+            std::string page = cur.ReadValue();
+            page.insert(2, " /Parent " + std::to_string(node) + " 0 R");
+            kids.push_back(PageKid{0, std::move(page)});
+        } else if (IsDigit(c[0])) {
+            const std::int64_t before = cur.GetPos();
+            if (const std::int32_t r = cur.ReadReference(); r != 0) kids.push_back(PageKid{r, {}});
+            if (cur.GetPos() == before) cur.Advance(1);
+        } else {
+            cur.Advance(1);  // null, or whatever else a damaged array holds
+        }
+    }
+    return true;
+}
+
+SourceDocument::KidRole SourceDocument::ClassifyKid(const PageKid& kid, std::string& text) {
+    // A kid with /Kids is a node, any other dictionary a page, whatever its /Type says; a node
+    // written inside /Kids is not followed.
+    if (!kid.Inline.empty())
+        return ParseCursor(kid.Inline).FindKey("Kids", 1) ? KidRole::Nothing : KidRole::Page;
+    try {
+        // Most kids are pages that tell so by their bytes alone.
+        const KidKind kind = PeekKid(kid.Object);
+        if (kind == KidKind::None) return KidRole::Nothing;
+        if (kind == KidKind::Page) return KidRole::Page;
+        text = ObjectText(kid.Object);
+    } catch (const platform::RunError&) {
+        // A kid that cannot be read spoils only itself, unless a budget ran out.
+        if (overBudget_) throw;
+        return KidRole::Page;
+    }
+    if (text.find("<<") == std::string::npos) return KidRole::Nothing;
+    // Whether /Kids is one of its keys is left to ReadKids, which reads them anyway; a name
+    // escape may spell it.
+    return text.find("/Kids") == std::string::npos && text.find('#') == std::string::npos
+               ? KidRole::Page
+               : KidRole::Node;
+}
+
+namespace {
+
+// A node's /Count as a plain number of pages, or -1.
+std::int64_t NodeCount(const std::string& nodeText) {
+    ParseCursor cur(nodeText);
+    if (!cur.FindKey("Count", 1)) return -1;
+    const std::string v = cur.ReadValue();
+    if (v.empty() || v.size() > 9 || !std::all_of(v.begin(), v.end(), IsDigit)) return -1;
+    return std::stoll(v);
+}
+
+}  // namespace
+
+std::int64_t SourceDocument::RootCount(const std::string& rest,
+                                       const std::vector<PageKid>& kids) const {
+    // Told from the root alone: no page is read to count a sound tree, however its objects are
+    // stored. Each kid holds a page at least, and a page takes an object of its own unless it is
+    // written inside /Kids.
+    const std::int64_t count = NodeCount(rest);
+    std::int64_t inlinePages = 0;
+    for (const PageKid& kid : kids) inlinePages += kid.Inline.empty() ? 0 : 1;
+    if (count < static_cast<std::int64_t>(kids.size()) ||
+        count > static_cast<std::int64_t>(SourceXref.size()) + inlinePages)
+        return -1;
+    std::vector<bool> named(SourceXref.size(), false);
+    for (const PageKid& kid : kids) {
+        if (!kid.Inline.empty()) continue;
+        const auto k = static_cast<std::size_t>(kid.Object);
+        if (kid.Object <= 0 || k >= named.size() || named[k] || kid.Object == walk_.Root ||
+            SourceXref[k].EntryKind == 0)
+            return -1;
+        named[k] = true;
+    }
+    return count;
+}
+
+void SourceDocument::PushNode(std::int32_t n, std::vector<PageKid> kids, const std::string& rest) {
+    PageWalk& w = walk_;
+    if (w.OnPath.size() < SourceXref.size()) w.OnPath.resize(SourceXref.size());
+    PageWalk::Level level;
+    level.Node = n;
+    level.Kids = std::move(kids);
+    level.Self = static_cast<std::int32_t>(w.Nodes.size());
+    w.Nodes.push_back(ReadWalkNode(rest, w.Path.empty() ? -1 : w.Path.back().Self));
+    w.OnPath[static_cast<std::size_t>(n)] = true;
+    w.Path.push_back(std::move(level));
+}
+
+void SourceDocument::WalkOn(std::size_t wanted) {
+    PageWalk& w = walk_;
+    if (w.Ended || SourcePages.size() >= wanted) return;
+    const WalkBudget budget(textBudget_, w.Budget);
+    // A sound tree enters each node once; one that names its nodes again and again (each level
+    // twice the one above) is stopped long before it repeats itself past reason.
+    const std::int64_t maxEntries = static_cast<std::int64_t>(SourceXref.size()) + kMaxPages;
+    // Enters object n when it is a node (it has /Kids); false when it is not.
+    const auto enter = [&](std::int32_t n, const std::string& text) {
+        CheckObjectNumber(n);
+        std::vector<PageKid> kids;
+        std::string rest;
+        if (!ReadKids(text, n, kids, &rest)) return false;
+        if (static_cast<std::size_t>(n) < w.OnPath.size() && w.OnPath[static_cast<std::size_t>(n)])
+            Invalid("page tree loops");
+        if (++w.Entries > maxEntries)
+            Invalid("page tree nodes entered more than " + std::to_string(maxEntries) + " times");
+        PushNode(n, std::move(kids), rest);
+        return true;
+    };
+    const auto add = [&](SourcePage page) {
+        if (static_cast<int>(SourcePages.size()) >= kMaxPages)
+            throw platform::RunError(platform::kErrOverflow,
+                                     platform::ErrorDescription(platform::kErrOverflow));
+        page.Node = w.Path.back().Self;
+        SourcePages.push_back(std::move(page));
+    };
+    const auto end = [&] {
+        w.Ended = true;
+        w.Path = {};
+        w.OnPath = {};
+    };
+    try {
+        if (!w.Started) {
+            w.Started = true;
+            enter(w.Root, ObjectText(w.Root));
+        }
+        // Depth first with a stack of its own, so that no shape of tree runs out of the
+        // thread's stack: each level holds a node's kids and the next one to take.
+        while (!w.Path.empty() && SourcePages.size() < wanted) {
+            PageWalk::Level& level = w.Path.back();
+            if (level.Next == level.Kids.size()) {
+                w.OnPath[static_cast<std::size_t>(level.Node)] = false;
+                w.Path.pop_back();
+                continue;
+            }
+            PageKid& kid = level.Kids[level.Next++];
+            std::string text;
+            const KidRole role = ClassifyKid(kid, text);
+            if (role == KidRole::Nothing || (role == KidRole::Node && enter(kid.Object, text)))
+                continue;
+            if (kid.Inline.empty())
+                add(SourcePage{.PageObject = kid.Object, .Inline = {}});
+            else
+                add(SourcePage{.PageObject = level.Node, .Inline = std::move(kid.Inline)});
+        }
+        if (w.Path.empty()) end();
+    } catch (const platform::RunError& e) {
+        w.Fault = e;
+        end();
+    } catch (const std::bad_alloc&) {
+        w.Fault = platform::RunError(7, "Out of memory");
+        end();
+    }
+}
+
+WalkNode SourceDocument::ReadWalkNode(const std::string& text, std::int32_t parent) {
+    WalkNode w;
+    w.Parent = parent;
+    const auto self = static_cast<std::int32_t>(walk_.Nodes.size());
+    ParseCursor cur(text);
+    for (std::size_t k = 0; k < kInheritedKeys.size(); ++k) {
+        if (cur.FindKey(kInheritedKeys[k], 1)) {
+            // The value's text as written, up to where ValueAtCursor would stop reading it.
+            const std::int64_t from = cur.GetPos();
+            cur.SkipSpace();
+            const std::string c = cur.Peek(1);
+            if (c == "-" || c == "+" || c == ".")
+                ValueAtCursor(cur);
+            else
+                cur.ReadValue();
+            w.Raw[k] = cur.Text().substr(static_cast<std::size_t>(from - 1),
+                                         static_cast<std::size_t>(cur.GetPos() - from));
+            w.From[k] = self;
+        } else if (parent >= 0) {
+            w.From[k] = walk_.Nodes[static_cast<std::size_t>(parent)].From[k];
+        }
+    }
+    return w;
+}
+
+}  // namespace dw
