@@ -438,6 +438,43 @@ TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
     }
 }
 
+// A stream that outgrows the workspace is decoded once, into storage taken once at its size,
+// also where its ratio rises after the first megabyte, which no estimate made there foresees:
+// decoding it again, or storage guessed and then outgrown, would take more heap in all.
+TEST(Inflate, LongStreamIsDecodedOnceIntoStorageTakenOnce) {
+    std::string warm;  // makes the thread's workspace and the fixed-code tables
+    ASSERT_EQ(Inflate(ZDeflateRaw("warm", 6, Z_FIXED), warm), InflateStatus::Ok);
+    std::mt19937 rng(9);
+    std::string noise(1500000, '\0');
+    for (auto& c : noise) c = static_cast<char>(rng());
+    std::string pages;
+    for (int i = 0; pages.size() < (3u << 20); ++i)
+        pages += "BT /F1 9 Tf 72 " + std::to_string(700 - i % 600) + " Td (Riga " +
+                 std::to_string(i * 7919 % 100003) + ") Tj ET\n";
+    const struct {
+        const char* name;
+        std::string plain;
+        std::string packed;
+    } cases[] = {
+        {"noise, then a run", noise + std::string(6 << 20, 'a'), {}},
+        {"scanned rows, marked, then white", ScannedRows(3508, 900), {}},
+        {"stored noise, then a run", noise.substr(0, 1100000) + std::string(3 << 20, 'b'),
+         ZDeflateRawParts({{noise.substr(0, 1100000), 0}, {std::string(3 << 20, 'b'), 9}})},
+        {"pages at a steady ratio", pages, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string packed =
+            c.packed.empty() ? ZDeflateRaw(c.plain, 6, Z_DEFAULT_STRATEGY) : c.packed;
+        std::string out;
+        const std::size_t before = testsupport::HeapTakenBytes();
+        ASSERT_EQ(Inflate(packed, out), InflateStatus::Ok) << c.name;
+        const std::size_t taken = testsupport::HeapTakenBytes() - before;
+        ASSERT_EQ(out, c.plain) << c.name;
+        // The allocator rounds a large block up to whole pages.
+        EXPECT_LE(taken, out.size() + 8192) << c.name;
+    }
+}
+
 // A caller that knows the decoded size has the output decoded straight into storage of that
 // size, needing nothing else. A size that is wrong still gives the stream as it is, in storage
 // of its own size; a header claiming a gigabyte costs no more than what the input could decode
