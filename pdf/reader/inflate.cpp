@@ -215,8 +215,9 @@ using LiteralCode = Huffman<kLiteralRoot, Capacity(kLiteralRoot, 288)>;
 using DistanceCode = Huffman<kDistanceRoot, Capacity(kDistanceRoot, 32)>;
 using CodeLengthCode = Huffman<kCodeLengthRoot, std::size_t{1} << kCodeLengthRoot>;
 
-// Sizes the output without filling the new bytes: the decoder writes each one before anything
-// reads it, and the final size keeps only those.
+// Sizes the output, keeping its bytes, without filling the new ones where the library can (from
+// C++23): the decoder writes each one before anything reads it, and the final size keeps only
+// those. Before C++23 they are zeroed.
 void GrowUnfilled(std::string& s, std::size_t n) {
 #if defined(__cpp_lib_string_resize_and_overwrite)
     s.resize_and_overwrite(n, [](char*, std::size_t size) { return size; });
@@ -408,8 +409,8 @@ class Decoder {
         // Reserving in an empty string sizes it exactly; growing in place would double it.
         std::string next;
         next.reserve(want);
+        next.assign(out_, op_);  // copied rather than zeroed and then copied
         GrowUnfilled(next, want);
-        std::memcpy(next.data(), out_, op_);
         big_.swap(next);
         out_ = big_.data();
         room_ = want;
