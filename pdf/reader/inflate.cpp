@@ -528,8 +528,7 @@ class Decoder {
             if (!apply(e)) return InflateStatus::InvalidCode;
         }
         if (lengths[256] == 0) return InflateStatus::InvalidCode;  // no end-of-block code
-        if (!lit_.Build(lengths, nlit, Alphabet::Literal))
-            return InflateStatus::InvalidCode;
+        if (!lit_.Build(lengths, nlit, Alphabet::Literal)) return InflateStatus::InvalidCode;
         if (!dist_.Build(lengths + nlit, ndist, Alphabet::Distance, kDistanceRoot))
             return InflateStatus::InvalidCode;
         return Codes(lit_, dist_);
@@ -575,12 +574,14 @@ class Decoder {
     static_assert(3 * kRootBits + kSubLength + kDistanceRoot <= kAfterRefill);
 
     // Decodes while input for the refills and room for a match with slack remain. Returns Ok
-    // when it stopped for one of them, kBlockEnd at the end of the block, or a fault.
+    // when it stopped for one of them, kBlockEnd at the end of the block, or a fault. The
+    // counting decoder (kCount) reads the codes the same way, with the same bits between
+    // refills, and only adds up what they stand for.
     // Each entry is consumed as soon as it is loaded, whatever it stands for, so that the next
     // look-up waits only on the shift; a length's extra bits are then read from the bits as
     // they were. Refills come after the next look-up has been issued.
-    template <class Lit, class Dist>
-    [[gnu::always_inline]] InflateStatus FastCodes(const Lit& lit, const Dist& dist) {
+    template <bool kCount, class Lit, class Dist>
+    [[gnu::always_inline]] InflateStatus Fast(const Lit& lit, const Dist& dist) {
         const std::uint32_t* const lt = lit.table.data();
         const std::uint32_t* const dt = dist.table.data();
         constexpr std::uint64_t lmask = Lit::kMask, dmask = Dist::kMask;
@@ -588,9 +589,14 @@ class Decoder {
         const std::uint8_t* const inLast = end_ - kFastInput;
         std::uint64_t bits = bits_;
         unsigned count = count_;
+        // Output: written through o, or only counted in n.
         char* const base = out_;
-        char* o = base + op_;
-        char* const oLast = base + (room_ - kFastRoom);
+        char* o = kCount ? nullptr : base + op_;
+        std::size_t n = op_;
+        const std::size_t last = room_ - kFastRoom;
+        char* const oLast = kCount ? nullptr : base + last;
+        auto produced = [&] { return kCount ? n : static_cast<std::size_t>(o - base); };
+        auto roomLeft = [&] { return kCount ? n <= last : o <= oLast; };
         InflateStatus st = InflateStatus::Ok;
         auto refill = [&] {
             std::uint64_t v;
@@ -610,8 +616,13 @@ class Decoder {
                 (from & ((std::uint64_t{1} << Consumed(e)) - 1)) >> CodeLength(e));
             return static_cast<std::size_t>((e >> 16) + extra);
         };
-        auto literal = [&o](std::uint32_t e) { *o++ = static_cast<char>(e >> 16); };
-        if (in > inLast || o > oLast) return st;
+        auto literal = [&](std::uint32_t e) {
+            if constexpr (kCount)
+                ++n;
+            else
+                *o++ = static_cast<char>(e >> 16);
+        };
+        if (in > inLast || !roomLeft()) return st;
         refill();
         std::uint32_t e = lt[bits & lmask];
         do {
@@ -672,153 +683,82 @@ class Decoder {
             }
             const std::size_t distance = value(bits, d);
             consume(d);
-            if (distance > static_cast<std::size_t>(o - base)) {
+            if (distance > produced()) {
                 st = InflateStatus::BadDistance;
                 break;
             }
             // Look up the next code before copying, so that the two overlap.
             e = lt[bits & lmask];
             refill();
-            const char* s = o - distance;
-            if (distance >= 16) {
-                // Sixteen bytes at a time; each chunk reads only bytes already written.
-                std::memcpy(o, s, 16);
-                std::memcpy(o + 16, s + 16, 16);
-                for (std::size_t i = 32; i < len; i += 16) std::memcpy(o + i, s + i, 16);
-            } else if (distance >= 8) {
-                std::memcpy(o, s, 8);
-                std::memcpy(o + 8, s + 8, 8);
-                std::memcpy(o + 16, s + 16, 8);
-                for (std::size_t i = 24; i < len; i += 8) std::memcpy(o + i, s + i, 8);
-            } else if (distance == 1) {
-                // A run of one byte, sixteen at a time.
-                const std::uint64_t v = 0x0101010101010101u * static_cast<std::uint8_t>(*s);
-                const std::uint64_t run[2] = {v, v};
-                for (std::size_t i = 0; i < len; i += 16) std::memcpy(o + i, run, 16);
-            } else {
-                // A pattern shorter than eight bytes: write its first eight bytes one by one,
-                // then repeat them in steps of a whole number of periods.
-                for (int i = 0; i < 8; ++i) o[i] = s[i];
-                const std::size_t step = 8 - 8 % distance;
-                for (std::size_t i = step; i < len; i += step) std::memcpy(o + i, o + i - step, 8);
-            }
-            o += len;
-        } while (in <= inLast && o <= oLast);
+            if constexpr (kCount)
+                n += len;
+            else
+                o = CopyMatch(o, distance, len);
+        } while (in <= inLast && roomLeft());
         p_ = in;
         bits_ = bits;
         count_ = count & 63;
-        op_ = static_cast<std::size_t>(o - base);
+        op_ = produced();
         return st;
     }
 
-    // The counting decoder's fast loop: reads the codes as FastCodes does, with the same bits
-    // between refills, and adds up what they stand for.
-    template <class Lit, class Dist>
-    [[gnu::always_inline]] InflateStatus FastCount(const Lit& lit, const Dist& dist) {
-        const std::uint32_t* const lt = lit.table.data();
-        const std::uint32_t* const dt = dist.table.data();
-        constexpr std::uint64_t lmask = Lit::kMask, dmask = Dist::kMask;
-        const std::uint8_t* in = p_;
-        const std::uint8_t* const inLast = end_ - kFastInput;
-        std::uint64_t bits = bits_;
-        unsigned count = count_;
-        std::size_t n = op_;
-        const std::size_t last = room_ - kFastRoom;
-        InflateStatus st = InflateStatus::Ok;
-        auto refill = [&] {
-            std::uint64_t v;
-            std::memcpy(&v, in, 8);
-            bits |= v << (count & 63);
-            in += (~count >> 3) & 7;
-            count |= 56;
-        };
-        auto consume = [&](std::uint32_t e) {
-            bits >>= Consumed(e);
-            count -= e;
-        };
-        auto value = [](std::uint64_t from, std::uint32_t e) {
-            const auto extra = static_cast<std::uint32_t>(
-                (from & ((std::uint64_t{1} << Consumed(e)) - 1)) >> CodeLength(e));
-            return static_cast<std::size_t>((e >> 16) + extra);
-        };
-        if (in > inLast || n > last) return st;
-        refill();
-        std::uint32_t e = lt[bits & lmask];
-        do {
-            std::uint64_t saved = bits;
-            consume(e);
-            if (e & kSub) {
-                e = lt[(e >> 16 & 0x7FFF) + (bits & ((1u << CodeLength(e)) - 1))];
-                saved = bits;
-                consume(e);
-            }
-            if (IsLiteral(e)) {
-                ++n;
-                e = lt[bits & lmask];
-                refill();
-                continue;
-            }
-            if (e & kSpecial) {
-                st = e & kEnd ? kBlockEnd : InflateStatus::InvalidCode;
-                break;
-            }
-            const std::size_t len = value(saved, e);
-            std::uint32_t d = dt[bits & dmask];
-            if ((count & 63) < kDistanceBits + kRootBits) refill();
-            if (d & kSpecial) {
-                if (!(d & kSub)) {
-                    st = InflateStatus::InvalidCode;
-                    break;
-                }
-                consume(d);
-                d = dt[(d >> 16 & 0x7FFF) + (bits & ((1u << CodeLength(d)) - 1))];
-                if (d & kSpecial) {
-                    st = InflateStatus::InvalidCode;
-                    break;
-                }
-            }
-            const std::size_t distance = value(bits, d);
-            consume(d);
-            if (distance > n) {
-                st = InflateStatus::BadDistance;
-                break;
-            }
-            n += len;
-            e = lt[bits & lmask];
-            refill();
-        } while (in <= inLast && n <= last);
-        p_ = in;
-        bits_ = bits;
-        count_ = count & 63;
-        op_ = n;
-        return st;
+    // Writes a match of `len` bytes from `distance` back at o, with room for the longest match
+    // rounded up to 16 bytes; returns the end of the match.
+    [[gnu::always_inline]] static char* CopyMatch(char* o, std::size_t distance, std::size_t len) {
+        const char* s = o - distance;
+        if (distance >= 16) {
+            // Sixteen bytes at a time; each chunk reads only bytes already written.
+            std::memcpy(o, s, 16);
+            std::memcpy(o + 16, s + 16, 16);
+            for (std::size_t i = 32; i < len; i += 16) std::memcpy(o + i, s + i, 16);
+        } else if (distance >= 8) {
+            std::memcpy(o, s, 8);
+            std::memcpy(o + 8, s + 8, 8);
+            std::memcpy(o + 16, s + 16, 8);
+            for (std::size_t i = 24; i < len; i += 8) std::memcpy(o + i, s + i, 8);
+        } else if (distance == 1) {
+            // A run of one byte, sixteen at a time.
+            const std::uint64_t v = 0x0101010101010101u * static_cast<std::uint8_t>(*s);
+            const std::uint64_t run[2] = {v, v};
+            for (std::size_t i = 0; i < len; i += 16) std::memcpy(o + i, run, 16);
+        } else {
+            // A pattern shorter than eight bytes: write its first eight bytes one by one,
+            // then repeat them in steps of a whole number of periods.
+            for (int i = 0; i < 8; ++i) o[i] = s[i];
+            const std::size_t step = 8 - 8 % distance;
+            for (std::size_t i = step; i < len; i += step) std::memcpy(o + i, o + i - step, 8);
+        }
+        return o + len;
     }
 
     // Decodes one block's codes.
     // The block decoder is built twice on x86-64: for any processor, and with BMI2, whose
     // shifts take the count in any register and leave the flags alone (the loop shifts by a
     // table entry's bit count at every code). The processor picks one at run time.
+    // Decoding and counting are separate functions, each with a loop of its own.
     InflateStatus Codes(const LiteralCode& lit, const DistanceCode& dist) {
 #if defined(__x86_64__)
         static const bool bmi2 = __builtin_cpu_supports("bmi2");
-        if (bmi2) return CodesBmi2(lit, dist);
+        if (bmi2) return counting_ ? CodesBmi2<true>(lit, dist) : CodesBmi2<false>(lit, dist);
 #endif
-        return CodesAny(lit, dist);
+        return counting_ ? CodesAny<true>(lit, dist) : CodesAny<false>(lit, dist);
     }
 #if defined(__x86_64__)
+    template <bool kCount>
     [[gnu::target("bmi2")]] InflateStatus CodesBmi2(const LiteralCode& lit,
                                                     const DistanceCode& dist) {
-        return CodesAny(lit, dist);
+        return CodesAny<kCount>(lit, dist);
     }
 #endif
 
-    template <class Lit, class Dist>
-    [[gnu::always_inline]] InflateStatus CodesAny(const Lit& lit, const Dist& dist) {
+    template <bool kCount>
+    [[gnu::always_inline]] InflateStatus CodesAny(const LiteralCode& lit,
+                                                  const DistanceCode& dist) {
         for (;;) {
             // Fast path: the state lives in locals meanwhile, since stores of output bytes
             // would otherwise make the compiler reload it after every byte.
             if (static_cast<std::size_t>(end_ - p_) >= kFastInput && room_ - op_ >= kFastRoom) {
-                const InflateStatus st = counting_ ? FastCount(lit, dist) : FastCodes(lit, dist);
+                const InflateStatus st = Fast<kCount>(lit, dist);
                 if (st != InflateStatus::Ok) return st == kBlockEnd ? InflateStatus::Ok : st;
             }
             std::uint32_t e = 0;
@@ -826,7 +766,7 @@ class Decoder {
                 return st == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
             if (IsLiteral(e)) {
                 if (op_ >= room_ && !Reserve(1, &lit, &dist)) return InflateStatus::OutputLimit;
-                if (!counting_) out_[op_] = static_cast<char>(e >> 16);
+                if constexpr (!kCount) out_[op_] = static_cast<char>(e >> 16);
                 ++op_;
                 continue;
             }
@@ -841,7 +781,7 @@ class Decoder {
             const std::size_t distance = (e >> 16) + Take(ExtraBits(e));
             if (distance > op_) return InflateStatus::BadDistance;
             if (!Reserve(len, &lit, &dist)) return InflateStatus::OutputLimit;
-            if (counting_)
+            if constexpr (kCount)
                 op_ += len;
             else
                 Copy(len, distance, room_ - op_ >= len + 8);
@@ -856,8 +796,8 @@ class Decoder {
     bool final_ = false;     // the block being read is the last
     bool counting_ = false;  // sizes the output without writing it
     std::string* result_;
-    std::string big_;  // the output once it outgrows the scratch buffer
-    char* out_;        // where decoding writes: the scratch buffer, or big_
+    std::string big_;   // the output once it outgrows the scratch buffer
+    char* out_;         // where decoding writes: the scratch buffer, or big_
     std::size_t room_;  // bytes of out_ there is room for
     std::size_t op_ = 0;
     std::size_t cap_;
