@@ -302,8 +302,8 @@ class Decoder {
 
     InflateStatus Finish(InflateStatus st) {
         if (big_.empty() || big_.capacity() - op_ > InflateSpare(op_)) {
-            // From the scratch buffer, or from storage whose estimate overshot: a stream kept
-            // in memory holds little more than it decoded to.
+            // From the scratch buffer, or from storage of a size the caller expected that
+            // proved too large: a stream kept in memory holds little more than it decoded to.
             result_->assign(out_, op_);
         } else {
             big_.resize(op_);
@@ -398,9 +398,11 @@ class Decoder {
     // Makes room for n more bytes, within the cap; `lit` and `dist` code the block that the
     // bytes come from, or are absent for a stored block. The output leaves the workspace, or
     // storage of a size the caller expected that proves short, for storage of its final size,
-    // counted by a pass that only reads the codes of the rest: no estimate can fall short, so
-    // the stream is decoded once and moved at most once, and the output never needs more than
-    // its own size beside the workspace.
+    // counted by a pass that only reads the codes of the rest. Since no guess can fall short,
+    // the stream is decoded once and moves at most once, and, unless the caller's size was
+    // wrong, the output never needs more than its own size beside the workspace. Counting costs
+    // about what decoding the rest would on streams that barely compress; that is the price of
+    // neither guessing nor holding two copies.
     bool Reserve(std::size_t n, const LiteralCode* lit = nullptr,
                  const DistanceCode* dist = nullptr) {
         if (op_ + n <= room_) return true;
