@@ -92,18 +92,29 @@ bool ZlibDecode(std::string_view data, std::string& out, std::size_t& used) {
     return rc == Z_STREAM_END;
 }
 
+// What a real stream holds, as its dictionary tells.
+enum class Holds { Other, ObjectStream, Font };
+
 // Every Flate stream of the PDF files that documentation packages install under /usr/share/doc
-// (the setup installs a few): page content, fonts, images and object streams as real producers
-// write them. A stream is kept when zlib decodes it to its end.
-void RealStreams(std::vector<std::string>& zlib, std::vector<std::string>& plain) {
-    bench::ForEachDocPdfStream([&](std::string_view body) {
-        std::string out;
-        std::size_t used = 0;
-        if (ZlibDecode(body, out, used)) {
-            zlib.emplace_back(body.substr(0, used));
-            plain.push_back(std::move(out));
-        }
-    });
+// (the setup installs a few, and the R manuals, a 2,415-page reference among them): page
+// content, fonts, images and object streams as real producers write them. A stream is kept when
+// zlib decodes it to its end.
+void RealStreams(std::vector<std::string>& zlib, std::vector<std::string>& plain,
+                 std::vector<Holds>& holds) {
+    bench::ForEachDocPdfStream(
+        [&](std::string_view body, std::string_view dictionary) {
+            std::string out;
+            std::size_t used = 0;
+            if (ZlibDecode(body, out, used)) {
+                zlib.emplace_back(body.substr(0, used));
+                plain.push_back(std::move(out));
+                holds.push_back(
+                    dictionary.find("/ObjStm") != std::string_view::npos    ? Holds::ObjectStream
+                    : dictionary.find("/Length1") != std::string_view::npos ? Holds::Font
+                                                                            : Holds::Other);
+            }
+        },
+        true);
     if (zlib.empty()) {
         std::fprintf(stderr, "no PDF files under /usr/share/doc: run scripts/setup.sh\n");
         std::exit(1);
@@ -170,6 +181,7 @@ std::vector<std::string> Sample(int kind) {
 struct Packed {
     std::vector<std::string> plain, zlib;
     std::size_t bytes = 0;
+    std::vector<Holds> holds;  // of the real streams
 };
 
 const Packed& Stream(int kind, int level) {
@@ -177,7 +189,7 @@ const Packed& Stream(int kind, int level) {
     auto& p = cache[{kind, level}];
     if (p.plain.empty()) {
         if (kind == 4) {
-            RealStreams(p.zlib, p.plain);
+            RealStreams(p.zlib, p.plain, p.holds);
         } else {
             p.plain = Sample(kind);
             for (const auto& s : p.plain) p.zlib.push_back(Compress(s, level));
@@ -248,9 +260,18 @@ void BM_Inflate(benchmark::State& state) {
 }
 
 // Arguments: sample kind, zlib level.
-#define INFLATE_ARGS                                                                            \
-    ->Args({0, 1})->Args({0, 6})->Args({0, 9})->Args({1, 6})->Args({2, 6})->Args({3, 6})       \
-        ->Args({4, 6})->Args({5, 6})->Args({6, 6})->Args({7, 6})->Unit(benchmark::kMillisecond)
+#define INFLATE_ARGS   \
+    ->Args({0, 1})     \
+        ->Args({0, 6}) \
+        ->Args({0, 9}) \
+        ->Args({1, 6}) \
+        ->Args({2, 6}) \
+        ->Args({3, 6}) \
+        ->Args({4, 6}) \
+        ->Args({5, 6}) \
+        ->Args({6, 6}) \
+        ->Args({7, 6}) \
+        ->Unit(benchmark::kMillisecond)
 BENCHMARK_TEMPLATE(BM_Inflate, InflateOurs) INFLATE_ARGS;
 BENCHMARK_TEMPLATE(BM_Inflate, InflateZlib) INFLATE_ARGS;
 BENCHMARK_TEMPLATE(BM_Inflate, InflateLibdeflate) INFLATE_ARGS;
@@ -529,8 +550,23 @@ std::size_t PeakHeap(const std::function<void()>& work) {
     return peak.Bytes();
 }
 
-// Inflate against libdeflate on the real streams grouped by decoded size, and on two large
-// streams whose ratio is far from the mix's: time and the memory each side needs.
+// Real font programs joined to `size` bytes, then, when `then` is given, object streams'
+// contents up to `then` bytes more: a large embedded font, and one whose ratio rises after its
+// first megabyte.
+std::string JoinedRealStreams(const Packed& real, std::size_t size, std::size_t then) {
+    std::string s;
+    for (Holds want : {Holds::Font, Holds::ObjectStream}) {
+        const std::size_t to = want == Holds::Font ? size : size + then;
+        for (std::size_t i = 0; i < real.plain.size() && s.size() < to; ++i)
+            if (real.holds[i] == want) s += real.plain[i];
+        s.resize(std::min(s.size(), to));
+    }
+    return s;
+}
+
+// Inflate against libdeflate on the real streams grouped by decoded size, by compression ratio
+// and by what they hold, and on large streams made from real ones or whose ratio is far from
+// the mix's: time and the memory each side needs.
 // The time ratio is libdeflate's time over ours in each round: the median and the quartiles.
 // Rounds alternate which side runs first. Both sides pay for their output alike: each takes
 // storage of the output's size from the same allocator in the same process, unzeroed, and
@@ -538,39 +574,59 @@ std::size_t PeakHeap(const std::function<void()>& work) {
 // once warm). libdeflate is told each stream's size, which a reader never is; ours finds it.
 // Memory, per stream, the worst in the set: the heap peak over libdeflate's (which holds only
 // its output; ours has the thread's workspace besides, made once), and the resident peak over
-// the output rounded up to whole pages.
-void PrintInflateBySize() {
+// the output rounded up to whole pages. Only the rows whose name contains `only` are timed.
+void PrintInflateBySize(std::string_view only) {
     const Packed& real = Stream(4, 6);
+    auto size = [&](std::size_t i) { return real.plain[i].size(); };
+    auto ratio = [&](std::size_t i) {
+        return static_cast<double>(real.plain[i].size()) / static_cast<double>(real.zlib[i].size());
+    };
     struct Class {
         const char* name;
-        std::size_t from, to;
+        std::function<bool(std::size_t)> in;
     };
-    const Class classes[] = {{"under 4 KB", 0, 4096},
-                             {"4-64 KB", 4096, 65536},
-                             {"64 KB-1 MB", 65536, std::size_t{1} << 20},
-                             {"over 1 MB", std::size_t{1} << 20, SIZE_MAX},
-                             {"all", 0, SIZE_MAX}};
+    constexpr std::size_t KB = 1024, MB = KB * KB;
+    const Class classes[] = {
+        {"under 4 KB", [&](std::size_t i) { return size(i) < 4 * KB; }},
+        {"4-64 KB", [&](std::size_t i) { return size(i) >= 4 * KB && size(i) < 64 * KB; }},
+        {"64 KB-1 MB", [&](std::size_t i) { return size(i) >= 64 * KB && size(i) < MB; }},
+        {"over 1 MB", [&](std::size_t i) { return size(i) >= MB; }},
+        {"ratio under 2", [&](std::size_t i) { return ratio(i) < 2; }},
+        {"ratio 2-4", [&](std::size_t i) { return ratio(i) >= 2 && ratio(i) < 4; }},
+        {"ratio 4-8", [&](std::size_t i) { return ratio(i) >= 4 && ratio(i) < 8; }},
+        {"ratio 8-32", [&](std::size_t i) { return ratio(i) >= 8 && ratio(i) < 32; }},
+        {"ratio 32 and over", [&](std::size_t i) { return ratio(i) >= 32; }},
+        {"object streams", [&](std::size_t i) { return real.holds[i] == Holds::ObjectStream; }},
+        {"fonts", [&](std::size_t i) { return real.holds[i] == Holds::Font; }},
+        {"all", [](std::size_t) { return true; }}};
     std::vector<std::pair<std::string, Packed>> sets;
     for (const Class& c : classes) {
         Packed sub;
+        std::size_t packed = 0;
         for (std::size_t i = 0; i < real.plain.size(); ++i) {
-            if (real.plain[i].size() < c.from || real.plain[i].size() >= c.to) continue;
+            if (!c.in(i)) continue;
             sub.plain.push_back(real.plain[i]);
             sub.zlib.push_back(real.zlib[i]);
             sub.bytes += real.plain[i].size();
+            packed += real.zlib[i].size();
         }
         char name[96];
-        std::snprintf(name, sizeof name, "%-11s %4zu streams %6.2f MB", c.name, sub.plain.size(),
-                      static_cast<double>(sub.bytes) / 1e6);
+        std::snprintf(
+            name, sizeof name, "%-17s %4zu streams %6.2f MB ratio %5.1f", c.name, sub.plain.size(),
+            static_cast<double>(sub.bytes) / 1e6,
+            static_cast<double>(sub.bytes) / static_cast<double>(std::max<std::size_t>(packed, 1)));
         sets.emplace_back(name, std::move(sub));
     }
-    // A scanned page as image rows: white with a few marks, shrinking more than 220 times (also
-    // with its size known, as an image's rows are); and a stream whose first megabyte barely
-    // shrinks while the rest is a run.
-    const std::size_t rowsAt = sets.size();
-    for (int kind : {6, 7}) {
+    // Real fonts joined into one stream of 1.79 MB, and a megabyte of them followed by object
+    // streams, whose ratio rises after the first megabyte; a scanned page as image rows: white
+    // with a few marks, shrinking more than 220 times (also with its size known, as an image's
+    // rows are); and a stream whose first megabyte barely shrinks while the rest is a run.
+    const std::size_t rowsAt = sets.size() + 2;
+    for (int kind : {-1, -2, 6, 7}) {
         Packed big;
-        big.plain.push_back(Sample(kind).front());
+        big.plain.push_back(kind == -1   ? JoinedRealStreams(real, 1790000, 0)
+                            : kind == -2 ? JoinedRealStreams(real, MB, 800000)
+                                         : Sample(kind).front());
         big.zlib.push_back(Compress(big.plain.back(), 6));
         std::string got;
         std::size_t used = 0;
@@ -578,9 +634,10 @@ void PrintInflateBySize() {
             dw::InflateZlibOrThrow(big.zlib.back(), ReaderCap(used)) != got)
             std::exit(1);
         big.bytes = got.size();
+        const char* names[] = {"fonts, then objects", "fonts joined",     "", "", "", "", "", "",
+                               "scanned page rows",   "noise, then a run"};
         char name[96];
-        std::snprintf(name, sizeof name, "%-20s %6.2f MB ratio %4.0f",
-                      kind == 6 ? "scanned page rows" : "noise, then a run",
+        std::snprintf(name, sizeof name, "%-28s %6.2f MB ratio %5.1f", names[kind + 2],
                       static_cast<double>(big.bytes) / 1e6,
                       static_cast<double>(big.bytes) / static_cast<double>(used));
         sets.emplace_back(name, std::move(big));
@@ -596,12 +653,13 @@ void PrintInflateBySize() {
             std::exit(1);
     }
     std::printf(
-        "\nInflate by decoded size, libdeflate time / ours (median, quartiles; CPU time, "
+        "\nInflate by decoded size, compression ratio and content, libdeflate time / ours (median, "
+        "quartiles; CPU time, "
         "rounds alternating who runs first); page faults per run, ours and libdeflate; "
         "worst stream's heap peak, ours / libdeflate's (and the most bytes above it), "
         "and resident peak / output from 64 KB, ours and libdeflate:\n");
     for (const auto& [name, p] : sets) {
-        if (p.plain.empty()) continue;
+        if (p.plain.empty() || name.find(only) == std::string::npos) continue;
         const bool known = name.ends_with("size known");
         // Page faults are counted on each side: both must pay for fresh memory alike.
         long faultsOurs = 0, faultsPeer = 0;
@@ -631,7 +689,7 @@ void PrintInflateBySize() {
         double heap = 0, residentOurs = 0, residentPeer = 0;
         long heapExcess = 0;
         for (std::size_t i = 0; i < p.plain.size(); ++i) {
-            const Packed one{{p.plain[i]}, {p.zlib[i]}, p.plain[i].size()};
+            const Packed one{{p.plain[i]}, {p.zlib[i]}, p.plain[i].size(), {}};
             const auto oursOne = [&] { known ? InflateOursKnownSize(one) : InflateOurs(one); };
             const auto peerOne = [&] { InflateLibdeflate(one); };
             const auto heapOurs = static_cast<double>(PeakHeap(oursOne));
@@ -766,10 +824,12 @@ void PrintRatios() {
 
 }  // namespace
 
-// --ratios prints only the ratios, --inflate-sizes only Inflate by size, --getinfo only GetInfo
-// beside pdfinfo; a run for chosen benchmarks (--benchmark_filter) skips them.
+// --ratios prints only the ratios, --inflate-sizes only Inflate by size, ratio and content
+// (--inflate-sizes=TEXT only its rows whose name holds TEXT), --getinfo only GetInfo beside
+// pdfinfo; a run for chosen benchmarks (--benchmark_filter) skips them.
 int main(int argc, char** argv) {
     bool ratios = true, only = false, sizesOnly = false;
+    std::string_view sizesRows;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a(argv[i]);
@@ -777,8 +837,9 @@ int main(int argc, char** argv) {
             only = true;
             continue;
         }
-        if (a == "--inflate-sizes") {
+        if (a == "--inflate-sizes" || a.starts_with("--inflate-sizes=")) {
             sizesOnly = true;
+            if (a.size() > 15) sizesRows = a.substr(16);
             continue;
         }
         if (a == "--getinfo") {
@@ -794,13 +855,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (sizesOnly) {
-        PrintInflateBySize();
+        PrintInflateBySize(sizesRows);
         return 0;
     }
     if (!only) benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (ratios || only) {
-        PrintInflateBySize();
+        PrintInflateBySize({});
         PrintRatios();
         PrintGetInfoProcesses();
     }

@@ -13,7 +13,7 @@ PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   time qt6-base-dev xvfb xauth twm xdotool zint libzint-dev zbar-tools
   libwmf-bin librsvg2-bin netpbm ccache
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java
-  gnuplot-doc asymptote-doc)
+  gnuplot-doc asymptote-doc r-doc-pdf)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

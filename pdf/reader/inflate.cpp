@@ -1,8 +1,7 @@
 // Inflate: table-driven Huffman decoding with a 64-bit bit buffer. A root table indexed by the
 // next bits resolves most codes in one look-up; longer codes go through a small subtable. Each
 // entry says how many bits it consumes, extra bits included, so a length or distance comes out
-// of one look-up and one shift; where two literal codes fit in one index, the fast loop's root
-// has one entry for both.
+// of one look-up and one shift.
 #include "pdf/reader/inflate.h"
 
 #include <algorithm>
@@ -43,7 +42,6 @@ enum : std::uint32_t {
     kEnd = 1u << 13,        // end of block
     kSub = 1u << 14,        // codes longer than the root continue in a subtable
     kSpecial = 1u << 15,    // any of the above, or no code at all
-    kPair = 1u << 30,       // two literals: the second in bits 8-15, the first's length in 24-27
     kLiteral = 1u << 31,
     kEmpty = kSpecial | kNoMeaning,  // no code starts with these bits (consumes nothing)
 };
@@ -105,10 +103,8 @@ struct Huffman {
 
     // Returns false for an over-subscribed code, or an incomplete one other than the single
     // one-bit code that RFC 1951 allows for literals and distances.
-    // `codes`, when given, receives each symbol's code as it appears in the input (for the
-    // codes that fit in the root).
-    bool Build(const std::uint8_t* lengths, unsigned n, Alphabet alphabet, bool allowSingle = true,
-               std::uint16_t* codes = nullptr) {
+    bool Build(const std::uint8_t* lengths, unsigned n, Alphabet alphabet,
+               bool allowSingle = true) {
         // Four partial counts: long runs of one length would otherwise make each increment
         // wait for the one before it.
         std::uint16_t part[4][kMaxBits + 1] = {};
@@ -175,7 +171,6 @@ struct Huffman {
             if (len > minLen) grow(len - 1);
             const std::uint32_t add = len | len << 8;
             for (unsigned k = count[len]; k > 0; --k) {
-                if (codes) codes[sorted[next]] = static_cast<std::uint16_t>(code);
                 table[code] = meaning[sorted[next++]] + add;
                 advance(len);
             }
@@ -216,44 +211,13 @@ struct Huffman {
     }
 };
 
-// A root table in which an index that starts with two literal codes holds one entry for
-// both, so that runs of literals take half the look-ups. Links to subtables are kept; the
-// subtables and every single entry stay in the code's own table.
-struct PairedRoot {
-    static constexpr unsigned kRoot = kLiteralRoot;
-    std::array<std::uint32_t, std::size_t{1} << kRoot> table;
-
-    template <class Code>
-    void Build(const Code& code, const std::uint8_t* lengths, const std::uint16_t* codes) {
-        std::memcpy(table.data(), code.table.data(), sizeof table);
-        unsigned shortest = kRoot + 1;
-        for (unsigned s = 0; s < 256; ++s)
-            if (lengths[s]) shortest = std::min<unsigned>(shortest, lengths[s]);
-        for (unsigned s = 0; s < 256; ++s) {
-            const unsigned len = lengths[s];
-            if (!len || len + shortest > kRoot) continue;
-            // Every index that starts with this literal's code: the bits after it are k,
-            // whose entry in the single table tells the next code if it fits in the rest.
-            const std::uint32_t first = code.table[codes[s]];
-            const std::uint32_t head = (first & 0xFFFF0000u) | kPair | len << 24;
-            const unsigned room = kRoot - len;
-            std::uint32_t* out = table.data() + codes[s];
-            for (std::uint32_t k = 0; k < (1u << room); ++k) {
-                const std::uint32_t second = code.table[k];
-                const std::uint32_t both =
-                    head | (second >> 8 & 0xFF00u) | (len + Consumed(second));
-                out[k << len] = IsLiteral(second) && Consumed(second) <= room ? both : first;
-            }
-        }
-    }
-};
-
 using LiteralCode = Huffman<kLiteralRoot, Capacity(kLiteralRoot, 288)>;
 using DistanceCode = Huffman<kDistanceRoot, Capacity(kDistanceRoot, 32)>;
 using CodeLengthCode = Huffman<kCodeLengthRoot, std::size_t{1} << kCodeLengthRoot>;
 
-// Sizes the output without filling the new bytes: the decoder writes each one before anything
-// reads it, and the final size keeps only those.
+// Sizes the output, keeping its bytes, without filling the new ones where the library can (from
+// C++23): the decoder writes each one before anything reads it, and the final size keeps only
+// those. Before C++23 they are zeroed.
 void GrowUnfilled(std::string& s, std::size_t n) {
 #if defined(__cpp_lib_string_resize_and_overwrite)
     s.resize_and_overwrite(n, [](char*, std::size_t size) { return size; });
@@ -293,27 +257,7 @@ class Decoder {
         }
     }
 
-    InflateStatus Run() {
-        InflateStatus st = Blocks();
-        if (restart_) {
-            // The estimate fell short (Reserve): decode again into storage of the counted size,
-            // after giving back the old.
-            std::string().swap(big_);
-            big_.reserve(restart_);
-            GrowUnfilled(big_, restart_);
-            out_ = big_.data();
-            room_ = restart_;
-            op_ = 0;
-            p_ = begin_;
-            bits_ = 0;
-            count_ = 0;
-            final_ = false;
-            again_ = true;
-            restart_ = 0;
-            st = Blocks();
-        }
-        return Finish(st);
-    }
+    InflateStatus Run() { return Finish(Blocks()); }
 
   private:
     struct Counting {};
@@ -358,8 +302,8 @@ class Decoder {
 
     InflateStatus Finish(InflateStatus st) {
         if (big_.empty() || big_.capacity() - op_ > InflateSpare(op_)) {
-            // From the scratch buffer, or from storage whose estimate overshot: a stream kept
-            // in memory holds little more than it decoded to.
+            // From the scratch buffer, or from storage of a size the caller expected that
+            // proved too large: a stream kept in memory holds little more than it decoded to.
             result_->assign(out_, op_);
         } else {
             big_.resize(op_);
@@ -374,24 +318,28 @@ class Decoder {
     // the size is then where the decoder will stop.
     std::size_t CountTotal(std::size_t pending, const LiteralCode* lit, const DistanceCode* dist) {
         Decoder c(Counting{}, *this);
-        c.op_ += pending;
-        if (c.op_ > cap_) return cap_;
-        InflateStatus st = lit ? c.Codes(*lit, *dist, nullptr, nullptr) : c.SkipStored(pending);
+        InflateStatus st;
+        if (lit) {
+            c.op_ += pending;
+            if (c.op_ > cap_) return cap_;
+            st = c.Codes(*lit, *dist);
+        } else {
+            st = c.SkipStored(pending);
+        }
         if (st == InflateStatus::Ok) st = c.Blocks();
         return std::min(c.op_, cap_);
     }
 
-    // Passes over the `n` bytes of a stored block that follow its header.
+    // Passes over the `n` bytes of a stored block that follow its header, counting those that
+    // are there: a block cut short keeps what arrived.
     InflateStatus SkipStored(std::size_t n) {
         const std::size_t held = std::min<std::size_t>(count_ / 8, n);
         for (std::size_t i = 0; i < held; ++i) Drop(8);
         bits_ = count_ ? bits_ : 0;
-        if (n - held > static_cast<std::size_t>(end_ - p_)) {
-            p_ = end_;
-            return InflateStatus::Truncated;
-        }
-        p_ += n - held;
-        return InflateStatus::Ok;
+        const std::size_t rest = std::min<std::size_t>(n - held, end_ - p_);
+        p_ += rest;
+        op_ += held + rest;
+        return held + rest == n ? InflateStatus::Ok : InflateStatus::Truncated;
     }
 
     void Refill() {
@@ -448,42 +396,23 @@ class Decoder {
     }
 
     // Makes room for n more bytes, within the cap; `lit` and `dist` code the block that the
-    // bytes come from, or are absent for a stored block. Moving to new storage copies what is
-    // there and holds the old and the new at once, so the output leaves the workspace once, for
-    // storage of its final size where that is known. It is counted where that is cheap: where
-    // the output so far is eight times its input, a pass that only reads the codes of the rest
-    // costs little beside writing what they stand for, and where little input is left.
-    // Otherwise the storage is what the rest of the input promises at the ratio so far with a
-    // thirty-second to spare, which the output may keep (InflateSpare). Should that fall short,
-    // the rest is counted. Storage of the counted size takes a copy of the output where the old
-    // storage is at most a sixteenth of it; otherwise, rather than hold both, the stream is
-    // decoded again from its start (Run), which costs the time of the part decoded so far.
+    // bytes come from, or are absent for a stored block. The output leaves the workspace, or
+    // storage of a size the caller expected that proves short, for storage of its final size,
+    // counted by a pass that only reads the codes of the rest. Since no guess can fall short,
+    // the stream is decoded once and moves at most once, and, unless the caller's size was
+    // wrong, the output never needs more than its own size beside the workspace. Counting costs
+    // about what decoding the rest would on streams that barely compress; that is the price of
+    // neither guessing nor holding two copies.
     bool Reserve(std::size_t n, const LiteralCode* lit = nullptr,
                  const DistanceCode* dist = nullptr) {
         if (op_ + n <= room_) return true;
         if (n > cap_ - op_) return false;
-        const auto used = static_cast<std::size_t>(p_ - begin_);
-        const auto left = static_cast<std::size_t>(end_ - p_);
-        std::size_t want;
-        if (!big_.empty() && !again_) {
-            want = CountTotal(n, lit, dist);
-            if (big_.capacity() > want / 16) {
-                restart_ = want;
-                return false;
-            }
-        } else if (op_ >= 8 * used || left <= used / 8) {
-            want = CountTotal(n, lit, dist);
-        } else {
-            const double ratio = static_cast<double>(op_) / static_cast<double>(used);
-            const double rest = ratio * static_cast<double>(left) * (1 + 1.0 / 32) + 4096;
-            want = op_ + static_cast<std::size_t>(std::min(rest, 1e15));
-            want = std::min({std::max(want, op_ + n), 16 * (op_ + n), cap_});
-        }
+        const std::size_t want = CountTotal(n, lit, dist);
         // Reserving in an empty string sizes it exactly; growing in place would double it.
         std::string next;
         next.reserve(want);
+        next.assign(out_, op_);  // copied rather than zeroed and then copied
         GrowUnfilled(next, want);
-        std::memcpy(next.data(), out_, op_);
         big_.swap(next);
         out_ = big_.data();
         room_ = want;
@@ -510,10 +439,7 @@ class Decoder {
         const unsigned nlen = hdr[2] | hdr[3] << 8;
         if (len != (~nlen & 0xFFFFu)) return InflateStatus::BadStoredLength;
         if (!Reserve(len)) return InflateStatus::OutputLimit;
-        if (counting_) {
-            op_ += len;
-            return SkipStored(len);
-        }
+        if (counting_) return SkipStored(len);
         unsigned done = 0;
         while (done < len && count_ >= 8) {
             out_[op_++] = static_cast<char>(Take(8));
@@ -543,7 +469,7 @@ class Decoder {
             t->second.Build(d, 32, Alphabet::Distance);
             return t;
         }();
-        return Codes(tables->first, tables->second, nullptr, nullptr);
+        return Codes(tables->first, tables->second);
     }
 
     InflateStatus Dynamic() {
@@ -604,12 +530,10 @@ class Decoder {
             if (!apply(e)) return InflateStatus::InvalidCode;
         }
         if (lengths[256] == 0) return InflateStatus::InvalidCode;  // no end-of-block code
-        std::uint16_t codes[288];
-        if (!lit_.Build(lengths, nlit, Alphabet::Literal, true, codes))
-            return InflateStatus::InvalidCode;
+        if (!lit_.Build(lengths, nlit, Alphabet::Literal)) return InflateStatus::InvalidCode;
         if (!dist_.Build(lengths + nlit, ndist, Alphabet::Distance, kDistanceRoot))
             return InflateStatus::InvalidCode;
-        return Codes(lit_, dist_, lengths, codes);
+        return Codes(lit_, dist_);
     }
 
     // Copies a match of `len` bytes from `distance` back; the output has room for it, and for
@@ -630,15 +554,12 @@ class Decoder {
         }
     }
 
-    // Room the fast loop keeps at the end of the output: three literal entries of two bytes
-    // each, or the longest match rounded up to the 16-byte chunks it is copied in.
+    // Room the fast loop keeps at the end of the output: the longest match rounded up to the
+    // 16-byte chunks it is copied in.
     static constexpr std::size_t kFastRoom = 258 + 32;
     // Input the fast loop keeps at the end: an iteration refills at most three times, each
     // reading eight bytes and advancing by at most seven.
     static constexpr std::size_t kFastInput = 32;
-    // Pairing literals costs about as much as decoding a few kilobytes, so a block pairs them
-    // only once it has written this much: short blocks, common in small streams, never do.
-    static constexpr std::size_t kPairAfter = 16384;
     static constexpr auto kBlockEnd = static_cast<InflateStatus>(-1);
     // Most output one input byte can stand for: a 258-byte copy takes at least two bits.
     static constexpr std::size_t kMaxExpansion = 1032;
@@ -654,16 +575,15 @@ class Decoder {
     static_assert(2 * kRootBits + kRootLength + kDistanceRoot <= kAfterRefill);
     static_assert(3 * kRootBits + kSubLength + kDistanceRoot <= kAfterRefill);
 
-    // Decodes while input for the refills and room for a match with slack remain, and the
-    // output has not passed `stop`. Returns Ok when it stopped for one of them, kBlockEnd at the
-    // end of the block, or a fault.
+    // Decodes while input for the refills and room for a match with slack remain. Returns Ok
+    // when it stopped for one of them, kBlockEnd at the end of the block, or a fault. The
+    // counting decoder (kCount) reads the codes the same way, with the same bits between
+    // refills, and only adds up what they stand for.
     // Each entry is consumed as soon as it is loaded, whatever it stands for, so that the next
     // look-up waits only on the shift; a length's extra bits are then read from the bits as
     // they were. Refills come after the next look-up has been issued.
-    template <class Lit, class Dist>
-    [[gnu::always_inline]] InflateStatus FastCodes(const Lit& lit, const Dist& dist,
-                                                   const std::uint32_t* const rt,
-                                                   std::size_t stop) {
+    template <bool kCount, class Lit, class Dist>
+    [[gnu::always_inline]] InflateStatus Fast(const Lit& lit, const Dist& dist) {
         const std::uint32_t* const lt = lit.table.data();
         const std::uint32_t* const dt = dist.table.data();
         constexpr std::uint64_t lmask = Lit::kMask, dmask = Dist::kMask;
@@ -671,9 +591,14 @@ class Decoder {
         const std::uint8_t* const inLast = end_ - kFastInput;
         std::uint64_t bits = bits_;
         unsigned count = count_;
+        // Output: written through o, or only counted in n.
         char* const base = out_;
-        char* o = base + op_;
-        char* const oLast = base + std::min(room_ - kFastRoom, stop);
+        char* o = kCount ? nullptr : base + op_;
+        std::size_t n = op_;
+        const std::size_t last = room_ - kFastRoom;
+        char* const oLast = kCount ? nullptr : base + last;
+        auto produced = [&] { return kCount ? n : static_cast<std::size_t>(o - base); };
+        auto roomLeft = [&] { return kCount ? n <= last : o <= oLast; };
         InflateStatus st = InflateStatus::Ok;
         auto refill = [&] {
             std::uint64_t v;
@@ -693,21 +618,21 @@ class Decoder {
                 (from & ((std::uint64_t{1} << Consumed(e)) - 1)) >> CodeLength(e));
             return static_cast<std::size_t>((e >> 16) + extra);
         };
-        // Writes one literal, or two for a pair: both bytes are stored either way.
-        auto literal = [&o](std::uint32_t e) {
-            const auto two = static_cast<std::uint16_t>((e >> 16 & 0xFF) | (e & 0xFF00));
-            std::memcpy(o, &two, 2);
-            o += 1 + (e >> 30 & 1);
+        auto literal = [&](std::uint32_t e) {
+            if constexpr (kCount)
+                ++n;
+            else
+                *o++ = static_cast<char>(e >> 16);
         };
-        if (in > inLast || o > oLast) return st;
+        if (in > inLast || !roomLeft()) return st;
         refill();
-        std::uint32_t e = rt[bits & lmask];
+        std::uint32_t e = lt[bits & lmask];
         do {
             std::uint64_t saved = bits;
             consume(e);
             // Writes the literal in e, and loads and consumes the entry after it.
             auto literalThenNext = [&] {
-                const std::uint32_t next = rt[bits & lmask];
+                const std::uint32_t next = lt[bits & lmask];
                 saved = bits;
                 consume(next);
                 literal(e);
@@ -718,7 +643,7 @@ class Decoder {
                 if (IsLiteral(e)) {
                     literalThenNext();
                     if (IsLiteral(e)) {
-                        const std::uint32_t next = rt[bits & lmask];
+                        const std::uint32_t next = lt[bits & lmask];
                         refill();
                         literal(e);
                         e = next;
@@ -732,9 +657,9 @@ class Decoder {
                     saved = bits;
                     consume(e);
                     if (IsLiteral(e)) {
-                        *o++ = static_cast<char>(e >> 16);
+                        literal(e);
                         refill();
-                        e = rt[bits & lmask];
+                        e = lt[bits & lmask];
                         continue;
                     }
                 }
@@ -760,176 +685,90 @@ class Decoder {
             }
             const std::size_t distance = value(bits, d);
             consume(d);
-            if (distance > static_cast<std::size_t>(o - base)) {
+            if (distance > produced()) {
                 st = InflateStatus::BadDistance;
                 break;
             }
             // Look up the next code before copying, so that the two overlap.
-            e = rt[bits & lmask];
-            refill();
-            const char* s = o - distance;
-            if (distance >= 16) {
-                // Sixteen bytes at a time; each chunk reads only bytes already written.
-                std::memcpy(o, s, 16);
-                std::memcpy(o + 16, s + 16, 16);
-                for (std::size_t i = 32; i < len; i += 16) std::memcpy(o + i, s + i, 16);
-            } else if (distance >= 8) {
-                std::memcpy(o, s, 8);
-                std::memcpy(o + 8, s + 8, 8);
-                std::memcpy(o + 16, s + 16, 8);
-                for (std::size_t i = 24; i < len; i += 8) std::memcpy(o + i, s + i, 8);
-            } else if (distance == 1) {
-                // A run of one byte, sixteen at a time.
-                const std::uint64_t v = 0x0101010101010101u * static_cast<std::uint8_t>(*s);
-                const std::uint64_t run[2] = {v, v};
-                for (std::size_t i = 0; i < len; i += 16) std::memcpy(o + i, run, 16);
-            } else {
-                // A pattern shorter than eight bytes: write its first eight bytes one by one,
-                // then repeat them in steps of a whole number of periods.
-                for (int i = 0; i < 8; ++i) o[i] = s[i];
-                const std::size_t step = 8 - 8 % distance;
-                for (std::size_t i = step; i < len; i += step) std::memcpy(o + i, o + i - step, 8);
-            }
-            o += len;
-        } while (in <= inLast && o <= oLast);
-        p_ = in;
-        bits_ = bits;
-        count_ = count & 63;
-        op_ = static_cast<std::size_t>(o - base);
-        return st;
-    }
-
-    // The counting decoder's fast loop: reads the codes as FastCodes does, with the same bits
-    // between refills, and adds up what they stand for.
-    template <class Lit, class Dist>
-    [[gnu::always_inline]] InflateStatus FastCount(const Lit& lit, const Dist& dist) {
-        const std::uint32_t* const lt = lit.table.data();
-        const std::uint32_t* const dt = dist.table.data();
-        constexpr std::uint64_t lmask = Lit::kMask, dmask = Dist::kMask;
-        const std::uint8_t* in = p_;
-        const std::uint8_t* const inLast = end_ - kFastInput;
-        std::uint64_t bits = bits_;
-        unsigned count = count_;
-        std::size_t n = op_;
-        const std::size_t last = room_ - kFastRoom;
-        InflateStatus st = InflateStatus::Ok;
-        auto refill = [&] {
-            std::uint64_t v;
-            std::memcpy(&v, in, 8);
-            bits |= v << (count & 63);
-            in += (~count >> 3) & 7;
-            count |= 56;
-        };
-        auto consume = [&](std::uint32_t e) {
-            bits >>= Consumed(e);
-            count -= e;
-        };
-        auto value = [](std::uint64_t from, std::uint32_t e) {
-            const auto extra = static_cast<std::uint32_t>(
-                (from & ((std::uint64_t{1} << Consumed(e)) - 1)) >> CodeLength(e));
-            return static_cast<std::size_t>((e >> 16) + extra);
-        };
-        if (in > inLast || n > last) return st;
-        refill();
-        std::uint32_t e = lt[bits & lmask];
-        do {
-            std::uint64_t saved = bits;
-            consume(e);
-            if (e & kSub) {
-                e = lt[(e >> 16 & 0x7FFF) + (bits & ((1u << CodeLength(e)) - 1))];
-                saved = bits;
-                consume(e);
-            }
-            if (IsLiteral(e)) {
-                ++n;
-                e = lt[bits & lmask];
-                refill();
-                continue;
-            }
-            if (e & kSpecial) {
-                st = e & kEnd ? kBlockEnd : InflateStatus::InvalidCode;
-                break;
-            }
-            const std::size_t len = value(saved, e);
-            std::uint32_t d = dt[bits & dmask];
-            if ((count & 63) < kDistanceBits + kRootBits) refill();
-            if (d & kSpecial) {
-                if (!(d & kSub)) {
-                    st = InflateStatus::InvalidCode;
-                    break;
-                }
-                consume(d);
-                d = dt[(d >> 16 & 0x7FFF) + (bits & ((1u << CodeLength(d)) - 1))];
-                if (d & kSpecial) {
-                    st = InflateStatus::InvalidCode;
-                    break;
-                }
-            }
-            const std::size_t distance = value(bits, d);
-            consume(d);
-            if (distance > n) {
-                st = InflateStatus::BadDistance;
-                break;
-            }
-            n += len;
             e = lt[bits & lmask];
             refill();
-        } while (in <= inLast && n <= last);
+            if constexpr (kCount)
+                n += len;
+            else
+                o = CopyMatch(o, distance, len);
+        } while (in <= inLast && roomLeft());
         p_ = in;
         bits_ = bits;
         count_ = count & 63;
-        op_ = n;
+        op_ = produced();
         return st;
     }
 
-    // Decodes one block's codes. `lengths` and `codes` (a dynamic block's code lengths and the
-    // literals' codes), when given, let a long block switch to the paired root.
+    // Writes a match of `len` bytes from `distance` back at o, with room for the longest match
+    // rounded up to 16 bytes; returns the end of the match.
+    [[gnu::always_inline]] static char* CopyMatch(char* o, std::size_t distance, std::size_t len) {
+        const char* s = o - distance;
+        if (distance >= 16) {
+            // Sixteen bytes at a time; each chunk reads only bytes already written.
+            std::memcpy(o, s, 16);
+            std::memcpy(o + 16, s + 16, 16);
+            for (std::size_t i = 32; i < len; i += 16) std::memcpy(o + i, s + i, 16);
+        } else if (distance >= 8) {
+            std::memcpy(o, s, 8);
+            std::memcpy(o + 8, s + 8, 8);
+            std::memcpy(o + 16, s + 16, 8);
+            for (std::size_t i = 24; i < len; i += 8) std::memcpy(o + i, s + i, 8);
+        } else if (distance == 1) {
+            // A run of one byte, sixteen at a time.
+            const std::uint64_t v = 0x0101010101010101u * static_cast<std::uint8_t>(*s);
+            const std::uint64_t run[2] = {v, v};
+            for (std::size_t i = 0; i < len; i += 16) std::memcpy(o + i, run, 16);
+        } else {
+            // A pattern shorter than eight bytes: write its first eight bytes one by one,
+            // then repeat them in steps of a whole number of periods.
+            for (int i = 0; i < 8; ++i) o[i] = s[i];
+            const std::size_t step = 8 - 8 % distance;
+            for (std::size_t i = step; i < len; i += step) std::memcpy(o + i, o + i - step, 8);
+        }
+        return o + len;
+    }
+
+    // Decodes one block's codes.
     // The block decoder is built twice on x86-64: for any processor, and with BMI2, whose
     // shifts take the count in any register and leave the flags alone (the loop shifts by a
     // table entry's bit count at every code). The processor picks one at run time.
-    InflateStatus Codes(const LiteralCode& lit, const DistanceCode& dist,
-                        const std::uint8_t* lengths, const std::uint16_t* codes) {
+    // Decoding and counting are separate functions, each with a loop of its own.
+    InflateStatus Codes(const LiteralCode& lit, const DistanceCode& dist) {
 #if defined(__x86_64__)
         static const bool bmi2 = __builtin_cpu_supports("bmi2");
-        if (bmi2) return CodesBmi2(lit, dist, lengths, codes);
+        if (bmi2) return counting_ ? CodesBmi2<true>(lit, dist) : CodesBmi2<false>(lit, dist);
 #endif
-        return CodesAny(lit, dist, lengths, codes);
+        return counting_ ? CodesAny<true>(lit, dist) : CodesAny<false>(lit, dist);
     }
 #if defined(__x86_64__)
+    template <bool kCount>
     [[gnu::target("bmi2")]] InflateStatus CodesBmi2(const LiteralCode& lit,
-                                                    const DistanceCode& dist,
-                                                    const std::uint8_t* lengths,
-                                                    const std::uint16_t* codes) {
-        return CodesAny(lit, dist, lengths, codes);
+                                                    const DistanceCode& dist) {
+        return CodesAny<kCount>(lit, dist);
     }
 #endif
 
-    template <class Lit, class Dist>
-    [[gnu::always_inline]] InflateStatus CodesAny(const Lit& lit, const Dist& dist,
-                                                  const std::uint8_t* lengths,
-                                                  const std::uint16_t* codes) {
-        const std::uint32_t* root = lit.table.data();
-        std::size_t pairAt = lengths ? op_ + kPairAfter : SIZE_MAX;
+    template <bool kCount>
+    [[gnu::always_inline]] InflateStatus CodesAny(const LiteralCode& lit,
+                                                  const DistanceCode& dist) {
         for (;;) {
             // Fast path: the state lives in locals meanwhile, since stores of output bytes
             // would otherwise make the compiler reload it after every byte.
             if (static_cast<std::size_t>(end_ - p_) >= kFastInput && room_ - op_ >= kFastRoom) {
-                const InflateStatus st =
-                    counting_ ? FastCount(lit, dist) : FastCodes(lit, dist, root, pairAt);
+                const InflateStatus st = Fast<kCount>(lit, dist);
                 if (st != InflateStatus::Ok) return st == kBlockEnd ? InflateStatus::Ok : st;
-                if (op_ >= pairAt) {
-                    pairs_.Build(lit, lengths, codes);
-                    root = pairs_.table.data();
-                    pairAt = SIZE_MAX;
-                    continue;
-                }
             }
             std::uint32_t e = 0;
             if (const int st = Decode(lit, e); st < 0)
                 return st == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
             if (IsLiteral(e)) {
                 if (op_ >= room_ && !Reserve(1, &lit, &dist)) return InflateStatus::OutputLimit;
-                if (!counting_) out_[op_] = static_cast<char>(e >> 16);
+                if constexpr (!kCount) out_[op_] = static_cast<char>(e >> 16);
                 ++op_;
                 continue;
             }
@@ -944,7 +783,7 @@ class Decoder {
             const std::size_t distance = (e >> 16) + Take(ExtraBits(e));
             if (distance > op_) return InflateStatus::BadDistance;
             if (!Reserve(len, &lit, &dist)) return InflateStatus::OutputLimit;
-            if (counting_)
+            if constexpr (kCount)
                 op_ += len;
             else
                 Copy(len, distance, room_ - op_ >= len + 8);
@@ -958,11 +797,9 @@ class Decoder {
     unsigned count_ = 0;
     bool final_ = false;     // the block being read is the last
     bool counting_ = false;  // sizes the output without writing it
-    std::size_t restart_ = 0;  // the counted size to decode again into, once the estimate fell short
-    bool again_ = false;       // decoding for the second time
     std::string* result_;
-    std::string big_;  // the output once it outgrows the scratch buffer
-    char* out_;        // where decoding writes: the scratch buffer, or big_
+    std::string big_;   // the output once it outgrows the scratch buffer
+    char* out_;         // where decoding writes: the scratch buffer, or big_
     std::size_t room_;  // bytes of out_ there is room for
     std::size_t op_ = 0;
     std::size_t cap_;
@@ -970,7 +807,6 @@ class Decoder {
     LiteralCode lit_;
     DistanceCode dist_;
     CodeLengthCode clen_;
-    PairedRoot pairs_;
 };
 
 }  // namespace

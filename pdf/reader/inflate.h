@@ -27,12 +27,11 @@ const char* InflateStatusText(InflateStatus status);
 inline constexpr std::size_t kInflateWorkspace = std::size_t{1} << 20;
 
 // Unused capacity an output of `size` bytes may keep. A stream longer than the workspace moves
-// once to storage of its own: of its exact size where counting the rest is cheap (a high
-// ratio, or little input left), else of what the rest of the input promises at the ratio so
-// far. It keeps storage whose estimate overshot by at most a sixteenth: copying it out would
-// cost a pass over the output and, for that moment, memory for two. An estimate that falls
-// short is not grown: the rest is counted and the stream decoded again into storage of its
-// exact size, so the output never needs more than its size and that spare.
+// once to storage of its own, of its exact size: a pass that only reads the codes of the rest
+// counts it first, so no estimate can fall short, no stream is decoded twice, and the output
+// never needs more than its size beside the workspace. Storage whose size was known or counted
+// too large (a stored block cut short) is kept when it overshot by at most a sixteenth: copying
+// it out would cost a pass over the output and, for that moment, memory for two.
 inline constexpr std::size_t kInflateSpare = 4096;
 constexpr std::size_t InflateSpare(std::size_t size) {
     return size / 16 > kInflateSpare ? size / 16 : kInflateSpare;

@@ -54,6 +54,8 @@ inline void Inflate(const std::uint8_t* data, std::size_t size) {
     const auto st =
         dw::Inflate(std::string_view(reinterpret_cast<const char*>(data), size), ours, kInflateCap);
     if (ours.size() > kInflateCap) std::abort();
+    // Storage of its size, whether it stayed in the workspace or outgrew it.
+    if (ours.capacity() - ours.size() > dw::InflateSpare(ours.size())) std::abort();
     std::string theirs;
     const bool zlibOk = ZlibInflateRaw(data, size, theirs);
     if (zlibOk && theirs.size() < kInflateCap) {
@@ -68,6 +70,7 @@ inline void Inflate(const std::uint8_t* data, std::size_t size) {
     const auto knownSt = dw::Inflate(std::string_view(reinterpret_cast<const char*>(data), size),
                                      known, kInflateCap, sizes[size > 0 ? data[size - 1] % 4 : 0]);
     if (knownSt != st || known != ours) std::abort();
+    if (known.capacity() - known.size() > dw::InflateSpare(known.size())) std::abort();
 }
 
 // Answers every box with its default button and keeps nothing, however long the run.

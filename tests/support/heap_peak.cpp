@@ -9,11 +9,12 @@
 
 namespace {
 
-std::atomic<std::size_t> live{0}, peak{0};
+std::atomic<std::size_t> live{0}, peak{0}, taken{0};
 
 void* Take(std::size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (!p) throw std::bad_alloc();
+    taken.fetch_add(malloc_usable_size(p));
     const std::size_t now = live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
     std::size_t seen = peak.load();
     while (now > seen && !peak.compare_exchange_weak(seen, now)) {
@@ -32,6 +33,7 @@ void Give(void* p) noexcept {
 namespace testsupport {
 
 std::size_t HeapLiveBytes() { return live.load(); }
+std::size_t HeapTakenBytes() { return taken.load(); }
 std::size_t HeapPeakBytes() { return peak.load(); }
 void ResetHeapPeak() { peak.store(live.load()); }
 

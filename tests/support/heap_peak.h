@@ -8,6 +8,8 @@ namespace testsupport {
 
 // Bytes allocated through operator new and not yet freed.
 std::size_t HeapLiveBytes();
+// Bytes allocated through operator new since the program started, freed or not.
+std::size_t HeapTakenBytes();
 // The highest HeapLiveBytes since the last ResetHeapPeak.
 std::size_t HeapPeakBytes();
 void ResetHeapPeak();

@@ -72,6 +72,24 @@ std::string ScannedRows(int rows, int marked) {
     return s;
 }
 
+// Bytes that barely compress.
+std::string Noise(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(size, '\0');
+    for (auto& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+// Page content of at least `size` bytes: text placed line by line, with amounts.
+std::string PageText(std::size_t size) {
+    std::string s;
+    for (int i = 0; s.size() < size; ++i)
+        s += "BT /F1 9 Tf 72 " + std::to_string(700 - i % 600) + " Td (Voce " +
+             std::to_string(i * 7919 % 100003) + " importo " + std::to_string(i % 977) +
+             ",00) Tj ET\n";
+    return s;
+}
+
 std::vector<std::pair<std::string, std::string>> Samples() {
     std::vector<std::pair<std::string, std::string>> s;
     s.emplace_back("empty", "");
@@ -396,14 +414,8 @@ TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
     std::string warm;  // makes the thread's workspace and the fixed-code tables
     ASSERT_EQ(Inflate(ZDeflateRaw("warm", 6, Z_FIXED), warm), InflateStatus::Ok);
     const auto samples = Samples();
-    std::mt19937 rng(5);
-    std::string noise(1500000, '\0');
-    for (auto& c : noise) c = static_cast<char>(rng());
-    std::string pages;
-    for (int i = 0; pages.size() < (3u << 20); ++i)
-        pages += "BT /F1 9 Tf 72 " + std::to_string(700 - i % 600) + " Td (Voce " +
-                 std::to_string(i * 7919 % 100003) + " importo " + std::to_string(i % 977) +
-                 ",00) Tj ET\n";
+    const std::string noise = Noise(1500000, 5);
+    const std::string pages = PageText(3u << 20);
     const struct {
         const char* name;
         std::string plain;
@@ -435,6 +447,38 @@ TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
         const double size = static_cast<double>(out.size());
         EXPECT_LE(static_cast<double>(peak.Bytes()), size * c.peakPerByte + 8192)
             << c.name << " of " << out.size() << " bytes";
+    }
+}
+
+// A stream that outgrows the workspace is decoded once, into storage taken once at its size,
+// also where its ratio rises after the first megabyte, which no estimate made there foresees:
+// decoding it again, or storage guessed and then outgrown, would take more heap in all.
+TEST(Inflate, LongStreamIsDecodedOnceIntoStorageTakenOnce) {
+    std::string warm;  // makes the thread's workspace and the fixed-code tables
+    ASSERT_EQ(Inflate(ZDeflateRaw("warm", 6, Z_FIXED), warm), InflateStatus::Ok);
+    const std::string noise = Noise(1500000, 9);
+    const std::string pages = PageText(3u << 20);
+    const struct {
+        const char* name;
+        std::string plain;
+        std::string packed;
+    } cases[] = {
+        {"noise, then a run", noise + std::string(6 << 20, 'a'), {}},
+        {"scanned rows, marked, then white", ScannedRows(3508, 900), {}},
+        {"stored noise, then a run", noise.substr(0, 1100000) + std::string(3 << 20, 'b'),
+         ZDeflateRawParts({{noise.substr(0, 1100000), 0}, {std::string(3 << 20, 'b'), 9}})},
+        {"pages at a steady ratio", pages, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string packed =
+            c.packed.empty() ? ZDeflateRaw(c.plain, 6, Z_DEFAULT_STRATEGY) : c.packed;
+        std::string out;
+        const std::size_t before = testsupport::HeapTakenBytes();
+        ASSERT_EQ(Inflate(packed, out), InflateStatus::Ok) << c.name;
+        const std::size_t taken = testsupport::HeapTakenBytes() - before;
+        ASSERT_EQ(out, c.plain) << c.name;
+        // The allocator rounds a large block up to whole pages.
+        EXPECT_LE(taken, out.size() + 8192) << c.name;
     }
 }
 
