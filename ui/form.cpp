@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
@@ -239,6 +240,14 @@ bool Form::HandleKey(QWidget* control, QKeyEvent* event) {
     if (int code = KeyCodeOf(event->key())) {
         OnKeyDown(control, code, ShiftOf(event->modifiers()));
         if (code == 0) return true;
+        // A button's arrow keys step to its neighbours as Tab does; left alone, Qt would take
+        // them in the order the controls were made. Option buttons keep moving in their group.
+        const bool arrow = code == kKeyLeft || code == kKeyUp || code == kKeyRight ||
+                           code == kKeyDown;
+        if (auto* b = qobject_cast<QAbstractButton*>(control);
+            arrow && b && !b->autoExclusive() && !b->group() &&
+            !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            return MoveByTab(control, code == kKeyRight || code == kKeyDown);
     }
     const int original = AsciiOf(event);
     if (original == 0) return false;
