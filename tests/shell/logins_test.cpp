@@ -517,6 +517,77 @@ TEST_F(LoginsTest, OperatorsFormBrowsesEditsAndDeletes) {
     EXPECT_TRUE(form.isNull());
 }
 
+TEST_F(LoginsTest, TypedLevelsMoveTheOptionsAndALevelTheFileCannotHoldIsNamed) {
+    WriteUsers("SEGRETO");
+    const std::string userFile = Local("c/wqorm/user.dat");
+    const std::string before = ReadBytes(userFile);
+    QPointer<shell::Operatori> form = Show(new shell::Operatori(*session_));
+    form->ShowOperator(3);
+    // The options follow what is typed in the level box.
+    const std::pair<const char*, int> typed[] = {{"A", 0}, {"b", 1}, {"C", 2}, {"x", -1},
+                                                 {"", -1},  {"c", 2}, {"x", -1}};
+    for (const auto& [text, option] : typed) {
+        // Entering the box selects its letter, so typing replaces it.
+        form->SetFocusTo(form->Tx[1]);
+        form->SetFocusTo(form->Tx[3]);
+        if (*text)
+            QTest::keyClicks(form->Tx[3], text);
+        else
+            QTest::keyClick(form->Tx[3], Qt::Key_Backspace);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(form->Opzione[k]->isChecked(), k == option) << "typed " << text;
+    }
+
+    // Every way to save names the field, the operator and the value, asks nothing, writes
+    // nothing and leaves the level's box selected, showing that operator.
+    const std::string expected =
+        "Il campo \"Livello\" dell'operatore 3 contiene \"x\": il livello pu\xF2 essere A "
+        "(Alto), B (Intermedio), C (Basso) oppure vuoto. Nulla \xE8 stato memorizzato.";
+    const std::vector<std::pair<const char*, std::function<void()>>> saves = {
+        {"Memorizza", [&] { form->Command1->click(); }},
+        {"F9", [&] { QTest::keyClick(form->Tx[1], Qt::Key_F9); }},
+        {"Memorizza on another operator",
+         [&] {
+             form->Command4->click();
+             form->Command4->click();
+             form->Command1->click();
+         }},
+        {"Cancella on another operator",
+         [&] {
+             form->ShowOperator(2);
+             form->Command5->click();
+         }},
+    };
+    for (const auto& [what, save] : saves) {
+        SCOPED_TRACE(what);
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes, platform::kYes};
+        form->SetFocusTo(form->Tx[1]);
+        save();
+        ASSERT_EQ(messages_->shown.size(), 1u);
+        EXPECT_EQ(messages_->shown[0].text, expected);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->Current(), 3);
+        EXPECT_TRUE(form->Tx[3]->hasFocus());
+        EXPECT_EQ(form->Tx[3]->selectedText(), "x");
+        EXPECT_EQ(ReadBytes(userFile), before);
+    }
+    EXPECT_EQ(St().users.UserName[2], "Rossi           ");  // the deletion did not happen
+
+    // Put right, the level is stored as its capital.
+    messages_->shown.clear();
+    QTest::keyClicks(form->Tx[3], "a");
+    EXPECT_TRUE(form->Opzione[0]->isChecked());
+    messages_->answers = {platform::kYes};
+    form->Command1->click();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma "));
+    records::UserTable u;
+    records::LoadUsers(session_->files, u);
+    EXPECT_EQ(u.UserLevel[3], "A");
+    form->Unload();
+    Flush();
+}
+
 TEST_F(LoginsTest, OperatorLoginComparesExactlyAndLeadsToOwnData) {
     WriteUsers("SEGRETO");
     shell::Logut* form = Show(new shell::Logut(*session_));
