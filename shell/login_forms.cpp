@@ -56,6 +56,13 @@ void FillOperatorList(QListWidget* list, const records::UserTable& users) {
     for (int i = 1; i <= kOperators; ++i) list->addItem(ui::FromAnsi(users.UserName[i]));
 }
 
+// The operator of the highlighted row, however it was reached (mouse, arrows, Home and End,
+// typing a name's first letters); 0 when no row is highlighted.
+int HighlightedOperator(const QListWidget* list) {
+    const QList<QListWidgetItem*> rows = list->selectedItems();
+    return rows.isEmpty() ? 0 : list->row(rows.front()) + 1;
+}
+
 bool FileExists(const std::string& windowsPath) {
     try {
         std::error_code ec;
@@ -198,8 +205,14 @@ Logog::Logog(Session& session, QWidget* owner) : ui::Form(owner), session_(sessi
     records::LoadUsers(session_.files, session_.state.users);
     FillOperatorList(Lista, session_.state.users);
 
-    connect(Lista, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { Pick(Lista->row(item) + 1); });
+    // The operator is the highlighted row: a move that leaves none highlighted picks nobody.
+    connect(Lista, &QListWidget::itemSelectionChanged, this, [this] {
+        const int n = HighlightedOperator(Lista);
+        if (n == 0)
+            picked_ = 0;
+        else if (n != picked_)
+            Pick(n);
+    });
     connect(Command1, &QPushButton::clicked, this, [this] { Accept(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Cancel(); });
 }
@@ -717,12 +730,9 @@ Logut::Logut(Session& session, QWidget* owner) : ui::Form(owner), session_(sessi
     Command2 = new QPushButton("Annulla", this);
     layout->addWidget(Command1, 3, 0);
     layout->addWidget(Command2, 3, 1);
-    connect(Lista, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { chosen_ = Lista->row(item) + 1; });
-    connect(Lista, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        chosen_ = Lista->row(item) + 1;
-        SetFocusTo(Txpw);
-    });
+    connect(Lista, &QListWidget::itemSelectionChanged, this,
+            [this] { chosen_ = HighlightedOperator(Lista); });
+    connect(Lista, &QListWidget::itemDoubleClicked, this, [this] { SetFocusTo(Txpw); });
     connect(Command1, &QPushButton::clicked, this, [this] { Accept(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Cancel(); });
 }

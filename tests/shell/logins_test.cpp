@@ -517,6 +517,106 @@ TEST_F(LoginsTest, OperatorsFormBrowsesEditsAndDeletes) {
     EXPECT_TRUE(form.isNull());
 }
 
+// Logs in through the form made by make, after reach has highlighted a row of its list: another
+// operator's password is refused, the highlighted operator's is taken.
+template <class F>
+void LoginAfter(LoginsTest* test, const std::function<F*()>& make,
+                const std::function<void(QListWidget*)>& reach, int highlighted) {
+    const char* const passwords[] = {"", "ADMINPW", "", "LUCAPW"};
+    QPointer<F> form = make();
+    reach(form->Lista);
+    ASSERT_EQ(form->Lista->selectedItems().size(), 1);
+    EXPECT_EQ(form->Lista->row(form->Lista->selectedItems().front()), highlighted - 1);
+    shell::ShellState& st = test->session_->state;
+    auto& shown = test->messages_->shown;
+    shown.clear();
+    QTest::keyClicks(form->Txpw, passwords[highlighted == 1 ? 3 : 1]);
+    QTest::keyClick(form->Txpw, Qt::Key_Return);
+    EXPECT_FALSE(st.LoggedIn);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Password non valida. Riprovare.");
+    form->Txpw->clear();
+    QTest::keyClicks(form->Txpw, passwords[highlighted]);
+    QTest::keyClick(form->Txpw, Qt::Key_Return);
+    EXPECT_TRUE(st.LoggedIn);
+    EXPECT_EQ(st.ActiveUser, highlighted);
+    EXPECT_EQ(shown.size(), 1u);
+    if (form) form->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(LoginsTest, TheHighlightedOperatorLogsInHoweverItsRowWasReached) {
+    records::UserTable u;
+    u.DataPath = "D:\\DATI";
+    u.UserName.fill(std::string(16, ' '));
+    u.UserLevel.fill(" ");
+    u.UserName[0] = "Admin           ";
+    u.NewPassword[0] = "SEGRETO";
+    u.UserName[1] = "Admin           ";
+    u.NewPassword[1] = "ADMINPW";
+    u.UserName[2] = "Bianchi         ";
+    u.UserName[3] = "Luca            ";
+    u.NewPassword[3] = "LUCAPW";
+    messages_->answers = {platform::kYes};
+    int reply = 0;
+    ASSERT_TRUE(records::SaveUsers(session_->files, u, reply));
+    // Each operator's year file tells whose was read.
+    for (const auto& [name, year] : {std::pair{"Admin", "2011"}, std::pair{"Luca", "2013"}})
+        std::ofstream(Local("c/wqorm/anno" + std::string(name).append(16 - strlen(name), ' ') +
+                            ".dat"),
+                      std::ios::binary)
+            << std::string("\x04\x00", 2) << year << std::string(4, '\0');
+
+    using List = QListWidget*;
+    auto keys = [](List l, std::initializer_list<Qt::Key> ks) {
+        l->setFocus();
+        for (Qt::Key k : ks) QTest::keyClick(l, k);
+    };
+    const struct Case {
+        const char* what;
+        std::function<void(List)> reach;
+        int highlighted;
+    } cases[] = {
+        {"a click on Admin, then Down Down",
+         [&](List l) {
+             ClickRow(l, 0);
+             keys(l, {Qt::Key_Down, Qt::Key_Down});
+         },
+         3},
+        {"a click on Luca, then Up Up",
+         [&](List l) {
+             ClickRow(l, 2);
+             keys(l, {Qt::Key_Up, Qt::Key_Up});
+         },
+         1},
+        {"End, then Up six times",
+         [&](List l) { keys(l, {Qt::Key_End, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up,
+                                Qt::Key_Up, Qt::Key_Up}); },
+         3},
+        {"End, then Home", [&](List l) { keys(l, {Qt::Key_End, Qt::Key_Home}); }, 1},
+        {"typing its first letter", [&](List l) { keys(l, {Qt::Key_L}); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            SCOPED_TRACE("Utenti");
+            St().LoggedIn = false;
+            LoginAfter<shell::Logog>(
+                this, [this] { return Show(new shell::Logog(*session_)); }, c.reach,
+                c.highlighted);
+            EXPECT_EQ(St().WorkYear, c.highlighted == 1 ? "2011" : "2013");
+            EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "D:\r\n");
+        }
+        {
+            SCOPED_TRACE("Operatore");
+            St().LoggedIn = false;
+            LoginAfter<shell::Logut>(
+                this, [this] { return Show(new shell::Logut(*session_)); }, c.reach,
+                c.highlighted);
+        }
+    }
+}
+
 TEST_F(LoginsTest, TypedLevelsMoveTheOptionsAndALevelTheFileCannotHoldIsNamed) {
     WriteUsers("SEGRETO");
     const std::string userFile = Local("c/wqorm/user.dat");
