@@ -425,9 +425,20 @@ void Frmcomuni::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
             keyCode = 0;
             return Leave();
         }
+        // The moving keys move through the list.
+        if (key == ui::kKeyUp || key == ui::kKeyDown || key == ui::kKeyPageUp ||
+            key == ui::kKeyPageDown || key == ui::kKeyHome || key == ui::kKeyEnd)
+            return;
+        // Enter takes the current row, the one the list shows framed, even when the list only
+        // got the focus and nothing was highlighted yet.
+        if (key == ui::kKeyReturn)
+            if (QListWidgetItem* current = List1->currentItem()) current->setSelected(true);
         if (key == ui::kKeyReturn && Command1->isVisible()) {
             keyCode = 0;
-            return StartSearch();
+            StartSearch();
+            // The list keeps the focus: its frame goes to the first hit, as when it gets the focus.
+            if (List1->count() > 0) List1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+            return;
         }
         // Any other key leaves the list for the comune's boxes.
         keyCode = 0;

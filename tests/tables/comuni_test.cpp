@@ -155,6 +155,54 @@ TEST_F(ComuniTest, NameSearchShowsAComuneWithItsRegionAndConcession) {
     EXPECT_EQ(ui::ToAnsi(f->List1->item(2)->text()), std::string(27, ' '));
 }
 
+TEST_F(ComuniTest, TheHitListMovesWithTheKeysAndEnterOpensItsCurrentRow) {
+    // Hits of "mil": MILANO (record 1), MILAZZO (2), MILETO (7).
+    const struct Case {
+        std::vector<Qt::Key> keys;
+        int shown;
+        const char* name;
+    } cases[] = {
+        {{}, 1, "MILANO"},
+        {{Qt::Key_Down}, 2, "MILAZZO"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, 2, "MILAZZO"},
+        {{Qt::Key_End}, 7, "MILETO"},
+        {{Qt::Key_End, Qt::Key_Home}, 1, "MILANO"},
+        {{Qt::Key_PageDown}, 7, "MILETO"},
+        {{Qt::Key_PageDown, Qt::Key_PageUp}, 1, "MILANO"},
+    };
+    tables::Frmcomuni* f = ShowArchive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        f->Opzioni[3]->click();
+        QTest::keyClicks(f->Text1, "mil");
+        QTest::keyClick(f->Text1, Qt::Key_Return);
+        ASSERT_THAT(f->Hits(), ElementsAre(1, 2, 7));
+        for (Qt::Key key : c.keys) {
+            QTest::keyClick(f->List1, key);
+            EXPECT_TRUE(f->List1->isVisible());
+            EXPECT_EQ(Focused(), f->List1);
+        }
+        QTest::keyClick(f->List1, Qt::Key_Return);
+        EXPECT_EQ(f->Shown(), c.shown);
+        EXPECT_EQ(ui::TextOf(f->Tx[1]), c.name);
+        EXPECT_FALSE(f->List1->isVisible());
+        EXPECT_EQ(Focused(), f->Tx[1]);
+    }
+
+    // By region: the arrows choose the region, Enter searches and then opens the first hit.
+    f->Opzioni[1]->click();
+    f->SetFocusTo(f->List1);
+    QTest::keyClick(f->List1, Qt::Key_Down);
+    QTest::keyClick(f->List1, Qt::Key_Down);
+    QTest::keyClick(f->List1, Qt::Key_Return);
+    EXPECT_EQ(session_->checks.ComuneSearch, "LOM");
+    EXPECT_THAT(f->Hits(), ElementsAre(1));
+    EXPECT_EQ(Focused(), f->List1);
+    QTest::keyClick(f->List1, Qt::Key_Return);
+    EXPECT_EQ(f->Shown(), 1);
+    EXPECT_EQ(ui::TextOf(f->Tx[1]), "MILANO");
+}
+
 TEST_F(ComuniTest, TheLayoutStaysWhenTheListHidesAndTheCloseBoxHides) {
     tables::Frmcomuni* f = ShowArchive();
     f->Opzioni[3]->click();
