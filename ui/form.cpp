@@ -240,11 +240,12 @@ bool Form::HandleKey(QWidget* control, QKeyEvent* event) {
     if (int code = KeyCodeOf(event->key())) {
         OnKeyDown(control, code, ShiftOf(event->modifiers()));
         if (code == 0) return true;
-        // A button's arrow keys step to its neighbours as Tab does; left alone, Qt would take
-        // them in the order the controls were made. Option buttons keep moving in their group.
+        // A push button's arrow keys step to its neighbours as Tab does; left alone, Qt would
+        // take them in the order the controls were made. Check boxes and option buttons keep
+        // Qt's moves, within their columns and groups.
         const bool arrow = code == kKeyLeft || code == kKeyUp || code == kKeyRight ||
                            code == kKeyDown;
-        if (auto* b = qobject_cast<QAbstractButton*>(control);
+        if (auto* b = qobject_cast<QPushButton*>(control);
             arrow && b && !b->autoExclusive() && !b->group() &&
             !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
             return MoveByTab(control, code == kKeyRight || code == kKeyDown);
