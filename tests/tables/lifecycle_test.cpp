@@ -1,5 +1,7 @@
 // Opening the table forms through the desktop's registry: Esc hides and keeps the form, the exit
 // button unloads it, and the family-allowance tables unload on Esc. Also the allowance grid.
+#include <variant>
+
 #include "tables_env.h"
 
 namespace {
@@ -86,26 +88,81 @@ TEST_F(LifecycleTest, AllowanceTableSavesAmountsAndItsNumberTwiceAndUnloadsOnEsc
     });
 }
 
-TEST_F(LifecycleTest, AmountBoxesTakeOnlyDigitsAndPoints) {
+TEST_F(LifecycleTest, AmountBoxesTakeNumbersWithADecimalCommaOrPointAndRefuseOthersAtTheSave) {
     OpenAndRun("assegnifam", [&](RecordBrowser* f) {
-        TypeInto(f, 7, "12");
-        const int beeps = ui::BeepCount();
-        QTest::keyClick(Focused(), Qt::Key_Backspace);
-        QTest::keyClicks(Focused(), "a,-");
-        EXPECT_EQ(ui::BeepCount() - beeps, 4);
-        EXPECT_EQ(f->BoxText(7), "12");
-        QTest::keyClicks(Focused(), ".5");
-        QTest::keyClick(Focused(), Qt::Key_Home);
-        QTest::keyClick(Focused(), Qt::Key_Delete);
-        EXPECT_EQ(f->BoxText(7), "2.5");
-        EXPECT_EQ(ui::BeepCount() - beeps, 4);
+        // Keys typed into amount box 7 after entering it: the text, and how many keys were
+        // refused with a beep.
+        struct Case {
+            const char* what;
+            std::vector<std::variant<const char*, Qt::Key>> keys;
+            std::string text;
+            int beeps;
+        };
+        const Case cases[] = {
+            {"a comma types the decimal point", {"137,50"}, "137.50", 0},
+            {"letters and signs are refused", {"12a-5 "}, "125", 3},
+            {"Backspace edits", {"1.73", Qt::Key_Backspace, "5"}, "1.75", 0},
+            {"Delete edits", {"2.5", Qt::Key_Home, Qt::Key_Delete}, ".5", 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            f->SetFocusTo(f->tx[8]);
+            f->SetFocusTo(f->tx[7]);
+            const int beeps = ui::BeepCount();
+            for (const auto& key : c.keys) {
+                if (const auto* text = std::get_if<const char*>(&key))
+                    QTest::keyClicks(f->tx[7], *text);
+                else
+                    QTest::keyClick(f->tx[7], std::get<Qt::Key>(key));
+            }
+            EXPECT_EQ(f->BoxText(7), c.text);
+            EXPECT_EQ(ui::BeepCount() - beeps, c.beeps);
+        }
         // Letters, commas and Backspace are fine in the number and the description.
+        const int beeps = ui::BeepCount();
         TypeInto(f, 146, "ab,c");
         QTest::keyClick(Focused(), Qt::Key_Backspace);
         TypeInto(f, 145, "x");
         EXPECT_EQ(f->BoxText(146), Pad("ab,", 150));
         EXPECT_EQ(f->BoxText(145), "x");  // still in the box: not filled yet
-        EXPECT_EQ(ui::BeepCount() - beeps, 4);
+        EXPECT_EQ(ui::BeepCount() - beeps, 0);
+
+        // At the save (F9) every amount must be a number; the first that is not is named,
+        // nothing is written, and its box is selected for typing it again.
+        TypeInto(f, 1, "137,50");
+        const struct Refused {
+            int box;
+            const char* text;
+            const char* named;
+        } refused[] = {
+            {12, "1.2.3", "L'importo in riga 2, colonna \"1\" non \xE8 un numero: \"1.2.3\""},
+            {2, ".", "L'importo in riga 1, colonna \"a\" non \xE8 un numero: \".\""},
+            {144, "1 000", "L'importo in riga 16, colonna \"7\" non \xE8 un numero: \"1 000\""},
+            {102, "12,5,0", "L'importo in riga 12, colonna \"1\" non \xE8 un numero: \"12.5.0\""},
+        };
+        for (const Refused& r : refused) {
+            SCOPED_TRACE(r.text);
+            ui::SetText(f->tx[r.box], r.text);  // pasted
+            messages_->shown.clear();
+            f->SetFocusTo(f->tx[146]);
+            QTest::keyClick(Focused(), Qt::Key_F9);
+            ASSERT_EQ(messages_->shown.size(), 1u);
+            EXPECT_THAT(messages_->shown[0].text, ::testing::StartsWith(r.named));
+            EXPECT_EQ(RecordText(Table("tabef.dat"), 2000, 1), "");
+            EXPECT_EQ(Focused(), f->tx[r.box]);
+            EXPECT_EQ(f->tx[r.box]->selectedText(), f->tx[r.box]->text());
+            ui::SetText(f->tx[r.box], "");
+        }
+        // Put right, with a comma pasted elsewhere: every amount is stored with its point.
+        ui::SetText(f->tx[20], "12,5");
+        messages_->shown.clear();
+        QTest::keyClick(Focused(), Qt::Key_F9);
+        EXPECT_TRUE(messages_->shown.empty());
+        const std::string saved = RecordText(Table("tabef.dat"), 2000, 1);
+        ASSERT_EQ(saved.size(), 1922u);
+        EXPECT_EQ(saved.substr(41, 12), "137.50      ");
+        EXPECT_EQ(saved.substr(12 * 20 + 29, 12), Pad("12.5", 12));
+        EXPECT_EQ(saved.substr(12 * 7 + 29, 12), Pad(".5", 12));
         f->Command3->click();
     });
 }
