@@ -30,6 +30,7 @@
 #include "tables/conversion_form.h"
 #include "tables/fortelem.h"
 #include "tables/table_forms.h"
+#include "ui/ansi_text.h"
 #include "ui/message_boxes.h"
 
 namespace {
@@ -78,6 +79,28 @@ bool SaveBox(const platform::MessageBox& box, const QString& folder, const QStri
         mb->buttons().front()->click();
     });
     ui::ExplainedFailures(std::make_shared<ui::QtMessages>()).Show(box);
+    return ok;
+}
+
+// Saves the box that a form's own step shows, as <folder>/box-<name>.png.
+bool SaveFormBox(const std::function<void()>& step, const QString& folder, const QString& name) {
+    bool ok = false;
+    auto boxes = std::make_shared<ui::ExplainedFailures>(std::make_shared<ui::QtMessages>());
+    auto before = platform::SetMessageBackend(boxes);
+    QTimer::singleShot(0, [&] {
+        auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!mb) return;
+        Settle(mb);
+        const QRect frame = mb->frameGeometry();
+        const QPixmap shot = mb->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
+                                                      frame.height());
+        const QString path = folder + "/box-" + name + ".png";
+        ok = shot.save(path);
+        std::printf("%s\n", path.toUtf8().constData());
+        mb->buttons().front()->click();
+    });
+    step();
+    platform::SetMessageBackend(before);
     return ok;
 }
 
@@ -151,5 +174,21 @@ int main(int argc, char** argv) {
     ok &= SaveBox({"Errore tipo  53 nell'avvio del programma C:\\wqorm\\paghe.exe", "",
                    platform::kOkOnly | platform::kExclamation},
                   folder, "errore");
+    // A form's refusal of what was typed: an allowance amount that is not a number, and a level
+    // the user file cannot hold.
+    auto* allowance = new tables::RecordBrowser(session, tables::AllowanceTablesSpec());
+    allowance->ShowModeless();
+    Settle(allowance);
+    ui::SetText(allowance->tx[12], "1.2.3");
+    ok &= SaveFormBox([allowance] { allowance->AmountsAreNumbers(); }, folder, "importo");
+    allowance->Unload();
+    auto* levels = new shell::Operatori(session);
+    levels->ShowModeless();
+    Settle(levels);
+    levels->ShowOperator(3);
+    ui::SetText(levels->Tx[3], "x");
+    ok &= SaveFormBox([levels] { levels->Command1->click(); }, folder, "livello");
+    levels->Unload();
+    QCoreApplication::processEvents();
     return ok ? 0 : 1;
 }
