@@ -132,6 +132,7 @@ void Form::PrepareShow() {
 
 void Form::ShowModal() {
     if (unloaded_ || loop_) return;
+    const QPointer<QWidget> under = QApplication::activeWindow();
     PrepareShow();
     setWindowModality(Qt::ApplicationModal);
     opening_ = true;
@@ -146,6 +147,10 @@ void Form::ShowModal() {
         loop_ = nullptr;
         setWindowModality(Qt::NonModal);
     }
+    // The window the form was shown over has the keyboard again: some window managers leave it
+    // nowhere when a window closes.
+    if (under && under != self && under->isVisible() && !(self && self->isVisible()))
+        under->activateWindow();
 }
 
 void Form::ShowModeless() {

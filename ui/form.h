@@ -35,7 +35,7 @@ class Form : public QWidget {
     ~Form() override;
 
     // Shows the form and returns when it is hidden or unloaded; other windows take no input
-    // meanwhile.
+    // meanwhile. The window that was active then is activated again.
     void ShowModal();
     // Shows the form and returns at once.
     void ShowModeless();

@@ -269,6 +269,28 @@ TEST(FormLifetime, HideKeepsTheFormUnloadStartsAfresh) {
     EXPECT_EQ(slot.Existing(), nullptr);
 }
 
+TEST(FormLifetime, TheWindowAFormWasShownOverHasTheKeyboardAgain) {
+    // Some window managers leave the keyboard nowhere when a window closes; hiding and unloading
+    // both give it back.
+    LogForm under;
+    under.ShowModeless();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&under));
+    for (const bool unload : {false, true}) {
+        auto* form = new LogForm;
+        QTimer::singleShot(0, [form, unload] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+            if (unload)
+                form->Unload();
+            else
+                form->Hide();
+        });
+        form->ShowModal();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&under, 1000)) << "unload " << unload;
+        if (!unload) delete form;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST(FormText, SelectAllAndPlainTexts) {
     LogForm form;
     ui::SetText(form.Box("a"), "Caff\xE8");

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -139,6 +140,22 @@ TEST(ExplainedFailures, ANumberedFailureGetsASecondLineSayingWhatHappened) {
     ui::UseQtMessages();
     EXPECT_NE(dynamic_cast<ui::ExplainedFailures*>(&platform::CurrentMessageBackend()), nullptr);
     platform::SetMessageBackend(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QtMessages, TheWindowThatWasActiveHasTheKeyboardAgainAfterTheBox) {
+    // Some window managers leave the keyboard nowhere when a box closes.
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(ShowWith({"Campo obbligatorio", "", platform::kOkOnly},
+                       [](QMessageBox* mb) { mb->button(QMessageBox::Ok)->click(); }),
+              platform::kOk);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 1000));
 }
 
 }  // namespace
