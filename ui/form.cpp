@@ -132,7 +132,8 @@ void Form::PrepareShow() {
 
 void Form::ShowModal() {
     if (unloaded_ || loop_) return;
-    const QPointer<QWidget> under = QApplication::activeWindow();
+    QWidget* active = QApplication::activeWindow();
+    const QPointer<QWidget> under = active ? active : QApplication::activeModalWidget();
     PrepareShow();
     setWindowModality(Qt::ApplicationModal);
     opening_ = true;

@@ -143,7 +143,10 @@ int TitleBarWidth(const QString& title) {
 }
 
 int QtMessages::Show(const platform::MessageBox& box) {
-    const QPointer<QWidget> owner = QApplication::activeWindow();
+    // Right after another box the activation may not have come back yet: the box then stands
+    // over the modal form that is open, if any.
+    QWidget* active = QApplication::activeWindow();
+    const QPointer<QWidget> owner = active ? active : QApplication::activeModalWidget();
     QMessageBox mb(owner);
     mb.setTextFormat(Qt::PlainText);
     mb.setText(FromAnsi(box.text));

@@ -156,6 +156,15 @@ TEST(QtMessages, TheWindowThatWasActiveHasTheKeyboardAgainAfterTheBox) {
                        [](QMessageBox* mb) { mb->button(QMessageBox::Ok)->click(); }),
               platform::kOk);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 1000));
+    // Two boxes in a row, the second before the window is active again, over a modal window.
+    window.setWindowModality(Qt::ApplicationModal);
+    window.hide();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (int box = 0; box < 2; ++box)
+        ShowWith({"Conferma ", "Cancella dati", platform::kYesNo},
+                 [](QMessageBox* mb) { mb->button(QMessageBox::No)->click(); });
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 1000));
 }
 
 }  // namespace
