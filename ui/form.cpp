@@ -55,11 +55,15 @@ int AsciiOf(const QKeyEvent* e) {
 }
 
 // Whether Tab stops at a control: shown, enabled, taking the focus by Tab, and of a group of
-// option buttons only the chosen one (the first when none is chosen).
+// option buttons only the chosen one (the first when none is chosen). Qt moves the Tab bit of a
+// group's focus policy to the option that last had the focus, and leaves it there when the form
+// chooses another: the group's rule here decides instead.
 bool IsTabStop(const QWidget* w) {
-    if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return false;
+    if (!w->isVisible() || !w->isEnabled()) return false;
     const auto* option = qobject_cast<const QRadioButton*>(w);
-    if (!option || !option->autoExclusive() || option->isChecked()) return true;
+    if (!option || !option->autoExclusive()) return (w->focusPolicy() & Qt::TabFocus) != 0;
+    if (w->focusPolicy() == Qt::NoFocus) return false;
+    if (option->isChecked()) return true;
     const QRadioButton* first = nullptr;
     for (const QRadioButton* sibling : option->parentWidget()->findChildren<QRadioButton*>(
              Qt::FindDirectChildrenOnly)) {

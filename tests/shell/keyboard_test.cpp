@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <functional>
@@ -150,6 +151,27 @@ TEST_F(KeyboardTest, GeneralDataButtonsAreReachedAsTheyStandByTabAndByArrows) {
             EXPECT_EQ(QApplication::focusWidget(), row[from + static_cast<std::size_t>(c.step * k)])
                 << "key " << c.key << ", press " << k;
         }
+    }
+    form->Unload();
+    Flush();
+}
+
+TEST_F(KeyboardTest, TabStopsAtTheOptionOfTheLevelTypedWhicheverHadTheFocusBefore) {
+    // Operator 2 is at level B. Each letter typed in the level box chooses its option, and Tab
+    // goes from the box to that option; Shift+Tab comes back.
+    shell::Operatori* form = Show(new shell::Operatori(*session_));
+    form->ShowOperator(2);
+    form->SetFocusTo(form->Tx[3]);
+    const std::pair<const char*, std::size_t> typed[] = {
+        {"", 1}, {"c", 2}, {"a", 0}, {"b", 1}, {"c", 2}};
+    for (const auto& [letter, option] : typed) {
+        SCOPED_TRACE(letter);
+        QTest::keyClicks(form->Tx[3], letter);
+        ASSERT_TRUE(form->Opzione[option]->isChecked());
+        QTest::keyClick(form->Tx[3], Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), form->Opzione[option]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), form->Tx[3]);
     }
     form->Unload();
     Flush();
