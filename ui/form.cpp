@@ -284,6 +284,20 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
             const bool opening = opening_;
             opening_ = false;
             clickedInto_ = nullptr;
+            QPointer<QWidget> before = lastFocus_;
+            lastFocus_ = control;
+            const QPointer<QWidget> clicked = clickedInactive_;
+            clickedInactive_ = nullptr;
+            // A click into a window that was not active: the focus arrives with the activation,
+            // after the press, but it is the click's own move.
+            if (control == clicked &&
+                static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) {
+                pendingFocus_ = nullptr;
+                pendingLost_ = nullptr;
+                if (before && before != control && IsControl(before)) OnLostFocus(before);
+                OnGotFocus(control);
+                break;
+            }
             if (pendingFocus_) {
                 const bool pending = control == pendingFocus_;
                 QPointer<QWidget> lost = pendingLost_;
@@ -311,6 +325,9 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+            if (!isActiveWindow() && control != lastFocus_ &&
+                (control->focusPolicy() & Qt::ClickFocus))
+                clickedInactive_ = control;
             if (control == clickedInto_) {
                 clickedInto_ = nullptr;
                 if (event->type() == QEvent::MouseButtonPress) return true;
