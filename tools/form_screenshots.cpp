@@ -62,11 +62,10 @@ bool Save(ui::Form* form, const QString& folder, const QString& name) {
     return ok;
 }
 
-// Shows a message box through the desktop's backend and saves a picture of it, as
-// <folder>/box-<name>.png; the box is then answered with its first button.
-bool SaveBox(const platform::MessageBox& box, const QString& folder, const QString& name) {
-    bool ok = false;
-    QTimer::singleShot(0, [&] {
+// Pictures the next message box that opens as <folder>/box-<name>.png, then answers it with its
+// first button; ok tells whether the picture was saved.
+void ShootNextBox(const QString& folder, const QString& name, bool& ok) {
+    QTimer::singleShot(0, [&ok, folder, name] {
         auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!mb) return;
         Settle(mb);
@@ -78,27 +77,22 @@ bool SaveBox(const platform::MessageBox& box, const QString& folder, const QStri
         std::printf("%s\n", path.toUtf8().constData());
         mb->buttons().front()->click();
     });
+}
+
+// Shows a message box through the desktop's backend and pictures it.
+bool SaveBox(const platform::MessageBox& box, const QString& folder, const QString& name) {
+    bool ok = false;
+    ShootNextBox(folder, name, ok);
     ui::ExplainedFailures(std::make_shared<ui::QtMessages>()).Show(box);
     return ok;
 }
 
-// Saves the box that a form's own step shows, as <folder>/box-<name>.png.
+// Pictures the box that a form's own step shows through the desktop's backend.
 bool SaveFormBox(const std::function<void()>& step, const QString& folder, const QString& name) {
     bool ok = false;
-    auto boxes = std::make_shared<ui::ExplainedFailures>(std::make_shared<ui::QtMessages>());
-    auto before = platform::SetMessageBackend(boxes);
-    QTimer::singleShot(0, [&] {
-        auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!mb) return;
-        Settle(mb);
-        const QRect frame = mb->frameGeometry();
-        const QPixmap shot = mb->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
-                                                      frame.height());
-        const QString path = folder + "/box-" + name + ".png";
-        ok = shot.save(path);
-        std::printf("%s\n", path.toUtf8().constData());
-        mb->buttons().front()->click();
-    });
+    auto before = platform::SetMessageBackend(
+        std::make_shared<ui::ExplainedFailures>(std::make_shared<ui::QtMessages>()));
+    ShootNextBox(folder, name, ok);
     step();
     platform::SetMessageBackend(before);
     return ok;

@@ -253,8 +253,8 @@ bool Form::HandleKey(QWidget* control, QKeyEvent* event) {
         // A push button's arrow keys step to its neighbours as Tab does; left alone, Qt would
         // take them in the order the controls were made. Check boxes and option buttons keep
         // Qt's moves, within their columns and groups.
-        const bool arrow = code == kKeyLeft || code == kKeyUp || code == kKeyRight ||
-                           code == kKeyDown;
+        const bool arrow =
+            code == kKeyLeft || code == kKeyUp || code == kKeyRight || code == kKeyDown;
         if (auto* b = qobject_cast<QPushButton*>(control);
             arrow && b && !b->autoExclusive() && !b->group() &&
             !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))

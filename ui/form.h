@@ -12,8 +12,9 @@
 //
 // Tab follows the reading order of the shown and enabled controls as they stand at each press:
 // top to bottom, and left to right within a row; so do the arrow keys on a push button (Right
-// and Down forward, Left and Up back), unless the form takes them. A click that gives a text box the focus keeps the
-// selection its got-focus event made, so typing replaces the text as it does after Tab or Enter.
+// and Down forward, Left and Up back), unless the form takes them. A click that gives a text box
+// the focus keeps the selection its got-focus event made, so typing replaces the text as it does
+// after Tab or Enter.
 #pragma once
 
 #include <QPointer>

@@ -137,12 +137,10 @@ TEST_F(KeyboardTest, GeneralDataButtonsAreReachedAsTheyStandByTabAndByArrows) {
         Qt::KeyboardModifiers modifiers;
         int step;
     };
-    const Case cases[] = {{Qt::Key_Tab, Qt::NoModifier, 1},
-                          {Qt::Key_Right, Qt::NoModifier, 1},
-                          {Qt::Key_Down, Qt::NoModifier, 1},
-                          {Qt::Key_Backtab, Qt::ShiftModifier, -1},
-                          {Qt::Key_Left, Qt::NoModifier, -1},
-                          {Qt::Key_Up, Qt::NoModifier, -1}};
+    const Case cases[] = {
+        {Qt::Key_Tab, Qt::NoModifier, 1},   {Qt::Key_Right, Qt::NoModifier, 1},
+        {Qt::Key_Down, Qt::NoModifier, 1},  {Qt::Key_Backtab, Qt::ShiftModifier, -1},
+        {Qt::Key_Left, Qt::NoModifier, -1}, {Qt::Key_Up, Qt::NoModifier, -1}};
     for (const Case& c : cases) {
         const std::size_t from = c.step > 0 ? 0 : 2;
         form->SetFocusTo(row[from]);
