@@ -562,9 +562,9 @@ TEST_F(LoginsTest, TheHighlightedOperatorLogsInHoweverItsRowWasReached) {
     ASSERT_TRUE(records::SaveUsers(session_->files, u, reply));
     // Each operator's year file tells whose was read.
     for (const auto& [name, year] : {std::pair{"Admin", "2011"}, std::pair{"Luca", "2013"}})
-        std::ofstream(Local("c/wqorm/anno" + std::string(name).append(16 - strlen(name), ' ') +
-                            ".dat"),
-                      std::ios::binary)
+        std::ofstream(
+            Local("c/wqorm/anno" + std::string(name).append(16 - strlen(name), ' ') + ".dat"),
+            std::ios::binary)
             << std::string("\x04\x00", 2) << year << std::string(4, '\0');
 
     using List = QListWidget*;
@@ -590,10 +590,16 @@ TEST_F(LoginsTest, TheHighlightedOperatorLogsInHoweverItsRowWasReached) {
          },
          1},
         {"End, then Up six times",
-         [&](List l) { keys(l, {Qt::Key_End, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up,
-                                Qt::Key_Up, Qt::Key_Up}); },
+         [&](List l) {
+             keys(l, {Qt::Key_End, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up,
+                      Qt::Key_Up});
+         },
          3},
-        {"End, then Home", [&](List l) { keys(l, {Qt::Key_End, Qt::Key_Home}); }, 1},
+        {"End, then Home",
+         [&](List l) {
+             keys(l, {Qt::Key_End, Qt::Key_Home});
+         },
+         1},
         {"typing its first letter", [&](List l) { keys(l, {Qt::Key_L}); }, 3},
     };
     for (const Case& c : cases) {
@@ -602,8 +608,7 @@ TEST_F(LoginsTest, TheHighlightedOperatorLogsInHoweverItsRowWasReached) {
             SCOPED_TRACE("Utenti");
             St().LoggedIn = false;
             LoginAfter<shell::Logog>(
-                this, [this] { return Show(new shell::Logog(*session_)); }, c.reach,
-                c.highlighted);
+                this, [this] { return Show(new shell::Logog(*session_)); }, c.reach, c.highlighted);
             EXPECT_EQ(St().WorkYear, c.highlighted == 1 ? "2011" : "2013");
             EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "D:\r\n");
         }
@@ -611,8 +616,7 @@ TEST_F(LoginsTest, TheHighlightedOperatorLogsInHoweverItsRowWasReached) {
             SCOPED_TRACE("Operatore");
             St().LoggedIn = false;
             LoginAfter<shell::Logut>(
-                this, [this] { return Show(new shell::Logut(*session_)); }, c.reach,
-                c.highlighted);
+                this, [this] { return Show(new shell::Logut(*session_)); }, c.reach, c.highlighted);
         }
     }
 }
@@ -625,7 +629,7 @@ TEST_F(LoginsTest, TypedLevelsMoveTheOptionsAndALevelTheFileCannotHoldIsNamed) {
     form->ShowOperator(3);
     // The options follow what is typed in the level box.
     const std::pair<const char*, int> typed[] = {{"A", 0}, {"b", 1}, {"C", 2}, {"x", -1},
-                                                 {"", -1},  {"c", 2}, {"x", -1}};
+                                                 {"", -1}, {"c", 2}, {"x", -1}};
     for (const auto& [text, option] : typed) {
         // Entering the box selects its letter, so typing replaces it.
         form->SetFocusTo(form->Tx[1]);
