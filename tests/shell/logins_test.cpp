@@ -33,7 +33,8 @@ class LoginsTest : public ShellEnv {
     // Writes a user file: data on drive D, operators Rossi (2, "MiXed"), a slot 4 with a
     // password but no name, and the supervisor with the given password.
     void WriteUsers(const std::string& supervisorPassword = "QORM",
-                    const std::string& dataPath = "D:\\DATI") {
+                    const std::string& dataPath = "D:\\DATI",
+                    const std::function<void(records::UserTable&)>& adjust = {}) {
         records::UserTable u;
         u.DataPath = dataPath;
         u.DataDrive = dataPath.substr(0, 2);
@@ -46,6 +47,7 @@ class LoginsTest : public ShellEnv {
         u.NewPassword[2] = "MiXed";
         u.UserLevel[2] = "B";
         u.NewPassword[4] = "NONAME";
+        if (adjust) adjust(u);
         messages_->answers = {platform::kYes};
         int reply = 0;
         ASSERT_TRUE(records::SaveUsers(session_->files, u, reply));
@@ -522,7 +524,7 @@ TEST_F(LoginsTest, OperatorsFormBrowsesEditsAndDeletes) {
 template <class F>
 void LoginAfter(LoginsTest* test, const std::function<F*()>& make,
                 const std::function<void(QListWidget*)>& reach, int highlighted) {
-    const char* const passwords[] = {"", "ADMINPW", "", "LUCAPW"};
+    const char* const passwords[] = {"", "Primo1", "MiXed"};
     QPointer<F> form = make();
     reach(form->Lista);
     ASSERT_EQ(form->Lista->selectedItems().size(), 1);
@@ -530,7 +532,7 @@ void LoginAfter(LoginsTest* test, const std::function<F*()>& make,
     shell::ShellState& st = test->session_->state;
     auto& shown = test->messages_->shown;
     shown.clear();
-    QTest::keyClicks(form->Txpw, passwords[highlighted == 1 ? 3 : 1]);
+    QTest::keyClicks(form->Txpw, passwords[3 - highlighted]);
     QTest::keyClick(form->Txpw, Qt::Key_Return);
     EXPECT_FALSE(st.LoggedIn);
     ASSERT_EQ(shown.size(), 1u);
@@ -546,22 +548,10 @@ void LoginAfter(LoginsTest* test, const std::function<F*()>& make,
 }
 
 TEST_F(LoginsTest, TheHighlightedOperatorLogsInHoweverItsRowWasReached) {
-    records::UserTable u;
-    u.DataPath = "D:\\DATI";
-    u.UserName.fill(std::string(16, ' '));
-    u.UserLevel.fill(" ");
-    u.UserName[0] = "Admin           ";
-    u.NewPassword[0] = "SEGRETO";
-    u.UserName[1] = "Admin           ";
-    u.NewPassword[1] = "ADMINPW";
-    u.UserName[2] = "Bianchi         ";
-    u.UserName[3] = "Luca            ";
-    u.NewPassword[3] = "LUCAPW";
-    messages_->answers = {platform::kYes};
-    int reply = 0;
-    ASSERT_TRUE(records::SaveUsers(session_->files, u, reply));
+    // Bianchi (row 0) and Rossi (row 1) both have a password.
+    WriteUsers("SEGRETO", "D:\\DATI", [](records::UserTable& u) { u.NewPassword[1] = "Primo1"; });
     // Each operator's year file tells whose was read.
-    for (const auto& [name, year] : {std::pair{"Admin", "2011"}, std::pair{"Luca", "2013"}})
+    for (const auto& [name, year] : {std::pair{"Bianchi", "2011"}, std::pair{"Rossi", "2013"}})
         std::ofstream(
             Local("c/wqorm/anno" + std::string(name).append(16 - strlen(name), ' ') + ".dat"),
             std::ios::binary)
@@ -577,30 +567,26 @@ TEST_F(LoginsTest, TheHighlightedOperatorLogsInHoweverItsRowWasReached) {
         std::function<void(List)> reach;
         int highlighted;
     } cases[] = {
-        {"a click on Admin, then Down Down",
+        {"a click on Bianchi, then Down",
          [&](List l) {
              ClickRow(l, 0);
-             keys(l, {Qt::Key_Down, Qt::Key_Down});
+             keys(l, {Qt::Key_Down});
          },
-         3},
-        {"a click on Luca, then Up Up",
+         2},
+        {"a click on Rossi, then Up",
          [&](List l) {
-             ClickRow(l, 2);
-             keys(l, {Qt::Key_Up, Qt::Key_Up});
+             ClickRow(l, 1);
+             keys(l, {Qt::Key_Up});
          },
          1},
-        {"End, then Up six times",
+        {"End, then Up seven times",
          [&](List l) {
              keys(l, {Qt::Key_End, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up,
-                      Qt::Key_Up});
+                      Qt::Key_Up, Qt::Key_Up});
          },
-         3},
-        {"End, then Home",
-         [&](List l) {
-             keys(l, {Qt::Key_End, Qt::Key_Home});
-         },
-         1},
-        {"typing its first letter", [&](List l) { keys(l, {Qt::Key_L}); }, 3},
+         2},
+        {"End, then Home", [&](List l) { keys(l, {Qt::Key_End, Qt::Key_Home}); }, 1},
+        {"typing its first letter", [&](List l) { keys(l, {Qt::Key_R}); }, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

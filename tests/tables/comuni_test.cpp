@@ -2,7 +2,6 @@
 // the test.
 #include <QListWidget>
 #include <QRadioButton>
-#include <variant>
 
 #include "records/field_checks.h"
 #include "tables/comuni.h"
@@ -392,33 +391,11 @@ TEST_F(ComuniTest, RateBoxesTakeNumbersWithAPointAndRefuseOthersAtTheSave) {
     QTest::keyClick(f->Text1, Qt::Key_Return);
     Select(f->List1, 0);
     f->Command3->click();
-    // Keys typed into the municipal rate after entering it (its "0.2" selected): the text, and
-    // how many keys were refused with a beep.
-    struct Case {
-        const char* what;
-        std::vector<std::variant<const char*, Qt::Key>> keys;
-        std::string text;
-        int beeps;
-    };
-    const Case cases[] = {
-        {"comma as the decimal point, letter refused", {"0,95x"}, "0.95", 1},
-        {"Backspace edits", {"1.73", Qt::Key_Backspace, "5"}, "1.75", 0},
-        {"Delete edits", {"1.73", Qt::Key_Home, Qt::Key_Delete}, ".73", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // Keys typed into the municipal rate after entering it.
+    CheckDecimalTyping(f->Tx[8], [f] {
         f->SetFocusTo(f->Tx[9]);
         f->SetFocusTo(f->Tx[8]);
-        const int beeps = ui::BeepCount();
-        for (const auto& key : c.keys) {
-            if (const auto* text = std::get_if<const char*>(&key))
-                QTest::keyClicks(f->Tx[8], *text);
-            else
-                QTest::keyClick(f->Tx[8], std::get<Qt::Key>(key));
-        }
-        EXPECT_EQ(ui::TextOf(f->Tx[8]), c.text);
-        EXPECT_EQ(ui::BeepCount() - beeps, c.beeps);
-    }
+    });
 
     // A click into the box keeps the selection the focus made: typing replaces the rate.
     f->SetFocusTo(f->Tx[8]);

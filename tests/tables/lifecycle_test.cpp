@@ -1,7 +1,5 @@
 // Opening the table forms through the desktop's registry: Esc hides and keeps the form, the exit
 // button unloads it, and the family-allowance tables unload on Esc. Also the allowance grid.
-#include <variant>
-
 #include "tables_env.h"
 
 namespace {
@@ -90,34 +88,11 @@ TEST_F(LifecycleTest, AllowanceTableSavesAmountsAndItsNumberTwiceAndUnloadsOnEsc
 
 TEST_F(LifecycleTest, AmountBoxesTakeNumbersWithADecimalCommaOrPointAndRefuseOthersAtTheSave) {
     OpenAndRun("assegnifam", [&](RecordBrowser* f) {
-        // Keys typed into amount box 7 after entering it: the text, and how many keys were
-        // refused with a beep.
-        struct Case {
-            const char* what;
-            std::vector<std::variant<const char*, Qt::Key>> keys;
-            std::string text;
-            int beeps;
-        };
-        const Case cases[] = {
-            {"a comma types the decimal point", {"137,50"}, "137.50", 0},
-            {"letters and signs are refused", {"12a-5 "}, "125", 3},
-            {"Backspace edits", {"1.73", Qt::Key_Backspace, "5"}, "1.75", 0},
-            {"Delete edits", {"2.5", Qt::Key_Home, Qt::Key_Delete}, ".5", 0},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.what);
+        // Amount box 7 takes its keys as the rate boxes do.
+        CheckDecimalTyping(f->tx[7], [f] {
             f->SetFocusTo(f->tx[8]);
             f->SetFocusTo(f->tx[7]);
-            const int beeps = ui::BeepCount();
-            for (const auto& key : c.keys) {
-                if (const auto* text = std::get_if<const char*>(&key))
-                    QTest::keyClicks(f->tx[7], *text);
-                else
-                    QTest::keyClick(f->tx[7], std::get<Qt::Key>(key));
-            }
-            EXPECT_EQ(f->BoxText(7), c.text);
-            EXPECT_EQ(ui::BeepCount() - beeps, c.beeps);
-        }
+        });
         // Letters, commas and Backspace are fine in the number and the description.
         const int beeps = ui::BeepCount();
         TypeInto(f, 146, "ab,c");
@@ -162,7 +137,7 @@ TEST_F(LifecycleTest, AmountBoxesTakeNumbersWithADecimalCommaOrPointAndRefuseOth
         ASSERT_EQ(saved.size(), 1922u);
         EXPECT_EQ(saved.substr(41, 12), "137.50      ");
         EXPECT_EQ(saved.substr(12 * 20 + 29, 12), Pad("12.5", 12));
-        EXPECT_EQ(saved.substr(12 * 7 + 29, 12), Pad(".5", 12));
+        EXPECT_EQ(saved.substr(12 * 7 + 29, 12), Pad(".73", 12));  // as the keys left it
         f->Command3->click();
     });
 }
