@@ -56,6 +56,13 @@ void FillOperatorList(QListWidget* list, const records::UserTable& users) {
     for (int i = 1; i <= kOperators; ++i) list->addItem(ui::FromAnsi(users.UserName[i]));
 }
 
+// The operator of the highlighted row, however it was reached (mouse, arrows, Home and End,
+// typing a name's first letters); 0 when no row is highlighted.
+int HighlightedOperator(const QListWidget* list) {
+    const QList<QListWidgetItem*> rows = list->selectedItems();
+    return rows.isEmpty() ? 0 : list->row(rows.front()) + 1;
+}
+
 bool FileExists(const std::string& windowsPath) {
     try {
         std::error_code ec;
@@ -198,8 +205,14 @@ Logog::Logog(Session& session, QWidget* owner) : ui::Form(owner), session_(sessi
     records::LoadUsers(session_.files, session_.state.users);
     FillOperatorList(Lista, session_.state.users);
 
-    connect(Lista, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { Pick(Lista->row(item) + 1); });
+    // The operator is the highlighted row: a move that leaves none highlighted picks nobody.
+    connect(Lista, &QListWidget::itemSelectionChanged, this, [this] {
+        const int n = HighlightedOperator(Lista);
+        if (n == 0)
+            picked_ = 0;
+        else if (n != picked_)
+            Pick(n);
+    });
     connect(Command1, &QPushButton::clicked, this, [this] { Accept(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Cancel(); });
 }
@@ -497,6 +510,18 @@ void Admin::Reset() {
 
 namespace {
 
+// The option of a level, 0 to 2 for A to C; -1 for another text. The user file stores a small
+// letter as its capital.
+int LevelOption(const std::string& level) {
+    if (level.size() != 1) return -1;
+    const char c = static_cast<char>(level[0] & ~0x20);
+    return c >= 'A' && c <= 'C' ? c - 'A' : -1;
+}
+
+bool StorableLevel(const std::string& level) {
+    return LevelOption(level) >= 0 || level.empty() || level == " ";
+}
+
 // A password edit: an empty box keeps the stored password, anything else sets a new one.
 void StorePassword(records::UserTable& users, int n, const QLineEdit* box) {
     const std::string typed = TrimRight(ui::ToAnsi(box->text()));
@@ -561,12 +586,16 @@ Operatori::Operatori(Session& session, QWidget* owner) : ui::Form(owner), sessio
             [this, &users] { users.UserName[n_] = ui::ToAnsi(Tx[1]->text()); });
     connect(Tx[2], &QLineEdit::textChanged, this,
             [this, &users] { StorePassword(users, n_, Tx[2]); });
-    connect(Tx[3], &QLineEdit::textChanged, this,
-            [this, &users] { users.UserLevel[n_] = ui::ToAnsi(Tx[3]->text()); });
+    connect(Tx[3], &QLineEdit::textChanged, this, [this, &users] {
+        users.UserLevel[n_] = ui::ToAnsi(Tx[3]->text());
+        ShowLevelOption(users.UserLevel[n_]);
+    });
     connect(Command3, &QPushButton::clicked, this, [this] { ShowOperator(std::max(1, n_ - 1)); });
     connect(Command4, &QPushButton::clicked, this,
             [this] { ShowOperator(std::min(kOperators, n_ + 1)); });
-    connect(Command1, &QPushButton::clicked, this, [this] { SaveFailed(session_, ShowValues()); });
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        if (LevelsFit()) SaveFailed(session_, ShowValues());
+    });
     connect(Command5, &QPushButton::clicked, this, [this] { Delete(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Unload(); });
 }
@@ -589,10 +618,32 @@ void Operatori::ShowOperator(int n) {
     }
     ui::SetText(Tx[3], level);
     ui::SetText(Text7, std::to_string(n));
-    const int option = level == "A" ? 0 : level == "B" ? 1 : level == "C" ? 2 : -1;
+    ShowLevelOption(level);
+}
+
+void Operatori::ShowLevelOption(const std::string& level) {
+    const int option = LevelOption(level);
     for (QRadioButton* r : Opzione) r->setAutoExclusive(false);
     for (int k = 0; k < 3; ++k) Opzione[k]->setChecked(k == option);
     for (QRadioButton* r : Opzione) r->setAutoExclusive(true);
+}
+
+bool Operatori::LevelsFit(int skip) {
+    const records::UserTable& users = session_.state.users;
+    for (int k = 1; k <= kOperators; ++k) {
+        const std::string& level = users.UserLevel[k];
+        if (k == skip || StorableLevel(level)) continue;
+        platform::MsgBox("Il campo \"Livello\" dell'operatore " + std::to_string(k) +
+                             " contiene \"" + level +
+                             "\": il livello pu\xF2 essere A (Alto), B (Intermedio), C (Basso) "
+                             "oppure vuoto. Nulla \xE8 stato memorizzato.",
+                         platform::kOkOnly | platform::kExclamation);
+        if (k != n_) ShowOperator(k);
+        SetFocusTo(Tx[3]);
+        ui::SelectAll(Tx[3]);
+        return false;
+    }
+    return true;
 }
 
 std::function<void()> Operatori::ShowValues() {
@@ -606,6 +657,8 @@ std::function<void()> Operatori::ShowValues() {
 }
 
 void Operatori::Delete() {
+    // The save that follows the deletion writes every operator.
+    if (!LevelsFit(n_)) return;
     if (records::ConfirmDelete(session_.ConfirmReply) == platform::kYes) {
         records::UserTable& users = session_.state.users;
         users.UserName[n_] = " ";
@@ -650,7 +703,7 @@ void Operatori::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
     } else if (keyCode == ui::kKeyF9) {
         keyCode = 0;
         if (mover) return SetFocusTo(Tx[1]);
-        if (SaveFailed(session_, ShowValues())) return;
+        if (!LevelsFit() || SaveFailed(session_, ShowValues())) return;
         Hide();
     } else if (i > 0 && keyCode == ui::kKeyReturn) {
         keyCode = 0;
@@ -677,12 +730,9 @@ Logut::Logut(Session& session, QWidget* owner) : ui::Form(owner), session_(sessi
     Command2 = new QPushButton("Annulla", this);
     layout->addWidget(Command1, 3, 0);
     layout->addWidget(Command2, 3, 1);
-    connect(Lista, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { chosen_ = Lista->row(item) + 1; });
-    connect(Lista, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        chosen_ = Lista->row(item) + 1;
-        SetFocusTo(Txpw);
-    });
+    connect(Lista, &QListWidget::itemSelectionChanged, this,
+            [this] { chosen_ = HighlightedOperator(Lista); });
+    connect(Lista, &QListWidget::itemDoubleClicked, this, [this] { SetFocusTo(Txpw); });
     connect(Command1, &QPushButton::clicked, this, [this] { Accept(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Cancel(); });
 }

@@ -155,6 +155,11 @@ class Operatori : public ui::Form {
     int IndexOf(QWidget* control) const;
     void Delete();
     std::function<void()> ShowValues();
+    // Checks the option button of a level (none for another text).
+    void ShowLevelOption(const std::string& level);
+    // Whether every operator but skip has a level the user file can hold; otherwise a box names
+    // the first other one and its level, which is shown with the focus in its box.
+    bool LevelsFit(int skip = 0);
     Session& session_;
     int n_ = 1;
 };

@@ -24,6 +24,7 @@
 #include "records/users.h"
 #include "shell/form_registry.h"
 #include "shell/session.h"
+#include "tables/decimal_box.h"
 #include "tables/layout.h"
 #include "ui/ansi_text.h"
 #include "ui/keys.h"
@@ -80,21 +81,6 @@ std::string Piece(const std::string& text, std::size_t pos, std::size_t width) {
 
 // The surcharge-rate boxes.
 constexpr int kMunicipalRate = 8, kRegionalRate = 9;
-
-// A rate as stored: empty, or digits with at most one decimal point.
-bool IsRate(const std::string& text) {
-    bool digit = false, point = false;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            digit = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    return digit || !point;
-}
 
 }  // namespace
 
@@ -327,16 +313,9 @@ void Frmcomuni::SaveRecord() {
     // No comune shown: there is no record to store.
     if (shown_ <= 0) return;
     // A rate pasted in may carry the comma of a regional decimal point: it is stored as a point.
+    for (int i : {kMunicipalRate, kRegionalRate}) CommasToPoints(Tx[i]);
     for (int i : {kMunicipalRate, kRegionalRate}) {
-        QString text = Tx[i]->text();
-        if (text.contains(QLatin1Char(','))) {
-            const int cursor = Tx[i]->cursorPosition();
-            Tx[i]->setText(text.replace(QLatin1Char(','), QLatin1Char('.')));
-            Tx[i]->setCursorPosition(cursor);
-        }
-    }
-    for (int i : {kMunicipalRate, kRegionalRate}) {
-        if (IsRate(Trim(ui::TextOf(Tx[i])))) continue;
+        if (IsDecimalNumber(ui::TextOf(Tx[i]))) continue;
         platform::MsgBox(std::string("Il campo \"") + kBoxes[i].label +
                              "\" non contiene un'aliquota valida: indicare un numero con il punto "
                              "decimale (per esempio 0.8).",
@@ -425,9 +404,20 @@ void Frmcomuni::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
             keyCode = 0;
             return Leave();
         }
+        // The moving keys move through the list.
+        if (key == ui::kKeyUp || key == ui::kKeyDown || key == ui::kKeyPageUp ||
+            key == ui::kKeyPageDown || key == ui::kKeyHome || key == ui::kKeyEnd)
+            return;
+        // Enter takes the current row, the one the list shows framed, even when the list only
+        // got the focus and nothing was highlighted yet.
+        if (key == ui::kKeyReturn)
+            if (QListWidgetItem* current = List1->currentItem()) current->setSelected(true);
         if (key == ui::kKeyReturn && Command1->isVisible()) {
             keyCode = 0;
-            return StartSearch();
+            StartSearch();
+            // The list keeps the focus: its frame goes to the first hit, as when it gets the focus.
+            if (List1->count() > 0) List1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+            return;
         }
         // Any other key leaves the list for the comune's boxes.
         keyCode = 0;
@@ -458,20 +448,7 @@ void Frmcomuni::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
 
 void Frmcomuni::OnKeyPress(QWidget* control, int& keyAscii) {
     const int i = TxIndex(control);
-    if (i != kMunicipalRate && i != kRegionalRate) return;
-    // Digits and the decimal point type; Backspace (8) and Delete (127) edit as in any box; a
-    // comma is the regional decimal point and types a point.
-    if ((keyAscii >= '0' && keyAscii <= '9') || keyAscii == '.' || keyAscii == ui::kKeyBack ||
-        keyAscii == 127)
-        return;
-    if (keyAscii == ',') {
-        keyAscii = '.';
-        return;
-    }
-    // Control keys (Ctrl+C, Ctrl+V and the like) keep their editing meaning.
-    if (keyAscii < 32) return;
-    keyAscii = 0;
-    ui::Beep();
+    if (i == kMunicipalRate || i == kRegionalRate) FilterDecimalKey(keyAscii);
 }
 
 // ---- frmici ----

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "records/users.h"
 #include "shell/session.h"
+#include "tables/decimal_box.h"
 #include "ui/ansi_text.h"
 #include "ui/keys.h"
 #include "ui/message_boxes.h"
@@ -241,6 +242,7 @@ void RecordBrowser::Next() {
 void RecordBrowser::Modify() { SetFocusTo(tx[1]); }
 
 void RecordBrowser::Save() {
+    if (!AmountsAreNumbers()) return;
     if (records::ConfirmChange(session_.ConfirmReply) == platform::kNo) return;
     SaveRecord();
     if (spec_.refreshListOnSave) LoadList();
@@ -248,6 +250,24 @@ void RecordBrowser::Save() {
 }
 
 void RecordBrowser::Exit() { Unload(); }
+
+bool RecordBrowser::AmountsAreNumbers() {
+    for (int i = std::max(1, spec_.amountFirst); i <= spec_.amountLast && i <= BoxCount(); ++i) {
+        CommasToPoints(tx[i]);
+        const std::string text = BoxText(i);
+        if (IsDecimalNumber(text)) continue;
+        const std::string name =
+            spec_.amountName ? spec_.amountName(i) : "Il campo n. " + std::to_string(i);
+        platform::MsgBox(name + " non \xE8 un numero: \"" + Trim(text) +
+                             "\". Indicare cifre con al pi\xF9 un separatore decimale (per "
+                             "esempio 137,50). Nulla \xE8 stato memorizzato.",
+                         platform::kOkOnly | platform::kExclamation);
+        SetFocusTo(tx[i]);
+        ui::SelectAll(tx[i]);
+        return false;
+    }
+    return true;
+}
 
 void RecordBrowser::ChooseRow(int row) {
     // Rows list only the records in use, so a row names its record through the map.
@@ -273,10 +293,9 @@ int RecordBrowser::BoxOf(const QWidget* control) const {
 void RecordBrowser::OnGotFocus(QWidget* control) {
     const int i = BoxOf(control);
     if (i < 0) return;
-    if (i > 0) {
-        SetBoxText(i, Trim(BoxText(i)));
-        ui::SelectAll(tx[i]);
-    }
+    // The record number is selected too, untrimmed: a click into it does not add to it.
+    if (i > 0) SetBoxText(i, Trim(BoxText(i)));
+    ui::SelectAll(tx[i]);
     // The record number has no help of its own: as the form opens, its action hint stays.
     if (i == 0 && OpeningFocus()) return;
     messaggi(i);
@@ -314,7 +333,8 @@ void RecordBrowser::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
     }
     if (keyCode == ui::kKeyF9) {
         keyCode = 0;
-        return SaveRecord();
+        if (AmountsAreNumbers()) SaveRecord();
+        return;
     }
     int target = i;
     if (keyCode == ui::kKeyReturn) {
@@ -333,11 +353,7 @@ void RecordBrowser::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
 
 void RecordBrowser::OnKeyPress(QWidget* control, int& keyAscii) {
     const int i = BoxOf(control);
-    if (i < spec_.amountFirst || i > spec_.amountLast || i <= 0) return;
-    // Amounts take digits and points; 127 is the Delete key's, which types nothing.
-    if ((keyAscii >= '0' && keyAscii <= '9') || keyAscii == '.' || keyAscii == 127) return;
-    keyAscii = 0;
-    ui::Beep();
+    if (i >= std::max(1, spec_.amountFirst) && i <= spec_.amountLast) FilterDecimalKey(keyAscii);
 }
 
 void RecordBrowser::RunPicker(int box) {

@@ -64,7 +64,10 @@ struct BrowserSpec {
     bool escUnloads = false;   // Esc unloads instead of hiding
     bool trimOnSave = false;   // boxes lose their outer blanks before they are filled
     bool refreshListOnSave = false;  // the save button fills the list again
-    int amountFirst = 0, amountLast = 0;  // boxes that take only digits and "."
+    // Boxes that hold a number with a decimal point (tables/decimal_box.h); a save refuses one
+    // that holds another text, naming it as amountName says ("L'importo in riga 3, ...").
+    int amountFirst = 0, amountLast = 0;
+    std::function<std::string(int box)> amountName;
     // Places the boxes and their labels; the default puts one box per row under its label.
     std::function<void(RecordBrowser&, QGridLayout*)> arrange;
 };
@@ -93,6 +96,9 @@ class RecordBrowser : public ui::Form {
     void Save();       // Command2: asks, then saves
     void Exit();       // Command3
     void ChooseRow(int row);  // a row of Lista
+    // Whether every amount box holds a number (commas pasted in become points); otherwise one
+    // box names the first that does not, which gets the focus with its text selected.
+    bool AmountsAreNumbers();
 
     // A box's text in ANSI, and setting it (counts as a change of the text).
     std::string BoxText(int box) const;

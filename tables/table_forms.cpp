@@ -119,6 +119,8 @@ BrowserSpec InailOfficesSpec() {
 
 BrowserSpec AllowanceTablesSpec() {
     constexpr int kAmounts = 144, kNumber = 145, kDescription = 146;
+    // The grid's column heads: the band's bounds, then one amount per column.
+    static const char* const kHeads[] = {"da", "a", "1", "2", "3", "4", "5", "6", "7"};
     BrowserSpec s;
     s.formName = "assegnifam";
     s.caption = "Gestione Tabelle ANF";
@@ -132,6 +134,10 @@ BrowserSpec AllowanceTablesSpec() {
     s.escUnloads = true;
     s.amountFirst = 1;
     s.amountLast = kAmounts;
+    s.amountName = [](int box) {
+        return "L'importo in riga " + std::to_string((box - 1) / 9 + 1) + ", colonna \"" +
+               kHeads[(box - 1) % 9] + "\"";
+    };
     // The table number stands twice; readers take it from the first place.
     s.layout.segments.push_back(Box(kNumber, 3));
     s.layout.segments.push_back({Kind::kBlanks, 37, 0});
@@ -150,7 +156,6 @@ BrowserSpec AllowanceTablesSpec() {
         head->addWidget(f.tx[kDescription], 1, 1);
         head->setColumnStretch(2, 1);
         grid->addLayout(head, 0, 0, 1, 9);
-        static const char* const kHeads[] = {"da", "a", "1", "2", "3", "4", "5", "6", "7"};
         // The amounts hold up to 9999999.99.
         const int narrow = ui::WidthFor(f.tx[1], QStringLiteral("9999999.99"));
         for (int c = 0; c < 9; ++c) {

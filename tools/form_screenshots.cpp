@@ -10,13 +10,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <functional>
@@ -30,6 +30,7 @@
 #include "tables/conversion_form.h"
 #include "tables/fortelem.h"
 #include "tables/table_forms.h"
+#include "ui/ansi_text.h"
 #include "ui/message_boxes.h"
 
 namespace {
@@ -61,11 +62,10 @@ bool Save(ui::Form* form, const QString& folder, const QString& name) {
     return ok;
 }
 
-// Shows a message box through the desktop's backend and saves a picture of it, as
-// <folder>/box-<name>.png; the box is then answered with its first button.
-bool SaveBox(const platform::MessageBox& box, const QString& folder, const QString& name) {
-    bool ok = false;
-    QTimer::singleShot(0, [&] {
+// Pictures the next message box that opens as <folder>/box-<name>.png, then answers it with its
+// first button; ok tells whether the picture was saved.
+void ShootNextBox(const QString& folder, const QString& name, bool& ok) {
+    QTimer::singleShot(0, [&ok, folder, name] {
         auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!mb) return;
         Settle(mb);
@@ -77,7 +77,24 @@ bool SaveBox(const platform::MessageBox& box, const QString& folder, const QStri
         std::printf("%s\n", path.toUtf8().constData());
         mb->buttons().front()->click();
     });
+}
+
+// Shows a message box through the desktop's backend and pictures it.
+bool SaveBox(const platform::MessageBox& box, const QString& folder, const QString& name) {
+    bool ok = false;
+    ShootNextBox(folder, name, ok);
     ui::ExplainedFailures(std::make_shared<ui::QtMessages>()).Show(box);
+    return ok;
+}
+
+// Pictures the box that a form's own step shows through the desktop's backend.
+bool SaveFormBox(const std::function<void()>& step, const QString& folder, const QString& name) {
+    bool ok = false;
+    auto before = platform::SetMessageBackend(
+        std::make_shared<ui::ExplainedFailures>(std::make_shared<ui::QtMessages>()));
+    ShootNextBox(folder, name, ok);
+    step();
+    platform::SetMessageBackend(before);
     return ok;
 }
 
@@ -151,5 +168,21 @@ int main(int argc, char** argv) {
     ok &= SaveBox({"Errore tipo  53 nell'avvio del programma C:\\wqorm\\paghe.exe", "",
                    platform::kOkOnly | platform::kExclamation},
                   folder, "errore");
+    // A form's refusal of what was typed: an allowance amount that is not a number, and a level
+    // the user file cannot hold.
+    auto* allowance = new tables::RecordBrowser(session, tables::AllowanceTablesSpec());
+    allowance->ShowModeless();
+    Settle(allowance);
+    ui::SetText(allowance->tx[12], "1.2.3");
+    ok &= SaveFormBox([allowance] { allowance->AmountsAreNumbers(); }, folder, "importo");
+    allowance->Unload();
+    auto* levels = new shell::Operatori(session);
+    levels->ShowModeless();
+    Settle(levels);
+    levels->ShowOperator(3);
+    ui::SetText(levels->Tx[3], "x");
+    ok &= SaveFormBox([levels] { levels->Command1->click(); }, folder, "livello");
+    levels->Unload();
+    QCoreApplication::processEvents();
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
@@ -54,11 +55,15 @@ int AsciiOf(const QKeyEvent* e) {
 }
 
 // Whether Tab stops at a control: shown, enabled, taking the focus by Tab, and of a group of
-// option buttons only the chosen one (the first when none is chosen).
+// option buttons only the chosen one (the first when none is chosen). Qt moves the Tab bit of a
+// group's focus policy to the option that last had the focus, and leaves it there when the form
+// chooses another: the group's rule here decides instead.
 bool IsTabStop(const QWidget* w) {
-    if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return false;
+    if (!w->isVisible() || !w->isEnabled()) return false;
     const auto* option = qobject_cast<const QRadioButton*>(w);
-    if (!option || !option->autoExclusive() || option->isChecked()) return true;
+    if (!option || !option->autoExclusive()) return (w->focusPolicy() & Qt::TabFocus) != 0;
+    if (w->focusPolicy() == Qt::NoFocus) return false;
+    if (option->isChecked()) return true;
     const QRadioButton* first = nullptr;
     for (const QRadioButton* sibling : option->parentWidget()->findChildren<QRadioButton*>(
              Qt::FindDirectChildrenOnly)) {
@@ -131,6 +136,8 @@ void Form::PrepareShow() {
 
 void Form::ShowModal() {
     if (unloaded_ || loop_) return;
+    QWidget* active = QApplication::activeWindow();
+    const QPointer<QWidget> under = active ? active : QApplication::activeModalWidget();
     PrepareShow();
     setWindowModality(Qt::ApplicationModal);
     opening_ = true;
@@ -145,6 +152,10 @@ void Form::ShowModal() {
         loop_ = nullptr;
         setWindowModality(Qt::NonModal);
     }
+    // The window the form was shown over has the keyboard again: some window managers leave it
+    // nowhere when a window closes.
+    if (under && under != self && under->isVisible() && !(self && self->isVisible()))
+        under->activateWindow();
 }
 
 void Form::ShowModeless() {
@@ -239,6 +250,15 @@ bool Form::HandleKey(QWidget* control, QKeyEvent* event) {
     if (int code = KeyCodeOf(event->key())) {
         OnKeyDown(control, code, ShiftOf(event->modifiers()));
         if (code == 0) return true;
+        // A push button's arrow keys step to its neighbours as Tab does; left alone, Qt would
+        // take them in the order the controls were made. Check boxes and option buttons keep
+        // Qt's moves, within their columns and groups.
+        const bool arrow =
+            code == kKeyLeft || code == kKeyUp || code == kKeyRight || code == kKeyDown;
+        if (auto* b = qobject_cast<QPushButton*>(control);
+            arrow && b && !b->autoExclusive() && !b->group() &&
+            !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            return MoveByTab(control, code == kKeyRight || code == kKeyDown);
     }
     const int original = AsciiOf(event);
     if (original == 0) return false;
@@ -264,6 +284,20 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
             const bool opening = opening_;
             opening_ = false;
             clickedInto_ = nullptr;
+            QPointer<QWidget> before = lastFocus_;
+            lastFocus_ = control;
+            const QPointer<QWidget> clicked = clickedInactive_;
+            clickedInactive_ = nullptr;
+            // A click into a window that was not active: the focus arrives with the activation,
+            // after the press, but it is the click's own move.
+            if (control == clicked &&
+                static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) {
+                pendingFocus_ = nullptr;
+                pendingLost_ = nullptr;
+                if (before && before != control && IsControl(before)) OnLostFocus(before);
+                OnGotFocus(control);
+                break;
+            }
             if (pendingFocus_) {
                 const bool pending = control == pendingFocus_;
                 QPointer<QWidget> lost = pendingLost_;
@@ -291,6 +325,9 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+            if (!isActiveWindow() && control != lastFocus_ &&
+                (control->focusPolicy() & Qt::ClickFocus))
+                clickedInactive_ = control;
             if (control == clickedInto_) {
                 clickedInto_ = nullptr;
                 if (event->type() == QEvent::MouseButtonPress) return true;

@@ -4,15 +4,17 @@
 //
 // Focus events fire for the form's own focus moves (Tab, clicks, Enter and Up handled by the form,
 // SetFocusTo) and for the control that has the focus when the form is shown, but not for window
-// activation or popups otherwise, so a message box that opens or closes fires nothing. A
-// SetFocusTo made while the window is not active (right after a message box) fires its events
-// when the focus arrives, whatever activation brings it. Keys never act behind
-// the form's back: Enter presses no default button and Esc closes nothing; both reach OnKeyDown
-// and OnKeyPress like any other key.
+// activation or popups otherwise, so a message box that opens or closes fires nothing; a click
+// that activates the window counts as a click. A SetFocusTo made while the window is not active
+// (right after a message box) fires its events when the focus arrives, whatever activation
+// brings it. Keys never act behind the form's back: Enter presses no default button and Esc
+// closes nothing; both reach OnKeyDown and OnKeyPress like any other key.
 //
 // Tab follows the reading order of the shown and enabled controls as they stand at each press:
-// top to bottom, and left to right within a row. A click that gives a text box the focus keeps the
-// selection its got-focus event made, so typing replaces the text as it does after Tab or Enter.
+// top to bottom, and left to right within a row; so do the arrow keys on a push button (Right
+// and Down forward, Left and Up back), unless the form takes them. A click that gives a text box
+// the focus keeps the selection its got-focus event made, so typing replaces the text as it does
+// after Tab or Enter.
 #pragma once
 
 #include <QPointer>
@@ -34,7 +36,7 @@ class Form : public QWidget {
     ~Form() override;
 
     // Shows the form and returns when it is hidden or unloaded; other windows take no input
-    // meanwhile.
+    // meanwhile. The window that was active then is activated again.
     void ShowModal();
     // Shows the form and returns at once.
     void ShowModeless();
@@ -98,6 +100,10 @@ class Form : public QWidget {
     QPointer<QWidget> pendingLost_;
     // The control that a mouse press has just given the focus, until that press arrives.
     QPointer<QWidget> clickedInto_;
+    // The control that last got the focus, and one pressed while the window was not active,
+    // whose focus comes with the activation.
+    QPointer<QWidget> lastFocus_;
+    QPointer<QWidget> clickedInactive_;
 };
 
 // Selects the whole text of a line edit, editable combo box or text box.

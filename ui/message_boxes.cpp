@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <atomic>
@@ -142,7 +143,11 @@ int TitleBarWidth(const QString& title) {
 }
 
 int QtMessages::Show(const platform::MessageBox& box) {
-    QMessageBox mb(QApplication::activeWindow());
+    // Right after another box the activation may not have come back yet: the box then stands
+    // over the modal form that is open, if any.
+    QWidget* active = QApplication::activeWindow();
+    const QPointer<QWidget> owner = active ? active : QApplication::activeModalWidget();
+    QMessageBox mb(owner);
     mb.setTextFormat(Qt::PlainText);
     mb.setText(FromAnsi(box.text));
     mb.setWindowTitle(box.title.empty() ? QCoreApplication::applicationName()
@@ -166,6 +171,9 @@ int QtMessages::Show(const platform::MessageBox& box) {
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
     mb.exec();
+    // The window the box stood over has the keyboard again: some window managers leave it
+    // nowhere when a window closes.
+    if (owner && owner->isVisible()) owner->activateWindow();
     for (std::size_t i = 0; i < made.size(); ++i)
         if (mb.clickedButton() == made[i]) return buttons[i].answer;
     // Closed without a button (Esc or the window's close box): the escape answer.

@@ -13,7 +13,8 @@
 namespace ui {
 
 // Shows a QMessageBox with the style's buttons, icon and default button, its text as plain text,
-// and answers the old code of the button pressed.
+// and answers the old code of the button pressed. The window that was active gets the keyboard
+// back when the box closes.
 class QtMessages : public platform::MessageBackend {
   public:
     int Show(const platform::MessageBox& box) override;

@@ -2,6 +2,8 @@
 // box that has the focus as a form opens.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <functional>
@@ -123,6 +125,54 @@ TEST_F(KeyboardTest, TabFollowsTheReadingOrderOnEveryForm) {
         form->Unload();
         Flush();
     }
+}
+
+TEST_F(KeyboardTest, GeneralDataButtonsAreReachedAsTheyStandByTabAndByArrows) {
+    // Memorizza, Operatori, Esci stand in this order; the keys that move between buttons take
+    // them in it.
+    shell::Admin* form = Show(new shell::Admin(*session_));
+    const std::vector<QWidget*> row{form->Command1, form->Command4, form->Command2};
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    };
+    const Case cases[] = {
+        {Qt::Key_Tab, Qt::NoModifier, 1},   {Qt::Key_Right, Qt::NoModifier, 1},
+        {Qt::Key_Down, Qt::NoModifier, 1},  {Qt::Key_Backtab, Qt::ShiftModifier, -1},
+        {Qt::Key_Left, Qt::NoModifier, -1}, {Qt::Key_Up, Qt::NoModifier, -1}};
+    for (const Case& c : cases) {
+        const std::size_t from = c.step > 0 ? 0 : 2;
+        form->SetFocusTo(row[from]);
+        for (int k = 1; k <= 2; ++k) {
+            QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+            EXPECT_EQ(QApplication::focusWidget(), row[from + static_cast<std::size_t>(c.step * k)])
+                << "key " << c.key << ", press " << k;
+        }
+    }
+    form->Unload();
+    Flush();
+}
+
+TEST_F(KeyboardTest, TabStopsAtTheOptionOfTheLevelTypedWhicheverHadTheFocusBefore) {
+    // Operator 2 is at level B. Each letter typed in the level box chooses its option, and Tab
+    // goes from the box to that option; Shift+Tab comes back.
+    shell::Operatori* form = Show(new shell::Operatori(*session_));
+    form->ShowOperator(2);
+    form->SetFocusTo(form->Tx[3]);
+    const std::pair<const char*, std::size_t> typed[] = {
+        {"", 1}, {"c", 2}, {"a", 0}, {"b", 1}, {"c", 2}};
+    for (const auto& [letter, option] : typed) {
+        SCOPED_TRACE(letter);
+        QTest::keyClicks(form->Tx[3], letter);
+        ASSERT_TRUE(form->Opzione[option]->isChecked());
+        QTest::keyClick(form->Tx[3], Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), form->Opzione[option]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), form->Tx[3]);
+    }
+    form->Unload();
+    Flush();
 }
 
 TEST_F(KeyboardTest, TheBoxFocusedAsAFormOpensIsTrimmedSelectedAndHelped) {

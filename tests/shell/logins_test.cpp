@@ -33,7 +33,8 @@ class LoginsTest : public ShellEnv {
     // Writes a user file: data on drive D, operators Rossi (2, "MiXed"), a slot 4 with a
     // password but no name, and the supervisor with the given password.
     void WriteUsers(const std::string& supervisorPassword = "QORM",
-                    const std::string& dataPath = "D:\\DATI") {
+                    const std::string& dataPath = "D:\\DATI",
+                    const std::function<void(records::UserTable&)>& adjust = {}) {
         records::UserTable u;
         u.DataPath = dataPath;
         u.DataDrive = dataPath.substr(0, 2);
@@ -46,6 +47,7 @@ class LoginsTest : public ShellEnv {
         u.NewPassword[2] = "MiXed";
         u.UserLevel[2] = "B";
         u.NewPassword[4] = "NONAME";
+        if (adjust) adjust(u);
         messages_->answers = {platform::kYes};
         int reply = 0;
         ASSERT_TRUE(records::SaveUsers(session_->files, u, reply));
@@ -515,6 +517,165 @@ TEST_F(LoginsTest, OperatorsFormBrowsesEditsAndDeletes) {
     form->Command2->click();
     Flush();
     EXPECT_TRUE(form.isNull());
+}
+
+// Logs in through the form made by make, after reach has highlighted a row of its list: another
+// operator's password is refused, the highlighted operator's is taken.
+template <class F>
+void LoginAfter(LoginsTest* test, const std::function<F*()>& make,
+                const std::function<void(QListWidget*)>& reach, int highlighted) {
+    const char* const passwords[] = {"", "Primo1", "MiXed"};
+    QPointer<F> form = make();
+    reach(form->Lista);
+    ASSERT_EQ(form->Lista->selectedItems().size(), 1);
+    EXPECT_EQ(form->Lista->row(form->Lista->selectedItems().front()), highlighted - 1);
+    shell::ShellState& st = test->session_->state;
+    auto& shown = test->messages_->shown;
+    shown.clear();
+    QTest::keyClicks(form->Txpw, passwords[3 - highlighted]);
+    QTest::keyClick(form->Txpw, Qt::Key_Return);
+    EXPECT_FALSE(st.LoggedIn);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Password non valida. Riprovare.");
+    form->Txpw->clear();
+    QTest::keyClicks(form->Txpw, passwords[highlighted]);
+    QTest::keyClick(form->Txpw, Qt::Key_Return);
+    EXPECT_TRUE(st.LoggedIn);
+    EXPECT_EQ(st.ActiveUser, highlighted);
+    EXPECT_EQ(shown.size(), 1u);
+    if (form) form->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(LoginsTest, TheHighlightedOperatorLogsInHoweverItsRowWasReached) {
+    // Bianchi (row 0) and Rossi (row 1) both have a password.
+    WriteUsers("SEGRETO", "D:\\DATI", [](records::UserTable& u) { u.NewPassword[1] = "Primo1"; });
+    // Each operator's year file tells whose was read.
+    for (const auto& [name, year] : {std::pair{"Bianchi", "2011"}, std::pair{"Rossi", "2013"}})
+        std::ofstream(
+            Local("c/wqorm/anno" + std::string(name).append(16 - strlen(name), ' ') + ".dat"),
+            std::ios::binary)
+            << std::string("\x04\x00", 2) << year << std::string(4, '\0');
+
+    using List = QListWidget*;
+    auto keys = [](List l, std::initializer_list<Qt::Key> ks) {
+        l->setFocus();
+        for (Qt::Key k : ks) QTest::keyClick(l, k);
+    };
+    const struct Case {
+        const char* what;
+        std::function<void(List)> reach;
+        int highlighted;
+    } cases[] = {
+        {"a click on Bianchi, then Down",
+         [&](List l) {
+             ClickRow(l, 0);
+             keys(l, {Qt::Key_Down});
+         },
+         2},
+        {"a click on Rossi, then Up",
+         [&](List l) {
+             ClickRow(l, 1);
+             keys(l, {Qt::Key_Up});
+         },
+         1},
+        {"End, then Up seven times",
+         [&](List l) {
+             keys(l, {Qt::Key_End, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up,
+                      Qt::Key_Up, Qt::Key_Up});
+         },
+         2},
+        {"End, then Home", [&](List l) { keys(l, {Qt::Key_End, Qt::Key_Home}); }, 1},
+        {"typing its first letter", [&](List l) { keys(l, {Qt::Key_R}); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            SCOPED_TRACE("Utenti");
+            St().LoggedIn = false;
+            LoginAfter<shell::Logog>(
+                this, [this] { return Show(new shell::Logog(*session_)); }, c.reach, c.highlighted);
+            EXPECT_EQ(St().WorkYear, c.highlighted == 1 ? "2011" : "2013");
+            EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "D:\r\n");
+        }
+        {
+            SCOPED_TRACE("Operatore");
+            St().LoggedIn = false;
+            LoginAfter<shell::Logut>(
+                this, [this] { return Show(new shell::Logut(*session_)); }, c.reach, c.highlighted);
+        }
+    }
+}
+
+TEST_F(LoginsTest, TypedLevelsMoveTheOptionsAndALevelTheFileCannotHoldIsNamed) {
+    WriteUsers("SEGRETO");
+    const std::string userFile = Local("c/wqorm/user.dat");
+    const std::string before = ReadBytes(userFile);
+    QPointer<shell::Operatori> form = Show(new shell::Operatori(*session_));
+    form->ShowOperator(3);
+    // The options follow what is typed in the level box.
+    const std::pair<const char*, int> typed[] = {{"A", 0}, {"b", 1}, {"C", 2}, {"x", -1},
+                                                 {"", -1}, {"c", 2}, {"x", -1}};
+    for (const auto& [text, option] : typed) {
+        // Entering the box selects its letter, so typing replaces it.
+        form->SetFocusTo(form->Tx[1]);
+        form->SetFocusTo(form->Tx[3]);
+        if (*text)
+            QTest::keyClicks(form->Tx[3], text);
+        else
+            QTest::keyClick(form->Tx[3], Qt::Key_Backspace);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(form->Opzione[k]->isChecked(), k == option) << "typed " << text;
+    }
+
+    // Every way to save names the field, the operator and the value, asks nothing, writes
+    // nothing and leaves the level's box selected, showing that operator.
+    const std::string expected =
+        "Il campo \"Livello\" dell'operatore 3 contiene \"x\": il livello pu\xF2 essere A "
+        "(Alto), B (Intermedio), C (Basso) oppure vuoto. Nulla \xE8 stato memorizzato.";
+    const std::vector<std::pair<const char*, std::function<void()>>> saves = {
+        {"Memorizza", [&] { form->Command1->click(); }},
+        {"F9", [&] { QTest::keyClick(form->Tx[1], Qt::Key_F9); }},
+        {"Memorizza on another operator",
+         [&] {
+             form->Command4->click();
+             form->Command4->click();
+             form->Command1->click();
+         }},
+        {"Cancella on another operator",
+         [&] {
+             form->ShowOperator(2);
+             form->Command5->click();
+         }},
+    };
+    for (const auto& [what, save] : saves) {
+        SCOPED_TRACE(what);
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes, platform::kYes};
+        form->SetFocusTo(form->Tx[1]);
+        save();
+        ASSERT_EQ(messages_->shown.size(), 1u);
+        EXPECT_EQ(messages_->shown[0].text, expected);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->Current(), 3);
+        EXPECT_TRUE(form->Tx[3]->hasFocus());
+        EXPECT_EQ(form->Tx[3]->selectedText(), "x");
+        EXPECT_EQ(ReadBytes(userFile), before);
+    }
+    EXPECT_EQ(St().users.UserName[2], "Rossi           ");  // the deletion did not happen
+
+    // Put right, the level is stored as its capital.
+    messages_->shown.clear();
+    QTest::keyClicks(form->Tx[3], "a");
+    EXPECT_TRUE(form->Opzione[0]->isChecked());
+    messages_->answers = {platform::kYes};
+    form->Command1->click();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma "));
+    records::UserTable u;
+    records::LoadUsers(session_->files, u);
+    EXPECT_EQ(u.UserLevel[3], "A");
+    form->Unload();
+    Flush();
 }
 
 TEST_F(LoginsTest, OperatorLoginComparesExactlyAndLeadsToOwnData) {

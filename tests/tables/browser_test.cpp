@@ -201,6 +201,23 @@ TEST_F(BrowserTest, TypingInTheRecordNumberBoxMovesNothing) {
     EXPECT_EQ(RecordText(Table(kBankFile), 128, 1).substr(1, 34), Pad("ALTRO", 34));
 }
 
+TEST_F(BrowserTest, AClickIntoTheRecordNumberSelectsItAsEveryBoxIs) {
+    WriteTable(Table(kBankFile), 128, {{1, BankText("UNO")}, {2, BankText("DUE")}});
+    RecordBrowser* f = Show(tables::BanksSpec());
+    f->Command6->click();
+    ASSERT_EQ(ui::TextOf(f->tx[0]), "2");
+    // From a box, and from a button: the click's own placing of the cursor does not undo it.
+    for (QWidget* from : {static_cast<QWidget*>(f->tx[1]), static_cast<QWidget*>(f->Command7)}) {
+        f->SetFocusTo(from);
+        QTest::mouseClick(f->tx[0], Qt::LeftButton, {}, f->tx[0]->rect().center());
+        ASSERT_TRUE(f->tx[0]->hasFocus());
+        EXPECT_EQ(f->tx[0]->selectedText(), "2");
+        QTest::keyClicks(f->tx[0], "5");
+        EXPECT_EQ(ui::TextOf(f->tx[0]), "5");
+        ui::SetText(f->tx[0], "2");
+    }
+}
+
 TEST_F(BrowserTest, ComunePickerFillsTheBankAndTheInpsOffice) {
     WriteTable(Table(kBankFile), 128, {{1, BankText("UNO")}, {2, BankText("DUE")}});
     RecordBrowser* bank = Show(tables::BanksSpec());

@@ -2,7 +2,6 @@
 // the test.
 #include <QListWidget>
 #include <QRadioButton>
-#include <variant>
 
 #include "records/field_checks.h"
 #include "tables/comuni.h"
@@ -153,6 +152,54 @@ TEST_F(ComuniTest, NameSearchShowsAComuneWithItsRegionAndConcession) {
     QTest::keyClick(f->Text1, Qt::Key_Return);
     EXPECT_EQ(f->List1->count(), 7);
     EXPECT_EQ(ui::ToAnsi(f->List1->item(2)->text()), std::string(27, ' '));
+}
+
+TEST_F(ComuniTest, TheHitListMovesWithTheKeysAndEnterOpensItsCurrentRow) {
+    // Hits of "mil": MILANO (record 1), MILAZZO (2), MILETO (7).
+    const struct Case {
+        std::vector<Qt::Key> keys;
+        int shown;
+        const char* name;
+    } cases[] = {
+        {{}, 1, "MILANO"},
+        {{Qt::Key_Down}, 2, "MILAZZO"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, 2, "MILAZZO"},
+        {{Qt::Key_End}, 7, "MILETO"},
+        {{Qt::Key_End, Qt::Key_Home}, 1, "MILANO"},
+        {{Qt::Key_PageDown}, 7, "MILETO"},
+        {{Qt::Key_PageDown, Qt::Key_PageUp}, 1, "MILANO"},
+    };
+    tables::Frmcomuni* f = ShowArchive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        f->Opzioni[3]->click();
+        QTest::keyClicks(f->Text1, "mil");
+        QTest::keyClick(f->Text1, Qt::Key_Return);
+        ASSERT_THAT(f->Hits(), ElementsAre(1, 2, 7));
+        for (Qt::Key key : c.keys) {
+            QTest::keyClick(f->List1, key);
+            EXPECT_TRUE(f->List1->isVisible());
+            EXPECT_EQ(Focused(), f->List1);
+        }
+        QTest::keyClick(f->List1, Qt::Key_Return);
+        EXPECT_EQ(f->Shown(), c.shown);
+        EXPECT_EQ(ui::TextOf(f->Tx[1]), c.name);
+        EXPECT_FALSE(f->List1->isVisible());
+        EXPECT_EQ(Focused(), f->Tx[1]);
+    }
+
+    // By region: the arrows choose the region, Enter searches and then opens the first hit.
+    f->Opzioni[1]->click();
+    f->SetFocusTo(f->List1);
+    QTest::keyClick(f->List1, Qt::Key_Down);
+    QTest::keyClick(f->List1, Qt::Key_Down);
+    QTest::keyClick(f->List1, Qt::Key_Return);
+    EXPECT_EQ(session_->checks.ComuneSearch, "LOM");
+    EXPECT_THAT(f->Hits(), ElementsAre(1));
+    EXPECT_EQ(Focused(), f->List1);
+    QTest::keyClick(f->List1, Qt::Key_Return);
+    EXPECT_EQ(f->Shown(), 1);
+    EXPECT_EQ(ui::TextOf(f->Tx[1]), "MILANO");
 }
 
 TEST_F(ComuniTest, TheLayoutStaysWhenTheListHidesAndTheCloseBoxHides) {
@@ -344,33 +391,11 @@ TEST_F(ComuniTest, RateBoxesTakeNumbersWithAPointAndRefuseOthersAtTheSave) {
     QTest::keyClick(f->Text1, Qt::Key_Return);
     Select(f->List1, 0);
     f->Command3->click();
-    // Keys typed into the municipal rate after entering it (its "0.2" selected): the text, and
-    // how many keys were refused with a beep.
-    struct Case {
-        const char* what;
-        std::vector<std::variant<const char*, Qt::Key>> keys;
-        std::string text;
-        int beeps;
-    };
-    const Case cases[] = {
-        {"comma as the decimal point, letter refused", {"0,95x"}, "0.95", 1},
-        {"Backspace edits", {"1.73", Qt::Key_Backspace, "5"}, "1.75", 0},
-        {"Delete edits", {"1.73", Qt::Key_Home, Qt::Key_Delete}, ".73", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // Keys typed into the municipal rate after entering it.
+    CheckDecimalTyping(f->Tx[8], [f] {
         f->SetFocusTo(f->Tx[9]);
         f->SetFocusTo(f->Tx[8]);
-        const int beeps = ui::BeepCount();
-        for (const auto& key : c.keys) {
-            if (const auto* text = std::get_if<const char*>(&key))
-                QTest::keyClicks(f->Tx[8], *text);
-            else
-                QTest::keyClick(f->Tx[8], std::get<Qt::Key>(key));
-        }
-        EXPECT_EQ(ui::TextOf(f->Tx[8]), c.text);
-        EXPECT_EQ(ui::BeepCount() - beeps, c.beeps);
-    }
+    });
 
     // A click into the box keeps the selection the focus made: typing replaces the rate.
     f->SetFocusTo(f->Tx[8]);

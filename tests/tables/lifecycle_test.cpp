@@ -86,26 +86,58 @@ TEST_F(LifecycleTest, AllowanceTableSavesAmountsAndItsNumberTwiceAndUnloadsOnEsc
     });
 }
 
-TEST_F(LifecycleTest, AmountBoxesTakeOnlyDigitsAndPoints) {
+TEST_F(LifecycleTest, AmountBoxesTakeNumbersWithADecimalCommaOrPointAndRefuseOthersAtTheSave) {
     OpenAndRun("assegnifam", [&](RecordBrowser* f) {
-        TypeInto(f, 7, "12");
-        const int beeps = ui::BeepCount();
-        QTest::keyClick(Focused(), Qt::Key_Backspace);
-        QTest::keyClicks(Focused(), "a,-");
-        EXPECT_EQ(ui::BeepCount() - beeps, 4);
-        EXPECT_EQ(f->BoxText(7), "12");
-        QTest::keyClicks(Focused(), ".5");
-        QTest::keyClick(Focused(), Qt::Key_Home);
-        QTest::keyClick(Focused(), Qt::Key_Delete);
-        EXPECT_EQ(f->BoxText(7), "2.5");
-        EXPECT_EQ(ui::BeepCount() - beeps, 4);
+        // Amount box 7 takes its keys as the rate boxes do.
+        CheckDecimalTyping(f->tx[7], [f] {
+            f->SetFocusTo(f->tx[8]);
+            f->SetFocusTo(f->tx[7]);
+        });
         // Letters, commas and Backspace are fine in the number and the description.
+        const int beeps = ui::BeepCount();
         TypeInto(f, 146, "ab,c");
         QTest::keyClick(Focused(), Qt::Key_Backspace);
         TypeInto(f, 145, "x");
         EXPECT_EQ(f->BoxText(146), Pad("ab,", 150));
         EXPECT_EQ(f->BoxText(145), "x");  // still in the box: not filled yet
-        EXPECT_EQ(ui::BeepCount() - beeps, 4);
+        EXPECT_EQ(ui::BeepCount() - beeps, 0);
+
+        // At the save (F9) every amount must be a number; the first that is not is named,
+        // nothing is written, and its box is selected for typing it again.
+        TypeInto(f, 1, "137,50");
+        const struct Refused {
+            int box;
+            const char* text;
+            const char* named;
+        } refused[] = {
+            {12, "1.2.3", "L'importo in riga 2, colonna \"1\" non \xE8 un numero: \"1.2.3\""},
+            {2, ".", "L'importo in riga 1, colonna \"a\" non \xE8 un numero: \".\""},
+            {144, "1 000", "L'importo in riga 16, colonna \"7\" non \xE8 un numero: \"1 000\""},
+            {102, "12,5,0", "L'importo in riga 12, colonna \"1\" non \xE8 un numero: \"12.5.0\""},
+        };
+        for (const Refused& r : refused) {
+            SCOPED_TRACE(r.text);
+            ui::SetText(f->tx[r.box], r.text);  // pasted
+            messages_->shown.clear();
+            f->SetFocusTo(f->tx[146]);
+            QTest::keyClick(Focused(), Qt::Key_F9);
+            ASSERT_EQ(messages_->shown.size(), 1u);
+            EXPECT_THAT(messages_->shown[0].text, ::testing::StartsWith(r.named));
+            EXPECT_EQ(RecordText(Table("tabef.dat"), 2000, 1), "");
+            EXPECT_EQ(Focused(), f->tx[r.box]);
+            EXPECT_EQ(f->tx[r.box]->selectedText(), f->tx[r.box]->text());
+            ui::SetText(f->tx[r.box], "");
+        }
+        // Put right, with a comma pasted elsewhere: every amount is stored with its point.
+        ui::SetText(f->tx[20], "12,5");
+        messages_->shown.clear();
+        QTest::keyClick(Focused(), Qt::Key_F9);
+        EXPECT_TRUE(messages_->shown.empty());
+        const std::string saved = RecordText(Table("tabef.dat"), 2000, 1);
+        ASSERT_EQ(saved.size(), 1922u);
+        EXPECT_EQ(saved.substr(41, 12), "137.50      ");
+        EXPECT_EQ(saved.substr(12 * 20 + 29, 12), Pad("12.5", 12));
+        EXPECT_EQ(saved.substr(12 * 7 + 29, 12), Pad(".73", 12));  // as the keys left it
         f->Command3->click();
     });
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <type_traits>
+#include <variant>
 
 #include "tables/table_forms.h"
 #include "tests/shell/shell_env.h"
@@ -123,6 +124,37 @@ class TablesEnv : public ShellEnv {
     static void TypeInto(tables::RecordBrowser* f, int box, const std::string& text) {
         f->SetFocusTo(f->tx[box]);
         QTest::keyClicks(f->tx[box], QString::fromStdString(text));
+    }
+
+    // Checks the keys of a box that holds a number with a decimal point (a surcharge rate, an
+    // allowance amount), typed after enter() has put the focus into it afresh (its text then
+    // selected): what they leave, and how many were refused with a beep.
+    static void CheckDecimalTyping(QLineEdit* box, const std::function<void()>& enter) {
+        using Keys = std::vector<std::variant<const char*, Qt::Key>>;
+        const struct {
+            const char* what;
+            Keys keys;
+            const char* text;
+            int beeps;
+        } cases[] = {
+            {"a comma types the decimal point", {"137,50"}, "137.50", 0},
+            {"letters, signs and blanks are refused", {"12a-5 x"}, "125", 4},
+            {"Backspace edits", {"1.73", Qt::Key_Backspace, "5"}, "1.75", 0},
+            {"Delete edits", {"1.73", Qt::Key_Home, Qt::Key_Delete}, ".73", 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            enter();
+            const int beeps = ui::BeepCount();
+            for (const auto& key : c.keys) {
+                if (const auto* text = std::get_if<const char*>(&key))
+                    QTest::keyClicks(box, *text);
+                else
+                    QTest::keyClick(box, std::get<Qt::Key>(key));
+            }
+            EXPECT_EQ(ui::TextOf(box), c.text);
+            EXPECT_EQ(ui::BeepCount() - beeps, c.beeps);
+        }
     }
 
     std::vector<std::string> searches;

@@ -132,6 +132,29 @@ TEST_F(FormTest, ActivationAndMessageBoxesFireNoFocusEvents) {
     EXPECT_TRUE(form->log.empty()) << form->log.front();
 }
 
+TEST_F(FormTest, AClickThatActivatesTheWindowIsAClick) {
+    // The press reaches the box before the activation brings it the focus.
+    form->fixedWidth = true;
+    form->Box("b")->setText("abc     ");
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::mouseClick(form->Box("b"), Qt::LeftButton, {}, QPoint(2, 2));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_EQ(QApplication::focusWidget(), form->Box("b"));
+    EXPECT_EQ(form->log, (std::vector<std::string>{"lost a", "got b"}));
+    EXPECT_EQ(form->Box("b")->selectedText(), "abc");
+    // Activation alone still fires nothing.
+    form->log.clear();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_TRUE(form->log.empty());
+}
+
 TEST_F(FormTest, FocusMovedRightAfterAMessageBoxFiresItsEvents) {
     EXPECT_EQ(ShowBoxAndPressOk("Conferma Password non valida. Riprovare."), platform::kOk);
     // The form's own move, made before its window is active again.
@@ -267,6 +290,28 @@ TEST(FormLifetime, HideKeepsTheFormUnloadStartsAfresh) {
     EXPECT_EQ(second.unloads, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(slot.Existing(), nullptr);
+}
+
+TEST(FormLifetime, TheWindowAFormWasShownOverHasTheKeyboardAgain) {
+    // Some window managers leave the keyboard nowhere when a window closes; hiding and unloading
+    // both give it back.
+    LogForm under;
+    under.ShowModeless();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&under));
+    for (const bool unload : {false, true}) {
+        auto* form = new LogForm;
+        QTimer::singleShot(0, [form, unload] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+            if (unload)
+                form->Unload();
+            else
+                form->Hide();
+        });
+        form->ShowModal();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&under, 1000)) << "unload " << unload;
+        if (!unload) delete form;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST(FormText, SelectAllAndPlainTexts) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -139,6 +140,31 @@ TEST(ExplainedFailures, ANumberedFailureGetsASecondLineSayingWhatHappened) {
     ui::UseQtMessages();
     EXPECT_NE(dynamic_cast<ui::ExplainedFailures*>(&platform::CurrentMessageBackend()), nullptr);
     platform::SetMessageBackend(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QtMessages, TheWindowThatWasActiveHasTheKeyboardAgainAfterTheBox) {
+    // Some window managers leave the keyboard nowhere when a box closes.
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(ShowWith({"Campo obbligatorio", "", platform::kOkOnly},
+                       [](QMessageBox* mb) { mb->button(QMessageBox::Ok)->click(); }),
+              platform::kOk);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 1000));
+    // Two boxes in a row, the second before the window is active again, over a modal window.
+    window.setWindowModality(Qt::ApplicationModal);
+    window.hide();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (int box = 0; box < 2; ++box)
+        ShowWith({"Conferma ", "Cancella dati", platform::kYesNo},
+                 [](QMessageBox* mb) { mb->button(QMessageBox::No)->click(); });
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 1000));
 }
 
 }  // namespace
