@@ -37,8 +37,9 @@ void CheckImageData(std::string_view zlib, std::uint32_t height, std::uint64_t r
     // overfills them.
     const std::uint64_t expected = std::uint64_t{height} * (rowBytes + 1);
     std::string rows;
+    std::size_t used = 0;
     const InflateStatus st = Inflate(zlib.substr(2), rows, static_cast<std::size_t>(expected + 1),
-                                     static_cast<std::size_t>(expected));
+                                     static_cast<std::size_t>(expected), &used);
     if (st == InflateStatus::OutputLimit || rows.size() > expected)
         RefusePicture("image data overfills the rows");
     if (st != InflateStatus::Ok)
@@ -53,10 +54,12 @@ void CheckImageData(std::string_view zlib, std::uint32_t height, std::uint64_t r
                           std::to_string(type));
     }
     // The check value closes the stream: a stream that stops without one, or with another
-    // value, does not hold the rows it was made from.
+    // value, does not hold the rows it was made from. Bytes after it are left alone, as
+    // viewers leave them.
     const std::uint32_t sum =
         Adler32(reinterpret_cast<const std::uint8_t*>(rows.data()), rows.size());
-    if (zlib.size() < 6 || Be32(zlib, zlib.size() - 4) != sum)
+    const std::size_t at = 2 + used;
+    if (zlib.size() < at + 4 || Be32(zlib, at) != sum)
         RefusePicture("image data: Adler-32 check value wrong or missing");
 }
 

@@ -258,6 +258,8 @@ class Decoder {
     }
 
     InflateStatus Run() { return Finish(Blocks()); }
+    // Input bytes read so far; whole bytes still in the bit buffer were not.
+    std::size_t BytesRead() const { return static_cast<std::size_t>(p_ - begin_) - count_ / 8; }
 
   private:
     struct Counting {};
@@ -832,10 +834,11 @@ const char* InflateStatusText(InflateStatus status) {
 }
 
 InflateStatus Inflate(std::string_view input, std::string& output, std::size_t maxOutput,
-                      std::size_t expected) {
+                      std::size_t expected, std::size_t* consumed) {
     std::string out;
     Decoder dec(input, out, maxOutput, expected);
     const InflateStatus st = dec.Run();
+    if (consumed) *consumed = dec.BytesRead();
     output = std::move(out);
     return st;
 }

@@ -43,8 +43,11 @@ constexpr std::size_t InflateSpare(std::size_t size) {
 // size by at most InflateSpare(size). A caller that knows the decoded size (an image's rows)
 // passes it as `expected`: the output is then decoded straight into storage of that size,
 // without the workspace; a stream that turns out longer or shorter is still decoded whole.
+// Where `consumed` is given, it receives the bytes of `input` read up to the end of the final
+// block (the last byte counted whole), so a caller can find what follows the data.
 InflateStatus Inflate(std::string_view input, std::string& output,
-                      std::size_t maxOutput = std::size_t{1} << 30, std::size_t expected = 0);
+                      std::size_t maxOutput = std::size_t{1} << 30, std::size_t expected = 0,
+                      std::size_t* consumed = nullptr);
 
 // Decodes zlib data as PDF's FlateDecode stores it: the two header bytes are skipped without
 // examination and the Adler-32 trailer is never read. Throws platform::RunError (invalid data)

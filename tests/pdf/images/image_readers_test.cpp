@@ -212,6 +212,9 @@ TEST(PngReader, RefusesWhatCannotBePassedThrough) {
 TEST(PngReader, RefusesDamagedImageData) {
     const dw::RasterImage good = dw::ReadPng(pngfix::GoodFile());
     EXPECT_EQ(good.Width, static_cast<std::int32_t>(pngfix::kWidth));
+    // The data pass into the document as they stand; a viewer's Inflate stops where they end.
+    const std::string padded = dw::ReadPng(pngfix::GoodFileWithBytesAfterTheStream()).Samples;
+    EXPECT_EQ(padded.substr(0, good.Samples.size()), good.Samples);
     for (const pngfix::Damaged& c : pngfix::DamagedFiles()) {
         const std::string why = Refusal([&] { dw::ReadPng(c.file); });
         EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;

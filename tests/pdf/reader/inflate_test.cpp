@@ -135,6 +135,26 @@ TEST(Inflate, ZlibWrapperAndTrailingBytesAreIgnored) {
     EXPECT_EQ(dw::InflateZlibOrThrow(packed + "garbage after the checksum", 1 << 20), data);
 }
 
+// The bytes read end with the final block, whatever follows it and whatever size was expected;
+// stored blocks, fixed and dynamic codes each end the data on their own terms.
+TEST(Inflate, ReportsWhereTheDataEnd) {
+    const std::string text = Samples()[2].second;
+    for (const auto& [name, raw] : std::vector<std::pair<const char*, std::string>>{
+             {"stored", ZDeflateRaw(text, 0, Z_DEFAULT_STRATEGY)},
+             {"fixed", ZDeflateRaw(text, 6, Z_FIXED)},
+             {"dynamic", ZDeflateRaw(text, 9, Z_DEFAULT_STRATEGY)},
+             {"empty", ZDeflateRaw("", 6, Z_DEFAULT_STRATEGY)}}) {
+        SCOPED_TRACE(name);
+        for (const std::size_t expected : {std::size_t{0}, text.size()}) {
+            std::string out;
+            std::size_t used = 0;
+            ASSERT_EQ(Inflate(raw + "\x12\x34\x56\x78 and more", out, 1 << 20, expected, &used),
+                      InflateStatus::Ok);
+            EXPECT_EQ(used, raw.size());
+        }
+    }
+}
+
 TEST(Inflate, StoredBlocksAfterHuffmanBlocksStartAtAByteBoundary) {
     // Sync flushes end Huffman blocks in mid-byte with an empty stored block; level 0 then
     // writes stored blocks.
