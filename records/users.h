@@ -77,6 +77,9 @@ struct UserTable {
     // Set when the last save was refused because another desktop had written the file: the
     // table then holds the file's values with this table's edits on top.
     bool changedElsewhere = false;
+    // The first start's defaults: a save refused because another desktop wrote its users
+    // meanwhile says that those users are taken, and asks for nothing.
+    bool firstStartDefaults = false;
 };
 
 enum class PasswordCase { kExact, kIgnoreCase };
@@ -99,7 +102,9 @@ void LoadUsers(RecordFiles& files, UserTable& users);
 // supervisor's name to 16 characters in the table. Returns whether the file was written. While
 // another desktop is saving, asks whether to wait or give up. A file that changed since the
 // table was loaded is not written: one box says so and the table is refreshed from it, keeping
-// its own edits (changedElsewhere).
+// its own edits (changedElsewhere). A file that was loaded and is now missing or empty is not
+// written either (that would leave no supervisor and no passwords): one box says so and the
+// table stays as it is.
 bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply);
 
 // Removes what saves killed before their end left beside the user file (kill -9, a power cut).

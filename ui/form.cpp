@@ -132,6 +132,8 @@ void Form::PrepareShow() {
 void Form::ShowModal() {
     if (unloaded_ || loop_) return;
     PrepareShow();
+    // A form may unload itself as it loads (a read that failed): nothing is shown then.
+    if (unloaded_) return;
     setWindowModality(Qt::ApplicationModal);
     opening_ = true;
     show();
@@ -150,6 +152,7 @@ void Form::ShowModal() {
 void Form::ShowModeless() {
     if (unloaded_) return;
     PrepareShow();
+    if (unloaded_) return;
     opening_ = !isVisible();
     show();
     raise();

@@ -28,6 +28,9 @@ constexpr const char* kChanged =
     "Il file c:\\wqorm\\user.dat e' stato cambiato da un altro desktop dopo la lettura: questi "
     "dati non sono stati memorizzati e il file e' stato riletto. Memorizzare di nuovo per "
     "confermare le modifiche fatte qui.";
+constexpr const char* kGaveWay =
+    "Un altro desktop ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i valori "
+    "iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altro desktop.";
 constexpr const char* kBusy =
     "Un altro desktop sta memorizzando il file c:\\wqorm\\user.dat. Riprova per attendere che "
     "finisca, Annulla per non memorizzare.";
@@ -128,7 +131,7 @@ class SharedUserFile : public ShellEnv {
         messages_->answers = {platform::kYes};
         const bool saved = records::SaveUsers(session_->files, users, session_->ConfirmReply);
         const std::vector<std::string> expected = {
-            "Conferma ", "Errore tipo  61 nel file c:\\wqorm\\user.dat al record  7"};
+            "Conferma ", "Errore tipo  60 nel file c:\\wqorm\\user.dat al record  7"};
         const bool kept = ReadBytes(UserFile()) == before && Beside().empty();
         std::_Exit(!saved && Texts() == expected && kept ? 0 : 1);
     }
@@ -236,7 +239,8 @@ TEST_F(SharedUserFile, RefusedSaveShowsTheFileUnderWhatWasTyped) {
 }
 
 // Two first starts at once: desk B writes its users while desk A asks to confirm its defaults.
-// Desk A writes nothing over them, says so once, and takes them.
+// Desk A writes nothing over them, says so once (without asking to save again: there is nothing
+// of A's to save), and takes them.
 TEST_F(SharedUserFile, FirstStartGivesWayToUsersWrittenMeanwhile) {
     std::unique_ptr<shell::Session> deskB;
     std::unique_ptr<shell::MainWindow> windowB;
@@ -254,7 +258,7 @@ TEST_F(SharedUserFile, FirstStartGivesWayToUsersWrittenMeanwhile) {
         afterB = ReadBytes(UserFile());
     };
     Start();
-    EXPECT_THAT(Texts(), ElementsAre("Conferma ", "Conferma ", "Conferma ", kChanged));
+    EXPECT_THAT(Texts(), ElementsAre("Conferma ", "Conferma ", "Conferma ", kGaveWay));
     EXPECT_TRUE(ReadBytes(UserFile()) == afterB) << "desk B's users were overwritten";
     EXPECT_EQ(session_->state.users.UserName[3], "Verdi           ");
     EXPECT_TRUE(records::PasswordMatches(session_->state.users, 3, "Tre", PasswordCase::kExact));
@@ -410,9 +414,10 @@ TEST_F(SharedUserFile, WritesStayInsideTheDrivesRoot) {
     }
 }
 
-// Under a file-size limit smaller than the user file, a save fails as on a full disk: the desktop
-// says so and goes on, and the old file stays. Nothing ignores SIGXFSZ but the desktop itself.
-TEST_F(SharedUserFile, FileSizeLimitIsAFullDiskAndTheOldFileStays) {
+// Under a file-size limit smaller than the user file, a save fails with the failure of that limit
+// (not of a full disk): the desktop says so and goes on, and the old file stays. Nothing ignores
+// SIGXFSZ but the desktop itself.
+TEST_F(SharedUserFile, FileSizeLimitFailsTheSaveAndTheOldFileStays) {
     WriteUsers();
     const std::string before = ReadBytes(UserFile());
     EXPECT_EXIT(SaveUnderLimitAndExit(before), ::testing::ExitedWithCode(0), "");
