@@ -295,20 +295,22 @@ void Frmcomuni::ShowSelectedComune() {
     QListWidgetItem* item = List1->currentItem();
     const int row = item && item->isSelected() ? List1->row(item) : -1;
     if (row < 0 || row >= static_cast<int>(hits_.size())) return;
-    shown_ = hits_[static_cast<std::size_t>(row)];
+    const int record = hits_[static_cast<std::size_t>(row)];
     records::RecordFiles& files = session_.files;
     bool read = OpenArchive();
     if (read) {
         files.FileNo = kArchiveSlot;
-        files.RecNo = static_cast<std::int16_t>(shown_);
+        files.RecNo = static_cast<std::int16_t>(record);
         read = files.ReadRecord();
     }
     files.Close(kArchiveSlot);
     if (!read) {
         // Boxes of another comune, or blank, must never be stored over this one.
+        shown_ = 0;
         Unload();
         return;
     }
+    shown_ = record;
     ui::SetText(Text2, std::to_string(shown_));
     ShowComune(files.ReadBuffer[kArchiveSlot]);
     shownBytes_ = files.ReadBytes[kArchiveSlot];
@@ -374,7 +376,7 @@ void Frmcomuni::ShowUnderEdits(const tables::RecordBytes& now) {
 
 void Frmcomuni::SaveRecord() {
     // No comune shown: there is no record to store.
-    if (shown_ <= 0) return;
+    if (shown_ <= 0 || IsUnloaded()) return;
     // A rate pasted in may carry the comma of a regional decimal point: it is stored as a point.
     for (int i : {kMunicipalRate, kRegionalRate}) {
         QString text = Tx[i]->text();

@@ -118,13 +118,15 @@ bool ConversionTargets::Take(const std::vector<std::string>& windowsPaths) {
     writers_.clear();
     for (const std::string& path : windowsPaths) {
         if (writers_.count(path)) continue;
-        bool gaveUp = false;
-        const platform::LockBusyHandler busy = [&] {
+        // The writer keeps its handler for the rest of the conversion (a lock lost meanwhile is
+        // taken again before the rename).
+        auto gaveUp = std::make_shared<bool>(false);
+        const platform::LockBusyHandler busy = [path, gaveUp] {
             if (platform::MsgBox(LockBusyMessage(path, "per non convertire nessun archivio"),
                                  platform::kRetryCancel | platform::kExclamation) ==
                 platform::kRetry)
                 return true;
-            gaveUp = true;
+            *gaveUp = true;
             return false;
         };
         try {
@@ -132,7 +134,7 @@ bool ConversionTargets::Take(const std::vector<std::string>& windowsPaths) {
             writers_[path] = std::make_unique<platform::FileReplacement>(
                 platform::ResolveWritePath(path), 0666, busy, platform::Confinement::kDrivesRoot);
         } catch (const platform::RunError& e) {
-            if (gaveUp) {
+            if (*gaveUp) {
                 writers_.clear();
                 return false;
             }

@@ -241,6 +241,8 @@ void RecordBrowser::ShowUnderEdits(const RecordBytes& now) {
 }
 
 bool RecordBrowser::SaveRecord() {
+    // A form whose read failed holds nothing to save.
+    if (IsUnloaded()) return false;
     std::vector<std::string> boxes(static_cast<std::size_t>(BoxCount()) + 1);
     for (int i = 1; i <= BoxCount(); ++i)
         boxes[static_cast<std::size_t>(i)] = spec_.trimOnSave ? Trim(BoxText(i)) : BoxText(i);
