@@ -69,12 +69,6 @@ constexpr const char* kChangedElsewhere =
     "Il file c:\\wqorm\\user.dat e' stato cambiato da un altro desktop dopo la lettura: questi "
     "dati non sono stati memorizzati e il file e' stato riletto. Memorizzare di nuovo per "
     "confermare le modifiche fatte qui.";
-constexpr const char* kFirstStartGaveWay =
-    "Un altro desktop ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i valori "
-    "iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altro desktop.";
-constexpr const char* kGoneSinceLoaded =
-    "Il file c:\\wqorm\\user.dat e' stato cancellato o svuotato dopo la lettura: questi dati non "
-    "sono stati memorizzati e il file non e' stato ricreato. Ripristinare il file da una copia.";
 constexpr const char* kAnotherDesktopSaving =
     "Un altro desktop sta memorizzando il file c:\\wqorm\\user.dat. Riprova per attendere che "
     "finisca, Annulla per non memorizzare.";
@@ -616,13 +610,13 @@ bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
     WriteResult written =
         WriteUserFile(files, *encoded, stored, users.loaded ? &users.loaded->bytes : nullptr);
     if (written.outcome == WriteOutcome::kMissing) {
-        platform::MsgBox(kGoneSinceLoaded, platform::kOkOnly | platform::kExclamation);
+        platform::MsgBox(kUserFileGoneText, platform::kOkOnly | platform::kExclamation);
         return false;
     }
     if (written.outcome == WriteOutcome::kChanged) {
         users.changedElsewhere = true;
         // The first start's defaults are no edits: the other desktop's users simply stand.
-        platform::MsgBox(users.firstStartDefaults ? kFirstStartGaveWay : kChangedElsewhere,
+        platform::MsgBox(users.firstStartDefaults ? kFirstStartGaveWayText : kChangedElsewhere,
                          platform::kOkOnly | platform::kExclamation);
         TakeFileUnderEdits(users, written.found);
         return false;
