@@ -132,7 +132,7 @@ bool ConversionTargets::Take(const std::vector<std::string>& windowsPaths) {
         try {
             // Written only inside the drives root, as the tables are read.
             writers_[path] = std::make_unique<platform::FileReplacement>(
-                platform::ResolveWritePath(path), 0666, busy, platform::Confinement::kDrivesRoot);
+                platform::ResolveWritePath(path), 0666, busy, WriteConfinement(path));
         } catch (const platform::RunError& e) {
             if (*gaveUp) {
                 writers_.clear();

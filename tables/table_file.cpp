@@ -16,6 +16,11 @@ constexpr std::int64_t kMaxRecords = 32767;
 
 }  // namespace
 
+platform::Confinement WriteConfinement(const std::string& path) {
+    return platform::IsWindowsPath(path) ? platform::Confinement::kDrivesRoot
+                                         : platform::Confinement::kNone;
+}
+
 RecordBytes RecordBytesOf(std::string_view file, int recLen, int n) {
     if (recLen < 1 || n < 1) return std::nullopt;
     const auto at = static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(recLen);
@@ -75,7 +80,7 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
                 cancelled = true;
                 return false;
             };
-            platform::FileReplacement file(local, 0666, busy, platform::Confinement::kDrivesRoot);
+            platform::FileReplacement file(local, 0666, busy, WriteConfinement(windowsPath));
             try {
                 const bool written = file.Rewrite(
                     (kMaxRecords + 1) * recLen, [&](const platform::TargetContent& now) {

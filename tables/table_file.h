@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_replacement.h"
+
 namespace tables {
 
 // A record as a form read it: its bytes as the file held them, or none for a record past the end
@@ -38,6 +40,10 @@ struct RecordSaveResult {
 RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLen, int n,
                                        const RecordBytes& loaded, std::string_view text,
                                        std::string_view tail = {});
+
+// Where a table's writer may write: a Windows path stays inside the drives root, as its reads
+// do; a local path is the caller's own.
+platform::Confinement WriteConfinement(const std::string& path);
 
 // The box of a save refused because the record changed since it was read; gone: the file no
 // longer holds the record.
