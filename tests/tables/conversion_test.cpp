@@ -1,10 +1,7 @@
 // The conversion of the old DOS tables, on fixture sources written by the test.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "tables/conversion.h"
 
 #include <QCheckBox>
-#include <QCursor>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
@@ -12,7 +9,6 @@
 #include "platform/file_replacement.h"
 #include "tables/comuni.h"
 #include "tables/comuni_forms.h"
-#include "tables/conversion.h"
 #include "tables/conversion_form.h"
 #include "tables_env.h"
 
@@ -69,19 +65,6 @@ class ConversionTest : public TablesEnv {
         if (form_) delete form_.data();
         TablesEnv::TearDown();
     }
-
-    // Holds a table's lock as another desktop's save would, until Release.
-    void Hold(const std::string& table) {
-        held_ =
-            ::open(Table("tabcom/." + table + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(held_, 0);
-        ASSERT_EQ(::flock(held_, LOCK_EX), 0);
-    }
-    void Release() {
-        if (held_ >= 0) ::close(held_);
-        held_ = -1;
-    }
-    int held_ = -1;
 
     // The files of tabcom but the writers' lock files, which stay once made.
     std::map<std::string, std::string> Tables() const {
@@ -294,15 +277,8 @@ TEST_F(ConversionTest, ABusyTableIsWaitedForAndAnnullaLeavesEveryTableAsItWas) {
     WriteTable(Table("tabcom/comuni.dat"), 200, {{1, "$OLD COMUNE"}});
     WriteTable(Table("tabcom/banca.dat"), 128, {{1, "$OLD BANK"}});
     const auto before = Tables();
-    Hold("banca.dat");
-    std::vector<bool> cursorWhileWaiting, cursorUnderBox;
-    platform::FileReplacementHooks hooks;
-    hooks.lockGrace = std::chrono::milliseconds(0);
-    hooks.waiting = [&](const std::string&) {
-        const QCursor* c = QApplication::overrideCursor();
-        cursorWhileWaiting.push_back(c && c->shape() == Qt::WaitCursor);
-    };
-    platform::SetFileReplacementHooks(hooks);
+    HeldLock held(Table("tabcom/.banca.dat.lock"));
+    LockWaits waits;
     const std::string busy =
         "Un altro desktop sta memorizzando il file D:\\DATI\\tabcom\\banca.dat. Riprova per "
         "attendere che finisca, Annulla per non convertire nessun archivio.";
@@ -310,15 +286,7 @@ TEST_F(ConversionTest, ABusyTableIsWaitedForAndAnnullaLeavesEveryTableAsItWas) {
     tables::Conversione* f = ShowForm();
     for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k == 1 || k == 3);
     messages_->answers = {platform::kYes, platform::kCancel};
-    std::function<void(const platform::MessageBox&)> underBox =
-        [&](const platform::MessageBox& box) {
-            if (box.text != busy) {
-                acting->onShow = underBox;
-                return;
-            }
-            cursorUnderBox.push_back(QApplication::overrideCursor() != nullptr);
-        };
-    acting->onShow = underBox;
+    WhenShown(*acting, busy, [&] { waits.UnderBox(); });
     f->Command1->click();
     EXPECT_THAT(Texts(), ::testing::ElementsAre(::testing::StartsWith("Gli archivi seguenti"), busy,
                                                 tables::kConversionCancelled));
@@ -328,23 +296,17 @@ TEST_F(ConversionTest, ABusyTableIsWaitedForAndAnnullaLeavesEveryTableAsItWas) {
 
     messages_->shown.clear();
     messages_->answers = {platform::kYes, platform::kRetry};
-    std::function<void(const platform::MessageBox&)> releaseUnderBox =
-        [&](const platform::MessageBox& box) {
-            if (box.text != busy) {
-                acting->onShow = releaseUnderBox;
-                return;
-            }
-            cursorUnderBox.push_back(QApplication::overrideCursor() != nullptr);
-            Release();
-        };
-    acting->onShow = releaseUnderBox;
+    WhenShown(*acting, busy, [&] {
+        waits.UnderBox();
+        held.Release();
+    });
     f->Command1->click();
     EXPECT_THAT(Texts(), ::testing::ElementsAre(::testing::StartsWith("Gli archivi seguenti"), busy,
                                                 "Conversione regolarmente effettuata"));
     EXPECT_EQ(RecordText(Table("tabcom/banca.dat"), 128, 2).substr(0, 12), "$banca.tmp 2");
     EXPECT_EQ(fs::file_size(Table("tabcom/comuni.dat")), 3u * 200);
-    EXPECT_THAT(cursorWhileWaiting, ::testing::ElementsAre(true, true));
-    EXPECT_THAT(cursorUnderBox, ::testing::ElementsAre(false, false));
+    EXPECT_THAT(waits.cursorWhileWaiting, ::testing::ElementsAre(true, true));
+    EXPECT_THAT(waits.cursorUnderBox, ::testing::ElementsAre(false, false));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -355,12 +317,12 @@ TEST_F(ConversionTest, WritesStayInsideTheDrivesRoot) {
     WriteTable(Table("tabcom/banca.dat"), 128, {{1, "$OLD BANK"}});
     const std::string outside = root_ + "/outside";
     fs::create_directories(outside);
-    Hold("banca.dat");
+    HeldLock held(Table("tabcom/.banca.dat.lock"));
     platform::FileReplacementHooks hooks;
     hooks.waiting = [&](const std::string&) {
         fs::rename(Table("tabcom"), Table("tabcom-vera"));
         fs::create_directory_symlink(outside, Table("tabcom"));
-        Release();
+        held.Release();
     };
     platform::SetFileReplacementHooks(hooks);
     tables::Conversione* f = ShowForm();

@@ -2,16 +2,10 @@
 // only while it still holds what its form read; a refused save writes nothing, says so once and
 // shows the record as it now is under what was typed; a lock that another desktop holds is
 // waited for and can be given up.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <QCheckBox>
-#include <QCursor>
 #include <QListWidget>
 #include <QRadioButton>
 
-#include "platform/file_replacement.h"
 #include "tables/comuni.h"
 #include "tables/comuni_forms.h"
 #include "tables/conversion_form.h"
@@ -113,101 +107,84 @@ class SharedTables : public TablesEnv {
 // another box and saves. A's save writes nothing and says so once; A's form shows B's box and
 // keeps its own; saved again, the record holds both.
 TEST_F(SharedTables, EveryTableFormRefusesToSaveOverAnotherDesktopsChange) {
-    using Make = std::function<RecordBrowser*(shell::Session&)>;
-    auto browser = [](tables::BrowserSpec (*spec)()) -> Make {
-        return [spec](shell::Session& s) { return new RecordBrowser(s, spec()); };
+    struct Edit {
+        int box;
+        std::string text;
     };
     struct Case {
-        tables::BrowserSpec spec;
-        Make make;
+        tables::BrowserSpec (*spec)();
         std::map<int, std::string> record;  // box texts of record 1
-        int boxB;
-        std::string typedB;
-        int boxA;
-        std::string typedA;
+        Edit byB, byA;
     };
     const Case cases[] = {
-        {tables::BanksSpec(),
-         browser(tables::BanksSpec),
+        {tables::BanksSpec,
          {{1, "UNICREDIT"}, {2, "Via Roma 1"}, {3, "TORINO"}, {4, "TO"}, {5, "02008"}},
-         2,
-         "Corso Francia 9",
-         5,
-         "03069"},
-        {tables::ConcessionsSpec(),
-         browser(tables::ConcessionsSpec),
+         {2, "Corso Francia 9"},
+         {5, "03069"}},
+        {tables::ConcessionsSpec,
          {{1, "042"}, {2, "TORINO"}, {3, "ESATTORIA SPA"}, {4, "12345"}},
-         3,
-         "RISCOSSIONE SPA",
-         4,
-         "99999"},
-        {tables::InpsOfficesSpec(),
-         browser(tables::InpsOfficesSpec),
+         {3, "RISCOSSIONE SPA"},
+         {4, "99999"}},
+        {tables::InpsOfficesSpec,
          {{1, "SEDE DI ASTI"}, {2, "Via Roma 1"}, {3, "14100 ASTI AT"}, {4, "1234"}},
-         2,
-         "Corso Alfieri 3",
-         4,
-         "4321"},
-        {tables::InailOfficesSpec(),
-         browser(tables::InailOfficesSpec),
+         {2, "Corso Alfieri 3"},
+         {4, "4321"}},
+        {tables::InailOfficesSpec,
          {{1, "SEDE DI ASTI"}, {2, "Via Roma 1"}, {3, "14100 ASTI AT"}, {4, "12345"}},
-         1,
-         "SEDE DI ASTI EST",
-         2,
-         "Piazza Alfieri 1"},
-        {tables::TelematicSubjectsSpec(),
-         [](shell::Session& s) -> RecordBrowser* { return new tables::Fortelem(s); },
+         {1, "SEDE DI ASTI EST"},
+         {2, "Piazza Alfieri 1"}},
+        {tables::TelematicSubjectsSpec,
          {{1, "10"}, {2, "P"}, {4, "ROSSI"}, {5, "MARIO"}},
-         4,
-         "ROSSINI",
-         5,
-         "MARIA"},
-        {tables::AllowanceTablesSpec(),
-         browser(tables::AllowanceTablesSpec),
+         {4, "ROSSINI"},
+         {5, "MARIA"}},
+        {tables::AllowanceTablesSpec,
          {{1, "100"}, {2, "200"}, {145, "T1"}, {146, "NUCLEI"}},
-         1,
-         "150",
-         2,
-         "250"},
+         {1, "150"},
+         {2, "250"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec.formName);
-        const int n = static_cast<int>(c.spec.boxes.size());
+        const tables::BrowserSpec spec = c.spec();
+        SCOPED_TRACE(spec.formName);
+        const auto make = [&](shell::Session& s) -> RecordBrowser* {
+            if (c.spec == tables::TelematicSubjectsSpec) return new tables::Fortelem(s);
+            return new RecordBrowser(s, spec);
+        };
+        const int n = static_cast<int>(spec.boxes.size());
         std::vector<std::string> boxes(static_cast<std::size_t>(n) + 1);
         for (const auto& [box, text] : c.record) boxes[static_cast<std::size_t>(box)] = text;
-        const std::string file = TableOf(c.spec.relPath);
-        WriteTable(file, c.spec.recLen, {{1, tables::JoinRecordText(c.spec.layout, boxes, "")}});
+        const std::string file = TableOf(spec.relPath);
+        WriteTable(file, spec.recLen, {{1, tables::JoinRecordText(spec.layout, boxes, "")}});
 
-        RecordBrowser* a = Keep(c.make(*session_));
-        RecordBrowser* b = Keep(c.make(*deskB_));
-        TypeInto(b, c.boxB, c.typedB);
-        QTest::keyClick(b->tx[c.boxB], Qt::Key_F9);
+        RecordBrowser* a = Keep(make(*session_));
+        RecordBrowser* b = Keep(make(*deskB_));
+        TypeInto(b, c.byB.box, c.byB.text);
+        QTest::keyClick(b->tx[c.byB.box], Qt::Key_F9);
         const std::string afterB = ReadBytes(file);
         ASSERT_EQ(
-            tables::Trim(tables::CutRecordText(c.spec.layout, RecordText(file, c.spec.recLen, 1), n)
-                             .boxes[static_cast<std::size_t>(c.boxB)]),
-            c.typedB);
+            tables::Trim(tables::CutRecordText(spec.layout, RecordText(file, spec.recLen, 1), n)
+                             .boxes[static_cast<std::size_t>(c.byB.box)]),
+            c.byB.text);
 
         Use(a);
         messages_->shown.clear();
-        TypeInto(a, c.boxA, c.typedA);
-        QTest::keyClick(a->tx[c.boxA], Qt::Key_F9);
-        ASSERT_THAT(Texts(), ElementsAre(Changed(c.spec.relPath.substr(1), 1)));
+        TypeInto(a, c.byA.box, c.byA.text);
+        QTest::keyClick(a->tx[c.byA.box], Qt::Key_F9);
+        ASSERT_THAT(Texts(), ElementsAre(Changed(spec.relPath.substr(1), 1)));
         EXPECT_EQ(messages_->shown[0].style, platform::kOkOnly | platform::kExclamation);
         EXPECT_TRUE(ReadBytes(file) == afterB) << "desk B's save was overwritten";
-        EXPECT_EQ(tables::Trim(a->BoxText(c.boxB)), c.typedB);
-        EXPECT_EQ(a->BoxText(c.boxA), c.typedA);
+        EXPECT_EQ(tables::Trim(a->BoxText(c.byB.box)), c.byB.text);
+        EXPECT_EQ(a->BoxText(c.byA.box), c.byA.text);
         EXPECT_EQ(a->Current(), 1);
 
         messages_->shown.clear();
-        QTest::keyClick(a->tx[c.boxA], Qt::Key_F9);
+        QTest::keyClick(a->tx[c.byA.box], Qt::Key_F9);
         EXPECT_TRUE(messages_->shown.empty());
         const tables::CutRecord both =
-            tables::CutRecordText(c.spec.layout, RecordText(file, c.spec.recLen, 1), n);
-        EXPECT_EQ(tables::Trim(both.boxes[static_cast<std::size_t>(c.boxA)]), c.typedA);
-        EXPECT_EQ(tables::Trim(both.boxes[static_cast<std::size_t>(c.boxB)]), c.typedB);
+            tables::CutRecordText(spec.layout, RecordText(file, spec.recLen, 1), n);
+        EXPECT_EQ(tables::Trim(both.boxes[static_cast<std::size_t>(c.byA.box)]), c.byA.text);
+        EXPECT_EQ(tables::Trim(both.boxes[static_cast<std::size_t>(c.byB.box)]), c.byB.text);
         for (const auto& [box, text] : c.record)
-            if (box != c.boxA && box != c.boxB)
+            if (box != c.byA.box && box != c.byB.box)
                 EXPECT_EQ(tables::Trim(both.boxes[static_cast<std::size_t>(box)]), text) << box;
         a->Unload();
         b->Unload();
@@ -351,18 +328,8 @@ TEST_F(SharedTables, ASaveWaitsForABusyLockAndCanGiveUp) {
     const std::string banks = Table("tabcom/banca.dat");
     WriteTable(banks, 128, {{1, "$UNO"}});
     const std::string before = ReadBytes(banks);
-    const int held =
-        ::open(Table("tabcom/.banca.dat.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    std::vector<bool> cursorWhileWaiting, cursorUnderBox;
-    platform::FileReplacementHooks hooks;
-    hooks.lockGrace = std::chrono::milliseconds(0);
-    hooks.waiting = [&](const std::string&) {
-        const QCursor* c = QApplication::overrideCursor();
-        cursorWhileWaiting.push_back(c && c->shape() == Qt::WaitCursor);
-    };
-    platform::SetFileReplacementHooks(hooks);
+    HeldLock held(Table("tabcom/.banca.dat.lock"));
+    LockWaits waits;
     const std::string busy =
         "Un altro desktop sta memorizzando il file D:\\DATI\\tabcom\\banca.dat. Riprova per "
         "attendere che finisca, Annulla per non memorizzare.";
@@ -371,9 +338,7 @@ TEST_F(SharedTables, ASaveWaitsForABusyLockAndCanGiveUp) {
     TypeInto(f, 1, "UNO BIS");
     messages_->shown.clear();
     messages_->answers = {platform::kCancel};
-    acting_->onShow = [&](const platform::MessageBox&) {
-        cursorUnderBox.push_back(QApplication::overrideCursor() != nullptr);
-    };
+    WhenShown(*acting_, busy, [&] { waits.UnderBox(); });
     QTest::keyClick(f->tx[1], Qt::Key_F9);
     EXPECT_THAT(Texts(), ElementsAre(busy));
     EXPECT_EQ(messages_->shown[0].style, platform::kRetryCancel | platform::kExclamation);
@@ -382,15 +347,15 @@ TEST_F(SharedTables, ASaveWaitsForABusyLockAndCanGiveUp) {
 
     messages_->shown.clear();
     messages_->answers = {platform::kRetry};
-    acting_->onShow = [&](const platform::MessageBox&) {
-        cursorUnderBox.push_back(QApplication::overrideCursor() != nullptr);
-        ::close(held);
-    };
+    WhenShown(*acting_, busy, [&] {
+        waits.UnderBox();
+        held.Release();
+    });
     QTest::keyClick(f->tx[1], Qt::Key_F9);
     EXPECT_THAT(Texts(), ElementsAre(busy));
     EXPECT_EQ(RecordText(banks, 128, 1).substr(0, 8), "$UNO BIS");
-    EXPECT_THAT(cursorWhileWaiting, ElementsAre(true, true));
-    EXPECT_THAT(cursorUnderBox, ElementsAre(false, false));
+    EXPECT_THAT(waits.cursorWhileWaiting, ElementsAre(true, true));
+    EXPECT_THAT(waits.cursorUnderBox, ElementsAre(false, false));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
