@@ -42,9 +42,7 @@ class SharedUserFile : public ShellEnv {
   public:
     void SetUp() override {
         ShellEnv::SetUp();
-        acting_ = std::make_shared<ActingMessages>();
-        messages_ = acting_;
-        platform::SetMessageBackend(messages_);
+        acting_ = UseActingMessages();
         MakeDir("c/wqorm");
     }
     void TearDown() override {

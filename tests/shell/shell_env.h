@@ -87,6 +87,14 @@ class ShellEnv : public ::testing::Test {
         return *window_;
     }
 
+    // Boxes that can also act while they are up (ActingMessages), in place of the scripted ones.
+    std::shared_ptr<ActingMessages> UseActingMessages() {
+        auto acting = std::make_shared<ActingMessages>();
+        messages_ = acting;
+        platform::SetMessageBackend(messages_);
+        return acting;
+    }
+
     void WriteSettings(const std::string& text) {
         std::ofstream(root_ + "/settings.conf") << text;
         platform::Settings::Reload();

@@ -269,9 +269,7 @@ TEST_F(ConversionTest, FormsKeptHiddenStartAfreshOnTheTablesAConversionReplaced)
 // municipalities (converted before the banks) too, and every old archive in place. Riprova waits on
 // and converts.
 TEST_F(ConversionTest, ABusyTableIsWaitedForAndAnnullaLeavesEveryTableAsItWas) {
-    auto acting = std::make_shared<ActingMessages>();
-    messages_ = acting;
-    platform::SetMessageBackend(messages_);
+    auto acting = UseActingMessages();
     WriteSource("comuni.tmp", 200, 3, ComuneSource);
     WriteSource("banca.tmp", 128, 2);
     WriteTable(Table("tabcom/comuni.dat"), 200, {{1, "$OLD COMUNE"}});

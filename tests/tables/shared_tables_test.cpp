@@ -35,9 +35,7 @@ class SharedTables : public TablesEnv {
   public:
     void SetUp() override {
         TablesEnv::SetUp();
-        acting_ = std::make_shared<ActingMessages>();
-        messages_ = acting_;
-        platform::SetMessageBackend(messages_);
+        acting_ = UseActingMessages();
         deskB_ = std::make_unique<shell::Session>(std::make_unique<RecordingLauncher>());
         deskB_->state.users.DataPath = "D:\\DATI";
         deskB_->state.users.DataDrive = "D:";
