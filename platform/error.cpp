@@ -18,6 +18,7 @@ std::string ErrorDescription(int number) {
         case kErrDeviceIO: return "Device I/O error";
         case kErrFileExists: return "File already exists";
         case kErrBadRecordLength: return "Bad record length";
+        case kErrFileTooLarge: return "File too large";
         case kErrDiskFull: return "Disk full";
         case kErrInputPastEnd: return "Input past end of file";
         case kErrBadRecordNumber: return "Bad record number";
@@ -41,6 +42,7 @@ RunError ErrorFromErrno(int err, const std::string& what) {
         case EROFS: number = kErrPermissionDenied; break;
         case ENOSPC:
         case EDQUOT: number = kErrDiskFull; break;
+        case EFBIG: number = kErrFileTooLarge; break;
         case EEXIST: number = kErrFileExists; break;
         case ENAMETOOLONG:
         case EINVAL: number = kErrBadFileName; break;

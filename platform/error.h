@@ -20,6 +20,7 @@ enum ErrorNumber : int {
     kErrDeviceIO = 57,
     kErrFileExists = 58,
     kErrBadRecordLength = 59,
+    kErrFileTooLarge = 60,  // a file-size limit (RLIMIT_FSIZE), not a full disk
     kErrDiskFull = 61,
     kErrInputPastEnd = 62,
     kErrBadRecordNumber = 63,

@@ -1,6 +1,7 @@
 #include "platform/file_replacement.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,29 +12,40 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/error.h"
 #include "platform/leftovers.h"
+#include "platform/paths.h"
 
 namespace platform {
 namespace {
 
 std::mutex hooksMutex;
 FileReplacementHooks hooks;
+std::function<void(bool)> lockWaitHandler;
 
 FileReplacementHooks CurrentHooks() {
     std::lock_guard<std::mutex> lock(hooksMutex);
     return hooks;
 }
 
+std::function<void(bool)> CurrentLockWaitHandler() {
+    std::lock_guard<std::mutex> lock(hooksMutex);
+    return lockWaitHandler;
+}
+
 [[noreturn]] void Raise(int number) {
     throw RunError(number, ErrorDescription(number));
 }
 
-// A missing or non-folder parent is a path that cannot be found; a file-size limit a full disk.
+RunError ErrorOf(int err) {
+    if (err == ENOENT || err == ENOTDIR)
+        return RunError(kErrPathNotFound, ErrorDescription(kErrPathNotFound));
+    if (err == ENOSPC) return RunError(kErrDiskFull, ErrorDescription(kErrDiskFull));
+    return ErrorFromErrno(err);
+}
+
+// A missing or non-folder parent is a path that cannot be found.
 [[noreturn]] void RaiseErrno(int err) {
-    if (err == ENOENT || err == ENOTDIR) Raise(kErrPathNotFound);
-    if (err == EFBIG || err == ENOSPC) Raise(kErrDiskFull);
-    throw ErrorFromErrno(err);
+    throw ErrorOf(err);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -51,12 +63,8 @@ std::string Joined(const std::string& folder, const std::string& name) {
     return folder == "." ? name : (folder.back() == '/' ? folder : folder + "/") + name;
 }
 
-std::string LockPathOf(const std::string& target) {
-    return Joined(FolderOf(target), "." + NameOf(target) + ".lock");
-}
-
-void RemoveLeftovers(const std::string& target) {
-    RemoveLeftoversOfEndedProcesses(FolderOf(target), "." + NameOf(target) + ".", ".new");
+std::string LockNameOf(const std::string& name) {
+    return "." + name + ".lock";
 }
 
 // Tries the lock for up to grace; whether it was taken. Throws on a failure other than a held
@@ -72,13 +80,54 @@ bool TryLockFor(int fd, std::chrono::milliseconds grace) {
     }
 }
 
+// The wait for a busy lock as the program shows it: begun, paused while a box is up, ended.
+class LockWait {
+  public:
+    LockWait() : handler_(CurrentLockWaitHandler()) { Set(true); }
+    ~LockWait() { Set(false); }
+    LockWait(const LockWait&) = delete;
+    LockWait& operator=(const LockWait&) = delete;
+    void Set(bool waiting) {
+        if (waiting == waiting_) return;
+        waiting_ = waiting;
+        if (handler_) handler_(waiting);
+    }
+
+  private:
+    std::function<void(bool)> handler_;
+    bool waiting_ = false;
+};
+
+// Up to maxSize + 1 bytes of a file, from its start.
+std::string ReadAll(int fd, std::int64_t maxSize) {
+    std::string bytes;
+    char buf[65536];
+    while (static_cast<std::int64_t>(bytes.size()) <= maxSize) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            RaiseErrno(errno);
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+// A writer that keeps finding the lock lost or the target changed under it gives up after so
+// many rounds: something else writes the target without taking part in the locking.
+constexpr int kMaxRewriteRounds = 50;
+
 }  // namespace
 
 void RemoveReplacementLeftovers(const std::string& localPath) {
-    const int fd =
-        ::open(LockPathOf(localPath).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const std::string folder = FolderOf(localPath);
+    const std::string name = NameOf(localPath);
+    const int fd = ::open(Joined(folder, LockNameOf(name)).c_str(),
+                          O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveLeftovers(localPath);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        RemoveLeftoversOfEndedProcesses(folder, "." + name + ".", ".new");
     ::close(fd);
 }
 
@@ -87,19 +136,62 @@ void SetFileReplacementHooks(FileReplacementHooks newHooks) {
     hooks = std::move(newHooks);
 }
 
-FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
-                                 const LockBusyHandler& busy)
-    : target_(localPath) {
-    if (localPath.empty()) Raise(kErrBadFileName);
-    struct stat st {};
-    if (::stat(localPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Raise(kErrPathFileAccess);
-    const std::string folder = FolderOf(localPath);
-    const std::string name = NameOf(localPath);
+void SetLockWaitHandler(std::function<void(bool)> handler) {
+    std::lock_guard<std::mutex> lock(hooksMutex);
+    lockWaitHandler = std::move(handler);
+}
 
-    lockFd_ = ::open(LockPathOf(localPath).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (lockFd_ < 0) RaiseErrno(errno);
+FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
+                                 const LockBusyHandler& busy, Confinement confinement)
+    : target_(localPath),
+      name_(NameOf(localPath)),
+      lockName_(LockNameOf(NameOf(localPath))),
+      mode_(mode),
+      confinement_(confinement),
+      busy_(busy) {
+    if (localPath.empty() || name_.empty()) Raise(kErrBadFileName);
     try {
+        if (auto opening = CurrentHooks().folderOpening) opening(target_);
+        const std::string folder = FolderOf(localPath);
+        dirFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A folder we may write in but not list still serves the writes.
+        if (dirFd_ < 0 && errno == EACCES)
+            dirFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd_ < 0) RaiseErrno(errno);
+        if (confinement_ == Confinement::kDrivesRoot && !DescriptorInsideDrivesRoot(dirFd_))
+            Raise(kErrBadFileName);
+        struct stat st {};
+        if (::fstatat(dirFd_, name_.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
+            Raise(kErrPathFileAccess);
+        Lock(busy_);
+        // Under the lock no other writer of the target is at work: a temporary file of a
+        // process that has ended was left by a writer killed before its rename.
+        RemoveLeftoversOfEndedProcessesAt(dirFd_, "." + name_ + ".", ".new");
+        CreateTemp();
+    } catch (...) {
+        if (lockFd_ >= 0) ::close(lockFd_);
+        if (dirFd_ >= 0) ::close(dirFd_);
+        lockFd_ = dirFd_ = -1;
+        throw;
+    }
+}
+
+FileReplacement::~FileReplacement() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+    if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
+    if (dirFd_ >= 0) ::close(dirFd_);
+}
+
+void FileReplacement::Lock(const LockBusyHandler& busy) {
+    // A lock file deleted between its open and the lock is no lock: open it again.
+    for (int attempt = 0;; ++attempt) {
+        if (lockFd_ >= 0) ::close(lockFd_);
+        lockFd_ =
+            ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode_);
+        if (lockFd_ < 0) RaiseErrno(errno);
         if (!TryLockFor(lockFd_, std::chrono::milliseconds(0))) {
+            LockWait wait;
             const FileReplacementHooks now = CurrentHooks();
             if (now.waiting) now.waiting(target_);
             if (!busy) {
@@ -107,40 +199,41 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
                     if (errno != EINTR) RaiseErrno(errno);
             } else {
                 const auto grace = now.lockGrace.value_or(kLockGrace);
-                while (!TryLockFor(lockFd_, grace))
+                while (!TryLockFor(lockFd_, grace)) {
+                    wait.Set(false);
                     if (!busy()) Raise(kErrPermissionDenied);
+                    wait.Set(true);
+                }
             }
         }
-    } catch (...) {
-        ::close(lockFd_);
-        lockFd_ = -1;
-        throw;
+        if (LockIsCurrent()) return;
+        if (attempt >= kMaxRewriteRounds) Raise(kErrPathFileAccess);
     }
-    // Under the lock no other writer of the target is at work: a temporary file of a process
-    // that has ended was left by a writer killed before its rename.
-    RemoveLeftovers(localPath);
+}
 
+bool FileReplacement::LockIsCurrent() const {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(lockFd_, &held) == 0 &&
+           ::fstatat(dirFd_, lockName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+void FileReplacement::CreateTemp() {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; fd_ < 0; ++attempt) {
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".%d-%u.new", static_cast<int>(::getpid()),
                       counter.fetch_add(1));
-        temp_ = Joined(folder, "." + name + suffix);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        tempName_ = "." + name_ + suffix;
+        fd_ = ::openat(dirFd_, tempName_.c_str(),
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_);
         if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) {
             const int err = errno;
-            temp_.clear();
-            ::close(lockFd_);
-            lockFd_ = -1;
+            tempName_.clear();
             RaiseErrno(err);
         }
     }
-}
-
-FileReplacement::~FileReplacement() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
 }
 
 void FileReplacement::Append(std::string_view bytes) {
@@ -164,16 +257,125 @@ void FileReplacement::Append(std::string_view bytes) {
     }
 }
 
+void FileReplacement::Restart() {
+    if (fd_ < 0) return CreateTemp();
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) RaiseErrno(errno);
+}
+
+TargetContent FileReplacement::ReadTarget(std::int64_t maxSize) {
+    TargetContent now;
+    read_.reset();
+    const int fd = ::openat(dirFd_, name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            now.missing = true;
+            read_.emplace();
+        } else {
+            now.problem = ErrorOf(errno);
+        }
+        return now;
+    }
+    try {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) RaiseErrno(errno);
+        if (!S_ISREG(st.st_mode)) Raise(kErrPathFileAccess);
+        // A link at the name may lead anywhere; what a confined writer reads stays inside.
+        if (confinement_ == Confinement::kDrivesRoot && !DescriptorInsideDrivesRoot(fd))
+            Raise(kErrBadFileName);
+        if (st.st_size > maxSize) Raise(kErrInvalidData);
+        now.bytes = ReadAll(fd, maxSize);
+        if (static_cast<std::int64_t>(now.bytes.size()) > maxSize) Raise(kErrInvalidData);
+        read_.emplace(now.bytes);
+    } catch (const RunError& e) {
+        now.bytes.clear();
+        now.problem = e;
+    }
+    ::close(fd);
+    return now;
+}
+
+bool FileReplacement::Rename() {
+    const int flags = !read_ ? 0 : (*read_ ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+    if (flags != 0 && ::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(),
+                                  static_cast<unsigned>(flags)) == 0) {
+        if (flags == RENAME_NOREPLACE) return true;
+        // The old target now stands at the temporary name: it must be the file that was read.
+        std::optional<std::string> replaced;
+        const int fd = ::openat(dirFd_, tempName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            try {
+                const auto size = static_cast<std::int64_t>((*read_)->size());
+                replaced = ReadAll(fd, size);
+            } catch (const RunError&) {
+            }
+            ::close(fd);
+        }
+        if (replaced && *replaced == **read_) {
+            ::unlinkat(dirFd_, tempName_.c_str(), 0);
+            return true;
+        }
+        // Another writer's file: it goes back, and the new one stays at the temporary name.
+        if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0) {
+            // The other writer's file stays at the temporary name rather than be removed.
+            const int err = errno;
+            tempName_.clear();
+            RaiseErrno(err);
+        }
+        return false;
+    }
+    if (flags != 0) {
+        // The target went away, or another writer made one, since it was read.
+        if (errno == ENOENT || errno == EEXIST) return false;
+        // A file system without these renames: the checks of the lock must do.
+        if (errno != EINVAL && errno != ENOSYS) RaiseErrno(errno);
+    }
+    if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) RaiseErrno(errno);
+    return true;
+}
+
 void FileReplacement::Commit() {
     if (fd_ < 0) Raise(kErrBadFileNumber);
     // The data reach the disk before the name does: a crash never leaves a named but empty file
     // in place of the previous one.
     if (::fsync(fd_) != 0 && errno != EINVAL) RaiseErrno(errno);
+    if (!LockIsCurrent()) Lock(busy_);
+    if (auto renaming = CurrentHooks().renaming) renaming(target_);
+    read_.reset();
+    if (!Rename()) Raise(kErrPathFileAccess);
+    tempName_.clear();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) RaiseErrno(errno);
-    temp_.clear();
+}
+
+bool FileReplacement::Rewrite(std::int64_t maxSize,
+                              const std::function<bool(const TargetContent&)>& write) {
+    for (int round = 0; round < kMaxRewriteRounds; ++round) {
+        const TargetContent now = ReadTarget(maxSize);
+        Restart();
+        if (!write(now)) return false;
+        if (::fsync(fd_) != 0 && errno != EINVAL) RaiseErrno(errno);
+        // A lock lost meanwhile: taken again, the target is read again before anything is
+        // written.
+        if (!LockIsCurrent()) {
+            Lock(busy_);
+            continue;
+        }
+        if (auto renaming = CurrentHooks().renaming) renaming(target_);
+        if (!Rename()) continue;
+        read_.reset();
+        tempName_.clear();
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
+        return true;
+    }
+    Raise(kErrPathFileAccess);
+}
+
+bool FileReplacement::RemoveBeside(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos &&
+           ::unlinkat(dirFd_, name.c_str(), 0) == 0;
 }
 
 }  // namespace platform

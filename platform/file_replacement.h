@@ -5,15 +5,30 @@
 // first instead of mixing its records into the first one's file. The temporary files of writers
 // killed before their rename (".<name>.<pid>-<n>.new") are removed by the next writer of the
 // target, under the lock, once their process no longer exists.
+//
+// The folder is opened once, when the writer starts: the lock, the temporary file, the rename and
+// every read of the target go through that descriptor, so a folder swapped for a link meanwhile
+// changes nothing. A writer confined to the drives root refuses a folder that does not lie inside
+// it as it was opened.
+//
+// A lock file deleted or replaced while a writer holds it no longer keeps the next writer out.
+// A writer therefore checks, after taking the lock and again just before its rename, that the
+// lock file at the name is the one it holds, and takes the lock again when it is not. A writer
+// that read the target (Rewrite) then reads it again and decides anew; its rename exchanges the
+// new file with the target and puts the old one back when the file it replaced is not the one it
+// read, so that a change made by a writer that ran at the same time is never lost unnoticed.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/error.h"
 
 namespace platform {
 
@@ -22,39 +37,90 @@ namespace platform {
 using LockBusyHandler = std::function<bool()>;
 constexpr std::chrono::milliseconds kLockGrace{3000};
 
+enum class Confinement { kNone, kDrivesRoot };
+
+// The target as a writer finds it under the lock.
+struct TargetContent {
+    bool missing = false;             // no file at the name
+    std::string bytes;                // the file's bytes (empty when missing or unreadable)
+    std::optional<RunError> problem;  // why it cannot be read: not a regular file ("Path/File
+                                      // access error"), outside the drives root ("Bad file
+                                      // name"), larger than the limit ("Invalid data"), ...
+};
+
 class FileReplacement {
   public:
-    // Takes the lock and creates the temporary file with the mode given, less the umask's bits.
-    // While another writer holds the lock it waits: without a busy handler for as long as that
-    // takes; with one, the handler is asked after every kLockGrace of waiting. Throws RunError:
-    // "Path not found" for a missing folder, "Path/File access error" when the target is a
-    // folder, "Permission denied" (also when the busy handler gave up).
-    FileReplacement(const std::string& localPath, mode_t mode, const LockBusyHandler& busy = {});
+    // Opens the folder, takes the lock and creates the temporary file with the mode given, less
+    // the umask's bits. While another writer holds the lock it waits: without a busy handler for
+    // as long as that takes; with one, the handler is asked after every kLockGrace of waiting.
+    // Throws RunError: "Path not found" for a missing folder, "Path/File access error" when the
+    // target is a folder, "Bad file name" for a folder outside the drives root when confined,
+    // "Permission denied" (also when the busy handler gave up).
+    FileReplacement(const std::string& localPath, mode_t mode, const LockBusyHandler& busy = {},
+                    Confinement confinement = Confinement::kNone);
     // Removes an unfinished temporary file and releases the lock.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // Appends bytes to the new content. Throws RunError (a full disk or a file-size limit is
-    // "Disk full").
+    // Appends bytes to the new content. Throws RunError (a full disk is "Disk full", a
+    // file-size limit "File too large").
     void Append(std::string_view bytes);
-    // Syncs the new file and renames it over the target. Throws RunError; the target is then as
-    // it was.
+    // Drops what was appended, so the new content starts again (also after a Commit, for a
+    // writer that replaces the target once more under the same lock).
+    void Restart();
+    // Syncs the new file and renames it over the target, after making sure the lock is still
+    // this writer's (taking it again if not). Throws RunError; the target is then as it was.
     void Commit();
 
+    // Replaces the target with what write appends, from the target as it stands under the lock:
+    // write gets it, appends the new content and answers true, or answers false to leave the
+    // file alone. write runs again, with the target read anew, whenever the lock turned out lost
+    // or the target was changed by another writer before the rename. Returns whether the target
+    // was replaced. Throws RunError as Append and Commit do.
+    bool Rewrite(std::int64_t maxSize, const std::function<bool(const TargetContent&)>& write);
+
+    // Removes a file of the target's folder (the source a conversion has copied); false when it
+    // could not be removed.
+    bool RemoveBeside(const std::string& name);
+
   private:
-    std::string target_;
-    std::string temp_;
+    void Lock(const LockBusyHandler& busy);
+    bool LockIsCurrent() const;
+    void CreateTemp();
+    TargetContent ReadTarget(std::int64_t maxSize);
+    // Renames the new file over the target; false, with the target as it was, when the target
+    // is not what the last ReadTarget found.
+    bool Rename();
+
+    std::string target_;  // the local path, as hooks name it
+    std::string name_;
+    std::string lockName_;
+    std::string tempName_;
+    mode_t mode_;
+    Confinement confinement_;
+    LockBusyHandler busy_;
+    int dirFd_ = -1;
     int lockFd_ = -1;
     int fd_ = -1;
+    // What the last ReadTarget found (none: missing); unset for a writer that never read.
+    std::optional<std::optional<std::string>> read_;
 };
 
-// Test hooks, called in the writer's thread: waiting when a writer finds the lock held and is
-// about to wait for it; appended after each Append with the bytes written so far. Empty
-// functions remove them; lockGrace replaces kLockGrace.
+// Told when a writer starts waiting for a busy lock (true) and when it stops (false), so that a
+// program can show that it waits (the desktop shows the wait cursor). While the busy handler's
+// box is up the writer counts as not waiting.
+void SetLockWaitHandler(std::function<void(bool waiting)> handler);
+
+// Test hooks, called in the writer's thread: folderOpening just before a writer opens the
+// target's folder; waiting when a writer finds the lock held and is about to wait for it;
+// appended after each Append with the bytes written so far; renaming just before the rename,
+// after the last check of the lock. Empty functions remove them; lockGrace replaces kLockGrace.
 struct FileReplacementHooks {
+    std::function<void(const std::string& target)> folderOpening;
     std::function<void(const std::string& target)> waiting;
     std::function<void(const std::string& target, std::size_t written)> appended;
+    std::function<void(const std::string& target)> renaming;
     std::optional<std::chrono::milliseconds> lockGrace;
 };
 void SetFileReplacementHooks(FileReplacementHooks hooks);

@@ -39,6 +39,15 @@ void RemoveLeftoversOfEndedProcesses(const std::string& folder, std::string_view
                                      std::string_view suffix) {
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
+    RemoveLeftoversOfEndedProcessesAt(dirFd, prefix, suffix);
+    ::close(dirFd);
+}
+
+void RemoveLeftoversOfEndedProcessesAt(int folderFd, std::string_view prefix,
+                                       std::string_view suffix) {
+    // The listing takes its own descriptor of the folder, positioned at its start.
+    const int dirFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
     DIR* dir = ::fdopendir(dirFd);
     if (!dir) {
         ::close(dirFd);

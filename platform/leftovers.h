@@ -17,5 +17,8 @@ bool ProcessExists(long pid);
 // be removed stays, as it would have without this.
 void RemoveLeftoversOfEndedProcesses(const std::string& folder, std::string_view prefix,
                                      std::string_view suffix);
+// The same in the folder open at a descriptor (which stays open).
+void RemoveLeftoversOfEndedProcessesAt(int folderFd, std::string_view prefix,
+                                       std::string_view suffix);
 
 }  // namespace platform

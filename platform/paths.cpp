@@ -109,15 +109,42 @@ std::string ProgramDir() {
     return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
-bool ResolvesInsideDrivesRoot(const std::string& localPath) {
+namespace {
+
+// Whether a path with every link resolved lies inside the drives root (or is the root).
+bool ResolvedInsideDrivesRoot(const std::string& path) {
     char buf[PATH_MAX];
     if (!::realpath(DrivesRoot().c_str(), buf)) return false;
     const std::string root = buf;
-    if (!::realpath(localPath.c_str(), buf)) return false;
-    const std::string path = buf;
     if (root == "/" || path == root) return true;
     return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
            path[root.size()] == '/';
+}
+
+}  // namespace
+
+bool ResolvesInsideDrivesRoot(const std::string& localPath) {
+    char buf[PATH_MAX];
+    if (!::realpath(localPath.c_str(), buf)) return false;
+    return ResolvedInsideDrivesRoot(buf);
+}
+
+bool DescriptorInsideDrivesRoot(int fd) {
+    if (fd < 0) return false;
+    // The kernel's link for the descriptor names where its file is now, every link resolved; a
+    // file that was removed reads "... (deleted)", which is no path of ours.
+    char buf[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+    if (n <= 0 || buf[0] != '/') return false;
+    const std::string path(buf, static_cast<std::size_t>(n));
+    struct stat byPath {};
+    struct stat byFd {};
+    // The name still leads to the file open: a removed file's name may have been taken since.
+    if (::stat(path.c_str(), &byPath) != 0 || ::fstat(fd, &byFd) != 0 ||
+        byPath.st_dev != byFd.st_dev || byPath.st_ino != byFd.st_ino)
+        return false;
+    return ResolvedInsideDrivesRoot(path);
 }
 
 std::string ResolveWritePath(std::string_view ansi) {

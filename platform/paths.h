@@ -34,6 +34,10 @@ std::string AbsolutePath(const std::string& localPath);
 // path that does not resolve.
 bool ResolvesInsideDrivesRoot(const std::string& localPath);
 
+// Whether the file or folder open at a descriptor, as it stands now (whatever path led to it),
+// is the drives root or lies inside it; false for a descriptor whose file has no path any more.
+bool DescriptorInsideDrivesRoot(int fd);
+
 // A path as the suite gives it, for writing: ResolvePath, and for a Windows path the same
 // confinement that reads have. Throws RunError "Bad file name" when the file's folder (symlinks
 // followed) lies outside the drives root, or when the name is a symlink that leads outside it or

@@ -151,6 +151,26 @@ std::string RandomRecordBytes(std::string_view text, int recordLength, std::stri
     return record;
 }
 
+std::string RandomRecordText(std::string_view bytes, int recordLength, int& error) {
+    error = 0;
+    if (bytes.empty()) return {};
+    if (bytes.size() < 2) {
+        error = platform::kErrInputPastEnd;
+        return {};
+    }
+    const std::size_t textLen =
+        static_cast<unsigned char>(bytes[0]) + 256u * static_cast<unsigned char>(bytes[1]);
+    if (recordLength < 2 || textLen > static_cast<std::size_t>(recordLength - 2)) {
+        error = platform::kErrBadRecordLength;
+        return {};
+    }
+    if (2 + textLen > bytes.size()) {
+        error = platform::kErrInputPastEnd;
+        return {};
+    }
+    return std::string(bytes.substr(2, textLen));
+}
+
 RecordFiles::~RecordFiles() {
     CloseAll();
 }
@@ -324,20 +344,16 @@ bool RecordFiles::ReadRecord() {
         [&] {
             const std::int64_t offset = RandomOffset(slot, recordNumber);
             const int len = RecLen[slot];
-            const std::string bytes =
-                ReadAt(slots_[slot].fd, static_cast<std::size_t>(len), offset);
-            const std::size_t got = bytes.size();
-            if (got == 0) {
-                // Past the end: the table forms read whole ranges and count on empty records.
-                ReadBuffer[slot].clear();
-                return;
-            }
-            if (got < 2) Raise(platform::kErrInputPastEnd);
-            const std::size_t textLen =
-                static_cast<unsigned char>(bytes[0]) + 256u * static_cast<unsigned char>(bytes[1]);
-            if (textLen > static_cast<std::size_t>(len - 2)) Raise(platform::kErrBadRecordLength);
-            if (2 + textLen > got) Raise(platform::kErrInputPastEnd);
-            ReadBuffer[slot] = bytes.substr(2, textLen);
+            std::string bytes = ReadAt(slots_[slot].fd, static_cast<std::size_t>(len), offset);
+            // Past the end: the table forms read whole ranges and count on empty records.
+            int error = 0;
+            std::string text = RandomRecordText(bytes, len, error);
+            if (error != 0) Raise(error);
+            ReadBuffer[slot] = std::move(text);
+            if (bytes.empty())
+                ReadBytes[slot].reset();
+            else
+                ReadBytes[slot] = std::move(bytes);
         },
         [&](int n) {
             return RecordMessage("Errore di lettura tipo ", n, " nel file " + path,

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,10 @@ class RecordFiles {
     double BinRecNo = 0;
     std::array<std::string, kSlotCount> ReadBuffer;
     std::array<std::string, kSlotCount> WriteBuffer;
+    // The bytes of the record that the last successful ReadRecord of the slot read, as the file
+    // held them (fewer than RecLen when the file ends inside the record); none for a record past
+    // the end of the file. A form that writes the record back compares them with the file's.
+    std::array<std::optional<std::string>, kSlotCount> ReadBytes;
     // Field texts that the table forms cut from or join into the current record.
     std::array<std::string, kFieldCount> Field;
 
@@ -110,6 +115,10 @@ class RecordFiles {
 // The bytes of one random record as WriteRecord writes it: the 2-byte length, the text, zero
 // padding and tail as the last bytes. Empty when the text and the tail do not fit in recordLength.
 std::string RandomRecordBytes(std::string_view text, int recordLength, std::string_view tail = {});
+
+// The text of a random record held in bytes, as ReadRecord reads it (no bytes: an empty text);
+// error is 0, or the failure number when the bytes hold no whole text.
+std::string RandomRecordText(std::string_view bytes, int recordLength, int& error);
 
 // A number as the messages show it: a leading blank when it is not negative; a whole double
 // without decimals.

@@ -139,7 +139,7 @@ FileRead ReadUserFile(std::optional<platform::InputFile>* keepOpen = nullptr) {
     return read;
 }
 
-enum class WriteOutcome { kWritten, kFailed, kCancelled, kChanged };
+enum class WriteOutcome { kWritten, kFailed, kCancelled, kChanged, kMissing };
 
 struct WriteResult {
     WriteOutcome outcome = WriteOutcome::kFailed;
@@ -147,10 +147,22 @@ struct WriteResult {
     FileRead found;     // when changed
 };
 
+// What a writer found at the user file's name, in the words of a read.
+FileRead FoundUnderLock(const platform::TargetContent& now) {
+    FileRead found;
+    found.missing = now.missing;
+    if (now.problem)
+        found.problem = OpenProblem(*now.problem);
+    else
+        found.bytes = now.bytes;
+    return found;
+}
+
 // Writes the whole file anew beside the old one and renames it over it, under the lock that
 // another writer waits for: a failure or a second save at the same time leaves one whole file,
 // never records of two tables. With expected set, writes only while the file holds those bytes
-// (empty: missing or empty), checked under the lock. Boxes are shown with the lock released.
+// (empty: missing or empty), checked under the lock; a file that was loaded and is now missing or
+// empty is never taken for a first start. Boxes are shown with the lock released.
 WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
                           const std::array<UserTable::StoredPassword, kUserCount>& stored,
                           const std::string* expected) {
@@ -160,12 +172,13 @@ WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
     WriteResult result;
     std::optional<int> openError, writeError;
     bool cancelled = false;
+    const bool mayCreate = !expected || expected->empty();
     try {
         // Written only inside the drives root, as it is read.
         const std::string local = platform::ResolveWritePath(kUserFilePath);
         // A missing file is reported as the open of a random file reports it, then made.
         struct stat st {};
-        if (::stat(local.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        if (mayCreate && ::stat(local.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
             OpenFailure(platform::kErrFileNotFound);
         // Another desktop's save holds the lock for a moment; one that takes longer is said,
         // and the operator waits or gives up.
@@ -177,30 +190,38 @@ WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
             cancelled = true;
             return false;
         };
-        platform::FileReplacement file(local, S_IRUSR | S_IWUSR, busy);
-        if (expected) {
-            FileRead now = ReadUserFile();
-            if (!now.problem.empty() || now.bytes != *expected) {
-                result.outcome = WriteOutcome::kChanged;
-                result.found = std::move(now);
-                return result;
-            }
-        }
+        platform::FileReplacement file(local, S_IRUSR | S_IWUSR, busy,
+                                       platform::Confinement::kDrivesRoot);
         try {
-            std::string bytes = RandomRecordBytes(encodedText, kUserRecordLength, kHashedMark);
-            file.Append(bytes);
-            for (int user = 0; user <= kOperators; ++user) {
-                files.RecNo = static_cast<std::int16_t>(user + 2);
-                const std::string record = RandomRecordBytes(
-                    "$" + Pad(stored[user].hash, kHashWidth) +
-                        Pad(stored[user].upperHash, kHashWidth),
-                    kUserRecordLength);
-                file.Append(record);
-                bytes += record;
-            }
-            file.Commit();
-            result.outcome = WriteOutcome::kWritten;
-            result.bytes = std::move(bytes);
+            const bool written =
+                file.Rewrite(kMaxUserFileSize, [&](const platform::TargetContent& now) {
+                    if (expected) {
+                        if (!mayCreate && !now.problem && now.bytes.empty()) {
+                            result.outcome = WriteOutcome::kMissing;
+                            return false;
+                        }
+                        if (now.problem || now.bytes != *expected) {
+                            result.outcome = WriteOutcome::kChanged;
+                            result.found = FoundUnderLock(now);
+                            return false;
+                        }
+                    }
+                    std::string bytes =
+                        RandomRecordBytes(encodedText, kUserRecordLength, kHashedMark);
+                    file.Append(bytes);
+                    for (int user = 0; user <= kOperators; ++user) {
+                        files.RecNo = static_cast<std::int16_t>(user + 2);
+                        const std::string record =
+                            RandomRecordBytes("$" + Pad(stored[user].hash, kHashWidth) +
+                                                  Pad(stored[user].upperHash, kHashWidth),
+                                              kUserRecordLength);
+                        file.Append(record);
+                        bytes += record;
+                    }
+                    result.bytes = std::move(bytes);
+                    return true;
+                });
+            if (written) result.outcome = WriteOutcome::kWritten;
         } catch (const platform::RunError& e) {
             writeError = e.number();
         }
@@ -330,6 +351,7 @@ void ClearTable(UserTable& users) {
     users.damaged = false;
     users.loaded.reset();
     users.changedElsewhere = false;
+    users.firstStartDefaults = false;
 }
 
 bool SameText(std::string_view a, std::string_view b, PasswordCase mode) {
@@ -587,9 +609,15 @@ bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
     }
     WriteResult written =
         WriteUserFile(files, *encoded, stored, users.loaded ? &users.loaded->bytes : nullptr);
+    if (written.outcome == WriteOutcome::kMissing) {
+        platform::MsgBox(kUserFileGoneText, platform::kOkOnly | platform::kExclamation);
+        return false;
+    }
     if (written.outcome == WriteOutcome::kChanged) {
         users.changedElsewhere = true;
-        platform::MsgBox(kChangedElsewhere, platform::kOkOnly | platform::kExclamation);
+        // The first start's defaults are no edits: the other desktop's users simply stand.
+        platform::MsgBox(users.firstStartDefaults ? kFirstStartGaveWayText : kChangedElsewhere,
+                         platform::kOkOnly | platform::kExclamation);
         TakeFileUnderEdits(users, written.found);
         return false;
     }

@@ -39,6 +39,14 @@ constexpr int kUserCount = 11;
 constexpr int kUserSlot = 10;
 constexpr int kUserRecordLength = 600;
 inline constexpr const char* kUserFilePath = "c:\\wqorm\\user.dat";
+// The boxes of a save that found the user file deleted or emptied since it was loaded, and of a
+// first start that found users another desktop wrote meanwhile.
+inline constexpr const char* kUserFileGoneText =
+    "Il file c:\\wqorm\\user.dat e' stato cancellato o svuotato dopo la lettura: questi dati non "
+    "sono stati memorizzati e il file non e' stato ricreato. Ripristinare il file da una copia.";
+inline constexpr const char* kFirstStartGaveWayText =
+    "Un altro desktop ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i valori "
+    "iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altro desktop.";
 
 struct UserTable {
     std::string DataPath;                           // up to 20 characters
@@ -77,6 +85,9 @@ struct UserTable {
     // Set when the last save was refused because another desktop had written the file: the
     // table then holds the file's values with this table's edits on top.
     bool changedElsewhere = false;
+    // The first start's defaults: a save refused because another desktop wrote its users
+    // meanwhile says that those users are taken, and asks for nothing.
+    bool firstStartDefaults = false;
 };
 
 enum class PasswordCase { kExact, kIgnoreCase };
@@ -99,7 +110,9 @@ void LoadUsers(RecordFiles& files, UserTable& users);
 // supervisor's name to 16 characters in the table. Returns whether the file was written. While
 // another desktop is saving, asks whether to wait or give up. A file that changed since the
 // table was loaded is not written: one box says so and the table is refreshed from it, keeping
-// its own edits (changedElsewhere).
+// its own edits (changedElsewhere). A file that was loaded and is now missing or empty is not
+// written either (that would leave no supervisor and no passwords): one box says so and the
+// table stays as it is.
 bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply);
 
 // Removes what saves killed before their end left beside the user file (kill -9, a power cut).

@@ -252,6 +252,7 @@ void MainWindow::Load() {
         // The defaults are written only over the file found missing or empty: another desktop
         // that wrote its users meanwhile keeps them, and the load below takes them.
         u.loaded.emplace();
+        u.firstStartDefaults = true;
         records::SaveUsers(files, u, session_.ConfirmReply);
     }
     records::LoadUsers(files, st.users);

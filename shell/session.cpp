@@ -59,6 +59,8 @@ Session::Session(std::unique_ptr<Launcher> launcherToUse) : launcher(std::move(l
     ::signal(SIGXFSZ, SIG_IGN);
     // A login or a save hashes for a second or more: the operator sees the wait cursor.
     records::SetHashWaitHandler([](bool busy) { busy ? ui::BeginWait() : ui::EndWait(); });
+    // So does a save that waits for another desktop's lock, until it asks what to do.
+    platform::SetLockWaitHandler([](bool waiting) { waiting ? ui::BeginWait() : ui::EndWait(); });
 }
 
 bool OpenOrCreate(records::RecordFiles& files, const std::string& path, int recordLength,
@@ -82,7 +84,8 @@ void WriteDataDriveFile(records::RecordFiles& files, const std::string& drive) {
     // one, never an empty file.
     const std::string& path = files.FilePath[kShellSlot];
     try {
-        platform::FileReplacement file(platform::ResolveWritePath(path), 0666);
+        platform::FileReplacement file(platform::ResolveWritePath(path), 0666, {},
+                                       platform::Confinement::kDrivesRoot);
         try {
             file.Append(drive + "\r\n");
             file.Commit();

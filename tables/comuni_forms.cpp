@@ -26,6 +26,7 @@
 #include "shell/session.h"
 #include "tables/decimal_box.h"
 #include "tables/layout.h"
+#include "tables/table_file.h"
 #include "ui/ansi_text.h"
 #include "ui/keys.h"
 #include "ui/message_boxes.h"
@@ -81,6 +82,11 @@ std::string Piece(const std::string& text, std::size_t pos, std::size_t width) {
 
 // The surcharge-rate boxes.
 constexpr int kMunicipalRate = 8, kRegionalRate = 9;
+
+// The boxes that a save stores, and the fields of the record they go to.
+constexpr std::pair<int, int> kBoxFields[] = {{6, 1}, {5, 2},  {1, 3},   {2, 4},   {3, 5},
+                                              {7, 8}, {8, 25}, {10, 13}, {11, 14}, {9, 27}};
+constexpr int kStoredBoxes[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
 
 }  // namespace
 
@@ -275,16 +281,36 @@ void Frmcomuni::ShowSelectedComune() {
     QListWidgetItem* item = List1->currentItem();
     const int row = item && item->isSelected() ? List1->row(item) : -1;
     if (row < 0 || row >= static_cast<int>(hits_.size())) return;
-    shown_ = hits_[static_cast<std::size_t>(row)];
+    const int record = hits_[static_cast<std::size_t>(row)];
     records::RecordFiles& files = session_.files;
-    OpenArchive();
-    const ComuneFields f = ReadComune(shown_);
+    bool read = OpenArchive();
+    if (read) {
+        files.FileNo = kArchiveSlot;
+        files.RecNo = static_cast<std::int16_t>(record);
+        read = files.ReadRecord();
+    }
+    files.Close(kArchiveSlot);
+    if (!read) {
+        // Boxes of another comune, or blank, must never be stored over this one.
+        shown_ = 0;
+        Unload();
+        return;
+    }
+    shown_ = record;
     ui::SetText(Text2, std::to_string(shown_));
+    ShowComune(files.ReadBuffer[kArchiveSlot]);
+    shownBytes_ = files.ReadBytes[kArchiveSlot];
+    for (int i = 1; i <= 17; ++i) shownTexts_[static_cast<std::size_t>(i)] = ui::TextOf(Tx[i]);
+}
+
+void Frmcomuni::ShowComune(const std::string& text) {
+    const ComuneFields f = CutComune(text);
     const std::pair<int, int> boxField[] = {{1, 3}, {2, 4},  {3, 5},   {5, 2},   {6, 1},  {7, 8},
                                             {8, 25}, {9, 27}, {10, 13}, {11, 14}, {17, 11}};
     for (const auto& [box, field] : boxField) ui::SetText(Tx[box], f[field]);
     ui::SetText(Tx[4], RegionName(f[6]));
 
+    records::RecordFiles& files = session_.files;
     files.FileNo = kConcessionSlot;
     files.FilePath[kConcessionSlot] = DataPathOf(session_) + "\\tabcom\\conces.dat";
     files.RecLen[kConcessionSlot] = 100;
@@ -293,25 +319,50 @@ void Frmcomuni::ShowSelectedComune() {
     const int concession = reading > 0 && reading <= kMaxRecordNumber ? static_cast<int>(reading)
                            : reading > kMaxRecordNumber                ? -1
                                                                         : 0;
-    std::string text;
+    std::string concessionText;
     if (concession > 0 && files.IsOpen(kConcessionSlot)) {
         files.RecNo = static_cast<std::int16_t>(concession);
-        if (files.ReadRecord()) text = files.ReadBuffer[kConcessionSlot];
+        if (files.ReadRecord()) concessionText = files.ReadBuffer[kConcessionSlot];
     }
     ui::SetText(Tx[12], records::MessageNumber(concession < 0 ? 0 : concession));
-    ui::SetText(Tx[13], Piece(text, 9, 55));
-    ui::SetText(Tx[14], Piece(text, 1, 8));
-    ui::SetText(Tx[15], Piece(text, 89, 3));
-    ui::SetText(Tx[16], Piece(text, 64, 25));
+    ui::SetText(Tx[13], Piece(concessionText, 9, 55));
+    ui::SetText(Tx[14], Piece(concessionText, 1, 8));
+    ui::SetText(Tx[15], Piece(concessionText, 89, 3));
+    ui::SetText(Tx[16], Piece(concessionText, 64, 25));
     files.Close(kConcessionSlot);
-    files.Close(kArchiveSlot);
     // Texts wider than their boxes show from their start.
     for (int i = 1; i <= 17; ++i) Tx[i]->setCursorPosition(0);
 }
 
+void Frmcomuni::ShowUnderEdits(const tables::RecordBytes& now) {
+    int error = 0;
+    const std::string text = records::RandomRecordText(now.value_or(""), kComuniRecLen, error);
+    if (error != 0) {
+        // The record another desktop left cannot be read: the form is not kept with it.
+        platform::MsgBox("Errore di lettura tipo " + records::MessageNumber(error) + " nel file " +
+                             DataPathOf(session_) + kComuniFile + " al record " +
+                             records::MessageNumber(shown_),
+                         platform::kOkOnly);
+        Unload();
+        return;
+    }
+    // Boxes typed here keep their texts; the others show what the file holds now. Entering and
+    // leaving a box trims and fills it, which edits nothing.
+    std::array<std::string, 18> typed;
+    for (int i = 1; i <= 17; ++i) typed[static_cast<std::size_t>(i)] = ui::TextOf(Tx[i]);
+    const std::array<std::string, 18> before = shownTexts_;
+    ShowComune(text);
+    shownBytes_ = now;
+    for (int i = 1; i <= 17; ++i) shownTexts_[static_cast<std::size_t>(i)] = ui::TextOf(Tx[i]);
+    for (int i : kStoredBoxes) {
+        const auto k = static_cast<std::size_t>(i);
+        if (Trim(typed[k]) != Trim(before[k])) ui::SetText(Tx[i], typed[k]);
+    }
+}
+
 void Frmcomuni::SaveRecord() {
     // No comune shown: there is no record to store.
-    if (shown_ <= 0) return;
+    if (shown_ <= 0 || IsUnloaded()) return;
     // A rate pasted in may carry the comma of a regional decimal point: it is stored as a point.
     for (int i : {kMunicipalRate, kRegionalRate}) CommasToPoints(Tx[i]);
     for (int i : {kMunicipalRate, kRegionalRate}) {
@@ -325,17 +376,20 @@ void Frmcomuni::SaveRecord() {
         return;
     }
     if (records::ConfirmChange(session_.ConfirmReply) == platform::kNo) return;
-    if (!OpenArchive()) return session_.files.Close(kArchiveSlot);
-    ComuneFields f = ReadComune(shown_);
-    const std::pair<int, int> boxField[] = {{6, 1}, {5, 2}, {1, 3},   {2, 4},   {3, 5},
-                                            {7, 8}, {8, 25}, {10, 13}, {11, 14}, {9, 27}};
-    for (const auto& [box, field] : boxField) f[field] = ui::TextOf(Tx[box]);
-    records::RecordFiles& files = session_.files;
-    files.FileNo = kArchiveSlot;
-    files.RecNo = static_cast<std::int16_t>(shown_);
-    files.WriteBuffer[kArchiveSlot] = JoinComune(f);
-    files.WriteRecord();
-    files.Close(kArchiveSlot);
+    // The fields that the form does not show are kept as the comune was read.
+    int error = 0;
+    ComuneFields f =
+        CutComune(records::RandomRecordText(shownBytes_.value_or(""), kComuniRecLen, error));
+    for (const auto& [box, field] : kBoxFields) f[field] = ui::TextOf(Tx[box]);
+    const std::string text = JoinComune(f);
+    // The archive is replaced whole under its lock; no slot stays open on the old file.
+    session_.files.Close(kArchiveSlot);
+    const RecordSaveResult saved = SaveRecordIfUnchanged(DataPathOf(session_) + kComuniFile,
+                                                         kComuniRecLen, shown_, shownBytes_, text);
+    if (saved.outcome == RecordSaveOutcome::kChanged) return ShowUnderEdits(saved.now);
+    if (saved.outcome != RecordSaveOutcome::kSaved) return;
+    shownBytes_ = saved.now;
+    for (int i = 1; i <= 17; ++i) shownTexts_[static_cast<std::size_t>(i)] = ui::TextOf(Tx[i]);
     Messaggio("Seleziona un'azione");
 }
 

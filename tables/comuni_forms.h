@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tables/comuni.h"
+#include "tables/table_file.h"
 #include "ui/form.h"
 
 class QLineEdit;
@@ -29,9 +30,14 @@ class Frmcomuni : public ui::Form {
 
     void ChooseCriterion(int k);  // Opzioni(k)
     void StartSearch();           // Command1
-    void ShowSelectedComune();    // Command3
+    // Command3. A comune whose record cannot be read unloads the form, so that nothing it did
+    // not read is ever stored.
+    void ShowSelectedComune();
     void Abandon();               // Command2
-    void SaveRecord();            // Command5
+    // Command5: stores the comune only if its record still holds what the form read; otherwise
+    // one box says so, nothing is written, and the form shows the record as it now is with the
+    // boxes typed here kept.
+    void SaveRecord();
     void ShowIci();               // Command6
 
     Criterion CurrentCriterion() const { return criterion_; }
@@ -64,6 +70,10 @@ class Frmcomuni : public ui::Form {
 
   private:
     void Search();
+    // Fills the boxes from a comune's record text, and the concession it names.
+    void ShowComune(const std::string& text);
+    // After a refused save: the record as the file now holds it, under the boxes typed here.
+    void ShowUnderEdits(const RecordBytes& now);
     void Messaggio(const std::string& text);
     bool OpenArchive();
     ComuneFields ReadComune(int record);
@@ -75,6 +85,9 @@ class Frmcomuni : public ui::Form {
     Criterion criterion_ = Criterion::kNone;
     std::vector<int> hits_;
     int shown_ = 0;
+    // The comune's record as the form read it (or last wrote it), and the box texts it gave.
+    RecordBytes shownBytes_;
+    std::array<std::string, 18> shownTexts_;
 };
 
 // The ICI rate and deduction of the comune shown in the archive form.

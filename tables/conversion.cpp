@@ -11,11 +11,12 @@
 #include "platform/paths.h"
 #include "tables/comuni.h"
 #include "tables/layout.h"
+#include "tables/table_file.h"
 
 namespace tables {
 namespace {
 
-constexpr int kSourceSlot = 2, kTargetSlot = 3, kSortedSlot = 9, kComuniSlot = 10;
+constexpr int kSourceSlot = 2, kComuniSlot = 10;
 constexpr int kComuniConverted = 8338;
 
 // The local path of a Windows path; empty when it cannot be mapped.
@@ -33,24 +34,24 @@ bool Exists(const std::string& windowsPath) {
     return !local.empty() && std::filesystem::is_regular_file(local, ec);
 }
 
-// A random file written record after record beside its target, under the target's lock, and put
-// in its place only when it is complete: another writer of the same table waits, and a failure
+// A random file written record after record beside its target, through the target's writer
+// (which holds the target's lock), and put in its place only when it is complete: a failure
 // leaves the old table whole.
 class PendingTable {
   public:
-    PendingTable(records::RecordFiles& files, int slot, std::string target, int recLen)
-        : target_(std::move(target)), recLen_(recLen) {
-        files.FileNo = slot;
-        files.Close(slot);
+    PendingTable(platform::FileReplacement* file, std::string target, int recLen)
+        : file_(file), target_(std::move(target)), recLen_(recLen) {
+        if (!file_) return;
         try {
-            file_.emplace(platform::ResolvePath(target_), 0666);
+            file_->Restart();
         } catch (const platform::RunError& e) {
             platform::MsgBox("Errore tipo " + records::MessageNumber(e.number()) +
                                  " nella creazione del file " + target_,
                              platform::kOkOnly);
+            file_ = nullptr;
         }
     }
-    bool ok() const { return file_.has_value(); }
+    bool ok() const { return file_ != nullptr; }
     // Records come in order, from 1.
     bool Write(int recordNumber, const std::string& text) {
         if (!file_) return false;
@@ -67,7 +68,7 @@ class PendingTable {
                                  " nel file " + target_ + " al record " +
                                  records::MessageNumber(recordNumber),
                              platform::kOkOnly);
-            file_.reset();
+            file_ = nullptr;
             return false;
         }
     }
@@ -77,18 +78,17 @@ class PendingTable {
             file_->Commit();
         } catch (const platform::RunError&) {
             platform::MsgBox("Impossibile sostituire il file " + target_, platform::kOkOnly);
-            file_.reset();
+            file_ = nullptr;
             return false;
         }
-        file_.reset();
         return true;
     }
 
   private:
+    platform::FileReplacement* file_;
     std::string target_;
     int recLen_;
     int written_ = 0;
-    std::optional<platform::FileReplacement> file_;
 };
 
 }  // namespace
@@ -110,16 +110,59 @@ bool SourceExists(const std::string& dataPath, const ConversionBox& box) {
     return box.source && Exists(dataPath + "\\tabcom\\" + box.source);
 }
 
+std::string TargetPath(const std::string& dataPath, const std::string& name) {
+    return dataPath + "\\tabcom\\" + name;
+}
+
+bool ConversionTargets::Take(const std::vector<std::string>& windowsPaths) {
+    writers_.clear();
+    for (const std::string& path : windowsPaths) {
+        if (writers_.count(path)) continue;
+        // The writer keeps its handler for the rest of the conversion (a lock lost meanwhile is
+        // taken again before the rename).
+        auto gaveUp = std::make_shared<bool>(false);
+        const platform::LockBusyHandler busy = [path, gaveUp] {
+            if (platform::MsgBox(LockBusyMessage(path, "per non convertire nessun archivio"),
+                                 platform::kRetryCancel | platform::kExclamation) ==
+                platform::kRetry)
+                return true;
+            *gaveUp = true;
+            return false;
+        };
+        try {
+            // Written only inside the drives root, as the tables are read.
+            writers_[path] = std::make_unique<platform::FileReplacement>(
+                platform::ResolveWritePath(path), 0666, busy, WriteConfinement(path));
+        } catch (const platform::RunError& e) {
+            if (*gaveUp) {
+                writers_.clear();
+                return false;
+            }
+            platform::MsgBox("Errore tipo " + records::MessageNumber(e.number()) +
+                                 " nella creazione del file " + path,
+                             platform::kOkOnly);
+            writers_[path] = nullptr;
+        }
+    }
+    return true;
+}
+
+platform::FileReplacement* ConversionTargets::Of(const std::string& windowsPath) const {
+    const auto it = writers_.find(windowsPath);
+    return it == writers_.end() ? nullptr : it->second.get();
+}
+
 ConversionOutcome ConvertArchive(records::RecordFiles& files, const std::string& dataPath,
-                                 const ConversionBox& box,
+                                 const ConversionBox& box, const ConversionTargets& targets,
                                  const std::function<void(int)>& progress) {
     if (!box.source) return ConversionOutcome::kDone;
-    const std::string folder = dataPath + "\\tabcom\\";
-    const std::string source = folder + box.source;
+    const std::string source = TargetPath(dataPath, box.source);
     if (!Exists(source)) {
         platform::MsgBox("Archivio da convertire non trovato: " + source, platform::kOkOnly);
         return ConversionOutcome::kSourceMissing;
     }
+    platform::FileReplacement* writer = targets.Of(TargetPath(dataPath, box.target));
+    if (!writer) return ConversionOutcome::kFailed;
     files.FileNo = kSourceSlot;
     files.FilePath[kSourceSlot] = source;
     files.RecLen[kSourceSlot] = static_cast<std::int16_t>(box.recLen);
@@ -129,34 +172,30 @@ ConversionOutcome ConvertArchive(records::RecordFiles& files, const std::string&
     const std::int64_t inSource = (length + box.recLen - 1) / box.recLen;
     const int count = static_cast<int>(std::min<std::int64_t>(box.records, inSource));
 
-    bool ok;
-    {
-        PendingTable target(files, kTargetSlot, folder + box.target, box.recLen);
-        ok = target.ok();
-        for (int r = 1; ok && r <= count; ++r) {
-            if (progress) progress(r);
-            files.FileNo = kSourceSlot;
-            files.BinRecNo = r;
-            if (!files.ReadBinaryRecord()) {
-                ok = false;
-                break;
-            }
-            const std::string& read = files.ReadBuffer[kSourceSlot];
-            ok = target.Write(r, read.substr(0, static_cast<std::size_t>(box.recLen - 2)));
+    PendingTable target(writer, TargetPath(dataPath, box.target), box.recLen);
+    bool ok = target.ok();
+    for (int r = 1; ok && r <= count; ++r) {
+        if (progress) progress(r);
+        files.FileNo = kSourceSlot;
+        files.BinRecNo = r;
+        if (!files.ReadBinaryRecord()) {
+            ok = false;
+            break;
         }
-        files.Close(kSourceSlot);
-        ok = ok && target.Commit();
+        const std::string& read = files.ReadBuffer[kSourceSlot];
+        ok = target.Write(r, read.substr(0, static_cast<std::size_t>(box.recLen - 2)));
     }
-    if (!ok) return ConversionOutcome::kFailed;
-    std::error_code ec;
-    std::filesystem::remove(LocalPath(source), ec);
+    files.Close(kSourceSlot);
+    if (!(ok && target.Commit())) return ConversionOutcome::kFailed;
+    // The source lies beside its target: removed through the same folder.
+    writer->RemoveBeside(box.source);
     return ConversionOutcome::kDone;
 }
 
-bool BuildSortedComuni(records::RecordFiles& files, const std::string& dataPath) {
-    const std::string folder = dataPath + "\\tabcom\\";
+bool BuildSortedComuni(records::RecordFiles& files, const std::string& dataPath,
+                       const ConversionTargets& targets) {
     files.FileNo = kComuniSlot;
-    files.FilePath[kComuniSlot] = folder + "comuni.dat";
+    files.FilePath[kComuniSlot] = TargetPath(dataPath, "comuni.dat");
     files.RecLen[kComuniSlot] = kComuniRecLen;
     files.OpenRandom();
     std::vector<std::string> names(kComuniConverted + 1);
@@ -171,21 +210,19 @@ bool BuildSortedComuni(records::RecordFiles& files, const std::string& dataPath)
         names[r] = text.size() > 10 ? text.substr(10, 24) : std::string{};
         numbers[r] = r;
     }
-    bool ok;
-    {
-        PendingTable sorted(files, kSortedSlot, folder + "comuni.srt", kComuniRecLen);
-        ok = sorted.ok();
-        int next = 0;
-        for (int r : ShellSortByName(std::move(names), std::move(numbers))) {
-            if (!ok) break;
-            if (r == 0) continue;
-            files.FileNo = kComuniSlot;
-            files.RecNo = static_cast<std::int16_t>(r);
-            if (!files.ReadRecord() || !InUse(files.ReadBuffer[kComuniSlot])) continue;
-            ok = sorted.Write(++next, files.ReadBuffer[kComuniSlot]);
-        }
-        ok = ok && sorted.Commit();
+    const std::string sortedPath = TargetPath(dataPath, kSortedComuni);
+    PendingTable sorted(targets.Of(sortedPath), sortedPath, kComuniRecLen);
+    bool ok = sorted.ok();
+    int next = 0;
+    for (int r : ShellSortByName(std::move(names), std::move(numbers))) {
+        if (!ok) break;
+        if (r == 0) continue;
+        files.FileNo = kComuniSlot;
+        files.RecNo = static_cast<std::int16_t>(r);
+        if (!files.ReadRecord() || !InUse(files.ReadBuffer[kComuniSlot])) continue;
+        ok = sorted.Write(++next, files.ReadBuffer[kComuniSlot]);
     }
+    ok = ok && sorted.Commit();
     files.CloseAll();
     return ok;
 }

@@ -3,13 +3,19 @@
 // the municipalities by name.
 //
 // A target is written under a temporary name and replaces the table only when every record was
-// copied; only then is the source deleted. A missing source leaves its table as it was.
+// copied; only then is the source deleted. A missing source leaves its table as it was. The locks
+// of every table a conversion replaces are taken before anything is converted, so that giving up
+// on one that another desktop holds leaves every table as it was.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/file_replacement.h"
 #include "records/record_files.h"
 
 namespace tables {
@@ -23,21 +29,47 @@ struct ConversionBox {
     const char* form;  // the form that edits the target; nullptr: none
 };
 extern const std::array<ConversionBox, 10> kConversionBoxes;
+inline constexpr const char* kSortedComuni = "comuni.srt";
+
+// The Windows path of a file of tabcom; dataPath is the data path without trailing blanks.
+std::string TargetPath(const std::string& dataPath, const std::string& name);
+
+// The writers of the tables a conversion replaces, each holding its table's lock (written only
+// inside the drives root) from Take to the end of the conversion.
+class ConversionTargets {
+  public:
+    ConversionTargets() = default;
+    ConversionTargets(const ConversionTargets&) = delete;
+    ConversionTargets& operator=(const ConversionTargets&) = delete;
+
+    // Takes the lock of each target in order (one named twice once). A lock that another
+    // desktop holds is waited for as a save waits: quietly for a while, then a box offers to
+    // wait on (Riprova) or to give up (Annulla). Giving up releases every lock taken and answers
+    // false. A target that cannot be written is told in its box and has no writer.
+    bool Take(const std::vector<std::string>& windowsPaths);
+    // The writer of a target taken; nullptr for one that could not be.
+    platform::FileReplacement* Of(const std::string& windowsPath) const;
+
+  private:
+    std::map<std::string, std::unique_ptr<platform::FileReplacement>> writers_;
+};
 
 enum class ConversionOutcome { kDone, kSourceMissing, kFailed };
 
-// Converts one archive on slots 2 (source) and 3 (target). dataPath is the data path without
-// trailing blanks. progress gets each record number as it is copied. Failures are told in message
-// boxes (the missing source by its path).
+// Converts one archive through its target's writer, reading the source on slot 2. dataPath is
+// the data path without trailing blanks. progress gets each record number as it is copied.
+// Failures are told in message boxes (the missing source by its path).
 ConversionOutcome ConvertArchive(records::RecordFiles& files, const std::string& dataPath,
-                                 const ConversionBox& box,
+                                 const ConversionBox& box, const ConversionTargets& targets,
                                  const std::function<void(int)>& progress = {});
 
 // Whether the box has a source file to convert.
 bool SourceExists(const std::string& dataPath, const ConversionBox& box);
 
-// Writes tabcom\comuni.srt: the records in use of the first 8338 of comuni.dat in name order.
-// Uses slots 10 and 9 and closes every file at the end. Returns whether the index was written.
-bool BuildSortedComuni(records::RecordFiles& files, const std::string& dataPath);
+// Writes tabcom\comuni.srt through its writer: the records in use of the first 8338 of
+// comuni.dat in name order. Reads comuni.dat on slot 10 and closes every file at the end.
+// Returns whether the index was written.
+bool BuildSortedComuni(records::RecordFiles& files, const std::string& dataPath,
+                       const ConversionTargets& targets);
 
 }  // namespace tables

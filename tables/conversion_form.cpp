@@ -81,10 +81,13 @@ void Conversione::Convert() {
     const std::string dataPath = TrimRight(session_.state.users.DataPath);
     // The tables that will be replaced: the ticked ones whose old archive is there.
     std::string replaced;
+    std::vector<std::string> targets;
     for (int k = 1; k <= 9; ++k) {
         const ConversionBox& box = kConversionBoxes[static_cast<std::size_t>(k - 1)];
-        if (Opzioni[k]->isChecked() && SourceExists(dataPath, box))
-            replaced += std::string("\n- ") + box.caption;
+        if (!Opzioni[k]->isChecked() || !SourceExists(dataPath, box)) continue;
+        replaced += std::string("\n- ") + box.caption;
+        targets.push_back(TargetPath(dataPath, box.target));
+        if (k == 1) targets.push_back(TargetPath(dataPath, kSortedComuni));
     }
     if (!replaced.empty() &&
         platform::MsgBox("Gli archivi seguenti vengono sovrascritti e le modifiche apportate "
@@ -94,18 +97,28 @@ void Conversione::Convert() {
                          "Conversioni Dos/Windows") != platform::kYes)
         return;
     std::vector<std::string> failed;
-    for (int k = 1; k <= 9; ++k) {
-        if (!Opzioni[k]->isChecked()) continue;
-        const ConversionBox& box = kConversionBoxes[static_cast<std::size_t>(k - 1)];
-        CARICAMENTO->setRange(1, std::max(1, box.records));
-        CARICAMENTO->setValue(1);
-        const ConversionOutcome outcome = ConvertArchive(
-            session_.files, dataPath, box, [this](int r) { CARICAMENTO->setValue(r); });
-        bool ok = outcome == ConversionOutcome::kDone;
-        // A form kept hidden still holds records of the table just replaced: it starts afresh.
-        if (ok && box.form) session_.forms.Unload(box.form);
-        if (ok && k == 1) ok = BuildSortedComuni(session_.files, dataPath);
-        if (!ok) failed.push_back(box.caption);
+    {
+        // Every table's lock first: giving up on a busy one changes nothing.
+        ConversionTargets writers;
+        if (!writers.Take(targets)) {
+            platform::MsgBox(kConversionCancelled, platform::kOkOnly | platform::kExclamation);
+            return;
+        }
+        for (int k = 1; k <= 9; ++k) {
+            if (!Opzioni[k]->isChecked()) continue;
+            const ConversionBox& box = kConversionBoxes[static_cast<std::size_t>(k - 1)];
+            CARICAMENTO->setRange(1, std::max(1, box.records));
+            CARICAMENTO->setValue(1);
+            const ConversionOutcome outcome =
+                ConvertArchive(session_.files, dataPath, box, writers,
+                               [this](int r) { CARICAMENTO->setValue(r); });
+            bool ok = outcome == ConversionOutcome::kDone;
+            // A form kept hidden still holds records of the table just replaced: it starts
+            // afresh.
+            if (ok && box.form) session_.forms.Unload(box.form);
+            if (ok && k == 1) ok = BuildSortedComuni(session_.files, dataPath, writers);
+            if (!ok) failed.push_back(box.caption);
+        }
     }
     if (failed.empty()) {
         platform::MsgBox("Conversione regolarmente effettuata", platform::kOkOnly);

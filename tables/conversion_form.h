@@ -20,12 +20,16 @@ class FormRegistry;
 
 namespace tables {
 
+inline constexpr const char* kConversionCancelled =
+    "Conversione annullata: nessun archivio e' stato cambiato.";
+
 class Conversione : public ui::Form {
   public:
     explicit Conversione(shell::Session& session, QWidget* owner = nullptr);
 
-    // Command1: asks before replacing the tables of the ticked archives, converts them, unloads
-    // the kept forms of each table replaced, then tells the outcome.
+    // Command1: asks before replacing the tables of the ticked archives, takes the lock of every
+    // table it replaces (giving up on a busy one changes nothing), converts them, unloads the
+    // kept forms of each table replaced, then tells the outcome.
     void Convert();
 
     QLabel* Label1;

@@ -140,10 +140,10 @@ RecordBrowser::RecordBrowser(shell::Session& session, BrowserSpec spec, QWidget*
 void RecordBrowser::OnLoad() {
     auto once = std::make_shared<FirstBoxOnly>();
     once->Install(once);
-    LoadList();
     current_ = 1;
-    ShowRecord();
+    const bool read = LoadList() && ShowRecord();
     once->Restore();
+    if (!read) return Unload();
     if (spec_.actionHint) Messaggio(kActionHint);
 }
 
@@ -160,11 +160,15 @@ bool RecordBrowser::OpenTable() {
 
 void RecordBrowser::CloseFiles() { session_.files.Close(kTableSlot); }
 
-void RecordBrowser::LoadList() {
-    if (!Lista) return;
+std::string RecordBrowser::TablePath() const {
+    return TrimRight(session_.state.users.DataPath) + spec_.relPath;
+}
+
+bool RecordBrowser::LoadList() {
+    if (!Lista) return true;
     Lista->clear();
     rowRecords_.clear();
-    if (!OpenTable()) return;
+    if (!OpenTable()) return false;
     records::RecordFiles& files = session_.files;
     for (int r = 1; r <= spec_.listLimit; ++r) {
         files.FileNo = kTableSlot;
@@ -185,32 +189,76 @@ void RecordBrowser::LoadList() {
     }
     Lista->setCurrentIndex(-1);
     CloseFiles();
+    return true;
 }
 
-void RecordBrowser::ShowRecord() {
-    std::string text;
-    if (OpenTable()) {
-        records::RecordFiles& files = session_.files;
+bool RecordBrowser::ShowRecord() {
+    records::RecordFiles& files = session_.files;
+    bool read = OpenTable();
+    if (read) {
         files.RecNo = static_cast<std::int16_t>(current_);
-        if (files.ReadRecord()) text = files.ReadBuffer[kTableSlot];
+        read = files.ReadRecord();
     }
+    CloseFiles();
+    if (!read) {
+        // Boxes left from another record, or blank, must never be saved over this one.
+        Unload();
+        return false;
+    }
+    if (tx[0]) ui::SetText(tx[0], std::to_string(current_));
+    TakeRecord(files.ReadBuffer[kTableSlot], files.ReadBytes[kTableSlot]);
+    return true;
+}
+
+void RecordBrowser::TakeRecord(const std::string& text, RecordBytes bytes) {
     const CutRecord cut = CutRecordText(spec_.layout, text, BoxCount());
     kept_ = cut.kept;
-    if (tx[0]) ui::SetText(tx[0], std::to_string(current_));
     for (int i = 1; i <= BoxCount(); ++i) SetBoxText(i, cut.boxes[static_cast<std::size_t>(i)]);
-    CloseFiles();
+    loaded_ = std::move(bytes);
+    loadedBoxes_ = cut.boxes;
 }
 
-void RecordBrowser::SaveRecord() {
+void RecordBrowser::ShowUnderEdits(const RecordBytes& now) {
+    int error = 0;
+    const std::string text = records::RandomRecordText(now.value_or(""), spec_.recLen, error);
+    if (error != 0) {
+        // The record another desktop left cannot be read: the form is not kept with it.
+        platform::MsgBox("Errore di lettura tipo " + records::MessageNumber(error) + " nel file " +
+                             TablePath() + " al record " + records::MessageNumber(current_),
+                         platform::kOkOnly);
+        Unload();
+        return;
+    }
+    // Boxes typed here keep their texts; the others show what the file holds now. Entering and
+    // leaving a box trims and fills it, which edits nothing.
+    std::vector<std::string> typed(static_cast<std::size_t>(BoxCount()) + 1);
+    for (int i = 1; i <= BoxCount(); ++i) typed[static_cast<std::size_t>(i)] = BoxText(i);
+    const std::vector<std::string> before = loadedBoxes_;
+    TakeRecord(text, now);
+    for (int i = 1; i <= BoxCount(); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (k >= before.size() || Trim(typed[k]) != Trim(before[k])) SetBoxText(i, typed[k]);
+    }
+}
+
+bool RecordBrowser::SaveRecord() {
+    // A form whose read failed holds nothing to save.
+    if (IsUnloaded()) return false;
     std::vector<std::string> boxes(static_cast<std::size_t>(BoxCount()) + 1);
     for (int i = 1; i <= BoxCount(); ++i)
         boxes[static_cast<std::size_t>(i)] = spec_.trimOnSave ? Trim(BoxText(i)) : BoxText(i);
-    if (!OpenTable()) return CloseFiles();
-    records::RecordFiles& files = session_.files;
-    files.WriteBuffer[kTableSlot] = JoinRecordText(spec_.layout, boxes, kept_);
-    files.RecNo = static_cast<std::int16_t>(current_);
-    files.WriteRecord();
+    records::UserTable& users = session_.state.users;
+    users.DataPath = TrimRight(users.DataPath);
+    // The table is replaced whole under its lock; no slot stays open on the old file.
     CloseFiles();
+    const std::string text = JoinRecordText(spec_.layout, boxes, kept_);
+    const RecordSaveResult saved =
+        SaveRecordIfUnchanged(TablePath(), spec_.recLen, current_, loaded_, text);
+    if (saved.outcome == RecordSaveOutcome::kChanged) ShowUnderEdits(saved.now);
+    if (saved.outcome != RecordSaveOutcome::kSaved) return false;
+    loaded_ = saved.now;
+    loadedBoxes_ = CutRecordText(spec_.layout, text, BoxCount()).boxes;
+    return true;
 }
 
 void RecordBrowser::Messaggio(const std::string& text) {
@@ -245,7 +293,8 @@ void RecordBrowser::Save() {
     if (!AmountsAreNumbers()) return;
     if (records::ConfirmChange(session_.ConfirmReply) == platform::kNo) return;
     SaveRecord();
-    if (spec_.refreshListOnSave) LoadList();
+    if (IsUnloaded()) return;
+    if (spec_.refreshListOnSave && !LoadList()) return Unload();
     SetFocusTo(Command6);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tables/layout.h"
+#include "tables/table_file.h"
 #include "ui/form.h"
 
 class QComboBox;
@@ -84,9 +85,15 @@ class RecordBrowser : public ui::Form {
     // The record number each list row selects.
     const std::vector<int>& RowRecords() const { return rowRecords_; }
 
-    void LoadList();
-    void ShowRecord();
-    void SaveRecord();
+    // LoadList and ShowRecord answer whether they read what they show; a form whose read failed
+    // is unloaded (after the record procedures' message), so that nothing it did not read is
+    // ever saved.
+    bool LoadList();
+    bool ShowRecord();
+    // Writes the boxes as the current record, only if the record still holds what the form
+    // read: otherwise one box says so, nothing is written, and the form shows the record as it
+    // now is with the boxes typed here kept. Answers whether the record was written.
+    bool SaveRecord();
     void Messaggio(const std::string& text);
     void messaggi(int box);
 
@@ -129,13 +136,21 @@ class RecordBrowser : public ui::Form {
     // file cannot be opened.
     bool OpenTable();
     void CloseFiles();
+    std::string TablePath() const;
     void RunPicker(int box);
+    // Shows a record's text in the boxes and takes it, with its bytes, as what the form read.
+    void TakeRecord(const std::string& text, RecordBytes bytes);
+    // After a refused save: the record as the file now holds it, under the boxes typed here.
+    void ShowUnderEdits(const RecordBytes& now);
 
     shell::Session& session_;
     BrowserSpec spec_;
     int current_ = 1;
     std::vector<int> rowRecords_;
     std::string kept_;
+    // The record as the form read it (or last wrote it), and the box texts it gave.
+    RecordBytes loaded_;
+    std::vector<std::string> loadedBoxes_;
 };
 
 // Fits the default arrangement: a label and its box per row.

@@ -1,5 +1,5 @@
 // Shows each form of the desktop on the sample office and saves a picture of its window, as
-// <folder>/form-<name>.png, and a few message boxes as box-<name>.png: run by
+// <folder>/form-<name>.png, and message boxes as box-<name>.png: run by
 // tests/shell/screenshot.sh under Xvfb with
 // a window manager, on the drives root that QORM_DRIVES names (its C:\WQORM holds the sample
 // tables and a user file).
@@ -29,6 +29,7 @@
 #include "tables/comuni_forms.h"
 #include "tables/conversion_form.h"
 #include "tables/fortelem.h"
+#include "tables/table_file.h"
 #include "tables/table_forms.h"
 #include "ui/ansi_text.h"
 #include "ui/message_boxes.h"
@@ -184,5 +185,31 @@ int main(int argc, char** argv) {
     ok &= SaveFormBox([levels] { levels->Command1->click(); }, folder, "livello");
     levels->Unload();
     QCoreApplication::processEvents();
+    // What a desktop says when another desktop, a conversion or a file-size limit came between.
+    const std::string banks = "C:\\WQORM\\tabcom\\banca.dat";
+    const struct {
+        const char* name;
+        platform::MessageBox box;
+    } shared[] = {
+        {"record-cambiato",
+         {tables::RecordChangedMessage(banks, 3, false), "", platform::kOkOnly | platform::kExclamation}},
+        {"record-sparito",
+         {tables::RecordChangedMessage(banks, 3, true), "", platform::kOkOnly | platform::kExclamation}},
+        {"tabella-occupata",
+         {tables::LockBusyMessage(banks, "per non memorizzare"), "",
+          platform::kRetryCancel | platform::kExclamation}},
+        {"conversione-occupata",
+         {tables::LockBusyMessage(banks, "per non convertire nessun archivio"), "",
+          platform::kRetryCancel | platform::kExclamation}},
+        {"conversione-annullata",
+         {tables::kConversionCancelled, "", platform::kOkOnly | platform::kExclamation}},
+        {"utenti-cancellato",
+         {records::kUserFileGoneText, "", platform::kOkOnly | platform::kExclamation}},
+        {"primo-avvio-altro-desktop",
+         {records::kFirstStartGaveWayText, "", platform::kOkOnly | platform::kExclamation}},
+        {"limite-dimensione",
+         {"Errore tipo  60 nel file c:\\wqorm\\user.dat al record  7", "", platform::kOkOnly}},
+    };
+    for (const auto& [name, box] : shared) ok &= SaveBox(box, folder, name);
     return ok ? 0 : 1;
 }

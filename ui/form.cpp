@@ -139,6 +139,8 @@ void Form::ShowModal() {
     QWidget* active = QApplication::activeWindow();
     const QPointer<QWidget> under = active ? active : QApplication::activeModalWidget();
     PrepareShow();
+    // A form may unload itself as it loads (a read that failed): nothing is shown then.
+    if (unloaded_) return;
     setWindowModality(Qt::ApplicationModal);
     opening_ = true;
     show();
@@ -161,6 +163,7 @@ void Form::ShowModal() {
 void Form::ShowModeless() {
     if (unloaded_) return;
     PrepareShow();
+    if (unloaded_) return;
     opening_ = !isVisible();
     show();
     raise();

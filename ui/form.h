@@ -55,7 +55,7 @@ class Form : public QWidget {
     void Watch(QWidget* control);
 
   protected:
-    // Once, before the first showing.
+    // Once, before the first showing; a form that unloads itself here is not shown.
     virtual void OnLoad() {}
     // When the form is unloaded.
     virtual void OnUnload() {}

@@ -104,6 +104,9 @@ std::string FailureExplanation(int number, bool programStart) {
                                 : "Il file \xE8 in uso o non \xE8 accessibile.";
         case platform::kErrFileAlreadyOpen: return "Il file \xE8 gi\xE0 aperto.";
         case platform::kErrDiskFull: return "Il disco \xE8 pieno.";
+        case platform::kErrFileTooLarge:
+            return "Il file supera la dimensione massima che il sistema consente di scrivere; il "
+                   "disco non \xE8 pieno.";
         case platform::kErrDeviceIO: return "Errore del disco o della rete durante l'accesso.";
         case platform::kErrInputPastEnd:
             return "Il file \xE8 pi\xF9 corto del previsto: il record richiesto non c'\xE8.";

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/messages.h"
@@ -16,6 +17,7 @@
 #include "tables/comuni.h"
 #include "tables/fortelem.h"
 #include "tables/layout.h"
+#include "tables/table_file.h"
 #include "tables/table_forms.h"
 
 namespace tablesfuzz {
@@ -41,8 +43,33 @@ inline const std::string& ScratchPath() {
     return scratch.path;
 }
 
+// A form's save of record r over the table's bytes: the bytes a read kept are the file's own, and
+// the record written lands in its place with every other byte as it was.
+inline void SavedOver(const std::string& table, int recLen, int r,
+                      const std::optional<std::string>& read, const std::string& text) {
+    if (read != tables::RecordBytesOf(table, recLen, r)) std::abort();
+    const std::string record = records::RandomRecordBytes(text, recLen);
+    if (record.empty()) std::abort();
+    const std::string saved = tables::WithRecord(table, recLen, r, record);
+    const auto at = static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(recLen);
+    const std::size_t end = at + static_cast<std::size_t>(recLen);
+    // Before the record: the table's bytes, then zeros where the table ended; after it: the rest
+    // of the table.
+    std::string before = table.substr(0, at);
+    before.resize(at, '\0');
+    const std::string after = table.size() > end ? table.substr(end) : std::string();
+    if (saved.size() != end + after.size() || saved.compare(0, at, before) != 0 ||
+        saved.compare(at, static_cast<std::size_t>(recLen), record) != 0 ||
+        saved.compare(end, std::string::npos, after) != 0 ||
+        tables::RecordBytesOf(saved, recLen, r) != record)
+        std::abort();
+    int error = 0;
+    if (records::RandomRecordText(record, recLen, error) != text || error != 0) std::abort();
+}
+
 // Every record a form can reach is read, cut into its boxes, given its list text and joined back;
 // a joined text never exceeds the layout or the record, and re-cutting it gives the same boxes.
+// The first records are also saved back over the table's bytes.
 inline void TableFile(const std::uint8_t* data, std::size_t size) {
     platform::SetMessageBackend(std::make_shared<SilentMessages>());
     const std::string& path = ScratchPath();
@@ -78,6 +105,9 @@ inline void TableFile(const std::uint8_t* data, std::size_t size) {
             for (int b = 1; b <= boxes; ++b)
                 if (tables::TrimRight(again.boxes[b]) != tables::TrimRight(cut.boxes[b]))
                     std::abort();
+            if (r <= 4)
+                SavedOver(std::string(reinterpret_cast<const char*>(data), size), spec.recLen, r,
+                          files.ReadBytes[1], joined);
         }
     }
     // The same bytes as the municipality archive: searches, a save's record and the name index.

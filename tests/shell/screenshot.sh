@@ -5,7 +5,7 @@
 # built build/bin/Quivane (or $QUIVANE) on an empty office in a temporary drives root, answers the
 # first start's confirmation with Enter, and opens the "Quivane" menu for a second picture. Then
 # writes the sample tables into that office (sample_tables) and pictures every form's window as
-# form-<name>.png, and five message boxes as box-<name>.png, beside the first picture
+# form-<name>.png, and message boxes as box-<name>.png, beside the first picture
 # (form_screenshots).
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -28,33 +28,21 @@ constexpr const char* kChanged =
     "Il file c:\\wqorm\\user.dat e' stato cambiato da un altro desktop dopo la lettura: questi "
     "dati non sono stati memorizzati e il file e' stato riletto. Memorizzare di nuovo per "
     "confermare le modifiche fatte qui.";
+constexpr const char* kGaveWay =
+    "Un altro desktop ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i valori "
+    "iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altro desktop.";
+constexpr const char* kGone =
+    "Il file c:\\wqorm\\user.dat e' stato cancellato o svuotato dopo la lettura: questi dati non "
+    "sono stati memorizzati e il file non e' stato ricreato. Ripristinare il file da una copia.";
 constexpr const char* kBusy =
     "Un altro desktop sta memorizzando il file c:\\wqorm\\user.dat. Riprova per attendere che "
     "finisca, Annulla per non memorizzare.";
-
-// Scripted boxes that also let the test act once while a box is up (another desktop's step);
-// the action is taken off before it runs, so boxes that it shows itself do not run it again.
-class ActingMessages : public platform::ScriptedMessages {
-  public:
-    int Show(const platform::MessageBox& box) override {
-        const int answer = ScriptedMessages::Show(box);
-        if (onShow) {
-            auto act = std::move(onShow);
-            onShow = nullptr;
-            act(box);
-        }
-        return answer;
-    }
-    std::function<void(const platform::MessageBox&)> onShow;
-};
 
 class SharedUserFile : public ShellEnv {
   public:
     void SetUp() override {
         ShellEnv::SetUp();
-        acting_ = std::make_shared<ActingMessages>();
-        messages_ = acting_;
-        platform::SetMessageBackend(messages_);
+        acting_ = UseActingMessages();
         MakeDir("c/wqorm");
     }
     void TearDown() override {
@@ -128,7 +116,7 @@ class SharedUserFile : public ShellEnv {
         messages_->answers = {platform::kYes};
         const bool saved = records::SaveUsers(session_->files, users, session_->ConfirmReply);
         const std::vector<std::string> expected = {
-            "Conferma ", "Errore tipo  61 nel file c:\\wqorm\\user.dat al record  7"};
+            "Conferma ", "Errore tipo  60 nel file c:\\wqorm\\user.dat al record  7"};
         const bool kept = ReadBytes(UserFile()) == before && Beside().empty();
         std::_Exit(!saved && Texts() == expected && kept ? 0 : 1);
     }
@@ -236,7 +224,8 @@ TEST_F(SharedUserFile, RefusedSaveShowsTheFileUnderWhatWasTyped) {
 }
 
 // Two first starts at once: desk B writes its users while desk A asks to confirm its defaults.
-// Desk A writes nothing over them, says so once, and takes them.
+// Desk A writes nothing over them, says so once (without asking to save again: there is nothing
+// of A's to save), and takes them.
 TEST_F(SharedUserFile, FirstStartGivesWayToUsersWrittenMeanwhile) {
     std::unique_ptr<shell::Session> deskB;
     std::unique_ptr<shell::MainWindow> windowB;
@@ -254,13 +243,175 @@ TEST_F(SharedUserFile, FirstStartGivesWayToUsersWrittenMeanwhile) {
         afterB = ReadBytes(UserFile());
     };
     Start();
-    EXPECT_THAT(Texts(), ElementsAre("Conferma ", "Conferma ", "Conferma ", kChanged));
+    EXPECT_THAT(Texts(), ElementsAre("Conferma ", "Conferma ", "Conferma ", kGaveWay));
     EXPECT_TRUE(ReadBytes(UserFile()) == afterB) << "desk B's users were overwritten";
     EXPECT_EQ(session_->state.users.UserName[3], "Verdi           ");
     EXPECT_TRUE(records::PasswordMatches(session_->state.users, 3, "Tre", PasswordCase::kExact));
     EXPECT_FALSE(session_->state.users.damaged);
     windowB.reset();
     deskB.reset();
+}
+
+// Someone deletes the hidden lock file while desk A's save holds it, and desk B saves at once:
+// B, which no longer waits for A, is told "saved", so A must not overwrite B's change. A finds
+// out (its lock is no longer the file at that name, or the file it replaces is not the one it
+// read), writes nothing, says so once and keeps what it typed; saving again keeps both.
+TEST_F(SharedUserFile, ADeletedLockFileLosesNoDesktopsChange) {
+    struct Case {
+        const char* when;
+        std::function<void(platform::FileReplacementHooks&, std::function<void()>)> pace;
+    };
+    const Case cases[] = {
+        {"while A writes its new file",
+         [](platform::FileReplacementHooks& h, std::function<void()> act) {
+             h.appended = [act](const std::string&, std::size_t) { act(); };
+         }},
+        {"after A's last look at its lock, just before its rename",
+         [](platform::FileReplacementHooks& h, std::function<void()> act) {
+             h.renaming = [act](const std::string&) { act(); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        WriteUsers();
+        shell::Session deskA(std::make_unique<RecordingLauncher>());
+        shell::Session deskB(std::make_unique<RecordingLauncher>());
+        records::LoadUsers(deskA.files, deskA.state.users);
+        records::LoadUsers(deskB.files, deskB.state.users);
+        deskA.state.users.UserName[1] = "Rossini";
+        deskB.state.users.UserName[3] = "Verdi";
+        deskB.state.users.NewPassword[3] = "Tre";
+
+        bool bSaved = false;
+        std::string afterB;
+        bool once = true;
+        platform::FileReplacementHooks hooks;
+        c.pace(hooks, [&] {
+            if (!once) return;
+            once = false;
+            ASSERT_TRUE(std::filesystem::remove(Local("c/wqorm/.user.dat.lock")));
+            bSaved = records::SaveUsers(deskB.files, deskB.state.users, deskB.ConfirmReply);
+            afterB = ReadBytes(UserFile());
+        });
+        platform::SetFileReplacementHooks(hooks);
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes, platform::kYes};
+        const bool aSaved = records::SaveUsers(deskA.files, deskA.state.users, deskA.ConfirmReply);
+        platform::SetFileReplacementHooks({});
+
+        EXPECT_TRUE(bSaved);
+        EXPECT_FALSE(aSaved) << "A overwrote B's save";
+        EXPECT_THAT(Texts(), ElementsAre("Conferma ", "Conferma ", kChanged));
+        EXPECT_TRUE(ReadBytes(UserFile()) == afterB) << "desk B's save was overwritten";
+        EXPECT_EQ(deskA.state.users.UserName[1], "Rossini");
+        EXPECT_EQ(deskA.state.users.UserName[3], "Verdi           ");
+
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes};
+        EXPECT_TRUE(records::SaveUsers(deskA.files, deskA.state.users, deskA.ConfirmReply));
+        const records::UserTable disk = OnDisk();
+        EXPECT_EQ(disk.UserName[1], "Rossini         ");
+        EXPECT_EQ(disk.UserName[3], "Verdi           ");
+        EXPECT_TRUE(records::PasswordMatches(disk, 3, "Tre", PasswordCase::kExact));
+        EXPECT_TRUE(Beside().empty());
+    }
+}
+
+// The user file's folder is swapped for a link out of the drives root while a save runs: before
+// the save opens the folder the save is refused; after it (while it waits for the lock) the save
+// goes on in the folder it opened. Nothing is ever written outside the drives root.
+TEST_F(SharedUserFile, AFolderSwappedForALinkDuringASaveWritesNothingOutside) {
+    const std::string outside = root_ + "/outside";
+    std::filesystem::create_directories(outside);
+    const std::string folder = Local("c/wqorm"), moved = Local("c/wqorm-vera");
+    const auto swap = [&] {
+        std::filesystem::rename(folder, moved);
+        std::filesystem::create_directory_symlink(outside, folder);
+    };
+    struct Case {
+        const char* when;
+        bool saved;  // in the folder first opened
+    };
+    for (const Case c : {Case{"before the folder is opened", false},
+                         Case{"while the save waits for the lock", true}}) {
+        SCOPED_TRACE(c.when);
+        WriteUsers();
+        shell::Session desk(std::make_unique<RecordingLauncher>());
+        records::LoadUsers(desk.files, desk.state.users);
+        desk.state.users.UserName[1] = "Fuori";
+        const std::string lockPath = folder + "/.user.dat.lock";
+        int held = -1;
+        platform::FileReplacementHooks hooks;
+        if (c.saved) {
+            // The test holds the lock; the save waits for it, and meanwhile the folder goes.
+            held = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+            hooks.waiting = [&](const std::string&) {
+                swap();
+                ::close(held);
+            };
+        } else {
+            hooks.folderOpening = [&](const std::string&) { swap(); };
+        }
+        platform::SetFileReplacementHooks(hooks);
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes};
+        const bool saved = records::SaveUsers(desk.files, desk.state.users, desk.ConfirmReply);
+        platform::SetFileReplacementHooks({});
+        EXPECT_TRUE(std::filesystem::is_empty(outside))
+            << std::filesystem::directory_iterator(outside)->path();
+        EXPECT_EQ(saved, c.saved);
+        if (c.saved) {
+            EXPECT_THAT(Texts(), ElementsAre("Conferma "));
+        } else {
+            EXPECT_THAT(Texts(), ElementsAre("Conferma ",
+                                             "Errore tipo  64 nell'apertura del file "
+                                             "c:\\wqorm\\user.dat"));
+        }
+        std::filesystem::remove(folder);
+        std::filesystem::rename(moved, folder);
+        EXPECT_EQ(OnDisk().UserName[1], c.saved ? "Fuori           " : "Rossi           ");
+        for (const auto& entry : std::filesystem::directory_iterator(outside))
+            std::filesystem::remove_all(entry.path());
+    }
+}
+
+// The user file is deleted, or emptied, while desk A has the operators' form open. A save is
+// refused with one box that says so, and so is the next: nothing writes a user file without a
+// supervisor or passwords, and the form keeps what was typed.
+TEST_F(SharedUserFile, AUserFileDeletedOrEmptiedMeanwhileIsNeverWrittenAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::string& path) { std::filesystem::remove(path); }},
+        {"emptied", [](const std::string& path) { std::ofstream(path, std::ios::trunc); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteUsers();
+        shell::Session desk(std::make_unique<RecordingLauncher>());
+        QPointer<shell::Operatori> operators = Show(new shell::Operatori(desk));
+        c.make(UserFile());
+        const std::string left = c.what == std::string("deleted") ? "absent" : "";
+        operators->Tx[1]->setText("Rossini");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            messages_->shown.clear();
+            messages_->answers = {platform::kYes};
+            operators->Command1->click();
+            EXPECT_THAT(Texts(), ElementsAre("Conferma ", kGone));
+            EXPECT_EQ(std::filesystem::exists(UserFile()) ? ReadBytes(UserFile()) : "absent", left);
+            EXPECT_EQ(operators->Tx[1]->text(), "Rossini");
+            EXPECT_EQ(desk.state.users.UserName[0], "Admin           ");
+            EXPECT_TRUE(
+                records::PasswordMatches(desk.state.users, 0, "Capo", PasswordCase::kExact));
+        }
+        operators->Unload();
+        Flush();
+    }
 }
 
 // Another process holds the lock and does not let go: the save says so and lets the operator
@@ -410,9 +561,10 @@ TEST_F(SharedUserFile, WritesStayInsideTheDrivesRoot) {
     }
 }
 
-// Under a file-size limit smaller than the user file, a save fails as on a full disk: the desktop
-// says so and goes on, and the old file stays. Nothing ignores SIGXFSZ but the desktop itself.
-TEST_F(SharedUserFile, FileSizeLimitIsAFullDiskAndTheOldFileStays) {
+// Under a file-size limit smaller than the user file, a save fails with the failure of that limit
+// (not of a full disk): the desktop says so and goes on, and the old file stays. Nothing ignores
+// SIGXFSZ but the desktop itself.
+TEST_F(SharedUserFile, FileSizeLimitFailsTheSaveAndTheOldFileStays) {
     WriteUsers();
     const std::string before = ReadBytes(UserFile());
     EXPECT_EXIT(SaveUnderLimitAndExit(before), ::testing::ExitedWithCode(0), "");

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -33,6 +34,22 @@ class RecordingLauncher : public shell::Launcher {
     }
     std::vector<shell::LaunchRequest> started;
     bool fail = false;
+};
+
+// Scripted boxes that also let the test act once while a box is up (another desktop's step);
+// the action is taken off before it runs, so boxes that it shows itself do not run it again.
+class ActingMessages : public platform::ScriptedMessages {
+  public:
+    int Show(const platform::MessageBox& box) override {
+        const int answer = ScriptedMessages::Show(box);
+        if (onShow) {
+            auto act = std::move(onShow);
+            onShow = nullptr;
+            act(box);
+        }
+        return answer;
+    }
+    std::function<void(const platform::MessageBox&)> onShow;
 };
 
 class ShellEnv : public ::testing::Test {
@@ -68,6 +85,14 @@ class ShellEnv : public ::testing::Test {
         window_ = std::make_unique<shell::MainWindow>(*session_);
         window_->Load();
         return *window_;
+    }
+
+    // Boxes that can also act while they are up (ActingMessages), in place of the scripted ones.
+    std::shared_ptr<ActingMessages> UseActingMessages() {
+        auto acting = std::make_shared<ActingMessages>();
+        messages_ = acting;
+        platform::SetMessageBackend(messages_);
+        return acting;
     }
 
     void WriteSettings(const std::string& text) {

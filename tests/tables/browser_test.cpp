@@ -282,16 +282,20 @@ TEST_F(BrowserTest, LongInpsLineIsCutToItsField) {
     EXPECT_EQ(saved.substr(73), "9876");
 }
 
-TEST_F(BrowserTest, UnopenableTableIsReportedOnceAndListsNothing) {
+TEST_F(BrowserTest, UnopenableTableIsReportedOnceAndUnloadsTheForm) {
     // A folder where the table should be cannot be opened as a file, not even by root.
     std::filesystem::create_directories(Table(kBankFile));
-    RecordBrowser* f = Show(tables::BanksSpec());
+    auto* f = new RecordBrowser(*session_, tables::BanksSpec());
+    const QPointer<RecordBrowser> form(f);
+    f->ShowModeless();
     ASSERT_EQ(messages_->shown.size(), 1u);
     EXPECT_THAT(messages_->shown[0].text, ::testing::StartsWith("Errore tipo "));
     EXPECT_THAT(messages_->shown[0].text, ::testing::HasSubstr("banca.dat"));
-    EXPECT_EQ(f->Lista->count(), 0);
-    EXPECT_EQ(f->BoxText(1), "");
+    EXPECT_TRUE(f->IsUnloaded());
+    EXPECT_FALSE(f->isVisible());
     EXPECT_FALSE(session_->files.IsOpen(tables::kTableSlot));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
 }
 
 TEST_F(BrowserTest, MissingTableOpensEmptyAndTheFirstSaveCreatesRecordOne) {

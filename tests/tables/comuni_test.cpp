@@ -273,6 +273,31 @@ TEST_F(ComuniTest, SavingRewritesOnlyTheFieldsTheFormShows) {
     EXPECT_EQ(f->StatusBar1->currentMessage().toStdString(), "Seleziona un'azione");
 }
 
+// A comune whose record cannot be read when it is to be shown (damaged after the search) unloads
+// the archive form: its boxes are never stored over the record.
+TEST_F(ComuniTest, AComuneThatCannotBeReadUnloadsTheForm) {
+    tables::Frmcomuni* f = ShowArchive();
+    f->Opzioni[3]->click();
+    QTest::keyClicks(f->Text1, "MILANO");
+    QTest::keyClick(f->Text1, Qt::Key_Return);
+    ASSERT_THAT(f->Hits(), ElementsAre(1));
+    std::string bytes = ReadBytes(Table("tabcom/comuni.dat"));
+    bytes[0] = '\xFF';  // a length past the record
+    std::ofstream(Table("tabcom/comuni.dat"), std::ios::binary | std::ios::trunc) << bytes;
+    Select(f->List1, 0);
+    const QPointer<tables::Frmcomuni> form(f);
+    messages_->answers = {platform::kOk, platform::kYes};
+    f->Command3->click();
+    EXPECT_TRUE(f->IsUnloaded());
+    EXPECT_FALSE(f->isVisible());
+    f->Command5->click();  // whatever may still reach it
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_THAT(Texts(), ElementsAre("Errore di lettura tipo  59 nel file "
+                                     "D:\\DATI\\tabcom\\comuni.dat al record  1"));
+    EXPECT_TRUE(ReadBytes(Table("tabcom/comuni.dat")) == bytes);
+}
+
 TEST_F(ComuniTest, HitListsStopAtTheirRowLimit) {
     std::map<int, std::string> many;
     for (int r = 1; r <= tables::kMaxHits + 50; ++r)

@@ -1,12 +1,14 @@
 // The conversion of the old DOS tables, on fixture sources written by the test.
+#include "tables/conversion.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
 
+#include "platform/file_replacement.h"
 #include "tables/comuni.h"
 #include "tables/comuni_forms.h"
-#include "tables/conversion.h"
 #include "tables/conversion_form.h"
 #include "tables_env.h"
 
@@ -59,14 +61,20 @@ class ConversionTest : public TablesEnv {
     }
 
     void TearDown() override {
+        platform::SetFileReplacementHooks({});
         if (form_) delete form_.data();
         TablesEnv::TearDown();
     }
 
+    // The files of tabcom but the writers' lock files, which stay once made.
     std::map<std::string, std::string> Tables() const {
         std::map<std::string, std::string> t;
-        for (const auto& e : fs::directory_iterator(Table("tabcom")))
-            t[e.path().filename().string()] = ReadBytes(e.path().string());
+        for (const auto& e : fs::directory_iterator(Table("tabcom"))) {
+            const std::string name = e.path().filename().string();
+            if (name[0] == '.' && name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0)
+                continue;
+            t[name] = ReadBytes(e.path().string());
+        }
         return t;
     }
 
@@ -254,6 +262,76 @@ TEST_F(ConversionTest, FormsKeptHiddenStartAfreshOnTheTablesAConversionReplaced)
         EXPECT_EQ(f->BoxText(1).substr(0, 11), "BANCA NUOVA");
         f->Command3->click();
     });
+}
+
+// Another desktop holds the lock of the banks, the third table to convert. The conversion waits
+// quietly under the wait cursor, then asks; Annulla leaves every table as it was, the
+// municipalities (converted before the banks) too, and every old archive in place. Riprova waits on
+// and converts.
+TEST_F(ConversionTest, ABusyTableIsWaitedForAndAnnullaLeavesEveryTableAsItWas) {
+    auto acting = UseActingMessages();
+    WriteSource("comuni.tmp", 200, 3, ComuneSource);
+    WriteSource("banca.tmp", 128, 2);
+    WriteTable(Table("tabcom/comuni.dat"), 200, {{1, "$OLD COMUNE"}});
+    WriteTable(Table("tabcom/banca.dat"), 128, {{1, "$OLD BANK"}});
+    const auto before = Tables();
+    HeldLock held(Table("tabcom/.banca.dat.lock"));
+    LockWaits waits;
+    const std::string busy =
+        "Un altro desktop sta memorizzando il file D:\\DATI\\tabcom\\banca.dat. Riprova per "
+        "attendere che finisca, Annulla per non convertire nessun archivio.";
+
+    tables::Conversione* f = ShowForm();
+    for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k == 1 || k == 3);
+    messages_->answers = {platform::kYes, platform::kCancel};
+    WhenShown(*acting, busy, [&] { waits.UnderBox(); });
+    f->Command1->click();
+    EXPECT_THAT(Texts(), ::testing::ElementsAre(::testing::StartsWith("Gli archivi seguenti"), busy,
+                                                tables::kConversionCancelled));
+    EXPECT_EQ(messages_->shown[1].style, platform::kRetryCancel | platform::kExclamation);
+    EXPECT_EQ(Tables(), before);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes, platform::kRetry};
+    WhenShown(*acting, busy, [&] {
+        waits.UnderBox();
+        held.Release();
+    });
+    f->Command1->click();
+    EXPECT_THAT(Texts(), ::testing::ElementsAre(::testing::StartsWith("Gli archivi seguenti"), busy,
+                                                "Conversione regolarmente effettuata"));
+    EXPECT_EQ(RecordText(Table("tabcom/banca.dat"), 128, 2).substr(0, 12), "$banca.tmp 2");
+    EXPECT_EQ(fs::file_size(Table("tabcom/comuni.dat")), 3u * 200);
+    EXPECT_THAT(waits.cursorWhileWaiting, ::testing::ElementsAre(true, true));
+    EXPECT_THAT(waits.cursorUnderBox, ::testing::ElementsAre(false, false));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The tables' folder is swapped for a link out of the drives root while the conversion waits for
+// a table's lock: nothing is written outside, and the table and its old archive stay.
+TEST_F(ConversionTest, WritesStayInsideTheDrivesRoot) {
+    WriteSource("banca.tmp", 128, 2);
+    WriteTable(Table("tabcom/banca.dat"), 128, {{1, "$OLD BANK"}});
+    const std::string outside = root_ + "/outside";
+    fs::create_directories(outside);
+    HeldLock held(Table("tabcom/.banca.dat.lock"));
+    platform::FileReplacementHooks hooks;
+    hooks.waiting = [&](const std::string&) {
+        fs::rename(Table("tabcom"), Table("tabcom-vera"));
+        fs::create_directory_symlink(outside, Table("tabcom"));
+        held.Release();
+    };
+    platform::SetFileReplacementHooks(hooks);
+    tables::Conversione* f = ShowForm();
+    for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k == 3);
+    messages_->answers = {platform::kYes};
+    f->Command1->click();
+    EXPECT_TRUE(fs::is_empty(outside)) << fs::directory_iterator(outside)->path();
+    EXPECT_EQ(RecordText(Table("tabcom-vera/banca.dat"), 128, 1), "$OLD BANK");
+    EXPECT_TRUE(fs::exists(Table("tabcom-vera/banca.tmp")));
+    ASSERT_FALSE(messages_->shown.empty());
+    EXPECT_EQ(messages_->shown.back().text, "Conversione non effettuata per: Banche");
 }
 
 TEST(ShellSortTest, OrdersByNameAndKeepsEmptyEntriesFirst) {

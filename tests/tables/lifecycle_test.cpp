@@ -5,6 +5,7 @@
 namespace {
 
 using tables::RecordBrowser;
+using ::testing::ElementsAre;
 
 class LifecycleTest : public TablesEnv {};
 
@@ -38,6 +39,54 @@ TEST_F(LifecycleTest, EscHidesAndKeepsTheFormTheExitButtonStartsAfresh) {
         EXPECT_EQ(f->BoxText(1), "SEDE UNO");
         QTest::keyClick(f->Command6, Qt::Key_Escape);  // Esc on a step button hides too
     });
+}
+
+// A table that cannot be read when its form opens: the form says so once and is unloaded, never
+// kept with boxes it did not read. Opened again once the table is back, it shows the record, and
+// a save keeps every field it did not touch. A record that cannot be read on the way unloads the
+// form too.
+TEST_F(LifecycleTest, AFormWhoseReadFailedIsUnloadedAndSavesNothingItDidNotRead) {
+    const std::string offices = Table("tabcom/sinail.dat");
+    std::filesystem::create_directories(offices);
+    // Should the form show, the operator closes its message and presses Esc.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* f = dynamic_cast<RecordBrowser*>(QApplication::activeModalWidget())) {
+            shown = true;
+            QTest::keyClick(f->tx[1], Qt::Key_Escape);
+        }
+    });
+    EXPECT_TRUE(session_->forms.Open("sedinail", *session_, nullptr));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_THAT(messages_->shown[0].text,
+                ::testing::StartsWith(
+                    "Errore tipo  75 nell'apertura del file D:\\DATI\\tabcom\\sinail.dat"));
+
+    std::filesystem::remove(offices);
+    const std::string sede =
+        "$" + Pad("SEDE DI ASTI", 24) + Pad("Via Roma 1", 24) + Pad("14100 ASTI AT", 24) + "12345";
+    WriteTable(offices, 128, {{1, sede}, {2, std::string("\xFF\x7F") + "damaged"}});
+    // The length of record 2 runs past its record: it cannot be read.
+    std::string bytes = ReadBytes(offices);
+    bytes[128] = '\x7F';
+    bytes[129] = '\x00';
+    std::ofstream(offices, std::ios::binary | std::ios::trunc) << bytes;
+    messages_->shown.clear();
+    OpenAndRun("sedinail", [&](RecordBrowser* f) {
+        EXPECT_EQ(f->BoxText(2), Pad("Via Roma 1", 24));
+        TypeInto(f, 1, "SEDE DI ASTI EST");
+        QTest::keyClick(f->tx[1], Qt::Key_F9);
+        f->Command6->click();
+        EXPECT_TRUE(f->IsUnloaded());
+    });
+    // Once as the list is filled (the record gets no row), once as the record is shown.
+    const std::string unreadable =
+        "Errore di lettura tipo  59 nel file D:\\DATI\\tabcom\\sinail.dat al record  2";
+    EXPECT_THAT(Texts(), ElementsAre(unreadable, unreadable));
+    EXPECT_EQ(RecordText(offices, 128, 1), "$" + Pad("SEDE DI ASTI EST", 24) + sede.substr(25));
 }
 
 TEST_F(LifecycleTest, AllowanceTableSavesAmountsAndItsNumberTwiceAndUnloadsOnEsc) {

@@ -2,8 +2,13 @@
 // registered, scripted message boxes and a fake comune picker.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -14,10 +19,57 @@
 #include <type_traits>
 #include <variant>
 
+#include "platform/file_replacement.h"
 #include "tables/table_forms.h"
 #include "tests/shell/shell_env.h"
 #include "ui/ansi_text.h"
 #include "ui/message_boxes.h"
+
+// A table's lock held as another desktop's save holds it, until Release or the end of the scope.
+class HeldLock {
+  public:
+    explicit HeldLock(const std::string& lockPath)
+        : fd_(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    }
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void Release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_;
+};
+
+// Whether the wait cursor shows each time a writer starts to wait for a busy lock, and under
+// each box that then asks; the box comes at once (no grace).
+struct LockWaits {
+    LockWaits() {
+        platform::FileReplacementHooks hooks;
+        hooks.lockGrace = std::chrono::milliseconds(0);
+        hooks.waiting = [this](const std::string&) {
+            const QCursor* c = QApplication::overrideCursor();
+            cursorWhileWaiting.push_back(c && c->shape() == Qt::WaitCursor);
+        };
+        platform::SetFileReplacementHooks(hooks);
+    }
+    ~LockWaits() { platform::SetFileReplacementHooks({}); }
+    void UnderBox() { cursorUnderBox.push_back(QApplication::overrideCursor() != nullptr); }
+    std::vector<bool> cursorWhileWaiting, cursorUnderBox;
+};
+
+// Runs act while the box with this text is up (boxes before it pass).
+inline void WhenShown(ActingMessages& messages, const std::string& text,
+                      std::function<void()> act) {
+    messages.onShow = [&messages, text, act](const platform::MessageBox& box) {
+        if (box.text != text) return WhenShown(messages, text, act);
+        act();
+    };
+}
 
 class TablesEnv : public ShellEnv {
   public:

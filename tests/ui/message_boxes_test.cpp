@@ -120,6 +120,9 @@ TEST(ExplainedFailures, ANumberedFailureGetsASecondLineSayingWhatHappened) {
         {"Errore di lettura tipo  62 nel file binario C:\\qorm\\b.tmp al record  2",
          "Il file \xE8 pi\xF9 corto del previsto: il record richiesto non c'\xE8."},
         {"Errore di scrittura tipo  61 nel file C:\\a.dat al record  3", "Il disco \xE8 pieno."},
+        {"Errore tipo  60 nel file c:\\wqorm\\user.dat al record  7",
+         "Il file supera la dimensione massima che il sistema consente di scrivere; il disco non "
+         "\xE8 pieno."},
         {"Errore tipo  53 nella creazione del file ", "Il file o la sua cartella non esiste."},
         {"Errore tipo  2000 nel file C:\\a.dat", ""},
         {"Password non valida. Riprovare.", ""},

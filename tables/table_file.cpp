@@ -1,0 +1,131 @@
+#include "tables/table_file.h"
+
+#include <cstdint>
+
+#include "platform/error.h"
+#include "platform/file_replacement.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "records/record_files.h"
+
+namespace tables {
+namespace {
+
+// Record numbers are 16-bit: a table holds at most this many records that a form can reach.
+constexpr std::int64_t kMaxRecords = 32767;
+
+}  // namespace
+
+platform::Confinement WriteConfinement(const std::string& path) {
+    return platform::IsWindowsPath(path) ? platform::Confinement::kDrivesRoot
+                                         : platform::Confinement::kNone;
+}
+
+RecordBytes RecordBytesOf(std::string_view file, int recLen, int n) {
+    if (recLen < 1 || n < 1) return std::nullopt;
+    const auto at = static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(recLen);
+    if (at >= file.size()) return std::nullopt;
+    return std::string(file.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(recLen)));
+}
+
+std::string WithRecord(std::string file, int recLen, int n, std::string_view record) {
+    if (recLen < 1 || n < 1) return file;
+    const auto at = static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(recLen);
+    const std::size_t end = at + static_cast<std::size_t>(recLen);
+    if (file.size() < end) file.resize(end, '\0');
+    file.replace(at, static_cast<std::size_t>(recLen),
+                 record.substr(0, static_cast<std::size_t>(recLen)));
+    return file;
+}
+
+std::string RecordChangedMessage(const std::string& windowsPath, int n, bool gone) {
+    const std::string record = "Il record " + std::to_string(n) + " del file " + windowsPath;
+    if (gone)
+        return record +
+               " non c'e' piu': un altro desktop ha cambiato il file dopo la lettura. Queste "
+               "modifiche non sono state memorizzate e il record ora si presenta vuoto. "
+               "Memorizzare di nuovo per scriverlo con le modifiche fatte qui.";
+    return record +
+           " e' stato cambiato da un altro desktop dopo la lettura: queste modifiche non sono "
+           "state memorizzate e il record e' stato riletto. Memorizzare di nuovo per confermare "
+           "le modifiche fatte qui.";
+}
+
+std::string LockBusyMessage(const std::string& windowsPath, const std::string& giveUp) {
+    return "Un altro desktop sta memorizzando il file " + windowsPath +
+           ". Riprova per attendere che finisca, Annulla " + giveUp + ".";
+}
+
+RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLen, int n,
+                                       const RecordBytes& loaded, std::string_view text,
+                                       std::string_view tail) {
+    RecordSaveResult result;
+    std::optional<int> openError, writeError;
+    bool cancelled = false;
+    // What the record procedures refuse to write is refused here in their words.
+    const std::string record = records::RandomRecordBytes(text, recLen, tail);
+    if (n < 1 || n > kMaxRecords)
+        writeError = platform::kErrBadRecordNumber;
+    else if (record.empty())
+        writeError = platform::kErrBadRecordLength;
+    else
+        try {
+            // Written only inside the drives root, as the table is read.
+            const std::string local = platform::ResolveWritePath(windowsPath);
+            const platform::LockBusyHandler busy = [&] {
+                if (platform::MsgBox(LockBusyMessage(windowsPath, "per non memorizzare"),
+                                     platform::kRetryCancel | platform::kExclamation) ==
+                    platform::kRetry)
+                    return true;
+                cancelled = true;
+                return false;
+            };
+            platform::FileReplacement file(local, 0666, busy, WriteConfinement(windowsPath));
+            try {
+                const bool written = file.Rewrite(
+                    (kMaxRecords + 1) * recLen, [&](const platform::TargetContent& now) {
+                        if (now.problem) {
+                            openError = now.problem->number();
+                            result.outcome = RecordSaveOutcome::kFailed;
+                            return false;
+                        }
+                        const RecordBytes current = RecordBytesOf(now.bytes, recLen, n);
+                        if (current != loaded) {
+                            result.outcome = RecordSaveOutcome::kChanged;
+                            result.now = current;
+                            return false;
+                        }
+                        file.Append(WithRecord(now.bytes, recLen, n, record));
+                        return true;
+                    });
+                if (written) {
+                    result.outcome = RecordSaveOutcome::kSaved;
+                    result.now = record;
+                }
+            } catch (const platform::RunError& e) {
+                writeError = e.number();
+            }
+        } catch (const platform::RunError& e) {
+            if (!cancelled) openError = e.number();
+        }
+    // Boxes come with the lock released.
+    if (cancelled) {
+        result.outcome = RecordSaveOutcome::kCancelled;
+    } else if (openError) {
+        result.outcome = RecordSaveOutcome::kFailed;
+        platform::MsgBox("Errore tipo " + records::MessageNumber(*openError) +
+                             " nell'apertura del file " + windowsPath,
+                         platform::kOkOnly);
+    } else if (writeError) {
+        result.outcome = RecordSaveOutcome::kFailed;
+        platform::MsgBox("Errore di scrittura tipo " + records::MessageNumber(*writeError) +
+                             " nel file " + windowsPath + " al record " + records::MessageNumber(n),
+                         platform::kOkOnly);
+    } else if (result.outcome == RecordSaveOutcome::kChanged) {
+        platform::MsgBox(RecordChangedMessage(windowsPath, n, !result.now),
+                         platform::kOkOnly | platform::kExclamation);
+    }
+    return result;
+}
+
+}  // namespace tables
