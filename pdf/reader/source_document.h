@@ -4,8 +4,6 @@
 // /Prev chains, page trees and /Parent chains end with an error.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdint>
 #include <map>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "pdf/reader/parse_cursor.h"
+#include "pdf/reader/source_bytes.h"
 #include "platform/error.h"
 
 namespace dw {
@@ -76,10 +75,7 @@ class SourceDocument {
     SourceDocument() = default;
     SourceDocument(const SourceDocument&) = delete;
     SourceDocument& operator=(const SourceDocument&) = delete;
-    ~SourceDocument() {
-        Close();
-        Unmap();
-    }
+    ~SourceDocument() = default;
 
     // ---- Cached facts about the file ----
     std::int32_t HeaderStep = 0;
@@ -99,7 +95,7 @@ class SourceDocument {
     // drops the bytes.
     void Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return open_; }
+    bool IsOpen() const { return file_.IsOpen(); }
     // For tests and harnesses: use these bytes as the file.
     void OpenBytes(std::string bytes);
 
@@ -194,16 +190,8 @@ class SourceDocument {
     // false when the node has no /Kids.
     bool ReadKids(const std::string& nodeText, std::int32_t node, std::vector<PageKid>& kids);
 
-    // The file's bytes: a view of the mapped file, of buffer_ (read from disk) or of owned_
-    // (given by OpenBytes).
-    std::string_view bytes_;
-    void* map_ = nullptr;
-    std::size_t mapSize_ = 0;
-    struct stat mapStat_ {};  // the mapped file as it was when mapped
-    void Unmap();
-    std::unique_ptr<char[]> buffer_;
-    std::string owned_;
-    bool open_ = false;
+    SourceBytes file_;
+    std::string_view bytes_;  // the file's bytes while it is open
     std::map<std::int32_t, ObjectStream> streams_;
     std::map<std::int32_t, std::string> decoded_;
     std::map<std::int32_t, platform::RunError> undecodable_;
