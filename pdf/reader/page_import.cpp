@@ -118,8 +118,11 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                                      platform::ErrorDescription(platform::kErrSubscript));
         // A page not imported yet is read from the file, and found there first if need be.
         std::optional<dw::OpenSourceFile> open;
-        if (src->SourcePages[static_cast<std::size_t>(PageNumber) - 1].PageObject >= 0)
+        if (src->SourcePages[static_cast<std::size_t>(PageNumber) - 1].PageObject >= 0) {
+            // One source at a time holds its bytes and decoded streams.
+            dw::SetAsideAllBut(reader_.Sources, src);
             open.emplace(*src, reader_.SourceFileNumber);
+        }
         dw::SourcePage* found = src->Page(PageNumber);
         if (!found)
             throw platform::RunError(platform::kErrSubscript,
@@ -128,9 +131,6 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         const std::string formName = ResourcePrefix + "PDF_" + std::to_string(reader_.SourceIndex) +
                                      "." + std::to_string(PageNumber);
         if (page.PageObject > 0) {
-            // Decoded streams are kept for the source in use only.
-            for (const auto& other : reader_.Sources)
-                if (other.get() != src) other->ForgetDecoded();
             const std::string pageText = src->PageText(page);
 
             std::string resources = Trimmed(src->PageValue(page, pageText, "Resources"));

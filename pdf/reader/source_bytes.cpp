@@ -1,103 +1,87 @@
 // Opening a source file and holding its bytes.
 #include "pdf/reader/source_bytes.h"
 
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
+#include "platform/error.h"
 #include "platform/input_file.h"
 
 namespace dw {
 
 namespace {
 
-bool IsNetworkFileSystem(long type) {
-    constexpr long kCifs = 0xFF534D42, kSmb2 = 0xFE534D42, kFuse = 0x65735546, kCeph = 0x00C36400,
-                   kAfs = 0x5346414F;
-    return type == NFS_SUPER_MAGIC || type == SMB_SUPER_MAGIC || type == kCifs || type == kSmb2 ||
-           type == kFuse || type == kCeph || type == kAfs || type == CODA_SUPER_MAGIC;
+[[noreturn]] void Changed(const char* when) {
+    throw platform::RunError(platform::kErrDeviceIO,
+                             platform::ErrorDescription(platform::kErrDeviceIO) + ": the file " +
+                                 when);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 }  // namespace
 
 void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool confined) {
+    if (fromFile_ && buffer_) {
+        open_ = true;
+        return;
+    }
     // Never waits on a FIFO, reads only a regular file of a sane size, and a file named by a
     // Windows path only inside the drives root.
-    platform::InputFile file = platform::OpenInputFile(path, maxBytes, confined);
-    const int fd = file.fd();
-    const auto size = static_cast<std::size_t>(file.Size());
-    Close();
-    // A local file is mapped: the readers touch its cross-reference data and the objects they
-    // need, a small part of a large file. Files on network shares are read whole, since a
-    // mapping turns their I/O errors into signals.
-    struct statfs fs {};
-    const bool local = ::fstatfs(fd, &fs) == 0 && !IsNetworkFileSystem(fs.f_type);
-    if (local && size > 0) {
-        // Each page asked for opens the source again: the mapping of the last opening serves
-        // while the file is the same one, unchanged, since mapping a file anew costs far more
-        // than reading one page of it.
-        struct stat st {};
-        const bool known = ::fstat(fd, &st) == 0;
-        if (map_ && known && st.st_dev == mapStat_.st_dev && st.st_ino == mapStat_.st_ino &&
-            static_cast<std::size_t>(st.st_size) == mapSize_ && mapSize_ == size &&
-            st.st_mtim.tv_sec == mapStat_.st_mtim.tv_sec &&
-            st.st_mtim.tv_nsec == mapStat_.st_mtim.tv_nsec) {
-            bytes_ = std::string_view(static_cast<const char*>(map_), size);
-            open_ = true;
-            return;
-        }
-        Unmap();
-        void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (m != MAP_FAILED) {
-            map_ = m;
-            mapSize_ = size;
-            mapStat_ = known ? st : decltype(mapStat_){};
-            bytes_ = std::string_view(static_cast<const char*>(m), size);
-            open_ = true;
-            return;
-        }
-    }
-    Unmap();
-    // Storage that is not zeroed first: zeroing a large file costs more than parsing its table.
-    // A file that shrinks meanwhile is taken as far as it goes.
-    auto buffer = std::make_unique_for_overwrite<char[]>(size ? size : 1);
+    const platform::InputFile file = platform::OpenInputFile(path, maxBytes, confined);
+    struct stat before {};
+    if (::fstat(file.fd(), &before) != 0) throw platform::ErrorFromErrno(errno);
+    const auto size = static_cast<std::size_t>(before.st_size);
+    // One byte more than the size, to see a file that grows meanwhile.
+    auto buffer = std::make_unique_for_overwrite<char[]>(size + 1);
     std::size_t got = 0;
-    while (got < size) {
-        const ssize_t r = ::read(fd, buffer.get() + got, size - got);
+    while (got <= size) {
+        const ssize_t r = ::pread(file.fd(), buffer.get() + got, size + 1 - got,
+                                  static_cast<off_t>(got));
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
+        if (r < 0) throw platform::ErrorFromErrno(errno);
+        if (r == 0) break;
         got += static_cast<std::size_t>(r);
     }
+    // A file cut, grown or written while it was read would mix two files, or none.
+    struct stat after {};
+    if (::fstat(file.fd(), &after) != 0) throw platform::ErrorFromErrno(errno);
+    if (got != size || !SameFile(before, after)) Changed("changed while it was read");
+    // Offsets learnt from the bytes released hold only for the same bytes.
+    if (released_ &&
+        (size != releasedSize_ ||
+         std::hash<std::string_view>{}(std::string_view(buffer.get(), size)) != releasedHash_))
+        Changed("changed since it was first read");
     buffer_ = std::move(buffer);
-    bytes_ = std::string_view(buffer_.get(), got);
+    size_ = size;
+    owned_.clear();
+    fromFile_ = true;
     open_ = true;
 }
 
 void SourceBytes::OpenBytes(std::string bytes) {
-    Close();
-    Unmap();
+    buffer_.reset();
+    size_ = 0;
     owned_ = std::move(bytes);
-    bytes_ = owned_;
+    fromFile_ = false;
+    released_ = false;
     open_ = true;
 }
 
-void SourceBytes::Unmap() {
-    if (map_) ::munmap(map_, mapSize_);
-    map_ = nullptr;
-    mapSize_ = 0;
-}
-
-void SourceBytes::Close() {
-    // The mapping stays for the next opening; nothing reads it while the source is closed.
-    bytes_ = {};
+void SourceBytes::Release() {
+    if (!fromFile_ || !buffer_) return;
+    releasedSize_ = size_;
+    releasedHash_ = std::hash<std::string_view>{}(std::string_view(buffer_.get(), size_));
+    released_ = true;
     buffer_.reset();
-    owned_.clear();
-    owned_.shrink_to_fit();
+    size_ = 0;
     open_ = false;
 }
 

@@ -1,8 +1,7 @@
-// The bytes of a source PDF file: opened with the checks every input file gets, and held while
-// the reader works on them.
+// The bytes of a source PDF file: opened with the checks every input file gets and read whole
+// into memory of our own, so that another process cutting or rewriting the file can never reach
+// the reader (a mapping would turn a cut into a signal on the next touch past the new end).
 #pragma once
-
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
@@ -16,33 +15,42 @@ class SourceBytes {
     SourceBytes() = default;
     SourceBytes(const SourceBytes&) = delete;
     SourceBytes& operator=(const SourceBytes&) = delete;
-    ~SourceBytes() {
-        Close();
-        Unmap();
-    }
 
     // Opens the file at `path` (platform::OpenInputFile: never waits, a regular file of at most
-    // maxBytes, inside the drives root when `confined`); throws file-not-found and friends.
-    // Close drops the bytes.
+    // maxBytes, inside the drives root when `confined`). The first opening reads the file whole;
+    // later ones use the bytes read then for as long as they are held, whatever has become of
+    // the file, so that what was learnt from them stays true. Throws RunError: the open's
+    // errors, a file that changed while it was read, and, once the bytes were released, a file
+    // that no longer holds them.
     void Open(const std::string& path, std::int64_t maxBytes, bool confined);
-    // Uses these bytes as the file.
+    // Uses these bytes as the file, for good.
     void OpenBytes(std::string bytes);
-    void Close();
+    // Ends an opening; the bytes stay held.
+    void Close() { open_ = false; }
+    // Gives up the bytes read from a file, keeping what tells them apart from others.
+    void Release();
     bool IsOpen() const { return open_; }
     // The file's bytes while it is open; empty otherwise.
-    std::string_view View() const { return bytes_; }
+    std::string_view View() const { return open_ ? Held() : std::string_view(); }
+    // Bytes held between openings.
+    std::size_t HeldBytes() const { return Held().size(); }
 
   private:
-    void Unmap();
+    std::string_view Held() const {
+        return fromFile_ ? std::string_view(buffer_.get(), size_) : std::string_view(owned_);
+    }
 
-    // A view of the mapped file, of buffer_ (read from disk) or of owned_ (given by OpenBytes).
-    std::string_view bytes_;
-    void* map_ = nullptr;
-    std::size_t mapSize_ = 0;
-    struct stat mapStat_ {};  // the mapped file as it was when mapped
+    // Read from the file, not zeroed first: zeroing a large file costs more than parsing its
+    // table.
     std::unique_ptr<char[]> buffer_;
-    std::string owned_;
+    std::size_t size_ = 0;
+    std::string owned_;  // given by OpenBytes
+    bool fromFile_ = false;
     bool open_ = false;
+    // The bytes last released: their length and hash.
+    bool released_ = false;
+    std::size_t releasedSize_ = 0;
+    std::size_t releasedHash_ = 0;
 };
 
 }  // namespace dw

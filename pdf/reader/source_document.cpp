@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kMaxNesting = 32;
 constexpr int kMaxTreeDepth = 256;
-constexpr std::size_t kInflateCeiling = std::size_t{256} << 20;
 
 [[noreturn]] void Invalid(const std::string& what) {
     throw platform::RunError(platform::kErrInvalidData,
@@ -213,12 +212,11 @@ std::size_t DictionaryEnd(std::string_view t, std::size_t from) {
     return std::string_view::npos;
 }
 
-// Sets the text budget of a reading step that should read each object about once: a small
-// multiple of the file (object streams decoded), and lifts it afterwards.
+// Counts the object text that a reading step which should read each object about once reads, so
+// that Charge holds it to a small multiple of the file and its object streams; lifts the count
+// afterwards.
 struct TextBudget {
-    TextBudget(std::int64_t& budget, std::size_t fileSize) : b_(budget) {
-        b_ = 8 * static_cast<std::int64_t>(fileSize) + (16 << 20);
-    }
+    explicit TextBudget(std::int64_t& read) : b_(read) { b_ = 0; }
     ~TextBudget() { b_ = -1; }
     TextBudget(const TextBudget&) = delete;
     TextBudget& operator=(const TextBudget&) = delete;
@@ -243,11 +241,31 @@ struct NestingGuard {
 void SourceDocument::Open(const std::string& path) {
     file_.Open(path, kMaxFileBytes, Confined);
     bytes_ = file_.View();
+    fileSize_ = static_cast<std::int64_t>(bytes_.size());
+    decodedInOpening_ = 0;
+    overBudget_ = false;
 }
 
 void SourceDocument::OpenBytes(std::string bytes) {
     file_.OpenBytes(std::move(bytes));
     bytes_ = file_.View();
+    fileSize_ = static_cast<std::int64_t>(bytes_.size());
+    decodedInOpening_ = 0;
+    overBudget_ = false;
+}
+
+void SourceDocument::SetAside() {
+    file_.Release();
+    ForgetDecoded();
+    streams_.clear();
+    streamUse_.clear();
+    streamsHeld_ = 0;
+}
+
+void SetAsideAllBut(std::vector<std::unique_ptr<SourceDocument>>& sources,
+                    const SourceDocument* inUse) {
+    for (const auto& other : sources)
+        if (other.get() != inUse) other->SetAside();
 }
 
 void SourceDocument::Close() {
@@ -296,7 +314,7 @@ void SourceDocument::GrowTable(std::int64_t highest) {
 void SourceDocument::ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info) {
     std::set<std::int64_t> visited;
     // Sections sharing one distant stream mark would each read up to it.
-    const TextBudget budget(textBudget_, bytes_.size());
+    const TextBudget budget(textBudget_);
     while (offset >= 0) {
         if (!visited.insert(offset).second) Invalid("cross-reference sections form a loop");
         if (offset >= static_cast<std::int64_t>(bytes_.size()))
@@ -452,39 +470,46 @@ std::string SourceDocument::DecodeStream(const std::string& data, const std::str
         if (c != '[' && c != ']' && !IsWhite(c)) f += c;
     if (f.empty()) return data;
     if (f != "/FlateDecode") Invalid("unsupported filter " + filter);
-    // Every stream decoded takes its size from the source's allowance: several streams of a
-    // small file, each far beyond it, must not be held at once. A stream that fails is taken to
-    // have used all it was allowed.
-    const std::int64_t allowance = StreamAllowance();
-    const std::int64_t left = allowance - streamBytes_;
+    // One stream may decode to what may be held at once; the streams of one opening decode to
+    // a few times that in all, so that a small hostile file costs little time whatever it asks.
+    // A stream that fails is charged what it decoded.
+    const std::int64_t bound = OpeningDecodeBound();
+    const std::int64_t left = bound - decodedInOpening_;
     const auto refuse = [&] {
         overBudget_ = true;
-        Invalid("object and cross-reference streams decode to more than " +
-                std::to_string(allowance) + " bytes");
+        Invalid("object and cross-reference streams decode to more than " + std::to_string(bound) +
+                " bytes in one reading");
     };
     if (left <= 0) refuse();
-    // Deflate expands at most 1032 times; the ceiling bounds a hostile stream's memory.
-    const std::size_t cap = std::min({kInflateCeiling, data.size() * 1032 + 1024,
-                                      static_cast<std::size_t>(left)});
+    // Deflate expands at most 1032 times.
+    const std::size_t own =
+        std::min(data.size() * 1032 + 1024, static_cast<std::size_t>(HeldStreamBound()));
+    const std::size_t cap = std::min(own, static_cast<std::size_t>(left));
     std::string out;
-    try {
-        out = InflateZlibOrThrow(data, cap);
-    } catch (const platform::RunError&) {
-        streamBytes_ += static_cast<std::int64_t>(cap);
-        if (static_cast<std::int64_t>(cap) == left) refuse();
-        throw;
+    const InflateStatus st =
+        Inflate(std::string_view(data).substr(std::min<std::size_t>(2, data.size())), out, cap);
+    decodedInOpening_ += static_cast<std::int64_t>(out.size());
+    if (st == InflateStatus::Ok) return out;
+    if (st == InflateStatus::OutputLimit) {
+        if (cap < own) refuse();
+        Invalid("stream decodes to more than " + std::to_string(own) + " bytes");
     }
-    streamBytes_ += static_cast<std::int64_t>(out.size());
-    return out;
+    Invalid(std::string("Inflate failed: ") + InflateStatusText(st));
 }
 
 // ---------------------------------------------------------------- objects
 
 void SourceDocument::Charge(std::int64_t textLength) {
     textBytesRead_ += textLength;
-    if (textBudget_ >= 0 && (textBudget_ -= textLength) < 0) {
+    if (textBudget_ < 0) return;
+    textBudget_ += textLength;
+    // The text there is to read: the file and the object streams decoded from it.
+    const std::int64_t bound =
+        8 * (static_cast<std::int64_t>(bytes_.size()) + streamTextKnown_) + (16 << 20);
+    if (textBudget_ > bound) {
         overBudget_ = true;
-        Invalid("objects overlap or repeat too often");
+        Invalid("objects read over and over: more than " + std::to_string(bound) +
+                " bytes of object text, 8 times the file and its object streams");
     }
 }
 
@@ -693,9 +718,14 @@ std::string SourceDocument::ObjectText(std::int32_t n) {
 const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
     CheckObjectNumber(n);
     if (SourceXref[static_cast<std::size_t>(n)].EntryKind != 1) return nullptr;
-    if (auto it = streams_.find(n); it != streams_.end()) return &it->second;
-    // A placeholder answers requests that reach this stream while it is being read.
-    streams_.emplace(n, ObjectStream{});
+    if (const auto failed = failedStreams_.find(n); failed != failedStreams_.end())
+        throw failed->second;
+    if (auto it = streams_.find(n); it != streams_.end()) {
+        streamUse_.splice(streamUse_.begin(), streamUse_, it->second.Use);
+        return &it->second.Stream;
+    }
+    // Requests that reach this stream while it is being read find no object in it.
+    if (!loadingStreams_.insert(n).second) return nullptr;
     try {
         LoadedObject obj = LoadObject(n, true);
         ParseCursor cur(obj.Dictionary);
@@ -739,14 +769,42 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
             s.ObjectOffsets[i] = parts[2 * i + 1];
         }
         s.ObjectOffsets[count] = static_cast<std::int64_t>(s.Text.size());
-        auto& slot = streams_[n];
-        slot = std::move(s);
-        return &slot;
+        loadingStreams_.erase(n);
+        return &Hold(n, std::move(s));
+    } catch (const platform::RunError& e) {
+        loadingStreams_.erase(n);
+        // A damaged stream fails alike whenever it is asked for: it is remembered with its
+        // error, and costs nothing more. A spent budget is the reading's, not the stream's.
+        if (overBudget_) throw;
+        throw failedStreams_
+            .emplace(n, platform::RunError(e.number(), e.description() + " in object stream " +
+                                                           std::to_string(n)))
+            .first->second;
     } catch (...) {
-        streams_.erase(n);
+        loadingStreams_.erase(n);
         throw;
     }
 }
+
+const ObjectStream& SourceDocument::Hold(std::int32_t n, ObjectStream s) {
+    const auto size = static_cast<std::int64_t>(s.Text.size() + 12 * s.ObjectNumbers.size());
+    if (decodedStreams_.insert(n).second) streamTextKnown_ += static_cast<std::int64_t>(s.Text.size());
+    // The streams used longest ago make room; nothing reads them while another is decoded.
+    while (!streamUse_.empty() && streamsHeld_ + size > HeldStreamBound()) {
+        const auto oldest = streams_.find(streamUse_.back());
+        streamsHeld_ -= oldest->second.Size;
+        streams_.erase(oldest);
+        streamUse_.pop_back();
+    }
+    streamUse_.push_front(n);
+    streamsHeld_ += size;
+    HeldStream& held = streams_[n];
+    held.Stream = std::move(s);
+    held.Size = size;
+    held.Use = streamUse_.begin();
+    return held.Stream;
+}
+
 
 std::string SourceDocument::InheritedValue(const std::string& objectText, std::string_view key) {
     std::string text = objectText;
@@ -975,7 +1033,7 @@ void SourceDocument::CollectPages(std::int32_t node) {
     SourcePages.clear();
     nodes_.clear();
     // A sound tree reads each object about once.
-    const TextBudget budget(textBudget_, bytes_.size());
+    const TextBudget budget(textBudget_);
     std::vector<bool> seen(SourceXref.size(), false);
     // Depth first with a stack of its own, so that no shape of tree runs out of the thread's
     // stack: each entry holds a node's kids and the next one to take.

@@ -13,11 +13,11 @@
 
 namespace readertest {
 
-inline std::string Zlib(const std::string& data) {
+inline std::string Zlib(const std::string& data, int level = 6) {
     std::string out(compressBound(data.size()), '\0');
     uLongf len = out.size();
     compress2(reinterpret_cast<Bytef*>(out.data()), &len,
-              reinterpret_cast<const Bytef*>(data.data()), data.size(), 6);
+              reinterpret_cast<const Bytef*>(data.data()), data.size(), level);
     out.resize(len);
     return out;
 }
@@ -73,6 +73,22 @@ struct PdfBuilder {
         bytes += std::to_string(n) + " 0 obj\n<< " + dict + " /Length " +
                  std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
         return off;
+    }
+    // An object stream n holding `objects` (number, text), compressed at `level`; `cut` keeps
+    // only that many bytes of its compressed data (all when negative).
+    std::int64_t ObjStm(int n, const std::vector<std::pair<int, std::string>>& objects,
+                        int level = 6, std::int64_t cut = -1) {
+        std::string header, body;
+        for (const auto& [number, text] : objects) {
+            header += std::to_string(number) + " " + std::to_string(body.size()) + " ";
+            body += text + "\n";
+        }
+        std::string data = Zlib(header + body, level);
+        if (cut >= 0) data.resize(static_cast<std::size_t>(cut));
+        return Stream(n,
+                      "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " +
+                          std::to_string(header.size()) + " /Filter /FlateDecode",
+                      data);
     }
     // A classic section: (number, offset) pairs, offset -1 for a free entry.
     std::int64_t Classic(std::vector<std::pair<int, std::int64_t>> entries,
