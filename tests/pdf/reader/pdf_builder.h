@@ -170,4 +170,27 @@ inline void AddSimpleDocument(PdfBuilder& b, int pages) {
         b.Obj(3 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
 }
 
+// A source of `pages` pages, each with a content stream of its own and a shared font, about
+// 700 bytes a page; `mark` goes into every page's content.
+inline std::string ManyPages(int pages, const std::string& mark = "Pagina") {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                 " /MediaBox [0 0 595 842] >>");
+    b.Obj(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < pages; ++i) {
+        b.Obj(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(5 + 2 * i) +
+                             " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        std::string content;
+        for (int line = 0; line < 12; ++line)
+            content += "BT /F1 9 Tf 40 " + std::to_string(700 - 20 * line) + " Td (" + mark + " " +
+                       std::to_string(i + 1) + ") Tj ET\n";
+        b.Stream(5 + 2 * i, "", content);
+    }
+    b.StartXref(b.ClassicAll("<< /Size " + std::to_string(4 + 2 * pages) + " /Root 1 0 R >>"));
+    return b.bytes;
+}
+
 }  // namespace readertest
