@@ -1,11 +1,14 @@
 // Opening a source file and holding its bytes.
 #include "pdf/reader/source_bytes.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
+#include <new>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/input_file.h"
@@ -26,7 +29,38 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+constexpr std::size_t kOwnPagesFrom = std::size_t{8} << 20;
+
 }  // namespace
+
+SourceBytes::Buffer::Buffer(std::size_t size) {
+    if (size < kOwnPagesFrom) {
+        data_ = new char[size];
+        return;
+    }
+    void* m = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(m, size, MADV_HUGEPAGE);
+    data_ = static_cast<char*>(m);
+    mapped_ = size;
+}
+
+SourceBytes::Buffer::Buffer(Buffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), mapped_(std::exchange(other.mapped_, 0)) {}
+
+SourceBytes::Buffer& SourceBytes::Buffer::operator=(Buffer&& other) noexcept {
+    Buffer old(std::move(other));
+    std::swap(data_, old.data_);
+    std::swap(mapped_, old.mapped_);
+    return *this;
+}
+
+SourceBytes::Buffer::~Buffer() {
+    if (mapped_)
+        ::munmap(data_, mapped_);
+    else
+        delete[] data_;
+}
 
 void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool confined) {
     if (fromFile_ && buffer_) {
@@ -40,10 +74,10 @@ void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool conf
     if (::fstat(file.fd(), &before) != 0) throw platform::ErrorFromErrno(errno);
     const auto size = static_cast<std::size_t>(before.st_size);
     // One byte more than the size, to see a file that grows meanwhile.
-    auto buffer = std::make_unique_for_overwrite<char[]>(size + 1);
+    Buffer buffer(size + 1);
     std::size_t got = 0;
     while (got <= size) {
-        const ssize_t r = ::pread(file.fd(), buffer.get() + got, size + 1 - got,
+        const ssize_t r = ::pread(file.fd(), buffer.data() + got, size + 1 - got,
                                   static_cast<off_t>(got));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) throw platform::ErrorFromErrno(errno);
@@ -57,7 +91,7 @@ void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool conf
     // Offsets learnt from the bytes released hold only for the same bytes.
     if (released_ &&
         (size != releasedSize_ ||
-         std::hash<std::string_view>{}(std::string_view(buffer.get(), size)) != releasedHash_))
+         std::hash<std::string_view>{}(std::string_view(buffer.data(), size)) != releasedHash_))
         Changed("changed since it was first read");
     buffer_ = std::move(buffer);
     size_ = size;
@@ -67,7 +101,7 @@ void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool conf
 }
 
 void SourceBytes::OpenBytes(std::string bytes) {
-    buffer_.reset();
+    buffer_ = Buffer();
     size_ = 0;
     owned_ = std::move(bytes);
     fromFile_ = false;
@@ -78,9 +112,9 @@ void SourceBytes::OpenBytes(std::string bytes) {
 void SourceBytes::Release() {
     if (!fromFile_ || !buffer_) return;
     releasedSize_ = size_;
-    releasedHash_ = std::hash<std::string_view>{}(std::string_view(buffer_.get(), size_));
+    releasedHash_ = std::hash<std::string_view>{}(std::string_view(buffer_.data(), size_));
     released_ = true;
-    buffer_.reset();
+    buffer_ = Buffer();
     size_ = 0;
     open_ = false;
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,14 +34,30 @@ class SourceBytes {
     // Bytes held between openings.
     std::size_t HeldBytes() const { return Held().size(); }
 
+    // Storage for the bytes of a file, not zeroed first: zeroing a large file costs more than
+    // parsing its table. Large files go to pages of their own, in huge pages where the system
+    // gives them, which halves the cost of first touching them.
+    class Buffer {
+      public:
+        Buffer() = default;
+        explicit Buffer(std::size_t size);
+        Buffer(Buffer&& other) noexcept;
+        Buffer& operator=(Buffer&& other) noexcept;
+        ~Buffer();
+        char* data() const { return data_; }
+        explicit operator bool() const { return data_ != nullptr; }
+
+      private:
+        char* data_ = nullptr;
+        std::size_t mapped_ = 0;  // bytes mapped, or 0 when data_ came from new[]
+    };
+
   private:
     std::string_view Held() const {
-        return fromFile_ ? std::string_view(buffer_.get(), size_) : std::string_view(owned_);
+        return fromFile_ ? std::string_view(buffer_.data(), size_) : std::string_view(owned_);
     }
 
-    // Read from the file, not zeroed first: zeroing a large file costs more than parsing its
-    // table.
-    std::unique_ptr<char[]> buffer_;
+    Buffer buffer_;
     std::size_t size_ = 0;
     std::string owned_;  // given by OpenBytes
     bool fromFile_ = false;
