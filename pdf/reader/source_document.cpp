@@ -503,9 +503,7 @@ void SourceDocument::Charge(std::int64_t textLength) {
     textBytesRead_ += textLength;
     if (textBudget_ < 0) return;
     textBudget_ += textLength;
-    // The text there is to read: the file and the object streams decoded from it.
-    const std::int64_t bound =
-        8 * (static_cast<std::int64_t>(bytes_.size()) + streamTextKnown_) + (16 << 20);
+    const std::int64_t bound = 8 * TextAvailable() + (16 << 20);
     if (textBudget_ > bound) {
         overBudget_ = true;
         Invalid("objects read over and over: more than " + std::to_string(bound) +

@@ -159,6 +159,9 @@ class SourceDocument {
     std::int64_t OpeningDecodeBound() const { return 4 * HeldStreamBound(); }
     // Bytes of decoded object streams held now.
     std::int64_t StreamBytesHeld() const { return streamsHeld_; }
+    // Bytes of text the file holds: its own, and its object streams' decoded, each counted
+    // once. Reading or copying several times that means objects overlap or repeat.
+    std::int64_t TextAvailable() const { return fileSize_ + streamTextKnown_; }
     // Bytes of object text the loader has read so far, however they were asked for.
     std::int64_t TextBytesRead() const { return textBytesRead_; }
     const ParseCursor::ObjectTextFn& Resolver() const { return resolver_; }
