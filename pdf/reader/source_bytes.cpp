@@ -18,9 +18,9 @@ namespace dw {
 namespace {
 
 [[noreturn]] void Changed(const char* when) {
-    throw platform::RunError(platform::kErrDeviceIO,
-                             platform::ErrorDescription(platform::kErrDeviceIO) + ": the file " +
-                                 when);
+    throw platform::RunError(
+        platform::kErrDeviceIO,
+        platform::ErrorDescription(platform::kErrDeviceIO) + ": the file " + when);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -77,8 +77,8 @@ void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool conf
     Buffer buffer(size + 1);
     std::size_t got = 0;
     while (got <= size) {
-        const ssize_t r = ::pread(file.fd(), buffer.data() + got, size + 1 - got,
-                                  static_cast<off_t>(got));
+        const ssize_t r =
+            ::pread(file.fd(), buffer.data() + got, size + 1 - got, static_cast<off_t>(got));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) throw platform::ErrorFromErrno(errno);
         if (r == 0) break;
@@ -89,9 +89,8 @@ void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool conf
     if (::fstat(file.fd(), &after) != 0) throw platform::ErrorFromErrno(errno);
     if (got != size || !SameFile(before, after)) Changed("changed while it was read");
     // Offsets learnt from the bytes released hold only for the same bytes.
-    if (released_ &&
-        (size != releasedSize_ ||
-         std::hash<std::string_view>{}(std::string_view(buffer.data(), size)) != releasedHash_))
+    if (released_ && (size != releasedSize_ || std::hash<std::string_view>{}(std::string_view(
+                                                   buffer.data(), size)) != releasedHash_))
         Changed("changed since it was first read");
     buffer_ = std::move(buffer);
     size_ = size;

@@ -774,10 +774,10 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
         // A damaged stream fails alike whenever it is asked for: it is remembered with its
         // error, and costs nothing more. A spent budget is the reading's, not the stream's.
         if (overBudget_) throw;
-        throw failedStreams_
-            .emplace(n, platform::RunError(e.number(), e.description() + " in object stream " +
-                                                           std::to_string(n)))
-            .first->second;
+        const platform::RunError own(e.number(),
+                                     e.description() + " in object stream " + std::to_string(n));
+        failedStreams_.emplace(n, own);
+        throw own;
     } catch (...) {
         loadingStreams_.erase(n);
         throw;
@@ -786,7 +786,8 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
 
 const ObjectStream& SourceDocument::Hold(std::int32_t n, ObjectStream s) {
     const auto size = static_cast<std::int64_t>(s.Text.size() + 12 * s.ObjectNumbers.size());
-    if (decodedStreams_.insert(n).second) streamTextKnown_ += static_cast<std::int64_t>(s.Text.size());
+    if (decodedStreams_.insert(n).second)
+        streamTextKnown_ += static_cast<std::int64_t>(s.Text.size());
     // The streams used longest ago make room; nothing reads them while another is decoded.
     while (!streamUse_.empty() && streamsHeld_ + size > HeldStreamBound()) {
         const auto oldest = streams_.find(streamUse_.back());

@@ -212,7 +212,7 @@ class SourceDocument {
     bool ReadKids(const std::string& nodeText, std::int32_t node, std::vector<PageKid>& kids);
 
     SourceBytes file_;
-    std::string_view bytes_;      // the file's bytes while it is open
+    std::string_view bytes_;     // the file's bytes while it is open
     std::int64_t fileSize_ = 0;  // and their number, kept while it is closed
     struct HeldStream {
         ObjectStream Stream;
@@ -255,11 +255,11 @@ class SourceDocument {
     ParseCursor::ObjectTextFn resolver_ = [this](std::int32_t n) { return ObjectText(n); };
 };
 
-// Keeps a source's file open for one scope and its owner's open-file number set meanwhile.
 // Sets aside every source but the one in use: one source at a time holds its bytes.
 void SetAsideAllBut(std::vector<std::unique_ptr<SourceDocument>>& sources,
                     const SourceDocument* inUse);
 
+// Keeps a source's file open for one scope and its owner's open-file number set meanwhile.
 class OpenSourceFile {
   public:
     OpenSourceFile(SourceDocument& d, std::int16_t& fileNumber) : d_(d), number_(fileNumber) {

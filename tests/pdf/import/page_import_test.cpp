@@ -186,8 +186,10 @@ TEST_F(ImportPageTest, ObjectsNestedInOneStreamStopTheCopyAndSayWhatWasExceeded)
     std::string properties;
     for (int n = 10; n <= 50; ++n)
         properties += "/P" + std::to_string(n) + " " + std::to_string(n) + " 0 R ";
-    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
-             "/Resources << /Properties << " + properties + ">> >> >>");
+    b.Obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+          "/Resources << /Properties << " +
+              properties + ">> >> >>");
     b.Stream(4, "", "0 0 m");
     std::string inner;
     std::vector<std::size_t> within;

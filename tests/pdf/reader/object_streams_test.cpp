@@ -49,8 +49,8 @@ std::string DamagedStreamSource() {
     std::mt19937 rng(54);
     std::string noise;
     for (int i = 0; i < 30000; ++i) noise += static_cast<char>('0' + rng() % 64);
-    const std::string damaged = readertest::Zlib("10 0 99 0 " + page(10).second + "\n(" + noise +
-                                                 ")\n");
+    const std::string damaged =
+        readertest::Zlib("10 0 99 0 " + page(10).second + "\n(" + noise + ")\n");
     b.ObjStm(100, {page(10), {99, "(" + noise + ")"}}, 6,
              static_cast<std::int64_t>(damaged.size()) * 6 / 7);
     std::vector<std::pair<int, std::string>> second, third;
@@ -60,7 +60,8 @@ std::string DamagedStreamSource() {
     b.ObjStm(102, third);
     b.ObjStm(103, {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
     for (int k = 10; k <= 40; ++k)
-        b.Stream(200 + k, "", "BT /F1 12 Tf 20 100 Td (Pagina " + std::to_string(k - 9) + ") Tj ET");
+        b.Stream(200 + k, "",
+                 "BT /F1 12 Tf 20 100 Td (Pagina " + std::to_string(k - 9) + ") Tj ET");
     for (const auto& [n, at] : b.at) rows.push_back({n, 1, at, 0});
     rows.push_back({5, 2, 103, 0});
     rows.push_back({10, 2, 100, 0});
@@ -95,8 +96,8 @@ TEST(ObjectStreams, ADamagedStreamSpoilsOnlyItsOwnPagesWhateverIsAskedFirst) {
                 EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData) << order.name;
                 EXPECT_EQ(d.ErrDescription(), "Invalid data: " + own + " - " + src) << order.name;
             } else {
-                EXPECT_EQ(d.ErrNumber(), 0) << order.name << ", page " << p << ": "
-                                            << d.ErrDescription();
+                EXPECT_EQ(d.ErrNumber(), 0)
+                    << order.name << ", page " << p << ": " << d.ErrDescription();
             }
             float w = 0, h = 0;
             if (p == 1) {
@@ -138,9 +139,10 @@ TEST(ObjectStreams, StreamsDecodingFarBeyondWhatIsHeldAreReadWithinThatBound) {
     for (int s = 0; s < kPages / kPerStream; ++s) {
         std::vector<std::pair<int, std::string>> objects;
         for (int i = s * kPerStream; i < (s + 1) * kPerStream; ++i) {
-            objects.push_back({10 + i, "<< /Type /Page /Parent 2 0 R /Contents 3 0 R /PieceInfo "
-                                       "<< /Manual << /Private (" +
-                                           std::to_string(i) + " " + steps + ") >> >> >>"});
+            objects.push_back({10 + i,
+                               "<< /Type /Page /Parent 2 0 R /Contents 3 0 R /PieceInfo "
+                               "<< /Manual << /Private (" +
+                                   std::to_string(i) + " " + steps + ") >> >> >>"});
             decoded += static_cast<std::int64_t>(objects.back().second.size());
             rows.push_back({10 + i, 2, 100000 + s, i - s * kPerStream});
         }

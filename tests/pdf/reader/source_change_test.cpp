@@ -79,7 +79,8 @@ TEST(SourceChange, ASourceCutWhileItIsReadGivesAnErrorNeverASignal) {
 // again and must be the same, or the pages not yet read fail, never mixing the two files.
 TEST(SourceChange, AFileReplacedBetweenCallsIsNeverMixedWithWhatWasReadOfIt) {
     const testsupport::TempDir dir("source-replaced");
-    const std::string first = readertest::ManyPages(3, "Pagina"), second = readertest::ManyPages(3, "Cambiata");
+    const std::string first = readertest::ManyPages(3, "Pagina"),
+                      second = readertest::ManyPages(3, "Cambiata");
     const std::string a = (dir / "a.pdf").string(), b = (dir / "b.pdf").string();
     WriteFile(a, first);
     WriteFile(b, second);
@@ -95,7 +96,8 @@ TEST(SourceChange, AFileReplacedBetweenCallsIsNeverMixedWithWhatWasReadOfIt) {
     ASSERT_EQ(d.GetInfo(b), 3);  // b in use: a gives up its bytes
     d.ImportPage(a, 2, 0, 0);
     EXPECT_EQ(d.ErrNumber(), platform::kErrDeviceIO);
-    EXPECT_EQ(d.ErrDescription(), "Device I/O error: the file changed since it was first read - " + a);
+    EXPECT_EQ(d.ErrDescription(),
+              "Device I/O error: the file changed since it was first read - " + a);
     EXPECT_THROW(d.GetInfoPage(a, 3), platform::RunError);
     EXPECT_EQ(d.GetInfo(a), 3);
     // The same bytes again serve again.
