@@ -144,12 +144,12 @@ TEST(ObjectStreams, StreamsDecodingFarBeyondWhatIsHeldAreReadWithinThatBound) {
                                "<< /Manual << /Private (" +
                                    std::to_string(i) + " " + steps + ") >> >> >>"});
             decoded += static_cast<std::int64_t>(objects.back().second.size());
-            rows.push_back({10 + i, 2, 100000 + s, i - s * kPerStream});
+            rows.push_back({10 + i, 2, 9000 + s, i - s * kPerStream});
         }
-        b.ObjStm(100000 + s, objects, 1);
+        b.ObjStm(9000 + s, objects, 1);
     }
     for (const auto& [n, at] : b.at) rows.push_back({n, 1, at, 0});
-    b.StartXref(b.XrefStream(200000, rows, "/Size 200001 /Root 1 0 R"));
+    b.StartXref(b.XrefStream(9999, rows, "/Size 10000 /Root 1 0 R"));
     const std::string src = Write(dir, "large.pdf", b.bytes);
 
     StreamDocwright d;
