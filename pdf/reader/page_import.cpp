@@ -59,17 +59,19 @@ void Docwright::CopyObjectTree(std::string& text, std::int32_t owner) {
                 return Rc4(ObjectKey(object), bytes);
             };
     };
-    // Each object is copied once, so a sound source gives less than itself (object streams
-    // decoded); many numbers listed at one large object's offset would multiply it instead.
-    auto budget = 8 * static_cast<std::int64_t>(src->FileSize()) + (16 << 20);
+    // Each object is copied once, so a sound source gives less than its text; many numbers
+    // listed at one large object's offset would multiply it instead.
+    std::int64_t copied = 0;
     try {
         stringsFor(owner);
         text = dw::RewriteObjectText(text, hooks);
         for (std::size_t i = 0; i < queued.size(); ++i) {
             const std::int32_t n = queued[i];
             dw::LoadedObject o = src->LoadObject(n, true);
-            budget -= static_cast<std::int64_t>(o.Dictionary.size() + o.StreamData.size());
-            if (budget < 0) Invalid("objects overlap or repeat too often");
+            copied += static_cast<std::int64_t>(o.Dictionary.size() + o.StreamData.size());
+            if (const std::int64_t bound = 8 * src->TextAvailable() + (16 << 20); copied > bound)
+                Invalid("objects copied for the page exceed " + std::to_string(bound) +
+                        " bytes, 8 times the file and its object streams");
             std::int32_t m = src->SourceXref[static_cast<std::size_t>(n)].CopiedAs;
             stringsFor(m);
             hooks.Length = o.HasStream ? static_cast<std::int64_t>(o.StreamData.size()) : -1;
@@ -118,7 +120,11 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                                      platform::ErrorDescription(platform::kErrSubscript));
         // A page not imported yet is read from the file, and found there first if need be.
         std::optional<dw::OpenSourceFile> open;
-        if (src->PageNeedsFile(PageNumber)) open.emplace(*src, reader_.SourceFileNumber);
+        if (src->PageNeedsFile(PageNumber)) {
+            // One source at a time holds its bytes and decoded streams.
+            dw::SetAsideAllBut(reader_.Sources, src);
+            open.emplace(*src, reader_.SourceFileNumber);
+        }
         dw::SourcePage* found = src->Page(PageNumber);
         if (!found)
             Invalid("page " + std::to_string(PageNumber) +
@@ -128,9 +134,6 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         const std::string formName = ResourcePrefix + "PDF_" + std::to_string(reader_.SourceIndex) +
                                      "." + std::to_string(PageNumber);
         if (page.PageObject > 0) {
-            // Decoded streams are kept for the source in use only.
-            for (const auto& other : reader_.Sources)
-                if (other.get() != src) other->ForgetDecoded();
             const std::string pageText = src->PageText(page);
 
             std::string resources = Trimmed(src->PageValue(page, pageText, "Resources"));

@@ -28,8 +28,9 @@ bool IsWhite(char c) {
     return c == '\r' || c == '\n' || c == ' ' || c == '\t';
 }
 
-// Lends the walk's own text budget to the object loader for one stretch of the walk, and takes
-// back what is left: the walk reads each object about once over all the calls that take it on.
+// Lends the walk's count of object text read to the object loader for one stretch of the walk,
+// and takes it back grown: the walk reads each object about once over all the calls that take
+// it on, and the loader holds that count to a small multiple of the file.
 class WalkBudget {
   public:
     WalkBudget(std::int64_t& loader, std::int64_t& walk)
@@ -37,7 +38,7 @@ class WalkBudget {
         loader_ = walk_;
     }
     ~WalkBudget() {
-        walk_ = std::max<std::int64_t>(loader_, 0);
+        walk_ = std::max<std::int64_t>(loader_, walk_);
         loader_ = before_;
     }
     WalkBudget(const WalkBudget&) = delete;
@@ -150,8 +151,8 @@ void SourceDocument::StartWalk(std::int32_t node) {
     walk_ = PageWalk{};
     walk_.Root = node;
     // A sound tree reads each object about once, counted and walked; the walk goes on over
-    // several calls within this one budget.
-    walk_.Budget = 8 * static_cast<std::int64_t>(FileSize()) + (16 << 20);
+    // several calls within one bound on what it reads.
+    walk_.Budget = 0;
 }
 
 void SourceDocument::WalkToTheEnd() {

@@ -65,7 +65,7 @@ struct PageWalk {
     std::vector<bool> OnPath;  // by object number
     std::vector<WalkNode> Nodes;
     std::int64_t Entries = 0;                 // nodes entered so far
-    std::int64_t Budget = 0;                  // object text the walk may still read
+    std::int64_t Budget = 0;                  // object text the walk has read
     std::optional<platform::RunError> Fault;  // what ended the walk early
 };
 

@@ -1,15 +1,7 @@
 // Cross-reference reader, object loader and page tree of a source PDF.
 #include "pdf/reader/source_document.h"
 
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -18,7 +10,6 @@
 #include "pdf/reader/inflate.h"
 #include "pdf/reader/object_rewrite.h"
 #include "platform/error.h"
-#include "platform/input_file.h"
 #include "platform/messages.h"
 
 namespace dw {
@@ -27,7 +18,6 @@ namespace {
 
 constexpr int kMaxNesting = 32;
 constexpr int kMaxTreeDepth = 256;
-constexpr std::size_t kInflateCeiling = std::size_t{256} << 20;
 
 [[noreturn]] void Invalid(const std::string& what) {
     throw platform::RunError(platform::kErrInvalidData,
@@ -179,12 +169,11 @@ bool HeaderNames(std::string_view head, std::int32_t n) {
     return head.substr(i, 3) == "obj";
 }
 
-// Sets the text budget of a reading step that should read each object about once: a small
-// multiple of the file (object streams decoded), and lifts it afterwards.
+// Counts the object text that a reading step which should read each object about once reads, so
+// that Charge holds it to a small multiple of the file and its object streams; lifts the count
+// afterwards.
 struct TextBudget {
-    TextBudget(std::int64_t& budget, std::size_t fileSize) : b_(budget) {
-        b_ = 8 * static_cast<std::int64_t>(fileSize) + (16 << 20);
-    }
+    explicit TextBudget(std::int64_t& read) : b_(read) { b_ = 0; }
     ~TextBudget() { b_ = -1; }
     TextBudget(const TextBudget&) = delete;
     TextBudget& operator=(const TextBudget&) = delete;
@@ -206,91 +195,39 @@ struct NestingGuard {
 
 // ---------------------------------------------------------------- the file
 
-namespace {
-
-bool IsNetworkFileSystem(long type) {
-    constexpr long kCifs = 0xFF534D42, kSmb2 = 0xFE534D42, kFuse = 0x65735546, kCeph = 0x00C36400,
-                   kAfs = 0x5346414F;
-    return type == NFS_SUPER_MAGIC || type == SMB_SUPER_MAGIC || type == kCifs || type == kSmb2 ||
-           type == kFuse || type == kCeph || type == kAfs || type == CODA_SUPER_MAGIC;
-}
-
-}  // namespace
-
 void SourceDocument::Open(const std::string& path) {
-    // Never waits on a FIFO, reads only a regular file of a sane size, and a file named by a
-    // Windows path only inside the drives root.
-    platform::InputFile file = platform::OpenInputFile(path, kMaxFileBytes, Confined);
-    const int fd = file.fd();
-    const auto size = static_cast<std::size_t>(file.Size());
-    Close();
-    // A local file is mapped: the readers touch its cross-reference data and the objects they
-    // need, a small part of a large file. Files on network shares are read whole, since a
-    // mapping turns their I/O errors into signals.
-    struct statfs fs {};
-    const bool local = ::fstatfs(fd, &fs) == 0 && !IsNetworkFileSystem(fs.f_type);
-    if (local && size > 0) {
-        // Each page asked for opens the source again: the mapping of the last opening serves
-        // while the file is the same one, unchanged, since mapping a file anew costs far more
-        // than reading one page of it.
-        struct stat st {};
-        const bool known = ::fstat(fd, &st) == 0;
-        if (map_ && known && st.st_dev == mapStat_.st_dev && st.st_ino == mapStat_.st_ino &&
-            static_cast<std::size_t>(st.st_size) == mapSize_ && mapSize_ == size &&
-            st.st_mtim.tv_sec == mapStat_.st_mtim.tv_sec &&
-            st.st_mtim.tv_nsec == mapStat_.st_mtim.tv_nsec) {
-            bytes_ = std::string_view(static_cast<const char*>(map_), size);
-            open_ = true;
-            return;
-        }
-        Unmap();
-        void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (m != MAP_FAILED) {
-            map_ = m;
-            mapSize_ = size;
-            mapStat_ = known ? st : decltype(mapStat_){};
-            bytes_ = std::string_view(static_cast<const char*>(m), size);
-            open_ = true;
-            return;
-        }
-    }
-    Unmap();
-    // Storage that is not zeroed first: zeroing a large file costs more than parsing its table.
-    // A file that shrinks meanwhile is taken as far as it goes.
-    auto buffer = std::make_unique_for_overwrite<char[]>(size ? size : 1);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t r = ::read(fd, buffer.get() + got, size - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    buffer_ = std::move(buffer);
-    bytes_ = std::string_view(buffer_.get(), got);
-    open_ = true;
+    file_.Open(path, kMaxFileBytes, Confined);
+    bytes_ = file_.View();
+    fileSize_ = static_cast<std::int64_t>(bytes_.size());
+    decodedInOpening_ = 0;
+    overBudget_ = false;
 }
 
 void SourceDocument::OpenBytes(std::string bytes) {
-    Close();
-    Unmap();
-    owned_ = std::move(bytes);
-    bytes_ = owned_;
-    open_ = true;
+    file_.OpenBytes(std::move(bytes));
+    bytes_ = file_.View();
+    fileSize_ = static_cast<std::int64_t>(bytes_.size());
+    decodedInOpening_ = 0;
+    overBudget_ = false;
 }
 
-void SourceDocument::Unmap() {
-    if (map_) ::munmap(map_, mapSize_);
-    map_ = nullptr;
-    mapSize_ = 0;
+void SourceDocument::SetAside() {
+    file_.Release();
+    ForgetDecoded();
+    streams_.clear();
+    streamUse_.clear();
+    streamsHeld_ = 0;
+}
+
+void SetAsideAllBut(std::vector<std::unique_ptr<SourceDocument>>& sources,
+                    const SourceDocument* inUse) {
+    for (const auto& other : sources)
+        if (other.get() != inUse) other->SetAside();
 }
 
 void SourceDocument::Close() {
-    // The mapping stays for the next opening; nothing reads it while the source is closed.
+    file_.Close();
     bytes_ = {};
-    buffer_.reset();
-    owned_.clear();
-    owned_.shrink_to_fit();
-    open_ = false;
 }
 
 void SourceDocument::ReadHeader() {
@@ -354,7 +291,7 @@ void SourceDocument::ReadXref(std::int64_t offset, std::int32_t& root, std::int3
     } forget(startsKnown_);
     std::set<std::int64_t> visited;
     // Sections sharing one distant stream mark would each read up to it.
-    const TextBudget budget(textBudget_, bytes_.size());
+    const TextBudget budget(textBudget_);
     while (offset >= 0) {
         if (!visited.insert(offset).second) Invalid("cross-reference sections form a loop");
         if (offset >= static_cast<std::int64_t>(bytes_.size()))
@@ -511,39 +448,44 @@ std::string SourceDocument::DecodeStream(const std::string& data, const std::str
     if (f.empty()) return data;
     if (f.front() != '/' || NameText(std::string_view(f).substr(1)) != "FlateDecode")
         Invalid("unsupported filter " + filter);
-    // Every stream decoded takes its size from the source's allowance: several streams of a
-    // small file, each far beyond it, must not be held at once. A stream that fails is taken to
-    // have used all it was allowed.
-    const std::int64_t allowance = StreamAllowance();
-    const std::int64_t left = allowance - streamBytes_;
+    // One stream may decode to what may be held at once; the streams of one opening decode to
+    // a few times that in all, so that a small hostile file costs little time whatever it asks.
+    // A stream that fails is charged what it decoded.
+    const std::int64_t bound = OpeningDecodeBound();
+    const std::int64_t left = bound - decodedInOpening_;
     const auto refuse = [&] {
         overBudget_ = true;
-        Invalid("object and cross-reference streams decode to more than " +
-                std::to_string(allowance) + " bytes");
+        Invalid("object and cross-reference streams decode to more than " + std::to_string(bound) +
+                " bytes in one reading");
     };
     if (left <= 0) refuse();
-    // Deflate expands at most 1032 times; the ceiling bounds a hostile stream's memory.
-    const std::size_t cap = std::min({kInflateCeiling, data.size() * 1032 + 1024,
-                                      static_cast<std::size_t>(left)});
+    // Deflate expands at most 1032 times.
+    const std::size_t own =
+        std::min(data.size() * 1032 + 1024, static_cast<std::size_t>(HeldStreamBound()));
+    const std::size_t cap = std::min(own, static_cast<std::size_t>(left));
     std::string out;
-    try {
-        out = InflateZlibOrThrow(data, cap);
-    } catch (const platform::RunError&) {
-        streamBytes_ += static_cast<std::int64_t>(cap);
-        if (static_cast<std::int64_t>(cap) == left) refuse();
-        throw;
+    const InflateStatus st =
+        Inflate(std::string_view(data).substr(std::min<std::size_t>(2, data.size())), out, cap);
+    decodedInOpening_ += static_cast<std::int64_t>(out.size());
+    if (st == InflateStatus::Ok) return out;
+    if (st == InflateStatus::OutputLimit) {
+        if (cap < own) refuse();
+        Invalid("stream decodes to more than " + std::to_string(own) + " bytes");
     }
-    streamBytes_ += static_cast<std::int64_t>(out.size());
-    return out;
+    Invalid(std::string("Inflate failed: ") + InflateStatusText(st));
 }
 
 // ---------------------------------------------------------------- objects
 
 void SourceDocument::Charge(std::int64_t textLength) {
     textBytesRead_ += textLength;
-    if (textBudget_ >= 0 && (textBudget_ -= textLength) < 0) {
+    if (textBudget_ < 0) return;
+    textBudget_ += textLength;
+    const std::int64_t bound = 8 * TextAvailable() + (16 << 20);
+    if (textBudget_ > bound) {
         overBudget_ = true;
-        Invalid("objects overlap or repeat too often");
+        Invalid("objects read over and over: more than " + std::to_string(bound) +
+                " bytes of object text, 8 times the file and its object streams");
     }
 }
 
@@ -752,9 +694,14 @@ std::string SourceDocument::ObjectText(std::int32_t n) {
 const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
     CheckObjectNumber(n);
     if (SourceXref[static_cast<std::size_t>(n)].EntryKind != 1) return nullptr;
-    if (auto it = streams_.find(n); it != streams_.end()) return &it->second;
-    // A placeholder answers requests that reach this stream while it is being read.
-    streams_.emplace(n, ObjectStream{});
+    if (const auto failed = failedStreams_.find(n); failed != failedStreams_.end())
+        throw failed->second;
+    if (auto it = streams_.find(n); it != streams_.end()) {
+        streamUse_.splice(streamUse_.begin(), streamUse_, it->second.Use);
+        return &it->second.Stream;
+    }
+    // Requests that reach this stream while it is being read find no object in it.
+    if (!loadingStreams_.insert(n).second) return nullptr;
     try {
         LoadedObject obj = LoadObject(n, true);
         ParseCursor cur(obj.Dictionary);
@@ -798,14 +745,43 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
             s.ObjectOffsets[i] = parts[2 * i + 1];
         }
         s.ObjectOffsets[count] = static_cast<std::int64_t>(s.Text.size());
-        auto& slot = streams_[n];
-        slot = std::move(s);
-        return &slot;
+        loadingStreams_.erase(n);
+        return &Hold(n, std::move(s));
+    } catch (const platform::RunError& e) {
+        loadingStreams_.erase(n);
+        // A damaged stream fails alike whenever it is asked for: it is remembered with its
+        // error, and costs nothing more. A spent budget is the reading's, not the stream's.
+        if (overBudget_) throw;
+        const platform::RunError own(e.number(),
+                                     e.description() + " in object stream " + std::to_string(n));
+        failedStreams_.emplace(n, own);
+        throw own;
     } catch (...) {
-        streams_.erase(n);
+        loadingStreams_.erase(n);
         throw;
     }
 }
+
+const ObjectStream& SourceDocument::Hold(std::int32_t n, ObjectStream s) {
+    const auto size = static_cast<std::int64_t>(s.Text.size() + 12 * s.ObjectNumbers.size());
+    if (decodedStreams_.insert(n).second)
+        streamTextKnown_ += static_cast<std::int64_t>(s.Text.size());
+    // The streams used longest ago make room; nothing reads them while another is decoded.
+    while (!streamUse_.empty() && streamsHeld_ + size > HeldStreamBound()) {
+        const auto oldest = streams_.find(streamUse_.back());
+        streamsHeld_ -= oldest->second.Size;
+        streams_.erase(oldest);
+        streamUse_.pop_back();
+    }
+    streamUse_.push_front(n);
+    streamsHeld_ += size;
+    HeldStream& held = streams_[n];
+    held.Stream = std::move(s);
+    held.Size = size;
+    held.Use = streamUse_.begin();
+    return held.Stream;
+}
+
 
 std::string SourceDocument::InheritedValue(const std::string& objectText, std::string_view key) {
     std::string text = objectText;

@@ -4,18 +4,20 @@
 // /Prev chains, page trees and /Parent chains end with an error.
 #pragma once
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pdf/reader/page_tree.h"
 #include "pdf/reader/parse_cursor.h"
+#include "pdf/reader/source_bytes.h"
 #include "platform/error.h"
 
 namespace dw {
@@ -52,16 +54,15 @@ struct LoadedObject {
 class SourceDocument {
   public:
     static constexpr int kMaxPages = 32767;
+    // Most bytes one stream decodes to, whatever the file.
+    static constexpr std::int64_t kStreamCeiling = std::int64_t{256} << 20;
     // Largest source file read: well beyond any form template.
     static constexpr std::int64_t kMaxFileBytes = std::int64_t{256} << 20;
 
     SourceDocument() = default;
     SourceDocument(const SourceDocument&) = delete;
     SourceDocument& operator=(const SourceDocument&) = delete;
-    ~SourceDocument() {
-        Close();
-        Unmap();
-    }
+    ~SourceDocument() = default;
 
     // ---- Cached facts about the file ----
     std::int32_t HeaderStep = 0;
@@ -79,13 +80,17 @@ class SourceDocument {
     std::int16_t SourcePageCount() const { return pageCount_; }
 
     // ---- The file ----
-    // Reads the whole file (platform::OpenInputFile); throws file-not-found and friends. Close
-    // drops the bytes.
+    // Opens the file for one reading (a GetInfo, a page read or imported): its bytes as
+    // SourceBytes holds them, read whole at the first opening. Throws file-not-found and
+    // friends, and for a file that changed while it was read or since it was set aside.
     void Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return open_; }
+    bool IsOpen() const { return file_.IsOpen(); }
     // For tests and harnesses: use these bytes as the file.
     void OpenBytes(std::string bytes);
+    // Gives up what the source holds for reading (the file's bytes, decoded streams) while
+    // another source is in use; failures and what was learnt of the file stay.
+    void SetAside();
 
     // ---- Reading steps, each may throw platform::RunError ----
     void ReadHeader();             // HeaderStep from the eighth byte
@@ -139,14 +144,23 @@ class SourceDocument {
     std::string ResolveArrayReferences(const std::string& value);
     // Stream data of an object or cross-reference stream decoded as a /Filter value says: none,
     // or FlateDecode as a name or a one-element array. Anything else is an error, and so is
-    // output beyond what is left of StreamAllowance.
+    // output beyond HeldStreamBound, or beyond what is left of OpeningDecodeBound.
     std::string DecodeStream(const std::string& data, const std::string& filter);
-    // Bytes that the object and cross-reference streams of an open source may decode to in all,
-    // over the source's whole life: far beyond what real files use, and a bound on what a small
-    // hostile file costs.
-    std::int64_t StreamAllowance() const {
-        return (std::int64_t{16} << 20) + 16 * static_cast<std::int64_t>(bytes_.size());
+    // Bytes of decoded object streams held at once, the streams used longest ago dropped first,
+    // and the most that one stream may decode to: far beyond the streams of real files, and a
+    // bound on what a small hostile file holds.
+    std::int64_t HeldStreamBound() const {
+        return std::min(kStreamCeiling, (std::int64_t{16} << 20) + 16 * fileSize_);
     }
+    // Bytes that object and cross-reference streams may decode to in one opening of the source:
+    // a bound on a hostile file's time, several times what is held so that a valid file whose
+    // streams are each decoded once, or again after they were dropped, stays within it.
+    std::int64_t OpeningDecodeBound() const { return 4 * HeldStreamBound(); }
+    // Bytes of decoded object streams held now.
+    std::int64_t StreamBytesHeld() const { return streamsHeld_; }
+    // Bytes of text the file holds: its own, and its object streams' decoded, each counted
+    // once. Reading or copying several times that means objects overlap or repeat.
+    std::int64_t TextAvailable() const { return fileSize_ + streamTextKnown_; }
     // Bytes of object text the loader has read so far, however they were asked for.
     std::int64_t TextBytesRead() const { return textBytesRead_; }
     const ParseCursor::ObjectTextFn& Resolver() const { return resolver_; }
@@ -167,7 +181,10 @@ class SourceDocument {
     void GrowTable(std::int64_t highest);
     std::int64_t ReadClassicSection(std::int64_t pos, std::int32_t& root, std::int32_t& info);
     std::int64_t ReadXrefStream(std::int64_t offset, std::int32_t& root, std::int32_t& info);
+    // Object stream n, decoded once and held while there is room; nullptr when entry n is no
+    // object in the file, or while the stream is being read. Throws the stream's error, kept.
     const ObjectStream* LoadObjectStream(std::int32_t n);
+    const ObjectStream& Hold(std::int32_t n, ObjectStream s);
     // Where object n's text lies in the file: its header checked, the end and stream marks
     // found (-1 when absent), the bytes up to the first of them charged to the budget.
     struct FileObject {
@@ -212,17 +229,21 @@ class SourceDocument {
     // The walk's record of node `text` under node record `parent` (-1 for the root).
     WalkNode ReadWalkNode(const std::string& text, std::int32_t parent);
 
-    // The file's bytes: a view of the mapped file, of buffer_ (read from disk) or of owned_
-    // (given by OpenBytes).
-    std::string_view bytes_;
-    void* map_ = nullptr;
-    std::size_t mapSize_ = 0;
-    struct stat mapStat_ {};  // the mapped file as it was when mapped
-    void Unmap();
-    std::unique_ptr<char[]> buffer_;
-    std::string owned_;
-    bool open_ = false;
-    std::map<std::int32_t, ObjectStream> streams_;
+    SourceBytes file_;
+    std::string_view bytes_;     // the file's bytes while it is open
+    std::int64_t fileSize_ = 0;  // and their number, kept while it is closed
+    struct HeldStream {
+        ObjectStream Stream;
+        std::int64_t Size = 0;  // the bytes it holds
+        std::list<std::int32_t>::iterator Use;
+    };
+    std::map<std::int32_t, HeldStream> streams_;
+    std::list<std::int32_t> streamUse_;  // the held streams, most recently used first
+    std::int64_t streamsHeld_ = 0;
+    std::set<std::int32_t> loadingStreams_;
+    std::map<std::int32_t, platform::RunError> failedStreams_;
+    std::set<std::int32_t> decodedStreams_;  // decoded at least once
+    std::int64_t streamTextKnown_ = 0;       // their decoded text, each counted once
     std::map<std::int32_t, std::string> decoded_;
     std::map<std::int32_t, platform::RunError> undecodable_;
     std::size_t decodedBytes_ = 0;
@@ -232,16 +253,20 @@ class SourceDocument {
     std::vector<std::int64_t> objectStarts_;
     bool startsKnown_ = false;
     std::int64_t textBytesRead_ = 0;
-    std::int64_t streamBytes_ = 0;  // decoded by object and cross-reference streams so far
+    std::int64_t decodedInOpening_ = 0;  // by object and cross-reference streams
     // A budget ran out: the reading step that hit it fails whatever it would otherwise excuse.
     bool overBudget_ = false;
     int nesting_ = 0;  // depth of nested object loads
-    // Bytes of object text LoadObject may still read while the cross-reference sections are
-    // read or a page tree is collected; negative means no limit. Overlapping or repeated objects
-    // must not make these walks quadratic.
+    // Bytes of object text LoadObject has read while the cross-reference sections are read or a
+    // page tree is collected; negative outside them. Overlapping or repeated objects must not
+    // make these walks quadratic.
     std::int64_t textBudget_ = -1;
     ParseCursor::ObjectTextFn resolver_ = [this](std::int32_t n) { return ObjectText(n); };
 };
+
+// Sets aside every source but the one in use: one source at a time holds its bytes.
+void SetAsideAllBut(std::vector<std::unique_ptr<SourceDocument>>& sources,
+                    const SourceDocument* inUse);
 
 // Keeps a source's file open for one scope and its owner's open-file number set meanwhile.
 class OpenSourceFile {

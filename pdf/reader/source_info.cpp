@@ -121,6 +121,7 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
         };
         std::int32_t root = 0, info = 0;
         std::int64_t start = -1;
+        dw::SetAsideAllBut(reader_.Sources, &d);
         step([&] { d.Open(path); });
         reader_.SourceFileNumber = d.IsOpen() ? 1 : 0;
         if (d.IsOpen()) {
@@ -207,7 +208,11 @@ bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber
     if (!d || PageNumber < 1 || PageNumber > d->SourcePageCount()) return false;
     // A page not imported yet is read from the file, and found there first if need be.
     std::optional<dw::OpenSourceFile> open;
-    if (d->PageNeedsFile(PageNumber)) open.emplace(*d, reader_.SourceFileNumber);
+    if (d->PageNeedsFile(PageNumber)) {
+        // One source at a time holds its bytes and decoded streams.
+        dw::SetAsideAllBut(reader_.Sources, d);
+        open.emplace(*d, reader_.SourceFileNumber);
+    }
     const dw::SourcePage* found = d->Page(PageNumber);
     if (!found) return false;
     const dw::SourcePage& page = *found;

@@ -176,6 +176,40 @@ TEST_F(ImportPageTest, FailuresAreRecordedAndPlaceNothing) {
     }
 }
 
+// Forty objects whose headers stand inside the data of one stream of a megabyte, each of them
+// a stream running to that stream's end, all named as resources: copying them would write the
+// megabyte forty times. The copy stops, and says what it exceeded.
+TEST_F(ImportPageTest, ObjectsNestedInOneStreamStopTheCopyAndSayWhatWasExceeded) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    std::string properties;
+    for (int n = 10; n <= 50; ++n)
+        properties += "/P" + std::to_string(n) + " " + std::to_string(n) + " 0 R ";
+    b.Obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+          "/Resources << /Properties << " +
+              properties + ">> >> >>");
+    b.Stream(4, "", "0 0 m");
+    std::string inner;
+    std::vector<std::size_t> within;
+    for (int n = 11; n <= 50; ++n) {
+        within.push_back(inner.size());
+        inner += std::to_string(n) + " 0 obj\n<< /Length 1 >>\nstream\n";
+    }
+    inner += std::string(1 << 20, 'x');
+    const auto outer = b.Stream(10, "", inner);
+    const auto data = static_cast<std::int64_t>(b.bytes.find("stream\n", outer) + 7);
+    for (int n = 11; n <= 50; ++n) b.at[n] = data + static_cast<std::int64_t>(within[n - 11]);
+    b.StartXref(b.ClassicAll("<< /Size 51 /Root 1 0 R >>"));
+    const std::string file = Source(b.bytes);
+    Write([&] { d.ImportPage(file, 1, 0, 0); });
+    EXPECT_EQ(d.ErrSource(), "Docwright.ImportPage");
+    EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+    EXPECT_NE(d.ErrDescription().find("objects copied for the page exceed"), std::string::npos)
+        << d.ErrDescription();
+}
+
 TEST_F(ImportPageTest, SeveralStreamsAreDecodedAndJoinedWithLineEnds) {
     const std::string a = "0 0 m 50 50 l", b = "S 1 w", c = "0 0 1 rg";
     const std::string src =

@@ -438,6 +438,13 @@ TEST_F(GetInfoTest, PageTreesThatReadTheSameTextOverAndOverAreRefused) {
         ReaderDocwright d;
         EXPECT_EQ(d.GetInfo(Write(std::to_string(c.padding) + ".pdf", b.bytes)), c.pages) << c.name;
         EXPECT_EQ(d.ErrNumber(), c.pages ? 0 : platform::kErrInvalidData) << c.name;
+        // The refusal says what was exceeded.
+        if (!c.pages) {
+            EXPECT_NE(d.ErrDescription().find(
+                          "bytes of object text, 8 times the file and its object streams"),
+                      std::string::npos)
+                << d.ErrDescription();
+        }
     }
 }
 

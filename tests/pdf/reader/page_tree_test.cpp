@@ -273,8 +273,8 @@ TEST_F(PageTreeTest, BoxesBeyondSinglePrecisionAreRefusedAsBadBoxes) {
 }
 
 // Object streams of a 780 KB file each inflate to 255 MiB: a streaming reader (pdfinfo) reads
-// its pages; ours refuses it within memory far below the bound of 512 MB, in GetInfo,
-// GetInfoPage and ImportPage.
+// its pages; ours counts them too, and refuses each page in its bomb, every time it is asked
+// for, in GetInfoPage and ImportPage, within memory far below the bound of 512 MB.
 TEST_F(PageTreeTest, ObjectStreamBombsAreRefusedWithinTheirBound) {
     const std::string src = Path("objstm-bomb.pdf");
     ASSERT_LT(fs::file_size(src), 1u << 20);
@@ -283,19 +283,35 @@ TEST_F(PageTreeTest, ObjectStreamBombsAreRefusedWithinTheirBound) {
     ASSERT_EQ(count, 3);
     const testsupport::TempDir out("page-trees-out");
     const testsupport::HeapPeak heap;
-    Docwright d;
-    EXPECT_EQ(d.GetInfo(src), 0);
-    EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
-    EXPECT_NE(d.ErrDescription().find("decode to more than"), std::string::npos)
-        << d.ErrDescription();
+    TreeDocwright d;
+    EXPECT_EQ(d.GetInfo(src), 3);
+    EXPECT_EQ(d.ErrNumber(), 0);
     float w = -1;
-    EXPECT_FALSE(d.GetInfoPage(src, 1, w));
+    for (int p = 1; p <= 3; ++p) {
+        try {
+            d.GetInfoPage(src, p, w);
+            ADD_FAILURE() << "page " << p << " read";
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.number(), platform::kErrInvalidData);
+            EXPECT_NE(e.description().find("stream decodes to more than"), std::string::npos)
+                << e.description();
+        }
+    }
+    EXPECT_EQ(w, -1);
     d.BeginDoc((out / "out.pdf").string());
     d.BeginPage();
-    d.ImportPage(src, 1, 0, 0);
-    EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+    for (int round = 0; round < 2; ++round) {
+        for (int p = 1; p <= 3; ++p) {
+            d.ImportPage(src, p, 0, 0);
+            EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+            EXPECT_NE(d.ErrDescription().find("stream decodes to more than"), std::string::npos)
+                << d.ErrDescription();
+        }
+    }
+    // Nothing of the bombs is held.
+    EXPECT_EQ(d.Current()->StreamBytesHeld(), 0);
     d.Abort();
-    // The allowance of a 780 KB file is under 30 MiB of decoded streams.
+    // One stream of a 780 KB file may decode to under 30 MiB.
     EXPECT_LT(heap.Bytes(), std::size_t{64} << 20);
 }
 

@@ -13,11 +13,11 @@
 
 namespace readertest {
 
-inline std::string Zlib(const std::string& data) {
+inline std::string Zlib(const std::string& data, int level = 6) {
     std::string out(compressBound(data.size()), '\0');
     uLongf len = out.size();
     compress2(reinterpret_cast<Bytef*>(out.data()), &len,
-              reinterpret_cast<const Bytef*>(data.data()), data.size(), 6);
+              reinterpret_cast<const Bytef*>(data.data()), data.size(), level);
     out.resize(len);
     return out;
 }
@@ -73,6 +73,22 @@ struct PdfBuilder {
         bytes += std::to_string(n) + " 0 obj\n<< " + dict + " /Length " +
                  std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
         return off;
+    }
+    // An object stream n holding `objects` (number, text), compressed at `level`; `cut` keeps
+    // only that many bytes of its compressed data (all when negative).
+    std::int64_t ObjStm(int n, const std::vector<std::pair<int, std::string>>& objects,
+                        int level = 6, std::int64_t cut = -1) {
+        std::string header, body;
+        for (const auto& [number, text] : objects) {
+            header += std::to_string(number) + " " + std::to_string(body.size()) + " ";
+            body += text + "\n";
+        }
+        std::string data = Zlib(header + body, level);
+        if (cut >= 0) data.resize(static_cast<std::size_t>(cut));
+        return Stream(n,
+                      "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " +
+                          std::to_string(header.size()) + " /Filter /FlateDecode",
+                      data);
     }
     // A classic section: (number, offset) pairs, offset -1 for a free entry.
     std::int64_t Classic(std::vector<std::pair<int, std::int64_t>> entries,
@@ -152,6 +168,29 @@ inline void AddSimpleDocument(PdfBuilder& b, int pages) {
     b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
     for (int i = 0; i < pages; ++i)
         b.Obj(3 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+}
+
+// A source of `pages` pages, each with a content stream of its own and a shared font, about
+// 700 bytes a page; `mark` goes into every page's content.
+inline std::string ManyPages(int pages, const std::string& mark = "Pagina") {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                 " /MediaBox [0 0 595 842] >>");
+    b.Obj(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < pages; ++i) {
+        b.Obj(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(5 + 2 * i) +
+                             " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        std::string content;
+        for (int line = 0; line < 12; ++line)
+            content += "BT /F1 9 Tf 40 " + std::to_string(700 - 20 * line) + " Td (" + mark + " " +
+                       std::to_string(i + 1) + ") Tj ET\n";
+        b.Stream(5 + 2 * i, "", content);
+    }
+    b.StartXref(b.ClassicAll("<< /Size " + std::to_string(4 + 2 * pages) + " /Root 1 0 R >>"));
+    return b.bytes;
 }
 
 }  // namespace readertest

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "../../pdf/reader/pdf_builder.h"
 #include "../form_env.h"
+#include "tests/support/file_race.h"
 
 namespace {
 
@@ -198,4 +202,23 @@ TEST_F(Contribforms, ProgramReportsOnStandardError) {
     EXPECT_NE(RunProgram("contribforms", err), 0);
     EXPECT_EQ(Occurrences(err, "\n"), 1) << err;
     EXPECT_NE(err.find("Errore di lettura tipo "), std::string::npos) << err;
+}
+
+// The template rewritten in place by another process while the return is printed again and
+// again: each run places the template as it read it whole, or says it is not available, and
+// none dies of a signal.
+TEST_F(Contribforms, TemplateRewrittenWhilePrintingGivesNoSignal) {
+    WriteSettings("viewer = none\n");
+    // A template of many pages, so that reading it takes a while.
+    const std::string bytes = readertest::ManyPages(3000, "DENUNCIA CONTRIBUTIVA");
+    Write(Qorm("formbank/pdm10.pdf"), bytes);
+    testsupport::Rewriter rewriter(Qorm("formbank/pdm10.pdf"), bytes);
+    const std::string printing = testsupport::InChild([&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400))
+            if (dm10::RunReturn().exitCode != 0) return 10;
+        return 0;
+    });
+    EXPECT_TRUE(rewriter.Stop());
+    EXPECT_EQ(printing, "");
 }

@@ -1,0 +1,181 @@
+// Object streams that fail and object streams that are large: a damaged stream spoils only the
+// pages in it, whatever is asked first, and a valid file whose streams decode to far more than
+// may be held at once is read whole.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "pdf/core/docwright.h"
+#include "pdf/reader/source_document.h"
+#include "pdf_builder.h"
+#include "tests/support/heap_peak.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using readertest::PdfBuilder;
+using readertest::XrefRow;
+
+class StreamDocwright : public Docwright {
+  public:
+    void ClearError() { err_.LastErrNumber = 0; }
+    dw::SourceDocument* Current() { return CurrentSource(); }
+};
+
+std::string Write(const testsupport::TempDir& dir, const std::string& name,
+                  const std::string& bytes) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// 31 pages (objects 10 to 40) in three object streams: page 1 alone in stream 100 with 30 KB
+// of noise after it, cut short; pages 2-16 in stream 101, pages 17-31 in stream 102. The font
+// of every page lies in stream 103, which counting pages never reads.
+std::string DamagedStreamSource() {
+    PdfBuilder b;
+    std::vector<XrefRow> rows;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int k = 10; k <= 40; ++k) kids += std::to_string(k) + " 0 R ";
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count 31 /MediaBox [0 0 300 200] >>");
+    const auto page = [](int k) {
+        return std::pair{k, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(200 + k) +
+                                " 0 R /Resources << /Font << /F1 5 0 R >> >> >>"};
+    };
+    std::mt19937 rng(54);
+    std::string noise;
+    for (int i = 0; i < 30000; ++i) noise += static_cast<char>('0' + rng() % 64);
+    const std::string damaged =
+        readertest::Zlib("10 0 99 0 " + page(10).second + "\n(" + noise + ")\n");
+    b.ObjStm(100, {page(10), {99, "(" + noise + ")"}}, 6,
+             static_cast<std::int64_t>(damaged.size()) * 6 / 7);
+    std::vector<std::pair<int, std::string>> second, third;
+    for (int k = 11; k <= 25; ++k) second.push_back(page(k));
+    for (int k = 26; k <= 40; ++k) third.push_back(page(k));
+    b.ObjStm(101, second);
+    b.ObjStm(102, third);
+    b.ObjStm(103, {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+    for (int k = 10; k <= 40; ++k)
+        b.Stream(200 + k, "",
+                 "BT /F1 12 Tf 20 100 Td (Pagina " + std::to_string(k - 9) + ") Tj ET");
+    for (const auto& [n, at] : b.at) rows.push_back({n, 1, at, 0});
+    rows.push_back({5, 2, 103, 0});
+    rows.push_back({10, 2, 100, 0});
+    rows.push_back({99, 2, 100, 1});
+    for (int k = 11; k <= 25; ++k) rows.push_back({k, 2, 101, k - 11});
+    for (int k = 26; k <= 40; ++k) rows.push_back({k, 2, 102, k - 26});
+    b.StartXref(b.XrefStream(300, rows, "/Size 301 /Root 1 0 R"));
+    return b.bytes;
+}
+
+// Page 1's stream fails on its own, with its own error, every time and in any order; the pages
+// in good streams import and report their size before and after it.
+TEST(ObjectStreams, ADamagedStreamSpoilsOnlyItsOwnPagesWhateverIsAskedFirst) {
+    const testsupport::TempDir dir("damaged-objstm");
+    const std::string src = Write(dir, "manual.pdf", DamagedStreamSource());
+    const std::string own = "Inflate failed: compressed data end early in object stream 100";
+    struct Order {
+        const char* name;
+        std::vector<int> pages;
+    };
+    for (const Order& order : {Order{"page 1 four times first", {1, 1, 1, 1, 2, 31, 1}},
+                               Order{"good pages first", {31, 2, 1, 1, 16, 1, 30}}}) {
+        StreamDocwright d;
+        ASSERT_EQ(d.GetInfo(src), 31) << order.name << ": " << d.ErrDescription();
+        EXPECT_EQ(d.ErrNumber(), 0) << order.name;
+        d.BeginDoc((dir / "out.pdf").string());
+        d.BeginPage();
+        for (const int p : order.pages) {
+            d.ClearError();
+            d.ImportPage(src, p, 0, 0);
+            if (p == 1) {
+                EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData) << order.name;
+                EXPECT_EQ(d.ErrDescription(), "Invalid data: " + own + " - " + src) << order.name;
+            } else {
+                EXPECT_EQ(d.ErrNumber(), 0)
+                    << order.name << ", page " << p << ": " << d.ErrDescription();
+            }
+            float w = 0, h = 0;
+            if (p == 1) {
+                try {
+                    d.GetInfoPage(src, p, w, h);
+                    ADD_FAILURE() << order.name << ": page 1 answered";
+                } catch (const platform::RunError& e) {
+                    EXPECT_EQ(e.description(), "Invalid data: " + own) << order.name;
+                }
+            } else {
+                EXPECT_TRUE(d.GetInfoPage(src, p, w, h)) << order.name << ", page " << p;
+                EXPECT_EQ(w, 300) << order.name;
+                EXPECT_EQ(h, 200) << order.name;
+            }
+        }
+        d.EndPage();
+        d.EndDoc();
+    }
+}
+
+// Pages whose objects, in object streams, decode to about 80 times the file: far beyond what
+// may be held at once, and beyond any bound of the bytes decoded over the source's life that a
+// small hostile file should be held to. Every page is counted and read, and the streams held
+// stay within their bound.
+TEST(ObjectStreams, StreamsDecodingFarBeyondWhatIsHeldAreReadWithinThatBound) {
+    const testsupport::TempDir dir("large-objstm");
+    constexpr int kPages = 8000, kPerStream = 100;
+    PdfBuilder b;
+    std::vector<XrefRow> rows;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) kids += std::to_string(10 + i) + " 0 R ";
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) +
+                 " /MediaBox [0 0 300 200] >>");
+    b.Stream(3, "", "BT /F1 12 Tf 20 100 Td (Pagina) Tj ET");
+    std::string steps;
+    for (int i = 0; i < 200; ++i) steps += "step " + std::to_string(i % 7) + " of the procedure; ";
+    std::int64_t decoded = 0;
+    for (int s = 0; s < kPages / kPerStream; ++s) {
+        std::vector<std::pair<int, std::string>> objects;
+        for (int i = s * kPerStream; i < (s + 1) * kPerStream; ++i) {
+            objects.push_back({10 + i,
+                               "<< /Type /Page /Parent 2 0 R /Contents 3 0 R /PieceInfo "
+                               "<< /Manual << /Private (" +
+                                   std::to_string(i) + " " + steps + ") >> >> >>"});
+            decoded += static_cast<std::int64_t>(objects.back().second.size());
+            rows.push_back({10 + i, 2, 9000 + s, i - s * kPerStream});
+        }
+        b.ObjStm(9000 + s, objects, 1);
+    }
+    for (const auto& [n, at] : b.at) rows.push_back({n, 1, at, 0});
+    b.StartXref(b.XrefStream(9999, rows, "/Size 10000 /Root 1 0 R"));
+    const std::string src = Write(dir, "large.pdf", b.bytes);
+
+    StreamDocwright d;
+    std::size_t peak = 0;
+    {
+        const testsupport::HeapPeak heap;
+        ASSERT_EQ(d.GetInfo(src), kPages) << d.ErrDescription();
+        peak = heap.Bytes();
+    }
+    const dw::SourceDocument& read = *d.Current();
+    ASSERT_GT(decoded, 60 * static_cast<std::int64_t>(b.bytes.size()));
+    ASSERT_GT(decoded, read.HeldStreamBound() * 3 / 2);
+    EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
+    EXPECT_LT(peak, static_cast<std::size_t>(read.HeldStreamBound() + (8 << 20)));
+    d.BeginDoc((dir / "out.pdf").string());
+    for (const int p : {1, kPages / 2, kPages}) {
+        d.BeginPage();
+        d.ImportPage(src, p, 0, 0);
+        EXPECT_EQ(d.ErrNumber(), 0) << p << ": " << d.ErrDescription();
+        d.EndPage();
+    }
+    float w = 0;
+    EXPECT_TRUE(d.GetInfoPage(src, kPages - 1, w));
+    EXPECT_EQ(w, 300);
+    d.EndDoc();
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+}
+
+}  // namespace

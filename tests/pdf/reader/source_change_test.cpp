@@ -1,0 +1,117 @@
+// Sources that change under the reader: another process cuts and rewrites the file in place while
+// GetInfo or a loop of imports reads it, or the file is replaced between two calls. Every call
+// answers from one whole file or records an error; none dies of a signal or mixes two files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "pdf/core/docwright.h"
+#include "pdf_builder.h"
+#include "tests/support/file_race.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class ChangeDocwright : public Docwright {
+  public:
+    void ClearError() { err_.LastErrNumber = 0; }
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+bool TimeLeft(std::chrono::steady_clock::time_point start) {
+    return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400);
+}
+
+// GetInfo again and again, and the pages of a source imported one by one, while another
+// process cuts and rewrites the file: the whole count or a recorded error, every page placed or
+// its failure recorded, and never a signal.
+TEST(SourceChange, ASourceCutWhileItIsReadGivesAnErrorNeverASignal) {
+    const testsupport::TempDir dir("source-change");
+    const int pages = 3000;
+    const std::string bytes = readertest::ManyPages(pages);
+    const std::string path = (dir / "template.pdf").string();
+    WriteFile(path, bytes);
+
+    testsupport::Rewriter rewriter(path, bytes);
+    const std::string counting = testsupport::InChild([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int round = 0; round < 300 && TimeLeft(start); ++round) {
+            ChangeDocwright d;
+            const std::int32_t n = d.GetInfo(path);
+            if (!(n == pages || (n == 0 && d.ErrNumber() != 0))) return 10;
+        }
+        return 0;
+    });
+    const std::string importing = testsupport::InChild([&] {
+        const auto start = std::chrono::steady_clock::now();
+        ChangeDocwright d;
+        d.BeginDoc((dir / "out.pdf").string());
+        // The file is read when it is whole; its pages are then imported while it is cut.
+        std::int32_t n = 0;
+        while (TimeLeft(start) && (n = d.GetInfo(path)) == 0) {
+            if (d.ErrNumber() == 0) return 10;
+            d.Abort();
+            d.BeginDoc((dir / "out.pdf").string());
+        }
+        if (n != 0 && n != pages) return 10;
+        for (int p = 1; p <= n && TimeLeft(start); ++p) {
+            d.BeginPage();
+            d.ClearError();
+            d.ImportPage(path, p, 0, 0);
+            if (d.ErrNumber() != 0 && d.ErrSource() != "Docwright.ImportPage") return 11;
+            d.EndPage();
+        }
+        d.EndDoc();
+        return d.ErrNumber() == 0 || d.ErrSource() != "Docwright.EndDoc" ? 0 : 12;
+    });
+    EXPECT_TRUE(rewriter.Stop());
+    EXPECT_EQ(counting, "") << "GetInfo";
+    EXPECT_EQ(importing, "") << "ImportPage";
+}
+
+// A source read by GetInfo and then replaced by another file: pages are read from the file as it
+// was while the source keeps its bytes; once another source took its place, the file is read
+// again and must be the same, or the pages not yet read fail, never mixing the two files.
+TEST(SourceChange, AFileReplacedBetweenCallsIsNeverMixedWithWhatWasReadOfIt) {
+    const testsupport::TempDir dir("source-replaced");
+    const std::string first = readertest::ManyPages(3, "Pagina"),
+                      second = readertest::ManyPages(3, "Cambiata");
+    const std::string a = (dir / "a.pdf").string(), b = (dir / "b.pdf").string();
+    WriteFile(a, first);
+    WriteFile(b, second);
+    const std::string out = (dir / "out.pdf").string();
+
+    ChangeDocwright d;
+    d.BeginDoc(out);
+    ASSERT_EQ(d.GetInfo(a), 3);
+    WriteFile(a, second);
+    d.BeginPage();
+    d.ImportPage(a, 1, 0, 0);  // still the file GetInfo read
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    ASSERT_EQ(d.GetInfo(b), 3);  // b in use: a gives up its bytes
+    d.ImportPage(a, 2, 0, 0);
+    EXPECT_EQ(d.ErrNumber(), platform::kErrDeviceIO);
+    EXPECT_EQ(d.ErrDescription(),
+              "Device I/O error: the file changed since it was first read - " + a);
+    EXPECT_THROW(d.GetInfoPage(a, 3), platform::RunError);
+    EXPECT_EQ(d.GetInfo(a), 3);
+    // The same bytes again serve again.
+    WriteFile(a, first);
+    d.ClearError();
+    d.ImportPage(a, 2, 0, 0);
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    d.EndPage();
+    d.EndDoc();
+    std::ifstream in(out, std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(pdf.find("(Pagina 1)"), std::string::npos);
+    EXPECT_NE(pdf.find("(Pagina 2)"), std::string::npos);
+    EXPECT_EQ(pdf.find("Cambiata"), std::string::npos);
+}
+
+}  // namespace
