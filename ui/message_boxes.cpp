@@ -147,10 +147,15 @@ int TitleBarWidth(const QString& title) {
 
 int QtMessages::Show(const platform::MessageBox& box) {
     // Right after another box the activation may not have come back yet: the box then stands
-    // over the modal form that is open, if any.
-    QWidget* active = QApplication::activeWindow();
-    const QPointer<QWidget> owner = active ? active : QApplication::activeModalWidget();
-    QMessageBox mb(owner);
+    // over the modal form that is open, if any. A window already hidden (a form unloaded a
+    // moment ago) is not one to stand over.
+    const auto shown = [](QWidget* w) { return w && w->isVisible() ? w : nullptr; };
+    QWidget* active = shown(QApplication::activeWindow());
+    const QPointer<QWidget> owner = active ? active : shown(QApplication::activeModalWidget());
+    // On the heap: a window deleted while its box is open (its form unloaded meanwhile) deletes
+    // the box with it, which ends the box as if it had been cancelled.
+    const QPointer<QMessageBox> guarded = new QMessageBox(owner);
+    QMessageBox& mb = *guarded;
     mb.setTextFormat(Qt::PlainText);
     mb.setText(FromAnsi(box.text));
     mb.setWindowTitle(box.title.empty() ? QCoreApplication::applicationName()
@@ -177,8 +182,17 @@ int QtMessages::Show(const platform::MessageBox& box) {
     // The window the box stood over has the keyboard again: some window managers leave it
     // nowhere when a window closes.
     if (owner && owner->isVisible()) owner->activateWindow();
+    if (!guarded) {
+        // Gone with its window: the answer that changes nothing.
+        for (const int answer : {platform::kCancel, platform::kNo, platform::kAbort})
+            for (const Button& b : buttons)
+                if (b.answer == answer) return answer;
+        return buttons[0].answer;
+    }
+    QAbstractButton* clicked = guarded->clickedButton();
+    delete guarded.data();
     for (std::size_t i = 0; i < made.size(); ++i)
-        if (mb.clickedButton() == made[i]) return buttons[i].answer;
+        if (clicked == made[i]) return buttons[i].answer;
     // Closed without a button (Esc or the window's close box): the escape answer.
     for (const Button& b : buttons)
         if (b.answer == platform::kCancel) return platform::kCancel;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -168,6 +169,30 @@ TEST(QtMessages, TheWindowThatWasActiveHasTheKeyboardAgainAfterTheBox) {
         ShowWith({"Conferma ", "Cancella dati", platform::kYesNo},
                  [](QMessageBox* mb) { mb->button(QMessageBox::No)->click(); });
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 1000));
+}
+
+TEST(QtMessages, AWindowThatGoesAwayUnderItsBoxTakesTheBoxWithoutHarm) {
+    // A form unloaded while a box stands over it (or just before, while it is still the active
+    // window) is deleted by the box's own event loop: the box goes with it, as if cancelled.
+    QPointer<QWidget> window = new QWidget;
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QPointer<QMessageBox> seen;
+    EXPECT_EQ(ShowWith({"Conferma ", "Cancella dati", platform::kYesNo},
+                       [&](QMessageBox* mb) {
+                           seen = mb;
+                           window->hide();
+                           window->deleteLater();
+                           // Answers the box only if it is still there.
+                           QTimer::singleShot(50, [&] {
+                               if (seen) seen->button(QMessageBox::Yes)->click();
+                           });
+                       }),
+              platform::kNo);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(seen.isNull());
 }
 
 }  // namespace
