@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "pdf/core/docwright.h"
 #include "pdf_builder.h"
@@ -74,44 +75,64 @@ TEST(SourceChange, ASourceCutWhileItIsReadGivesAnErrorNeverASignal) {
     EXPECT_EQ(importing, "") << "ImportPage";
 }
 
-// A source read by GetInfo and then replaced by another file: pages are read from the file as it
-// was while the source keeps its bytes; once another source took its place, the file is read
-// again and must be the same, or the pages not yet read fail, never mixing the two files.
-TEST(SourceChange, AFileReplacedBetweenCallsIsNeverMixedWithWhatWasReadOfIt) {
-    const testsupport::TempDir dir("source-replaced");
-    const std::string first = readertest::ManyPages(3, "Pagina"),
-                      second = readertest::ManyPages(3, "Cambiata");
-    const std::string a = (dir / "a.pdf").string(), b = (dir / "b.pdf").string();
-    WriteFile(a, first);
-    WriteFile(b, second);
-    const std::string out = (dir / "out.pdf").string();
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
-    ChangeDocwright d;
-    d.BeginDoc(out);
-    ASSERT_EQ(d.GetInfo(a), 3);
-    WriteFile(a, second);
-    d.BeginPage();
-    d.ImportPage(a, 1, 0, 0);  // still the file GetInfo read
-    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
-    ASSERT_EQ(d.GetInfo(b), 3);  // b in use: a gives up its bytes
-    d.ImportPage(a, 2, 0, 0);
-    EXPECT_EQ(d.ErrNumber(), platform::kErrDeviceIO);
-    EXPECT_EQ(d.ErrDescription(),
-              "Device I/O error: the file changed since it was first read - " + a);
-    EXPECT_THROW(d.GetInfoPage(a, 3), platform::RunError);
-    EXPECT_EQ(d.GetInfo(a), 3);
-    // The same bytes again serve again.
-    WriteFile(a, first);
-    d.ClearError();
-    d.ImportPage(a, 2, 0, 0);
-    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
-    d.EndPage();
-    d.EndDoc();
-    std::ifstream in(out, std::ios::binary);
-    const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(pdf.find("(Pagina 1)"), std::string::npos);
-    EXPECT_NE(pdf.find("(Pagina 2)"), std::string::npos);
-    EXPECT_EQ(pdf.find("Cambiata"), std::string::npos);
+// A source read by GetInfo and then rewritten in place to the same size with other pages, while
+// it still holds its mapping and after it gave it up to other sources: the pages imported before
+// stay placed and keep their sizes; every page not yet imported fails, never mixing the files.
+TEST(SourceChange, AFileChangedBetweenCallsIsNeverMixedWithWhatWasReadOfIt) {
+    for (const bool setAside : {false, true}) {
+        SCOPED_TRACE(setAside ? "set aside before the change" : "in use at the change");
+        const testsupport::TempDir dir("source-replaced");
+        const std::string first = readertest::ManyPages(3, "Pagina"),
+                          second = readertest::ManyPages(3, "Cambio");
+        ASSERT_EQ(first.size(), second.size());
+        const std::string a = (dir / "a.pdf").string(), out = (dir / "out.pdf").string();
+        WriteFile(a, first);
+        std::vector<std::string> others;
+        for (int i = 0; i < 6; ++i) {
+            others.push_back((dir / ("other" + std::to_string(i) + ".pdf")).string());
+            WriteFile(others.back(), readertest::ManyPages(1, "Altro"));
+        }
+
+        ChangeDocwright d;
+        d.BeginDoc(out);
+        ASSERT_EQ(d.GetInfo(a), 3);
+        d.BeginPage();
+        d.ImportPage(a, 1, 0, 0);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        // Other sources in use: a gives up its bytes, and reads the same file again.
+        for (const std::string& other : others) ASSERT_EQ(d.GetInfo(other), 1);
+        d.ImportPage(a, 2, 0, 0);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        if (setAside) {
+            for (const std::string& other : others) ASSERT_TRUE(d.GetInfoPage(other, 1));
+        }
+
+        WriteFile(a, second);
+        d.ImportPage(a, 3, 0, 0);
+        EXPECT_EQ(d.ErrNumber(), platform::kErrDeviceIO);
+        EXPECT_EQ(d.ErrDescription(),
+                  "Device I/O error: the file changed since it was first read - " + a);
+        EXPECT_THROW(d.GetInfoPage(a, 3), platform::RunError);
+        float w = 0;
+        EXPECT_TRUE(d.GetInfoPage(a, 2, w));
+        EXPECT_FLOAT_EQ(w, 595);
+        EXPECT_EQ(d.GetInfo(a), 3);
+        d.ClearError();
+        d.ImportPage(a, 1, 0, 0);  // placed again as it was imported
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        d.EndPage();
+        d.EndDoc();
+        const std::string pdf = ReadWhole(out);
+        EXPECT_NE(pdf.find("(Pagina 1)"), std::string::npos);
+        EXPECT_NE(pdf.find("(Pagina 2)"), std::string::npos);
+        EXPECT_EQ(pdf.find("Pagina 3"), std::string::npos);
+        EXPECT_EQ(pdf.find("Cambio"), std::string::npos);
+    }
 }
 
 }  // namespace
