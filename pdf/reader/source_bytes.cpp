@@ -79,26 +79,40 @@ std::string_view SourceBytes::Held() const {
     return owned_;
 }
 
-void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool confined) {
+void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool confined,
+                       const struct stat* seen) {
+    // Offsets learnt from the file hold only for the same file, unchanged.
+    if (spoiled_) Changed("changed since it was first read");
+    if (fromFile_ && (mapping_ || buffer_)) {
+        // The bytes held are those of the file the path names, checked when it was first
+        // opened, while it is the same file with the same size and times.
+        struct stat now {};
+        if (seen || ::stat(path.c_str(), &now) == 0) {
+            if (!SameFile(seen ? *seen : now, identity_))
+                Changed("changed since it was first read");
+            open_ = true;
+            return;
+        }
+    }
     // Never waits on a FIFO, reads only a regular file of a sane size, and a file named by a
     // Windows path only inside the drives root.
     platform::InputFile file = platform::OpenInputFile(path, maxBytes, confined);
     struct stat now {};
     if (::fstat(file.fd(), &now) != 0) throw platform::ErrorFromErrno(errno);
-    // Offsets learnt from the file hold only for the same file, unchanged.
-    if (spoiled_ || (known_ && !SameFile(now, identity_)))
-        Changed("changed since it was first read");
+    if (known_ && !SameFile(now, identity_)) Changed("changed since it was first read");
     if (!fromFile_ || !(mapping_ || buffer_)) {
         const auto size = static_cast<std::size_t>(now.st_size);
         if (!OnNetworkShare(file.fd())) mapping_ = GuardedMapping::Map(file.fd(), size);
-        if (!mapping_) ReadWhole(file.fd(), size);
+        if (mapping_)
+            file_ = std::move(file);  // tells whether the mapped file changes
+        else
+            ReadWhole(file.fd(), size);
         size_ = size;
         owned_.clear();
         fromFile_ = true;
-        if (!known_) identity_ = now;
+        identity_ = now;
         known_ = true;
     }
-    file_ = std::move(file);
     open_ = true;
 }
 
@@ -124,6 +138,7 @@ void SourceBytes::ReadWhole(int fd, std::size_t size) {
 
 void SourceBytes::OpenBytes(std::string bytes) {
     mapping_.Unmap();
+    file_.Close();
     buffer_ = Buffer();
     size_ = 0;
     owned_ = std::move(bytes);
@@ -135,10 +150,11 @@ void SourceBytes::OpenBytes(std::string bytes) {
 
 void SourceBytes::Check() {
     if (!open_ || !fromFile_) return;
+    if (spoiled_) Changed("changed while it was read");
+    // Bytes read whole were checked as they were read.
+    if (!mapping_) return;
     struct stat now {};
-    if (!spoiled_ && !mapping_.Faulted() && ::fstat(file_.fd(), &now) == 0 &&
-        SameFile(now, identity_))
-        return;
+    if (!mapping_.Faulted() && ::fstat(file_.fd(), &now) == 0 && SameFile(now, identity_)) return;
     spoiled_ = true;
     Changed("changed while it was read");
 }
@@ -146,7 +162,6 @@ void SourceBytes::Check() {
 void SourceBytes::Close() {
     if (open_ && mapping_.Faulted()) spoiled_ = true;
     open_ = false;
-    file_.Close();
     // Zeros stand where the file was cut: the bytes serve no more.
     if (spoiled_) Release();
 }
@@ -154,10 +169,10 @@ void SourceBytes::Close() {
 void SourceBytes::Release() {
     if (!fromFile_) return;
     mapping_.Unmap();
+    file_.Close();
     buffer_ = Buffer();
     size_ = 0;
     open_ = false;
-    file_.Close();
 }
 
 }  // namespace dw

@@ -24,15 +24,16 @@ class SourceBytes {
     // Opens the file at `path` (platform::OpenInputFile: never waits, a regular file of at most
     // maxBytes, inside the drives root when `confined`) for one reading. The first opening maps
     // the file (or reads it whole where it cannot be mapped: a network share, every mapping
-    // slot taken); later ones serve from the same bytes while the file is still the one first
-    // opened: the same file, size and times. Throws RunError: the open's errors, a file read
+    // slot taken); later ones serve from the same bytes while the path names the file first
+    // opened, with the same size and times. Throws RunError: the open's errors, a file read
     // whole that changed meanwhile, and a file that is no longer the one first opened, or whose
-    // earlier reading was spoiled.
-    void Open(const std::string& path, std::int64_t maxBytes, bool confined);
+    // reading was spoiled. `seen`, when given, is how the path named the file just now.
+    void Open(const std::string& path, std::int64_t maxBytes, bool confined,
+              const struct stat* seen = nullptr);
     // Uses these bytes as the file, for good.
     void OpenBytes(std::string bytes);
     // Throws "the file changed while it was read" when the bytes of this opening cannot be
-    // trusted: a touch of the mapping faulted, or the file opened is no longer as it was. From
+    // trusted: a touch of the mapping faulted, or the file mapped is no longer as it was. From
     // then on every opening fails.
     void Check();
     // Ends an opening; the bytes stay held. A fault seen now spoils the file as Check does.
@@ -73,7 +74,7 @@ class SourceBytes {
     std::string owned_;  // given by OpenBytes
     bool fromFile_ = false;
     bool open_ = false;
-    platform::InputFile file_;  // while open: the file the bytes came from
+    platform::InputFile file_;  // the file mapped
     // The file as first opened; known once it was.
     bool known_ = false;
     struct stat identity_ {};

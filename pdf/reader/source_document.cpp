@@ -2,10 +2,12 @@
 #include "pdf/reader/source_document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "pdf/reader/inflate.h"
 #include "pdf/reader/object_rewrite.h"
@@ -196,8 +198,9 @@ struct NestingGuard {
 // ---------------------------------------------------------------- the file
 
 void SourceDocument::Open(const std::string& path) {
-    static std::uint64_t openings = 0;
-    file_.Open(path, kMaxFileBytes, Confined);
+    static std::atomic<std::uint64_t> openings{0};
+    const bool seen = std::exchange(seenNow_, false);
+    file_.Open(path, kMaxFileBytes, Confined, seen ? &seen_ : nullptr);
     lastOpened_ = ++openings;
     bytes_ = file_.View();
     fileSize_ = static_cast<std::int64_t>(bytes_.size());
@@ -253,6 +256,7 @@ void SetAsideAllBut(std::vector<std::unique_ptr<SourceDocument>>& sources,
 }
 
 void SourceDocument::Close() {
+    seenNow_ = false;
     file_.Close();
     bytes_ = {};
 }

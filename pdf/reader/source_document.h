@@ -4,6 +4,8 @@
 // /Prev chains, page trees and /Parent chains end with an error.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -89,6 +91,12 @@ class SourceDocument {
     // decoded from it; the file is then read no more. Nothing while closed.
     void CheckUnchanged();
     void Close();
+    // The file as its path named it just now, when the caller looked: the next opening within
+    // the same call takes it for its own look.
+    void Seen(const struct stat& file) {
+        seen_ = file;
+        seenNow_ = true;
+    }
     bool IsOpen() const { return file_.IsOpen(); }
     // For tests and harnesses: use these bytes as the file.
     void OpenBytes(std::string bytes);
@@ -240,6 +248,8 @@ class SourceDocument {
     WalkNode ReadWalkNode(const std::string& text, std::int32_t parent);
 
     SourceBytes file_;
+    struct stat seen_ {};
+    bool seenNow_ = false;
     std::uint64_t lastOpened_ = 0;
     std::string_view bytes_;     // the file's bytes while it is open
     std::int64_t fileSize_ = 0;  // and their number, kept while it is closed

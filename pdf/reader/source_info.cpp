@@ -15,8 +15,7 @@ namespace {
 
 constexpr int kErrInvalidFileFormat = 321;
 
-bool FileExists(const std::string& localPath) {
-    struct stat st {};
+bool FileExists(const std::string& localPath, struct stat& st) {
     return ::stat(localPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
@@ -68,7 +67,8 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
         reader_.SourceIndex = 0;
         return 0;
     }
-    if (!FileExists(path)) {
+    struct stat seen {};
+    if (!FileExists(path, seen)) {
         record(platform::RunError(platform::kErrFileNotFound,
                                   platform::ErrorDescription(platform::kErrFileNotFound)));
         reader_.SourceIndex = 0;
@@ -191,7 +191,8 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
         found = reader_.SourceCount;
     }
     reader_.SourceIndex = found;
-    const dw::SourceDocument& d = *reader_.Sources[found - 1];
+    dw::SourceDocument& d = *reader_.Sources[found - 1];
+    d.Seen(seen);
     PDFTitle = d.InfoTitle;
     PDFAuthor = d.InfoAuthor;
     PDFSubject = d.InfoSubject;

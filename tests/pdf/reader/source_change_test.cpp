@@ -2,13 +2,17 @@
 // GetInfo or a loop of imports reads it, or the file is replaced between two calls. Every call
 // answers from one whole file or records an error; none dies of a signal or mixes two files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pdf/core/docwright.h"
+#include "pdf/reader/guarded_mapping.h"
+#include "pdf/reader/source_document.h"
 #include "pdf_builder.h"
 #include "tests/support/file_race.h"
 #include "tests/support/temp_dir.h"
@@ -132,6 +136,90 @@ TEST(SourceChange, AFileChangedBetweenCallsIsNeverMixedWithWhatWasReadOfIt) {
         EXPECT_NE(pdf.find("(Pagina 2)"), std::string::npos);
         EXPECT_EQ(pdf.find("Pagina 3"), std::string::npos);
         EXPECT_EQ(pdf.find("Cambio"), std::string::npos);
+    }
+}
+
+// Opened, then cut by another process before its bytes are read: the reading meets zeros where
+// the file was, fails with the change, and the file is read no more, even once it is whole again.
+TEST(SourceChange, AFileCutAfterItWasOpenedFailsTheReadingNotTheProcess) {
+    const testsupport::TempDir dir("source-cut");
+    const std::string bytes = readertest::ManyPages(200);
+    const std::string path = (dir / "cut.pdf").string();
+    WriteFile(path, bytes);
+    dw::SourceDocument d;
+    d.Open(path);
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    EXPECT_THROW(d.FindStartXref(), platform::RunError);
+    try {
+        d.CheckUnchanged();
+        ADD_FAILURE() << "no change seen";
+    } catch (const platform::RunError& e) {
+        EXPECT_EQ(e.number(), platform::kErrDeviceIO);
+        EXPECT_EQ(e.description(), "Device I/O error: the file changed while it was read");
+    }
+    d.Close();
+    WriteFile(path, bytes);
+    try {
+        d.Open(path);
+        ADD_FAILURE() << "opened again";
+    } catch (const platform::RunError& e) {
+        EXPECT_EQ(e.description(), "Device I/O error: the file changed since it was first read");
+    }
+}
+
+// The lines of /proc/self/maps that name a file under `dir`.
+int MappingsUnder(const std::string& dir) {
+    std::ifstream maps("/proc/self/maps");
+    int n = 0;
+    for (std::string line; std::getline(maps, line);) n += line.find(dir) != std::string::npos;
+    return n;
+}
+
+// A caller reading many sources holds the mappings of the few it opened last; one it comes back
+// to is mapped again.
+TEST(SourceChange, ManySourcesHoldTheMappingsOfTheLastFew) {
+    const testsupport::TempDir dir("source-many");
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) {
+        files.push_back((dir / ("f" + std::to_string(i) + ".pdf")).string());
+        WriteFile(files.back(), readertest::ManyPages(2, "Foglio" + std::to_string(i)));
+    }
+    ChangeDocwright d;
+    for (const std::string& f : files) {
+        ASSERT_EQ(d.GetInfo(f), 2);
+        EXPECT_LE(MappingsUnder(dir.str()), dw::kMappedSources);
+    }
+    EXPECT_GE(MappingsUnder(dir.str()), 2);
+    for (const std::string& f : files) EXPECT_TRUE(d.GetInfoPage(f, 2)) << f;
+    EXPECT_LE(MappingsUnder(dir.str()), dw::kMappedSources);
+}
+
+// More readers of one file than the process keeps mappings: the rest read it whole, answer
+// alike, and alike refuse the pages they have not read once the file changed.
+TEST(SourceChange, ReadersBeyondTheMappingsReadTheFileWholeAndSeeItsChangeAlike) {
+    const testsupport::TempDir dir("source-readers");
+    const std::string path = (dir / "shared.pdf").string();
+    const std::string first = readertest::ManyPages(3, "Pagina"),
+                      second = readertest::ManyPages(3, "Cambio");
+    WriteFile(path, first);
+    std::vector<std::unique_ptr<ChangeDocwright>> readers;
+    for (int i = 0; i < dw::GuardedMapping::kSlots + 6; ++i) {
+        readers.push_back(std::make_unique<ChangeDocwright>());
+        ASSERT_EQ(readers.back()->GetInfo(path), 3) << i;
+        float w = 0;
+        ASSERT_TRUE(readers.back()->GetInfoPage(path, 1, w)) << i;
+        EXPECT_FLOAT_EQ(w, 595);
+    }
+    EXPECT_LE(MappingsUnder(dir.str()), dw::GuardedMapping::kSlots);
+    WriteFile(path, second);
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        try {
+            readers[i]->GetInfoPage(path, 2);
+            ADD_FAILURE() << "reader " << i << " read the changed file";
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.description(),
+                      "Device I/O error: the file changed since it was first read");
+        }
     }
 }
 
