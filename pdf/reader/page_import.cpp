@@ -101,6 +101,8 @@ void Docwright::CopyObjectTree(std::string& text, std::int32_t owner) {
 
 void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber, float DestX,
                            float DestY, float xDim, float YDim) {
+    // The file a page is read from stays open until the trap below has seen whether it held.
+    std::optional<dw::OpenSourceFile> open;
     try {
         if (PageNumber < 1)
             throw platform::RunError(platform::kErrSubscript,
@@ -121,121 +123,111 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
             throw platform::RunError(platform::kErrSubscript,
                                      platform::ErrorDescription(platform::kErrSubscript));
         // A page not imported yet is read from the file, and found there first if need be.
-        std::optional<dw::OpenSourceFile> open;
         if (src->PageNeedsFile(PageNumber)) {
             // One source at a time holds its bytes and decoded streams.
             dw::SetAsideAllBut(reader_.Sources, src);
             open.emplace(*src, reader_.SourceFileNumber);
         }
-        // What is read counts only when the file held meanwhile: a fault on it or a change is
-        // the error, whatever the reading made of the bytes.
-        dw::SourcePage* found = nullptr;
+        dw::SourcePage* found = src->Page(PageNumber);
+        if (!found)
+            Invalid("page " + std::to_string(PageNumber) +
+                    " is not in the page tree, which counts " +
+                    std::to_string(src->SourcePageCount()));
+        dw::SourcePage& page = *found;
         const std::string formName = ResourcePrefix + "PDF_" + std::to_string(reader_.SourceIndex) +
                                      "." + std::to_string(PageNumber);
-        try {
-            found = src->Page(PageNumber);
-            if (!found)
-                Invalid("page " + std::to_string(PageNumber) +
-                        " is not in the page tree, which counts " +
-                        std::to_string(src->SourcePageCount()));
-            dw::SourcePage& page = *found;
-            if (page.PageObject > 0) {
-                const std::string pageText = src->PageText(page);
+        if (page.PageObject > 0) {
+            const std::string pageText = src->PageText(page);
 
-                std::string resources = Trimmed(src->PageValue(page, pageText, "Resources"));
-                if (resources.rfind("<<", 0) != 0) resources = "<< >>";
-                std::string fault;
-                const dw::PageBoxSize box = src->PageMediaBox(page, pageText, fault);
-                if (!fault.empty()) Invalid(fault);
-                const float x1 = box.X1, y1 = box.Y1, x2 = box.X2, y2 = box.Y2;
-                const float width = box.Width, height = box.Height;
-                const double rotate = dw::LeadingNumber(src->PageValue(page, pageText, "Rotate"));
+            std::string resources = Trimmed(src->PageValue(page, pageText, "Resources"));
+            if (resources.rfind("<<", 0) != 0) resources = "<< >>";
+            std::string fault;
+            const dw::PageBoxSize box = src->PageMediaBox(page, pageText, fault);
+            if (!fault.empty()) Invalid(fault);
+            const float x1 = box.X1, y1 = box.Y1, x2 = box.X2, y2 = box.Y2;
+            const float width = box.Width, height = box.Height;
+            const double rotate = dw::LeadingNumber(src->PageValue(page, pageText, "Rotate"));
 
-                // Content references: one, an array in line, or an array object.
-                std::vector<std::int32_t> refs;
-                {
-                    dw::ParseCursor cur(pageText);
-                    if (cur.FindKey("Contents", 1)) {
-                        const std::int64_t at = cur.GetPos();
-                        const std::string value = Trimmed(cur.ReadValueDeref(src->Resolver()));
-                        if (value.rfind("[", 0) == 0) {
-                            dw::ReadReferenceArray(value, refs);
-                        } else {
-                            cur.SetPos(at);
-                            cur.ReadReferenceList(refs);
-                        }
-                        if (refs.empty()) Invalid("page names no content stream");
+            // Content references: one, an array in line, or an array object.
+            std::vector<std::int32_t> refs;
+            {
+                dw::ParseCursor cur(pageText);
+                if (cur.FindKey("Contents", 1)) {
+                    const std::int64_t at = cur.GetPos();
+                    const std::string value = Trimmed(cur.ReadValueDeref(src->Resolver()));
+                    if (value.rfind("[", 0) == 0) {
+                        dw::ReadReferenceArray(value, refs);
+                    } else {
+                        cur.SetPos(at);
+                        cur.ReadReferenceList(refs);
                     }
+                    if (refs.empty()) Invalid("page names no content stream");
                 }
-                std::string data, filter, parms;
-                if (refs.size() == 1) {
-                    // One stream is copied as stored, with what a reader needs to decode it.
-                    dw::LoadedObject o = src->LoadObject(refs[0], true);
-                    if (!o.HasStream) Invalid("content is not a stream");
-                    data = std::move(o.StreamData);
-                    filter = Trimmed(o.Filter);
-                    if (!filter.empty()) parms = Trimmed(OwnValue(o.Dictionary, "DecodeParms"));
-                } else {
-                    // Several streams are decoded and joined; a line end keeps the last operator
-                    // of one from running into the first of the next. Each stream is decoded once
-                    // for all the pages that name it, and the ceiling holds for the whole: one
-                    // small bomb named many times must not multiply.
-                    for (std::size_t i = 0; i < refs.size(); ++i) {
-                        const std::string& piece = src->DecodedContent(refs[i]);
-                        if (data.size() + (i > 0 ? 1 : 0) + piece.size() > dw::kDecodeCeiling)
-                            Invalid("content streams decode to more than " +
-                                    std::to_string(dw::kDecodeCeiling) + " bytes");
-                        if (i > 0) data += '\n';
-                        data += piece;
-                    }
-                }
-
-                // The form's number is taken now so that strings in its resources can be encrypted
-                // with its key; the copied objects are written before it.
-                if (out_.MaxObject == INT32_MAX)
-                    throw platform::RunError(platform::kErrOverflow,
-                                             platform::ErrorDescription(platform::kErrOverflow));
-                std::int32_t form = ++out_.MaxObject;
-                CopyObjectTree(resources, form);
-                if (!filter.empty()) CopyObjectTree(filter, form);
-                if (!parms.empty()) CopyObjectTree(parms, form);
-
-                NewObj(form);
-                WriteLine("<< /Type /XObject /Subtype /Form /FormType 1");
-                WriteLine("   /BBox [" + FormatNumber(x1) + " " + FormatNumber(y1) + " " +
-                          FormatNumber(x2) + " " + FormatNumber(y2) + " ]");
-                // The page's lower-left corner becomes the form's origin.
-                if (x1 != 0 || y1 != 0)
-                    WriteLine("   /Matrix [1 0 0 1 " + FormatNumber(-x1) + " " + FormatNumber(-y1) +
-                              "]");
-                WriteLine("   /Resources " + resources);
-                WriteLine("   /Length " + std::to_string(data.size()));
-                if (!filter.empty()) WriteLine("   /Filter " + filter);
-                if (!parms.empty()) WriteLine("   /DecodeParms " + parms);
-                WriteLine(">>");
-                if (sec_.EncryptionOn && !data.empty()) data = Rc4(ObjectKey(form), data);
-                out_.File.Write("stream\r\n");
-                out_.File.Write(data);
-                // The CR (LF under PDF/A) only ends data: an empty form stream has "endstream"
-                // right after the LF.
-                WriteLine(data.empty() ? "endstream" : info_.PdfA ? "\nendstream" : "\rendstream");
-                CloseObj();
-
-                if (open) src->CheckUnchanged();
-                res_.XObjectResources += "/" + formName + " " + std::to_string(form) + " 0 R \r";
-                page.BoxWidth = width;
-                page.BoxHeight = height;
-                page.PageRotate =
-                    static_cast<std::int16_t>(std::fmod(std::nearbyint(rotate), 360.0));
-                page.PageObject = -page.PageObject;
             }
-        } catch (...) {
-            if (open) src->CheckUnchanged();
-            throw;
+            std::string data, filter, parms;
+            if (refs.size() == 1) {
+                // One stream is copied as stored, with what a reader needs to decode it.
+                dw::LoadedObject o = src->LoadObject(refs[0], true);
+                if (!o.HasStream) Invalid("content is not a stream");
+                data = std::move(o.StreamData);
+                filter = Trimmed(o.Filter);
+                if (!filter.empty()) parms = Trimmed(OwnValue(o.Dictionary, "DecodeParms"));
+            } else {
+                // Several streams are decoded and joined; a line end keeps the last operator
+                // of one from running into the first of the next. Each stream is decoded once
+                // for all the pages that name it, and the ceiling holds for the whole: one small
+                // bomb named many times must not multiply.
+                for (std::size_t i = 0; i < refs.size(); ++i) {
+                    const std::string& piece = src->DecodedContent(refs[i]);
+                    if (data.size() + (i > 0 ? 1 : 0) + piece.size() > dw::kDecodeCeiling)
+                        Invalid("content streams decode to more than " +
+                                std::to_string(dw::kDecodeCeiling) + " bytes");
+                    if (i > 0) data += '\n';
+                    data += piece;
+                }
+            }
+
+            // The form's number is taken now so that strings in its resources can be encrypted
+            // with its key; the copied objects are written before it.
+            if (out_.MaxObject == INT32_MAX)
+                throw platform::RunError(platform::kErrOverflow,
+                                         platform::ErrorDescription(platform::kErrOverflow));
+            std::int32_t form = ++out_.MaxObject;
+            CopyObjectTree(resources, form);
+            if (!filter.empty()) CopyObjectTree(filter, form);
+            if (!parms.empty()) CopyObjectTree(parms, form);
+
+            NewObj(form);
+            WriteLine("<< /Type /XObject /Subtype /Form /FormType 1");
+            WriteLine("   /BBox [" + FormatNumber(x1) + " " + FormatNumber(y1) + " " +
+                      FormatNumber(x2) + " " + FormatNumber(y2) + " ]");
+            // The page's lower-left corner becomes the form's origin.
+            if (x1 != 0 || y1 != 0)
+                WriteLine("   /Matrix [1 0 0 1 " + FormatNumber(-x1) + " " + FormatNumber(-y1) +
+                          "]");
+            WriteLine("   /Resources " + resources);
+            WriteLine("   /Length " + std::to_string(data.size()));
+            if (!filter.empty()) WriteLine("   /Filter " + filter);
+            if (!parms.empty()) WriteLine("   /DecodeParms " + parms);
+            WriteLine(">>");
+            if (sec_.EncryptionOn && !data.empty()) data = Rc4(ObjectKey(form), data);
+            out_.File.Write("stream\r\n");
+            out_.File.Write(data);
+            // The CR (LF under PDF/A) only ends data: an empty form stream has "endstream" right
+            // after the LF.
+            WriteLine(data.empty() ? "endstream" : info_.PdfA ? "\nendstream" : "\rendstream");
+            CloseObj();
+
+            // The page counts as imported only when the file held while it was read.
+            if (open) open->Check();
+            res_.XObjectResources += "/" + formName + " " + std::to_string(form) + " 0 R \r";
+            page.BoxWidth = width;
+            page.BoxHeight = height;
+            page.PageRotate = static_cast<std::int16_t>(std::fmod(std::nearbyint(rotate), 360.0));
+            page.PageObject = -page.PageObject;
         }
 
         // Placement.
-        const dw::SourcePage& page = *found;
         const float k = geo_.ScaleFactor;
         if (!(k > 0) || !std::isfinite(k)) throw platform::RunError(11, "Division by zero");
         SetXY(DestX, DestY);
@@ -259,7 +251,9 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         SetLastBox(geo_.CurrentX, top, geo_.CurrentX + xDim * k, top - YDim * k);
         RequireVersion(src->HeaderStep);
     } catch (const platform::RunError& e) {
-        RecordError("ImportPage", Filename, e);
+        // A fault on the file or a change while it was read is the error, whatever the reading
+        // made of the bytes.
+        RecordError("ImportPage", Filename, open ? open->Fault(e) : e);
     } catch (const std::bad_alloc&) {
         RecordError("ImportPage", Filename, platform::RunError(7, "Out of memory"));
     }

@@ -308,17 +308,27 @@ class OpenSourceFile {
     OpenSourceFile(const OpenSourceFile&) = delete;
     OpenSourceFile& operator=(const OpenSourceFile&) = delete;
 
+    // Throws the change when the file did not hold while it was read.
+    void Check() { d_.CheckUnchanged(); }
+    // What went wrong in a reading: the change when the file did not hold, else `e`.
+    platform::RunError Fault(const platform::RunError& e) {
+        try {
+            d_.CheckUnchanged();
+        } catch (const platform::RunError& change) {
+            return change;
+        }
+        return e;
+    }
     // Runs `read` on the file; when the file did not hold meanwhile, the change is the error,
     // whatever `read` made of the bytes.
     template <class Read>
     void Checked(Read&& read) {
         try {
             read();
-        } catch (...) {
-            d_.CheckUnchanged();
-            throw;
+        } catch (const platform::RunError& e) {
+            throw Fault(e);
         }
-        d_.CheckUnchanged();
+        Check();
     }
 
   private:

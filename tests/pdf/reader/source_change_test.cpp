@@ -14,6 +14,7 @@
 #include "pdf/reader/guarded_mapping.h"
 #include "pdf/reader/source_document.h"
 #include "pdf_builder.h"
+#include "platform/messages.h"
 #include "tests/support/file_race.h"
 #include "tests/support/temp_dir.h"
 
@@ -137,6 +138,45 @@ TEST(SourceChange, AFileChangedBetweenCallsIsNeverMixedWithWhatWasReadOfIt) {
         EXPECT_EQ(pdf.find("Pagina 3"), std::string::npos);
         EXPECT_EQ(pdf.find("Cambio"), std::string::npos);
     }
+}
+
+// Cuts a file when a message box is shown, as another process may at any moment of a reading.
+class CutOnMessage : public platform::MessageBackend {
+  public:
+    explicit CutOnMessage(std::string path) : path_(std::move(path)) {}
+    int Show(const platform::MessageBox&) override {
+        ++shown;
+        if (::truncate(path_.c_str(), 0) != 0) ADD_FAILURE() << "cannot cut " << path_;
+        return platform::kOk;
+    }
+    int shown = 0;
+
+  private:
+    std::string path_;
+};
+
+// GetInfo of a file cut after its newest cross-reference section was read, while its page tree
+// is still to be read: the change is what GetInfo records, not what the reading made of the
+// zeros it met, and the source is not kept.
+TEST(SourceChange, AFileCutWhileGetInfoReadsItFailsWithTheChange) {
+    const testsupport::TempDir dir("source-cut-getinfo");
+    const std::string path = (dir / "cut.pdf").string();
+    readertest::PdfBuilder b;
+    readertest::AddSimpleDocument(b, 400);
+    // An older section that is no section: its message box is where the file is cut.
+    b.StartXref(b.ClassicAll("<< /Size 403 /Root 1 0 R /Prev 9 >>"));
+    WriteFile(path, b.bytes);
+    const auto cut = std::make_shared<CutOnMessage>(path);
+    const auto before = platform::SetMessageBackend(cut);
+    ChangeDocwright d;
+    EXPECT_EQ(d.GetInfo(path), 0);
+    platform::SetMessageBackend(before);
+    EXPECT_EQ(cut->shown, 1);
+    EXPECT_EQ(d.ErrNumber(), platform::kErrDeviceIO);
+    EXPECT_EQ(d.ErrDescription(), "Device I/O error: the file changed while it was read - " + path);
+    WriteFile(path, b.bytes);
+    EXPECT_EQ(d.GetInfo(path), 0);
+    EXPECT_EQ(d.ErrNumber(), platform::kErrDeviceIO);
 }
 
 // Opened, then cut by another process before its bytes are read: the reading meets zeros where
