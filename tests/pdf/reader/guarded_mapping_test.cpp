@@ -17,6 +17,15 @@
 #include "tests/support/file_race.h"
 #include "tests/support/temp_dir.h"
 
+// Under AddressSanitizer its report ends the process.
+#if defined(__SANITIZE_ADDRESS__)
+#define QORM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QORM_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 const std::size_t kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -100,8 +109,11 @@ TEST(GuardedMapping, BusErrorsOutsideEveryMappingStillEndTheProcess) {
             c.raise();
             return 0;
         });
-#if defined(__SANITIZE_ADDRESS__)
-        EXPECT_NE(ended, "");
+#if defined(QORM_SANITIZED)
+        // The sanitizer's report, then its abort or its exit status.
+        EXPECT_TRUE(ended == std::string("killed by ") + ::strsignal(SIGABRT) ||
+                    ended.starts_with("exited with"))
+            << ended;
 #else
         EXPECT_EQ(ended, std::string("killed by ") + ::strsignal(SIGBUS));
 #endif
