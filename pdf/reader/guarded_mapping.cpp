@@ -64,7 +64,8 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
             // A slot refilled meanwhile would pair another mapping's end with this begin.
             if (slot.begin.load() != begin || at >= end) continue;
             // The rest of the mapping reads as zeros from the faulting page on; the touch is
-            // retried when the handler returns.
+            // retried when the handler returns. Where the system refuses even that, the fault
+            // goes on as if it were not ours.
             const std::uintptr_t page = at & ~(pageSize - 1);
             if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/file_race.h"
@@ -79,6 +80,37 @@ TEST(GuardedMapping, AFileCutUnderOneMappingReadsZerosThereAndSpoilsNoOther) {
     ASSERT_TRUE(ma);
     EXPECT_EQ(Touch(ma, kPage - 1), 'a');
     EXPECT_FALSE(ma.Faulted());
+}
+
+// Threads each mapping a file of their own, over and over, while every file is cut under its
+// mapping: each thread sees zeros and a fault in its own mapping only, whatever the others do.
+TEST(GuardedMapping, ThreadsReadingFilesOfTheirOwnSeeOnlyTheirOwnFaults) {
+    const testsupport::TempDir dir("guarded-threads");
+    constexpr int kThreads = 4, kRounds = 40;
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const char fill = static_cast<char>('a' + t);
+            for (int round = 0; round < kRounds && failures[t].empty(); ++round) {
+                // Every other round leaves the file whole.
+                const bool cut = round % 2 == 0;
+                const PagesFile f(dir, "t" + std::to_string(t), 4, fill);
+                const dw::GuardedMapping m = dw::GuardedMapping::Map(f.fd(), f.size());
+                if (!m) {
+                    failures[t] = "no mapping";
+                    break;
+                }
+                if (cut) f.CutTo(2);
+                const char last = Touch(m, 3 * kPage), first = Touch(m, 0);
+                if (first != fill || last != (cut ? '\0' : fill) || m.Faulted() != cut)
+                    failures[t] = "round " + std::to_string(round) + ": read '" + first + "', '" +
+                                  last + "'" + (m.Faulted() ? ", faulted" : "");
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
 // In a child of its own, with a guarded mapping live: bus errors that are not a touch of it end
