@@ -89,6 +89,8 @@ void Docwright::CopyObjectTree(std::string& text, std::int32_t owner) {
             }
             CloseObj();
         }
+        // Copies count only when the bytes they came from held.
+        if (src->IsOpen()) src->CheckUnchanged();
     } catch (...) {
         // Copies begun by this call are forgotten, so a later call copies them again; what was
         // written stays in the file, unreferenced.
@@ -99,6 +101,8 @@ void Docwright::CopyObjectTree(std::string& text, std::int32_t owner) {
 
 void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber, float DestX,
                            float DestY, float xDim, float YDim) {
+    // The file a page is read from stays open until the trap below has seen whether it held.
+    std::optional<dw::OpenSourceFile> open;
     try {
         if (PageNumber < 1)
             throw platform::RunError(platform::kErrSubscript,
@@ -119,7 +123,6 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
             throw platform::RunError(platform::kErrSubscript,
                                      platform::ErrorDescription(platform::kErrSubscript));
         // A page not imported yet is read from the file, and found there first if need be.
-        std::optional<dw::OpenSourceFile> open;
         if (src->PageNeedsFile(PageNumber)) {
             // One source at a time holds its bytes and decoded streams.
             dw::SetAsideAllBut(reader_.Sources, src);
@@ -215,6 +218,8 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
             WriteLine(data.empty() ? "endstream" : info_.PdfA ? "\nendstream" : "\rendstream");
             CloseObj();
 
+            // The page counts as imported only when the file held while it was read.
+            if (open) open->Check();
             res_.XObjectResources += "/" + formName + " " + std::to_string(form) + " 0 R \r";
             page.BoxWidth = width;
             page.BoxHeight = height;
@@ -246,7 +251,9 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         SetLastBox(geo_.CurrentX, top, geo_.CurrentX + xDim * k, top - YDim * k);
         RequireVersion(src->HeaderStep);
     } catch (const platform::RunError& e) {
-        RecordError("ImportPage", Filename, e);
+        // A fault on the file or a change while it was read is the error, whatever the reading
+        // made of the bytes.
+        RecordError("ImportPage", Filename, open ? open->Fault(e) : e);
     } catch (const std::bad_alloc&) {
         RecordError("ImportPage", Filename, platform::RunError(7, "Out of memory"));
     }

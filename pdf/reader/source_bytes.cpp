@@ -1,17 +1,16 @@
 // Opening a source file and holding its bytes.
 #include "pdf/reader/source_bytes.h"
 
+#include <linux/magic.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
 #include <new>
 #include <utility>
 
 #include "platform/error.h"
-#include "platform/input_file.h"
 
 namespace dw {
 
@@ -27,6 +26,18 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// A share's file may change on another machine without its size or times telling this one at
+// once, and a mapping of it would show the change page by page: it is read whole instead.
+bool OnNetworkShare(int fd) {
+    constexpr long kCifs = 0xFF534D42, kSmb2 = 0xFE534D42, kFuse = 0x65735546, kCeph = 0x00C36400,
+                   kAfs = 0x5346414F;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return true;
+    const long type = static_cast<long>(fs.f_type);
+    return type == NFS_SUPER_MAGIC || type == SMB_SUPER_MAGIC || type == kCifs || type == kSmb2 ||
+           type == kFuse || type == kCeph || type == kAfs || type == CODA_SUPER_MAGIC;
 }
 
 constexpr std::size_t kOwnPagesFrom = std::size_t{8} << 20;
@@ -62,23 +73,57 @@ SourceBytes::Buffer::~Buffer() {
         delete[] data_;
 }
 
-void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool confined) {
-    if (fromFile_ && buffer_) {
-        open_ = true;
-        return;
+std::string_view SourceBytes::Held() const {
+    if (mapping_) return mapping_.View();
+    if (fromFile_) return buffer_ ? std::string_view(buffer_.data(), size_) : std::string_view();
+    return owned_;
+}
+
+void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool confined,
+                       const struct stat* seen) {
+    // Offsets learnt from the file hold only for the same file, unchanged.
+    if (spoiled_) Changed("changed since it was first read");
+    if (fromFile_ && (mapping_ || buffer_)) {
+        // The bytes held are those of the file the path names, checked when it was first
+        // opened, while it is the same file with the same size and times.
+        struct stat now {};
+        if (seen || ::stat(path.c_str(), &now) == 0) {
+            if (!SameFile(seen ? *seen : now, identity_))
+                Changed("changed since it was first read");
+            open_ = true;
+            return;
+        }
     }
     // Never waits on a FIFO, reads only a regular file of a sane size, and a file named by a
     // Windows path only inside the drives root.
-    const platform::InputFile file = platform::OpenInputFile(path, maxBytes, confined);
+    platform::InputFile file = platform::OpenInputFile(path, maxBytes, confined);
+    struct stat now {};
+    if (::fstat(file.fd(), &now) != 0) throw platform::ErrorFromErrno(errno);
+    if (known_ && !SameFile(now, identity_)) Changed("changed since it was first read");
+    if (!fromFile_ || !(mapping_ || buffer_)) {
+        const auto size = static_cast<std::size_t>(now.st_size);
+        if (!OnNetworkShare(file.fd())) mapping_ = GuardedMapping::Map(file.fd(), size);
+        if (mapping_)
+            file_ = std::move(file);  // tells whether the mapped file changes
+        else
+            ReadWhole(file.fd(), size);
+        size_ = size;
+        owned_.clear();
+        fromFile_ = true;
+        identity_ = now;
+        known_ = true;
+    }
+    open_ = true;
+}
+
+void SourceBytes::ReadWhole(int fd, std::size_t size) {
     struct stat before {};
-    if (::fstat(file.fd(), &before) != 0) throw platform::ErrorFromErrno(errno);
-    const auto size = static_cast<std::size_t>(before.st_size);
+    if (::fstat(fd, &before) != 0) throw platform::ErrorFromErrno(errno);
     // One byte more than the size, to see a file that grows meanwhile.
     Buffer buffer(size + 1);
     std::size_t got = 0;
     while (got <= size) {
-        const ssize_t r =
-            ::pread(file.fd(), buffer.data() + got, size + 1 - got, static_cast<off_t>(got));
+        const ssize_t r = ::pread(fd, buffer.data() + got, size + 1 - got, static_cast<off_t>(got));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) throw platform::ErrorFromErrno(errno);
         if (r == 0) break;
@@ -86,33 +131,45 @@ void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool conf
     }
     // A file cut, grown or written while it was read would mix two files, or none.
     struct stat after {};
-    if (::fstat(file.fd(), &after) != 0) throw platform::ErrorFromErrno(errno);
+    if (::fstat(fd, &after) != 0) throw platform::ErrorFromErrno(errno);
     if (got != size || !SameFile(before, after)) Changed("changed while it was read");
-    // Offsets learnt from the bytes released hold only for the same bytes.
-    if (released_ && (size != releasedSize_ || std::hash<std::string_view>{}(std::string_view(
-                                                   buffer.data(), size)) != releasedHash_))
-        Changed("changed since it was first read");
     buffer_ = std::move(buffer);
-    size_ = size;
-    owned_.clear();
-    fromFile_ = true;
-    open_ = true;
 }
 
 void SourceBytes::OpenBytes(std::string bytes) {
+    mapping_.Unmap();
+    file_.Close();
     buffer_ = Buffer();
     size_ = 0;
     owned_ = std::move(bytes);
     fromFile_ = false;
-    released_ = false;
+    known_ = false;
+    spoiled_ = false;
     open_ = true;
 }
 
+void SourceBytes::Check() {
+    if (!open_ || !fromFile_) return;
+    if (spoiled_) Changed("changed while it was read");
+    // Bytes read whole were checked as they were read.
+    if (!mapping_) return;
+    struct stat now {};
+    if (!mapping_.Faulted() && ::fstat(file_.fd(), &now) == 0 && SameFile(now, identity_)) return;
+    spoiled_ = true;
+    Changed("changed while it was read");
+}
+
+void SourceBytes::Close() {
+    if (open_ && mapping_.Faulted()) spoiled_ = true;
+    open_ = false;
+    // Zeros stand where the file was cut: the bytes serve no more.
+    if (spoiled_) Release();
+}
+
 void SourceBytes::Release() {
-    if (!fromFile_ || !buffer_) return;
-    releasedSize_ = size_;
-    releasedHash_ = std::hash<std::string_view>{}(std::string_view(buffer_.data(), size_));
-    released_ = true;
+    if (!fromFile_) return;
+    mapping_.Unmap();
+    file_.Close();
     buffer_ = Buffer();
     size_ = 0;
     open_ = false;

@@ -2,10 +2,12 @@
 #include "pdf/reader/source_document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "pdf/reader/inflate.h"
 #include "pdf/reader/object_rewrite.h"
@@ -196,11 +198,25 @@ struct NestingGuard {
 // ---------------------------------------------------------------- the file
 
 void SourceDocument::Open(const std::string& path) {
-    file_.Open(path, kMaxFileBytes, Confined);
+    static std::atomic<std::uint64_t> openings{0};
+    const bool seen = std::exchange(seenNow_, false);
+    file_.Open(path, kMaxFileBytes, Confined, seen ? &seen_ : nullptr);
+    lastOpened_ = ++openings;
     bytes_ = file_.View();
     fileSize_ = static_cast<std::int64_t>(bytes_.size());
     decodedInOpening_ = 0;
     overBudget_ = false;
+}
+
+void SourceDocument::CheckUnchanged() {
+    try {
+        file_.Check();
+    } catch (const platform::RunError&) {
+        // What was decoded from these bytes, or failed to, may hold zeros or another file's.
+        DropDecoded();
+        failedStreams_.clear();
+        throw;
+    }
 }
 
 void SourceDocument::OpenBytes(std::string bytes) {
@@ -211,8 +227,12 @@ void SourceDocument::OpenBytes(std::string bytes) {
     overBudget_ = false;
 }
 
-void SourceDocument::SetAside() {
-    file_.Release();
+void SourceDocument::SetAside(bool keepMapping) {
+    if (!keepMapping || !file_.IsMapped()) file_.Release();
+    DropDecoded();
+}
+
+void SourceDocument::DropDecoded() {
     ForgetDecoded();
     streams_.clear();
     streamUse_.clear();
@@ -221,11 +241,22 @@ void SourceDocument::SetAside() {
 
 void SetAsideAllBut(std::vector<std::unique_ptr<SourceDocument>>& sources,
                     const SourceDocument* inUse) {
-    for (const auto& other : sources)
-        if (other.get() != inUse) other->SetAside();
+    std::vector<SourceDocument*> mapped;
+    for (const auto& other : sources) {
+        if (other.get() == inUse) continue;
+        if (other->HoldsMapping()) mapped.push_back(other.get());
+        other->SetAside(true);
+    }
+    if (mapped.size() < static_cast<std::size_t>(kMappedSources)) return;
+    // The sources opened longest ago give up their mappings.
+    std::sort(mapped.begin(), mapped.end(), [](const SourceDocument* a, const SourceDocument* b) {
+        return a->LastOpened() > b->LastOpened();
+    });
+    for (std::size_t i = kMappedSources - 1; i < mapped.size(); ++i) mapped[i]->SetAside(false);
 }
 
 void SourceDocument::Close() {
+    seenNow_ = false;
     file_.Close();
     bytes_ = {};
 }
@@ -307,6 +338,8 @@ void SourceDocument::ReadXref(std::int64_t offset, std::int32_t& root, std::int3
         } else if (IsDigit(c)) {
             offset = ReadXrefStream(offset, root, info);
         } else {
+            // Bytes the file no longer holds are no broken section.
+            CheckUnchanged();
             platform::MsgBox("Parsing XRef error", platform::kOkOnly);
             return;
         }
@@ -490,7 +523,8 @@ void SourceDocument::Charge(std::int64_t textLength) {
 }
 
 bool SourceDocument::StreamObjectBytes(std::int32_t n, std::string_view& raw) {
-    const ObjectStream* s = LoadObjectStream(SourceXref[static_cast<std::size_t>(n)].ContainerStream);
+    const ObjectStream* s =
+        LoadObjectStream(SourceXref[static_cast<std::size_t>(n)].ContainerStream);
     SourceXrefEntry& me = SourceXref[static_cast<std::size_t>(n)];
     if (s && s->Count == 1) me.StreamIndex = 0;
     if (!s || me.StreamIndex < 0 || me.StreamIndex >= s->Count) return false;
@@ -514,8 +548,9 @@ SourceDocument::KidKind SourceDocument::PeekKid(std::int32_t n) {
         if (!StreamObjectBytes(n, raw)) return KidKind::Unknown;
     } else if (e.EntryKind == 1) {
         const FileObject x = FindFileObject(n, e.ByteOffset);
-        const auto cut =
-            x.Mark >= 0 ? x.Mark : x.End >= 0 ? x.End : static_cast<std::int64_t>(bytes_.size());
+        const auto cut = x.Mark >= 0  ? x.Mark
+                         : x.End >= 0 ? x.End
+                                      : static_cast<std::int64_t>(bytes_.size());
         raw = std::string_view(bytes_).substr(static_cast<std::size_t>(x.BodyFrom),
                                               static_cast<std::size_t>(cut - x.BodyFrom));
     } else {
@@ -543,8 +578,7 @@ SourceDocument::FileObject SourceDocument::FindFileObject(std::int32_t n, std::i
     // The header "n g obj" lies in the first 4096 bytes.
     const std::string_view head = file.substr(start, 4096);
     const auto objAt = head.find("obj");
-    if (objAt == std::string_view::npos)
-        Invalid("no object at offset " + std::to_string(start));
+    if (objAt == std::string_view::npos) Invalid("no object at offset " + std::to_string(start));
     x.HeaderNumber = RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
     // A damaged table must not make one object stand in for another.
     if (n != 0 && !HeaderNames(head, n))
@@ -781,7 +815,6 @@ const ObjectStream& SourceDocument::Hold(std::int32_t n, ObjectStream s) {
     held.Use = streamUse_.begin();
     return held.Stream;
 }
-
 
 std::string SourceDocument::InheritedValue(const std::string& objectText, std::string_view key) {
     std::string text = objectText;

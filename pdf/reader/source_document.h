@@ -4,6 +4,8 @@
 // /Prev chains, page trees and /Parent chains end with an error.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -81,16 +83,30 @@ class SourceDocument {
 
     // ---- The file ----
     // Opens the file for one reading (a GetInfo, a page read or imported): its bytes as
-    // SourceBytes holds them, read whole at the first opening. Throws file-not-found and
-    // friends, and for a file that changed while it was read or since it was set aside.
+    // SourceBytes holds them, mapped at the first opening. Throws file-not-found and friends,
+    // and for a file that changed since it was first read.
     void Open(const std::string& path);
+    // Throws "the file changed while it was read" when what this opening read cannot be
+    // trusted (a touch of the file faulted, or it changed meanwhile), after dropping what was
+    // decoded from it; the file is then read no more. Nothing while closed.
+    void CheckUnchanged();
     void Close();
+    // The file as its path named it just now, when the caller looked: the next opening within
+    // the same call takes it for its own look.
+    void Seen(const struct stat& file) {
+        seen_ = file;
+        seenNow_ = true;
+    }
     bool IsOpen() const { return file_.IsOpen(); }
     // For tests and harnesses: use these bytes as the file.
     void OpenBytes(std::string bytes);
-    // Gives up what the source holds for reading (the file's bytes, decoded streams) while
-    // another source is in use; failures and what was learnt of the file stay.
-    void SetAside();
+    // Gives up what the source holds for reading while another source is in use: its decoded
+    // streams, and its bytes unless `keepMapping` and they are a mapping. Failures and what was
+    // learnt of the file stay.
+    void SetAside(bool keepMapping = false);
+    bool HoldsMapping() const { return file_.IsMapped(); }
+    // When the source was last opened, in openings of all sources.
+    std::uint64_t LastOpened() const { return lastOpened_; }
 
     // ---- Reading steps, each may throw platform::RunError ----
     void ReadHeader();             // HeaderStep from the eighth byte
@@ -175,6 +191,8 @@ class SourceDocument {
     std::int64_t MaxEntries() const { return static_cast<std::int64_t>(bytes_.size()) + 1024; }
 
   private:
+    // Drops the decoded object and content streams.
+    void DropDecoded();
     void CheckObjectNumber(std::int64_t n) const;
     // Takes an object's text length from the budget below; invalid data once it is spent.
     void Charge(std::int64_t textLength);
@@ -230,6 +248,9 @@ class SourceDocument {
     WalkNode ReadWalkNode(const std::string& text, std::int32_t parent);
 
     SourceBytes file_;
+    struct stat seen_ {};
+    bool seenNow_ = false;
+    std::uint64_t lastOpened_ = 0;
     std::string_view bytes_;     // the file's bytes while it is open
     std::int64_t fileSize_ = 0;  // and their number, kept while it is closed
     struct HeldStream {
@@ -264,7 +285,12 @@ class SourceDocument {
     ParseCursor::ObjectTextFn resolver_ = [this](std::int32_t n) { return ObjectText(n); };
 };
 
-// Sets aside every source but the one in use: one source at a time holds its bytes.
+// Sources that keep their mapping while set aside, the one in use included: a few, so that a
+// caller moving between templates maps each once, and many sources hold few mappings.
+constexpr int kMappedSources = 4;
+
+// Sets aside every source but the one in use: one source at a time holds decoded streams and
+// bytes read whole, and the kMappedSources opened last hold their mappings.
 void SetAsideAllBut(std::vector<std::unique_ptr<SourceDocument>>& sources,
                     const SourceDocument* inUse);
 
@@ -281,6 +307,29 @@ class OpenSourceFile {
     }
     OpenSourceFile(const OpenSourceFile&) = delete;
     OpenSourceFile& operator=(const OpenSourceFile&) = delete;
+
+    // Throws the change when the file did not hold while it was read.
+    void Check() { d_.CheckUnchanged(); }
+    // What went wrong in a reading: the change when the file did not hold, else `e`.
+    platform::RunError Fault(const platform::RunError& e) {
+        try {
+            d_.CheckUnchanged();
+        } catch (const platform::RunError& change) {
+            return change;
+        }
+        return e;
+    }
+    // Runs `read` on the file; when the file did not hold meanwhile, the change is the error,
+    // whatever `read` made of the bytes.
+    template <class Read>
+    void Checked(Read&& read) {
+        try {
+            read();
+        } catch (const platform::RunError& e) {
+            throw Fault(e);
+        }
+        Check();
+    }
 
   private:
     SourceDocument& d_;

@@ -15,8 +15,7 @@ namespace {
 
 constexpr int kErrInvalidFileFormat = 321;
 
-bool FileExists(const std::string& localPath) {
-    struct stat st {};
+bool FileExists(const std::string& localPath, struct stat& st) {
     return ::stat(localPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
@@ -68,7 +67,8 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
         reader_.SourceIndex = 0;
         return 0;
     }
-    if (!FileExists(path)) {
+    struct stat seen {};
+    if (!FileExists(path, seen)) {
         record(platform::RunError(platform::kErrFileNotFound,
                                   platform::ErrorDescription(platform::kErrFileNotFound)));
         reader_.SourceIndex = 0;
@@ -129,7 +129,22 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
             step([&] { start = d.FindStartXref(); });
             if (start >= 0) step([&] { d.ReadXref(start, root, info); });
         }
-        if (d.IsEncrypted) {
+        // What was read counts only where the file held throughout: else the change is
+        // recorded last, and the source fails with it.
+        bool held = true;
+        auto checkFile = [&] {
+            if (!d.IsOpen()) return;
+            step([&] {
+                try {
+                    d.CheckUnchanged();
+                } catch (const platform::RunError&) {
+                    held = false;
+                    throw;
+                }
+            });
+        };
+        if (d.IsEncrypted) checkFile();
+        if (d.IsEncrypted && held) {
             d.Close();
             reader_.SourceFileNumber = 0;
             reader_.Sources.pop_back();
@@ -139,7 +154,7 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
             reader_.FailedSources.emplace(upper, *failure);
             return 0;
         }
-        if (d.IsOpen()) {
+        if (d.IsOpen() && held) {
             // A value that cannot be read is recorded and left out; the source is kept.
             step([&] {
                 for (const platform::RunError& e : d.ReadInfo(info)) record(e);
@@ -156,6 +171,7 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
                 });
                 step([&] { d.ReadPdfAMark(root); });
             }
+            checkFile();
         }
         d.Close();
         reader_.SourceFileNumber = 0;
@@ -175,7 +191,8 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
         found = reader_.SourceCount;
     }
     reader_.SourceIndex = found;
-    const dw::SourceDocument& d = *reader_.Sources[found - 1];
+    dw::SourceDocument& d = *reader_.Sources[found - 1];
+    d.Seen(seen);
     PDFTitle = d.InfoTitle;
     PDFAuthor = d.InfoAuthor;
     PDFSubject = d.InfoSubject;
@@ -213,30 +230,39 @@ bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber
         dw::SetAsideAllBut(reader_.Sources, d);
         open.emplace(*d, reader_.SourceFileNumber);
     }
-    const dw::SourcePage* found = d->Page(PageNumber);
-    if (!found) return false;
-    const dw::SourcePage& page = *found;
-    float w, h;
-    std::int16_t rotate;
-    if (page.PageObject > 0) {
-        const std::string text = d->PageText(page);
-        std::string fault;
-        const dw::PageBoxSize box = d->PageMediaBox(page, text, fault);
-        if (!fault.empty()) {
-            RecordError("GetInfoPage", Filename,
-                        platform::RunError(platform::kErrInvalidData,
-                                           platform::ErrorDescription(platform::kErrInvalidData) +
-                                               ": " + fault));
-            return false;
+    const dw::SourcePage* found = nullptr;
+    float w = 0, h = 0;
+    std::int16_t rotate = 0;
+    std::string fault;
+    auto read = [&] {
+        found = d->Page(PageNumber);
+        if (!found) return;
+        const dw::SourcePage& page = *found;
+        if (page.PageObject > 0) {
+            const std::string text = d->PageText(page);
+            const dw::PageBoxSize box = d->PageMediaBox(page, text, fault);
+            if (!fault.empty()) return;
+            w = box.Width;
+            h = box.Height;
+            rotate = static_cast<std::int16_t>(
+                dw::RoundToLong(dw::LeadingNumber(d->PageValue(page, text, "Rotate"))));
+        } else {
+            w = page.BoxWidth;
+            h = page.BoxHeight;
+            rotate = page.PageRotate;
         }
-        w = box.Width;
-        h = box.Height;
-        rotate = static_cast<std::int16_t>(
-            dw::RoundToLong(dw::LeadingNumber(d->PageValue(page, text, "Rotate"))));
-    } else {
-        w = page.BoxWidth;
-        h = page.BoxHeight;
-        rotate = page.PageRotate;
+    };
+    if (open)
+        open->Checked(read);
+    else
+        read();
+    if (!found) return false;
+    if (!fault.empty()) {
+        RecordError("GetInfoPage", Filename,
+                    platform::RunError(
+                        platform::kErrInvalidData,
+                        platform::ErrorDescription(platform::kErrInvalidData) + ": " + fault));
+        return false;
     }
     Width = std::floor(w * 10 / geo_.ScaleFactor) / 10;
     Height = std::floor(h * 10 / geo_.ScaleFactor) / 10;

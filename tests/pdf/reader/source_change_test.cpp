@@ -2,13 +2,19 @@
 // GetInfo or a loop of imports reads it, or the file is replaced between two calls. Every call
 // answers from one whole file or records an error; none dies of a signal or mixes two files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/core/docwright.h"
+#include "pdf/reader/guarded_mapping.h"
+#include "pdf/reader/source_document.h"
 #include "pdf_builder.h"
+#include "platform/messages.h"
 #include "tests/support/file_race.h"
 #include "tests/support/temp_dir.h"
 
@@ -74,44 +80,187 @@ TEST(SourceChange, ASourceCutWhileItIsReadGivesAnErrorNeverASignal) {
     EXPECT_EQ(importing, "") << "ImportPage";
 }
 
-// A source read by GetInfo and then replaced by another file: pages are read from the file as it
-// was while the source keeps its bytes; once another source took its place, the file is read
-// again and must be the same, or the pages not yet read fail, never mixing the two files.
-TEST(SourceChange, AFileReplacedBetweenCallsIsNeverMixedWithWhatWasReadOfIt) {
-    const testsupport::TempDir dir("source-replaced");
-    const std::string first = readertest::ManyPages(3, "Pagina"),
-                      second = readertest::ManyPages(3, "Cambiata");
-    const std::string a = (dir / "a.pdf").string(), b = (dir / "b.pdf").string();
-    WriteFile(a, first);
-    WriteFile(b, second);
-    const std::string out = (dir / "out.pdf").string();
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
+// A source read by GetInfo and then rewritten in place to the same size with other pages, while
+// it still holds its mapping and after it gave it up to other sources: the pages imported before
+// stay placed and keep their sizes; every page not yet imported fails, never mixing the files.
+TEST(SourceChange, AFileChangedBetweenCallsIsNeverMixedWithWhatWasReadOfIt) {
+    for (const bool setAside : {false, true}) {
+        SCOPED_TRACE(setAside ? "set aside before the change" : "in use at the change");
+        const testsupport::TempDir dir("source-replaced");
+        const std::string first = readertest::ManyPages(3, "Pagina"),
+                          second = readertest::ManyPages(3, "Cambio");
+        ASSERT_EQ(first.size(), second.size());
+        const std::string a = (dir / "a.pdf").string(), out = (dir / "out.pdf").string();
+        WriteFile(a, first);
+        std::vector<std::string> others;
+        for (int i = 0; i < 6; ++i) {
+            others.push_back((dir / ("other" + std::to_string(i) + ".pdf")).string());
+            WriteFile(others.back(), readertest::ManyPages(1, "Altro"));
+        }
+
+        ChangeDocwright d;
+        d.BeginDoc(out);
+        ASSERT_EQ(d.GetInfo(a), 3);
+        d.BeginPage();
+        d.ImportPage(a, 1, 0, 0);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        // Other sources in use: a gives up its bytes, and reads the same file again.
+        for (const std::string& other : others) ASSERT_EQ(d.GetInfo(other), 1);
+        d.ImportPage(a, 2, 0, 0);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        if (setAside) {
+            for (const std::string& other : others) ASSERT_TRUE(d.GetInfoPage(other, 1));
+        }
+
+        WriteFile(a, second);
+        d.ImportPage(a, 3, 0, 0);
+        EXPECT_EQ(d.ErrNumber(), platform::kErrDeviceIO);
+        EXPECT_EQ(d.ErrDescription(),
+                  "Device I/O error: the file changed since it was first read - " + a);
+        EXPECT_THROW(d.GetInfoPage(a, 3), platform::RunError);
+        float w = 0;
+        EXPECT_TRUE(d.GetInfoPage(a, 2, w));
+        EXPECT_FLOAT_EQ(w, 595);
+        EXPECT_EQ(d.GetInfo(a), 3);
+        d.ClearError();
+        d.ImportPage(a, 1, 0, 0);  // placed again as it was imported
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        d.EndPage();
+        d.EndDoc();
+        const std::string pdf = ReadWhole(out);
+        EXPECT_NE(pdf.find("(Pagina 1)"), std::string::npos);
+        EXPECT_NE(pdf.find("(Pagina 2)"), std::string::npos);
+        EXPECT_EQ(pdf.find("Pagina 3"), std::string::npos);
+        EXPECT_EQ(pdf.find("Cambio"), std::string::npos);
+    }
+}
+
+// Cuts a file when a message box is shown, as another process may at any moment of a reading.
+class CutOnMessage : public platform::MessageBackend {
+  public:
+    explicit CutOnMessage(std::string path) : path_(std::move(path)) {}
+    int Show(const platform::MessageBox&) override {
+        ++shown;
+        if (::truncate(path_.c_str(), 0) != 0) ADD_FAILURE() << "cannot cut " << path_;
+        return platform::kOk;
+    }
+    int shown = 0;
+
+  private:
+    std::string path_;
+};
+
+// GetInfo of a file cut after its newest cross-reference section was read, while its page tree
+// is still to be read: the change is what GetInfo records, not what the reading made of the
+// zeros it met, and the source is not kept.
+TEST(SourceChange, AFileCutWhileGetInfoReadsItFailsWithTheChange) {
+    const testsupport::TempDir dir("source-cut-getinfo");
+    const std::string path = (dir / "cut.pdf").string();
+    readertest::PdfBuilder b;
+    readertest::AddSimpleDocument(b, 400);
+    // An older section that is no section: its message box is where the file is cut.
+    b.StartXref(b.ClassicAll("<< /Size 403 /Root 1 0 R /Prev 9 >>"));
+    WriteFile(path, b.bytes);
+    const auto cut = std::make_shared<CutOnMessage>(path);
+    const auto before = platform::SetMessageBackend(cut);
     ChangeDocwright d;
-    d.BeginDoc(out);
-    ASSERT_EQ(d.GetInfo(a), 3);
-    WriteFile(a, second);
-    d.BeginPage();
-    d.ImportPage(a, 1, 0, 0);  // still the file GetInfo read
-    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
-    ASSERT_EQ(d.GetInfo(b), 3);  // b in use: a gives up its bytes
-    d.ImportPage(a, 2, 0, 0);
+    EXPECT_EQ(d.GetInfo(path), 0);
+    platform::SetMessageBackend(before);
+    EXPECT_EQ(cut->shown, 1);
     EXPECT_EQ(d.ErrNumber(), platform::kErrDeviceIO);
-    EXPECT_EQ(d.ErrDescription(),
-              "Device I/O error: the file changed since it was first read - " + a);
-    EXPECT_THROW(d.GetInfoPage(a, 3), platform::RunError);
-    EXPECT_EQ(d.GetInfo(a), 3);
-    // The same bytes again serve again.
-    WriteFile(a, first);
-    d.ClearError();
-    d.ImportPage(a, 2, 0, 0);
-    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
-    d.EndPage();
-    d.EndDoc();
-    std::ifstream in(out, std::ios::binary);
-    const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(pdf.find("(Pagina 1)"), std::string::npos);
-    EXPECT_NE(pdf.find("(Pagina 2)"), std::string::npos);
-    EXPECT_EQ(pdf.find("Cambiata"), std::string::npos);
+    EXPECT_EQ(d.ErrDescription(), "Device I/O error: the file changed while it was read - " + path);
+    WriteFile(path, b.bytes);
+    EXPECT_EQ(d.GetInfo(path), 0);
+    EXPECT_EQ(d.ErrNumber(), platform::kErrDeviceIO);
+}
+
+// Opened, then cut by another process before its bytes are read: the reading meets zeros where
+// the file was, fails with the change, and the file is read no more, even once it is whole again.
+TEST(SourceChange, AFileCutAfterItWasOpenedFailsTheReadingNotTheProcess) {
+    const testsupport::TempDir dir("source-cut");
+    const std::string bytes = readertest::ManyPages(200);
+    const std::string path = (dir / "cut.pdf").string();
+    WriteFile(path, bytes);
+    dw::SourceDocument d;
+    d.Open(path);
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    EXPECT_THROW(d.FindStartXref(), platform::RunError);
+    try {
+        d.CheckUnchanged();
+        ADD_FAILURE() << "no change seen";
+    } catch (const platform::RunError& e) {
+        EXPECT_EQ(e.number(), platform::kErrDeviceIO);
+        EXPECT_EQ(e.description(), "Device I/O error: the file changed while it was read");
+    }
+    d.Close();
+    WriteFile(path, bytes);
+    try {
+        d.Open(path);
+        ADD_FAILURE() << "opened again";
+    } catch (const platform::RunError& e) {
+        EXPECT_EQ(e.description(), "Device I/O error: the file changed since it was first read");
+    }
+}
+
+// The lines of /proc/self/maps that name a file under `dir`.
+int MappingsUnder(const std::string& dir) {
+    std::ifstream maps("/proc/self/maps");
+    int n = 0;
+    for (std::string line; std::getline(maps, line);) n += line.find(dir) != std::string::npos;
+    return n;
+}
+
+// A caller reading many sources holds the mappings of the few it opened last; one it comes back
+// to is mapped again.
+TEST(SourceChange, ManySourcesHoldTheMappingsOfTheLastFew) {
+    const testsupport::TempDir dir("source-many");
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) {
+        files.push_back((dir / ("f" + std::to_string(i) + ".pdf")).string());
+        WriteFile(files.back(), readertest::ManyPages(2, "Foglio" + std::to_string(i)));
+    }
+    ChangeDocwright d;
+    for (const std::string& f : files) {
+        ASSERT_EQ(d.GetInfo(f), 2);
+        EXPECT_LE(MappingsUnder(dir.str()), dw::kMappedSources);
+    }
+    EXPECT_GE(MappingsUnder(dir.str()), 2);
+    for (const std::string& f : files) EXPECT_TRUE(d.GetInfoPage(f, 2)) << f;
+    EXPECT_LE(MappingsUnder(dir.str()), dw::kMappedSources);
+}
+
+// More readers of one file than the process keeps mappings: the rest read it whole, answer
+// alike, and alike refuse the pages they have not read once the file changed.
+TEST(SourceChange, ReadersBeyondTheMappingsReadTheFileWholeAndSeeItsChangeAlike) {
+    const testsupport::TempDir dir("source-readers");
+    const std::string path = (dir / "shared.pdf").string();
+    const std::string first = readertest::ManyPages(3, "Pagina"),
+                      second = readertest::ManyPages(3, "Cambio");
+    WriteFile(path, first);
+    std::vector<std::unique_ptr<ChangeDocwright>> readers;
+    for (int i = 0; i < dw::GuardedMapping::kSlots + 6; ++i) {
+        readers.push_back(std::make_unique<ChangeDocwright>());
+        ASSERT_EQ(readers.back()->GetInfo(path), 3) << i;
+        float w = 0;
+        ASSERT_TRUE(readers.back()->GetInfoPage(path, 1, w)) << i;
+        EXPECT_FLOAT_EQ(w, 595);
+    }
+    EXPECT_LE(MappingsUnder(dir.str()), dw::GuardedMapping::kSlots);
+    WriteFile(path, second);
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        try {
+            readers[i]->GetInfoPage(path, 2);
+            ADD_FAILURE() << "reader " << i << " read the changed file";
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.description(),
+                      "Device I/O error: the file changed since it was first read");
+        }
+    }
 }
 
 }  // namespace
