@@ -62,19 +62,17 @@ void Docwright::EndObject() {
                    FormatNumber(-2 * geo_.PageHeight) + " " + FormatNumber(2 * geo_.PageWidth) +
                    " " + FormatNumber(2 * geo_.PageHeight) + "]\r/Matrix [1 0 0 1 0 0]";
     r.Stream = std::move(content_.ObjectContent.Text);
-    r.HasStream = true;
     r.FormIndex = res_.FormObjectCount;
     content_.ObjectContent.Reset();
     content_.InObject = false;
-    const std::string annotRefs = f.AnnotRefs, alias = f.Alias;
     RecordResource(std::move(r));
 
     // Placements made before the object existed: on finished pages and on the open page.
-    const std::string placeholder = Placeholder(alias);
+    const std::string placeholder = Placeholder(f.Alias);
     for (auto& [record, page] : pages_.Extras)
         if (record <= pages_.PageCount && page.HasPlaceholders)
-            ResolvePlaceholder(page.Annots, placeholder, annotRefs);
-    ResolvePlaceholder(pages_.PageAnnots, placeholder, annotRefs);
+            ResolvePlaceholder(page.Annots, placeholder, f.AnnotRefs);
+    ResolvePlaceholder(pages_.PageAnnots, placeholder, f.AnnotRefs);
 }
 
 void Docwright::DrawObject(const std::string& name) {

@@ -59,13 +59,11 @@ void Docwright::EndTiling() {
     if (!c.InTiling) return;
     PendingResource r;
     r.Stream = std::move(c.TilingContent.Text);
-    r.HasStream = true;
     c.TilingContent.Reset();
     c.InTiling = false;
     c.ColorLocked = false;
     r.Alias = dw::PdfName(c.TilingAlias);
     r.Name = NewPatternRecording(c.TilingAlias);
-    r.Pattern = true;
     r.Dictionary = c.TilingHeader;
     RecordResource(std::move(r));
 }
@@ -133,7 +131,6 @@ void Docwright::AddGradient(const std::string& alias, std::int32_t style,
     const std::string key = PatternKey(alias);
     r.Alias = dw::PdfName(key);
     r.Name = NewPatternRecording(key);
-    r.Pattern = true;
     r.Dictionary = std::move(text);
     RecordResource(std::move(r));
 }

@@ -10,7 +10,7 @@ void Docwright::RecordResource(PendingResource resource) {
     auto& pending = res_.Pending;
     pending.erase(std::remove_if(pending.begin(), pending.end(),
                                  [&](const PendingResource& older) {
-                                     return older.Pattern == resource.Pattern &&
+                                     return older.Pattern() == resource.Pattern() &&
                                             older.Alias == resource.Alias;
                                  }),
                   pending.end());
@@ -30,9 +30,9 @@ void Docwright::NameResource(const std::string& name) {
     std::int32_t n = 0;
     NewObj(n);
     WriteLine(r.Dictionary);
-    if (r.HasStream) WriteStream(r.Stream, n, {}, 0, 0);
+    if (r.Stream) WriteStream(*r.Stream, n, {}, 0, 0);
     CloseObj();
-    dw::ListResource(r.Pattern ? res_.PatternResources : res_.XObjectResources, "/" + r.Name, n);
+    dw::ListResource(r.Pattern() ? res_.PatternResources : res_.XObjectResources, "/" + r.Name, n);
     if (r.FormIndex > 0 && static_cast<std::size_t>(r.FormIndex) < res_.FormObjects.size())
         res_.FormObjects[static_cast<std::size_t>(r.FormIndex)].ObjectNumber = n;
 }

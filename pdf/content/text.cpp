@@ -183,7 +183,9 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
         fonts_.SizeTextValue = size;
         fonts_.SizeTextPrecision = Precision;
     }
-    // The same colours come back line after line: their operators are made once.
+    // The same colours come back line after line: their operators are made once. Making one
+    // names its pattern only where there is content to write it to; one made with nowhere to
+    // write it is made again when next used, so that the pattern is named then.
     auto colorOp = [this](TextState::ColorOpCache& c, const std::string& color,
                           const std::string& alternate) -> const std::string& {
         if (!c.Valid || c.Color != color || c.Alternate != alternate ||
@@ -192,7 +194,7 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
             c.Color = color;
             c.Alternate = alternate;
             c.Prefix = ResourcePrefix;
-            c.Valid = true;
+            c.Valid = content_.Target() != nullptr;
         }
         return c.Text;
     };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -520,11 +521,12 @@ protected:
     struct PendingResource {
         std::string Name;        // resource name, without "/"
         std::string Alias;       // the form object's alias, or the pattern's escaped key
-        bool Pattern = false;    // listed among the patterns, else among the XObjects
         std::string Dictionary;  // a stream's is closed by the stream writer's /Length
-        std::string Stream;      // the content of a form object or a tiling cell
-        bool HasStream = false;
+        // The content of a form object or a tiling cell; a gradient has none.
+        std::optional<std::string> Stream;
         std::int32_t FormIndex = 0;  // the form object's entry; 0 for a pattern
+        // Listed among the patterns, else among the XObjects.
+        bool Pattern() const { return FormIndex == 0; }
     };
 
     // An optional-content group and a conditional layer.

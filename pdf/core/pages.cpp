@@ -159,10 +159,9 @@ void Docwright::DrawOnPageObjects(bool endPass) {
         if (!paint) continue;
         const std::string name =
             f.ResourceName.empty() ? AliasResourceName(dw::PdfName(f.Alias), 1) : f.ResourceName;
-        const std::string annotRefs = f.AnnotRefs;
         if (content_.Target()) NameResource(name);
         AppendContent("q /" + name + " Do Q");
-        pages_.PageAnnots += annotRefs;
+        pages_.PageAnnots += f.AnnotRefs;
     }
 }
 

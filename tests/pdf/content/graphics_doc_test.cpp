@@ -530,6 +530,32 @@ TEST_F(Patterns, AnAliasRecordedAgainLeavesPagesDrawnBeforeAsTheyWere) {
     }
 }
 
+// Text drawn before any page makes the operator that restores a pattern fill, with nowhere to
+// write it. The page that reuses it names the pattern, which must then stay in the file when
+// its alias is recorded again.
+TEST_F(Patterns, AFillRestoredAfterTextBeforeAnyPageKeepsItsPattern) {
+    const std::string path = Path("before-page.pdf");
+    contenttest::ContentDocwright d;
+    d.BeginDoc(path);
+    const std::string p = d.Prefix();
+    d.SetFont("Arial", 10);
+    d.AddGradient("Sky", 0, "Red", "Yellow", 0, 0, 100, 0);
+    d.SetColorFill("Sky");
+    d.SetColorText("Blue");
+    d.DrawText(10, 10, "nowhere");
+    d.BeginPage();
+    d.DrawText(10, 10, "on the page");
+    d.AddGradient("Sky", 0, "Lime", "Yellow", 0, 0, 100, 0);
+    d.EndPage();
+    d.EndDoc();
+    ASSERT_TRUE(QpdfClean(path));
+    const std::string pdf = doctest::ReadFile(path);
+    // The page's operator names the first gradient, and its resources list it: it is written.
+    EXPECT_EQ(Count(pdf, "/Pattern cs /" + p + "SKY scn"), 1u);
+    EXPECT_EQ(Count(pdf, "/" + p + "SKY "), 2u);
+    EXPECT_EQ(Count(pdf, "/C0 [1 0 0]"), 1u);
+}
+
 TEST_F(Patterns, GradientOptionsAndTheFormObjectFlip) {
     dw_.SetMargins(0, 0, 20, 22);
     dw_.AddGradient("r", 1, "Red", "Blue", 1, 2, 3, 4, 5, 6, true, false);

@@ -126,13 +126,9 @@ std::set<std::string> QpdfTexts(const std::string& path) {
                                    : e;
                 continue;
             }
-            unsigned long u = hex(i + 1);
+            // As UTF-8; Windows-1252 text lies in the basic plane, one unit a character.
+            const unsigned long u = hex(i + 1);
             i += 4;
-            if (u >= 0xD800 && u < 0xDC00 && json.compare(i + 1, 2, "\\u") == 0) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (hex(i + 3) - 0xDC00);
-                i += 6;
-            }
-            // As UTF-8.
             if (u < 0x80) {
                 text += static_cast<char>(u);
             } else if (u < 0x800) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "../printer_env.h"
@@ -104,7 +103,7 @@ TEST(PrinterMain, StandardErrorLinesCarryTheProgramName) {
 TEST(PrinterMain, AViewerThatCannotStartIsNamed) {
     const testsupport::TempDir dir("viewer");
     const std::string notExecutable = dir.str() + "/viewer.txt";
-    std::ofstream(notExecutable) << "not a program\n";
+    PrinterEnv::Write(notExecutable, "not a program\n");
     const struct {
         std::string viewer;
         const char* why;
@@ -117,11 +116,9 @@ TEST(PrinterMain, AViewerThatCannotStartIsNamed) {
                                     "/scripts/sample-office.sh' '" + dir.str() + "/office' '" +
                                     QORM_BIN_DIR + "' 2>'" + dir.str() + "/err'");
         ASSERT_EQ(run.status, 0) << run.output;
-        std::ifstream errFile(dir.str() + "/err");
-        std::stringstream err;
-        err << errFile.rdbuf();
+        const std::string err = PrinterEnv::Read(dir.str() + "/err");
         // "<what>: <document>" for each printer, in the order they ran.
-        std::istringstream printed(run.output), lines(err.str());
+        std::istringstream printed(run.output), lines(err);
         const char* const programs[] = {"lulforms", "contribforms", "allowforms", "severforms",
                                         "noticeforms"};
         for (const char* program : programs) {
@@ -134,7 +131,7 @@ TEST(PrinterMain, AViewerThatCannotStartIsNamed) {
                                 " \xC3\xA8 stato scritto, ma il visualizzatore " + c.viewer +
                                 " non si avvia: " + c.why);
         }
-        EXPECT_EQ(err.str().find("Impossibile aprire"), std::string::npos) << err.str();
+        EXPECT_EQ(err.find("Impossibile aprire"), std::string::npos) << err;
         std::string more;
         EXPECT_FALSE(std::getline(lines, more)) << more;
     }
