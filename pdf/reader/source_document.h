@@ -122,9 +122,6 @@ class SourceDocument {
     // kMaxPages is cut to it, and the overflow thrown.
     void ReadCatalogue(std::int32_t root);
     void ReadPdfAMark(std::int32_t root);
-    // Replaces the pages by every page below node `node`, in reading order, with the walk's
-    // nodes, and counts them; throws what ended the walk early, keeping what it found.
-    void CollectPages(std::int32_t node);
 
     // Page `number` (1-based), walking on to it when it is not found yet (the file must be
     // open); nullptr beyond the count, or where the tree holds fewer pages than it counts.
@@ -186,7 +183,6 @@ class SourceDocument {
     const std::string& DecodedContent(std::int32_t n);
     void ForgetDecoded();
 
-    std::size_t FileSize() const { return bytes_.size(); }
     // Most entries a file of this size may declare.
     std::int64_t MaxEntries() const { return static_cast<std::int64_t>(bytes_.size()) + 1024; }
 
