@@ -174,6 +174,8 @@ class SourceDocument {
     // Bytes of text the file holds: its own, and its object streams' decoded, each counted
     // once. Reading or copying several times that means objects overlap or repeat.
     std::int64_t TextAvailable() const { return fileSize_ + streamTextKnown_; }
+    // Most object text that a step meant to read or copy each object about once may take.
+    std::int64_t RepeatedTextBound() const { return 8 * TextAvailable() + (16 << 20); }
     // Bytes of object text the loader has read so far, however they were asked for.
     std::int64_t TextBytesRead() const { return textBytesRead_; }
     const ParseCursor::ObjectTextFn& Resolver() const { return resolver_; }
