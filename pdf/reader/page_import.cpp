@@ -69,7 +69,7 @@ void Docwright::CopyObjectTree(std::string& text, std::int32_t owner) {
             const std::int32_t n = queued[i];
             dw::LoadedObject o = src->LoadObject(n, true);
             copied += static_cast<std::int64_t>(o.Dictionary.size() + o.StreamData.size());
-            if (const std::int64_t bound = 8 * src->TextAvailable() + (16 << 20); copied > bound)
+            if (const std::int64_t bound = src->RepeatedTextBound(); copied > bound)
                 Invalid("objects copied for the page exceed " + std::to_string(bound) +
                         " bytes, 8 times the file and its object streams");
             std::int32_t m = src->SourceXref[static_cast<std::size_t>(n)].CopiedAs;

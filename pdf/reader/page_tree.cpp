@@ -111,7 +111,6 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
     }
     const std::int64_t counted = hasKids ? RootCount(rest, kids) : -1;
     // The walk begins at the root just read.
-    walk_.Started = true;
     walk_.Entries = 1;
     if (hasKids)
         PushNode(pages, std::move(kids), rest);
@@ -134,15 +133,10 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
     }
     // A tree that says it has pages but gives none could not be read.
     if (SourcePages.empty()) {
-        ParseCursor node(rest.empty() ? text : rest);
+        ParseCursor node(rest);
         if (!node.FindKey("Count", 1) || LeadingNumber(node.ReadValue()) != 0)
             Invalid("no page found in the page tree");
     }
-}
-
-void SourceDocument::CollectPages(std::int32_t node) {
-    StartWalk(node);
-    WalkToTheEnd();
 }
 
 void SourceDocument::StartWalk(std::int32_t node) {
@@ -150,9 +144,6 @@ void SourceDocument::StartWalk(std::int32_t node) {
     pageCount_ = 0;
     walk_ = PageWalk{};
     walk_.Root = node;
-    // A sound tree reads each object about once, counted and walked; the walk goes on over
-    // several calls within one bound on what it reads.
-    walk_.Budget = 0;
 }
 
 void SourceDocument::WalkToTheEnd() {
@@ -354,10 +345,6 @@ void SourceDocument::WalkOn(std::size_t wanted) {
         w.OnPath = {};
     };
     try {
-        if (!w.Started) {
-            w.Started = true;
-            enter(w.Root, ObjectText(w.Root));
-        }
         // Depth first with a stack of its own, so that no shape of tree runs out of the
         // thread's stack: each level holds a node's kids and the next one to take.
         while (!w.Path.empty() && SourcePages.size() < wanted) {
@@ -389,7 +376,6 @@ void SourceDocument::WalkOn(std::size_t wanted) {
 
 WalkNode SourceDocument::ReadWalkNode(const std::string& text, std::int32_t parent) {
     WalkNode w;
-    w.Parent = parent;
     const auto self = static_cast<std::int32_t>(walk_.Nodes.size());
     ParseCursor cur(text);
     for (std::size_t k = 0; k < kInheritedKeys.size(); ++k) {

@@ -36,11 +36,10 @@ struct PageKid {
     std::string Inline;
 };
 
-// A page-tree node met by the walk: the node above it on the walk's path, and for each
-// inheritable key the text of its value where the node has one (references unresolved), with
-// the value resolved at first use and the index of the nearest node on the path that has the key.
+// A page-tree node met by the walk: for each inheritable key the text of its value where the
+// node has one (references unresolved), with the value resolved at first use, and the index of
+// the nearest node on the walk's path that has the key.
 struct WalkNode {
-    std::int32_t Parent = -1;
     std::array<std::string, 3> Raw;
     std::array<std::string, 3> Resolved;
     std::array<bool, 3> IsResolved{};
@@ -60,7 +59,7 @@ struct PageWalk {
         std::int32_t Self = 0;  // index in Nodes
     };
     std::int32_t Root = 0;
-    bool Started = false, Ended = false;
+    bool Ended = false;
     std::vector<Level> Path;
     std::vector<bool> OnPath;  // by object number
     std::vector<WalkNode> Nodes;

@@ -106,7 +106,7 @@ void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool conf
         if (mapping_)
             file_ = std::move(file);  // tells whether the mapped file changes
         else
-            ReadWhole(file.fd(), size);
+            ReadWhole(file.fd(), now);
         size_ = size;
         owned_.clear();
         fromFile_ = true;
@@ -116,9 +116,8 @@ void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool conf
     open_ = true;
 }
 
-void SourceBytes::ReadWhole(int fd, std::size_t size) {
-    struct stat before {};
-    if (::fstat(fd, &before) != 0) throw platform::ErrorFromErrno(errno);
+void SourceBytes::ReadWhole(int fd, const struct stat& before) {
+    const auto size = static_cast<std::size_t>(before.st_size);
     // One byte more than the size, to see a file that grows meanwhile.
     Buffer buffer(size + 1);
     std::size_t got = 0;

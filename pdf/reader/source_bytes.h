@@ -66,7 +66,8 @@ class SourceBytes {
 
   private:
     std::string_view Held() const;
-    void ReadWhole(int fd, std::size_t size);
+    // Reads the file whole, as `before` (its look when opened) says it is.
+    void ReadWhole(int fd, const struct stat& before);
 
     GuardedMapping mapping_;
     Buffer buffer_;  // the file read whole

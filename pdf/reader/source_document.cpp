@@ -514,7 +514,7 @@ void SourceDocument::Charge(std::int64_t textLength) {
     textBytesRead_ += textLength;
     if (textBudget_ < 0) return;
     textBudget_ += textLength;
-    const std::int64_t bound = 8 * TextAvailable() + (16 << 20);
+    const std::int64_t bound = RepeatedTextBound();
     if (textBudget_ > bound) {
         overBudget_ = true;
         Invalid("objects read over and over: more than " + std::to_string(bound) +

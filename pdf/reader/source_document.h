@@ -122,9 +122,6 @@ class SourceDocument {
     // kMaxPages is cut to it, and the overflow thrown.
     void ReadCatalogue(std::int32_t root);
     void ReadPdfAMark(std::int32_t root);
-    // Replaces the pages by every page below node `node`, in reading order, with the walk's
-    // nodes, and counts them; throws what ended the walk early, keeping what it found.
-    void CollectPages(std::int32_t node);
 
     // Page `number` (1-based), walking on to it when it is not found yet (the file must be
     // open); nullptr beyond the count, or where the tree holds fewer pages than it counts.
@@ -177,6 +174,8 @@ class SourceDocument {
     // Bytes of text the file holds: its own, and its object streams' decoded, each counted
     // once. Reading or copying several times that means objects overlap or repeat.
     std::int64_t TextAvailable() const { return fileSize_ + streamTextKnown_; }
+    // Most object text that a step meant to read or copy each object about once may take.
+    std::int64_t RepeatedTextBound() const { return 8 * TextAvailable() + (16 << 20); }
     // Bytes of object text the loader has read so far, however they were asked for.
     std::int64_t TextBytesRead() const { return textBytesRead_; }
     const ParseCursor::ObjectTextFn& Resolver() const { return resolver_; }
@@ -186,7 +185,6 @@ class SourceDocument {
     const std::string& DecodedContent(std::int32_t n);
     void ForgetDecoded();
 
-    std::size_t FileSize() const { return bytes_.size(); }
     // Most entries a file of this size may declare.
     std::int64_t MaxEntries() const { return static_cast<std::int64_t>(bytes_.size()) + 1024; }
 

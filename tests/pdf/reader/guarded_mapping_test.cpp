@@ -142,9 +142,10 @@ TEST(GuardedMapping, BusErrorsOutsideEveryMappingStillEndTheProcess) {
             return 0;
         });
 #if defined(QORM_SANITIZED)
-        // The sanitizer's report, then its abort or its exit status.
+        // The sanitizer's report, then its abort or its exit status (1 unless told otherwise),
+        // which the child's own failures above do not share.
         EXPECT_TRUE(ended == std::string("killed by ") + ::strsignal(SIGABRT) ||
-                    ended.starts_with("exited with"))
+                    ended == "exited with 1")
             << ended;
 #else
         EXPECT_EQ(ended, std::string("killed by ") + ::strsignal(SIGBUS));

@@ -157,6 +157,11 @@ TEST(ObjectStreams, StreamsDecodingFarBeyondWhatIsHeldAreReadWithinThatBound) {
     {
         const testsupport::HeapPeak heap;
         ASSERT_EQ(d.GetInfo(src), kPages) << d.ErrDescription();
+        // The root's count spares GetInfo the walk; the last page's size takes it through every
+        // stream.
+        float last = 0;
+        ASSERT_TRUE(d.GetInfoPage(src, kPages, last));
+        EXPECT_EQ(last, 300);
         peak = heap.Bytes();
     }
     const dw::SourceDocument& read = *d.Current();

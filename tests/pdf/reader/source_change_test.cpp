@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -207,12 +208,19 @@ TEST(SourceChange, AFileCutAfterItWasOpenedFailsTheReadingNotTheProcess) {
     }
 }
 
-// The lines of /proc/self/maps that name a file under `dir`.
-int MappingsUnder(const std::string& dir) {
+// The files under `dir` that the process maps, one entry a mapping, sorted.
+std::vector<std::string> MappedFiles(const std::string& dir) {
     std::ifstream maps("/proc/self/maps");
-    int n = 0;
-    for (std::string line; std::getline(maps, line);) n += line.find(dir) != std::string::npos;
-    return n;
+    std::vector<std::string> files;
+    for (std::string line; std::getline(maps, line);)
+        if (const auto at = line.find(dir); at != std::string::npos)
+            files.push_back(line.substr(at));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+int MappingsUnder(const std::string& dir) {
+    return static_cast<int>(MappedFiles(dir).size());
 }
 
 // A caller reading many sources holds the mappings of the few it opened last; one it comes back
@@ -224,14 +232,21 @@ TEST(SourceChange, ManySourcesHoldTheMappingsOfTheLastFew) {
         files.push_back((dir / ("f" + std::to_string(i) + ".pdf")).string());
         WriteFile(files.back(), readertest::ManyPages(2, "Foglio" + std::to_string(i)));
     }
+    std::vector<std::string> lastFew(files.end() - dw::kMappedSources, files.end());
+    std::sort(lastFew.begin(), lastFew.end());
     ChangeDocwright d;
     for (const std::string& f : files) {
         ASSERT_EQ(d.GetInfo(f), 2);
         EXPECT_LE(MappingsUnder(dir.str()), dw::kMappedSources);
     }
-    EXPECT_GE(MappingsUnder(dir.str()), 2);
-    for (const std::string& f : files) EXPECT_TRUE(d.GetInfoPage(f, 2)) << f;
-    EXPECT_LE(MappingsUnder(dir.str()), dw::kMappedSources);
+    EXPECT_EQ(MappedFiles(dir.str()), lastFew);
+    for (const std::string& f : files) {
+        EXPECT_TRUE(d.GetInfoPage(f, 2)) << f;
+        const std::vector<std::string> mapped = MappedFiles(dir.str());
+        EXPECT_LE(mapped.size(), static_cast<std::size_t>(dw::kMappedSources)) << f;
+        EXPECT_TRUE(std::binary_search(mapped.begin(), mapped.end(), f)) << f << " not mapped";
+    }
+    EXPECT_EQ(MappedFiles(dir.str()), lastFew);
 }
 
 // More readers of one file than the process keeps mappings: the rest read it whole, answer
