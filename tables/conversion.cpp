@@ -120,19 +120,13 @@ bool ConversionTargets::Take(const std::vector<std::string>& windowsPaths) {
         if (writers_.count(path)) continue;
         // The writer keeps its handler for the rest of the conversion (a lock lost meanwhile is
         // taken again before the rename).
-        auto gaveUp = std::make_shared<bool>(false);
-        const platform::LockBusyHandler busy = [path, gaveUp] {
-            if (platform::MsgBox(LockBusyMessage(path, "per non convertire nessun archivio"),
-                                 platform::kRetryCancel | platform::kExclamation) ==
-                platform::kRetry)
-                return true;
-            *gaveUp = true;
-            return false;
-        };
+        const auto gaveUp = std::make_shared<bool>(false);
         try {
             // Written only inside the drives root, as the tables are read.
             writers_[path] = std::make_unique<platform::FileReplacement>(
-                platform::ResolveWritePath(path), 0666, busy, WriteConfinement(path));
+                platform::ResolveWritePath(path), 0666,
+                records::AskWhileLockBusy(path, "per non convertire nessun archivio", gaveUp),
+                WriteConfinement(path));
         } catch (const platform::RunError& e) {
             if (*gaveUp) {
                 writers_.clear();

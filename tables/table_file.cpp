@@ -1,6 +1,7 @@
 #include "tables/table_file.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/error.h"
 #include "platform/file_replacement.h"
@@ -51,17 +52,12 @@ std::string RecordChangedMessage(const std::string& windowsPath, int n, bool gon
            "le modifiche fatte qui.";
 }
 
-std::string LockBusyMessage(const std::string& windowsPath, const std::string& giveUp) {
-    return "Un altro desktop sta memorizzando il file " + windowsPath +
-           ". Riprova per attendere che finisca, Annulla " + giveUp + ".";
-}
-
 RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLen, int n,
                                        const RecordBytes& loaded, std::string_view text,
                                        std::string_view tail) {
     RecordSaveResult result;
     std::optional<int> openError, writeError;
-    bool cancelled = false;
+    const auto cancelled = std::make_shared<bool>(false);
     // What the record procedures refuse to write is refused here in their words.
     const std::string record = records::RandomRecordBytes(text, recLen, tail);
     if (n < 1 || n > kMaxRecords)
@@ -72,15 +68,10 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
         try {
             // Written only inside the drives root, as the table is read.
             const std::string local = platform::ResolveWritePath(windowsPath);
-            const platform::LockBusyHandler busy = [&] {
-                if (platform::MsgBox(LockBusyMessage(windowsPath, "per non memorizzare"),
-                                     platform::kRetryCancel | platform::kExclamation) ==
-                    platform::kRetry)
-                    return true;
-                cancelled = true;
-                return false;
-            };
-            platform::FileReplacement file(local, 0666, busy, WriteConfinement(windowsPath));
+            platform::FileReplacement file(
+                local, 0666,
+                records::AskWhileLockBusy(windowsPath, "per non memorizzare", cancelled),
+                WriteConfinement(windowsPath));
             try {
                 const bool written = file.Rewrite(
                     (kMaxRecords + 1) * recLen, [&](const platform::TargetContent& now) {
@@ -106,10 +97,10 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
                 writeError = e.number();
             }
         } catch (const platform::RunError& e) {
-            if (!cancelled) openError = e.number();
+            if (!*cancelled) openError = e.number();
         }
     // Boxes come with the lock released.
-    if (cancelled) {
+    if (*cancelled) {
         result.outcome = RecordSaveOutcome::kCancelled;
     } else if (openError) {
         result.outcome = RecordSaveOutcome::kFailed;

@@ -49,8 +49,4 @@ platform::Confinement WriteConfinement(const std::string& path);
 // longer holds the record.
 std::string RecordChangedMessage(const std::string& windowsPath, int n, bool gone);
 
-// The box of a writer that has waited kLockGrace for another desktop's lock; giveUp says what
-// Annulla does ("per non memorizzare").
-std::string LockBusyMessage(const std::string& windowsPath, const std::string& giveUp);
-
 }  // namespace tables
