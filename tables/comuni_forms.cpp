@@ -335,23 +335,16 @@ void Frmcomuni::ShowComune(const std::string& text) {
 }
 
 void Frmcomuni::ShowUnderEdits(const tables::RecordBytes& now) {
-    int error = 0;
-    const std::string text = records::RandomRecordText(now.value_or(""), kComuniRecLen, error);
-    if (error != 0) {
-        // The record another desktop left cannot be read: the form is not kept with it.
-        platform::MsgBox("Errore di lettura tipo " + records::MessageNumber(error) + " nel file " +
-                             DataPathOf(session_) + kComuniFile + " al record " +
-                             records::MessageNumber(shown_),
-                         platform::kOkOnly);
-        Unload();
-        return;
-    }
+    const auto text =
+        FoundRecordText(DataPathOf(session_) + kComuniFile, kComuniRecLen, shown_, now);
+    // The record another desktop left cannot be read: the form is not kept with it.
+    if (!text) return Unload();
     // Boxes typed here keep their texts; the others show what the file holds now. Entering and
     // leaving a box trims and fills it, which edits nothing.
     std::array<std::string, 18> typed;
     for (int i = 1; i <= 17; ++i) typed[static_cast<std::size_t>(i)] = ui::TextOf(Tx[i]);
     const std::array<std::string, 18> before = shownTexts_;
-    ShowComune(text);
+    ShowComune(*text);
     shownBytes_ = now;
     for (int i = 1; i <= 17; ++i) shownTexts_[static_cast<std::size_t>(i)] = ui::TextOf(Tx[i]);
     for (int i : kStoredBoxes) {

@@ -219,22 +219,15 @@ void RecordBrowser::TakeRecord(const std::string& text, RecordBytes bytes) {
 }
 
 void RecordBrowser::ShowUnderEdits(const RecordBytes& now) {
-    int error = 0;
-    const std::string text = records::RandomRecordText(now.value_or(""), spec_.recLen, error);
-    if (error != 0) {
-        // The record another desktop left cannot be read: the form is not kept with it.
-        platform::MsgBox("Errore di lettura tipo " + records::MessageNumber(error) + " nel file " +
-                             TablePath() + " al record " + records::MessageNumber(current_),
-                         platform::kOkOnly);
-        Unload();
-        return;
-    }
+    const auto text = FoundRecordText(TablePath(), spec_.recLen, current_, now);
+    // The record another desktop left cannot be read: the form is not kept with it.
+    if (!text) return Unload();
     // Boxes typed here keep their texts; the others show what the file holds now. Entering and
     // leaving a box trims and fills it, which edits nothing.
     std::vector<std::string> typed(static_cast<std::size_t>(BoxCount()) + 1);
     for (int i = 1; i <= BoxCount(); ++i) typed[static_cast<std::size_t>(i)] = BoxText(i);
     const std::vector<std::string> before = loadedBoxes_;
-    TakeRecord(text, now);
+    TakeRecord(*text, now);
     for (int i = 1; i <= BoxCount(); ++i) {
         const auto k = static_cast<std::size_t>(i);
         if (k >= before.size() || Trim(typed[k]) != Trim(before[k])) SetBoxText(i, typed[k]);

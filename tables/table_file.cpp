@@ -52,6 +52,18 @@ std::string RecordChangedMessage(const std::string& windowsPath, int n, bool gon
            "le modifiche fatte qui.";
 }
 
+std::optional<std::string> FoundRecordText(const std::string& windowsPath, int recLen, int n,
+                                           const RecordBytes& now) {
+    int error = 0;
+    std::string text =
+        records::RandomRecordText(now ? std::string_view(*now) : std::string_view(), recLen, error);
+    if (error == 0) return text;
+    platform::MsgBox("Errore di lettura tipo " + records::MessageNumber(error) + " nel file " +
+                         windowsPath + " al record " + records::MessageNumber(n),
+                     platform::kOkOnly);
+    return std::nullopt;
+}
+
 RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLen, int n,
                                        const RecordBytes& loaded, std::string_view text,
                                        std::string_view tail) {

@@ -41,6 +41,11 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
                                        const RecordBytes& loaded, std::string_view text,
                                        std::string_view tail = {});
 
+// The text of a record as a refused save found it (RecordSaveResult::now); none, after the box
+// that ReadRecord would show for it, when its bytes hold no whole text.
+std::optional<std::string> FoundRecordText(const std::string& windowsPath, int recLen, int n,
+                                           const RecordBytes& now);
+
 // Where a table's writer may write: a Windows path stays inside the drives root, as its reads
 // do; a local path is the caller's own.
 platform::Confinement WriteConfinement(const std::string& path);
