@@ -8,14 +8,9 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "records/record_files.h"
+#include "tables/comuni.h"
 
 namespace tables {
-namespace {
-
-// Record numbers are 16-bit: a table holds at most this many records that a form can reach.
-constexpr std::int64_t kMaxRecords = 32767;
-
-}  // namespace
 
 platform::Confinement WriteConfinement(const std::string& path) {
     return platform::IsWindowsPath(path) ? platform::Confinement::kDrivesRoot
@@ -72,7 +67,7 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
     const auto cancelled = std::make_shared<bool>(false);
     // What the record procedures refuse to write is refused here in their words.
     const std::string record = records::RandomRecordBytes(text, recLen, tail);
-    if (n < 1 || n > kMaxRecords)
+    if (n < 1 || n > kMaxRecordNumber)
         writeError = platform::kErrBadRecordNumber;
     else if (record.empty())
         writeError = platform::kErrBadRecordLength;
@@ -86,10 +81,10 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
                 WriteConfinement(windowsPath));
             try {
                 const bool written = file.Rewrite(
-                    (kMaxRecords + 1) * recLen, [&](const platform::TargetContent& now) {
+                    (std::int64_t{kMaxRecordNumber} + 1) * recLen,
+                    [&](const platform::TargetContent& now) {
                         if (now.problem) {
                             openError = now.problem->number();
-                            result.outcome = RecordSaveOutcome::kFailed;
                             return false;
                         }
                         const RecordBytes current = RecordBytesOf(now.bytes, recLen, n);
