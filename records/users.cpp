@@ -352,6 +352,10 @@ bool SameText(std::string_view a, std::string_view b, PasswordCase mode) {
 
 }  // namespace
 
+bool StorableLevel(std::string_view level) {
+    return KnownLevel(level) || level == "a" || level == "b" || level == "c";
+}
+
 std::string MasterPassword() {
     return platform::Settings::Get().Value("master_password", "QORMVELTX");
 }
