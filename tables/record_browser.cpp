@@ -148,11 +148,9 @@ void RecordBrowser::OnLoad() {
 }
 
 bool RecordBrowser::OpenTable() {
-    records::UserTable& users = session_.state.users;
-    users.DataPath = TrimRight(users.DataPath);
     records::RecordFiles& files = session_.files;
     files.FileNo = kTableSlot;
-    files.FilePath[kTableSlot] = users.DataPath + spec_.relPath;
+    files.FilePath[kTableSlot] = TablePath();
     files.RecLen[kTableSlot] = static_cast<std::int16_t>(spec_.recLen);
     files.OpenRandom();
     return files.IsOpen(kTableSlot);
@@ -160,8 +158,10 @@ bool RecordBrowser::OpenTable() {
 
 void RecordBrowser::CloseFiles() { session_.files.Close(kTableSlot); }
 
-std::string RecordBrowser::TablePath() const {
-    return TrimRight(session_.state.users.DataPath) + spec_.relPath;
+std::string RecordBrowser::TablePath() {
+    records::UserTable& users = session_.state.users;
+    users.DataPath = TrimRight(users.DataPath);
+    return users.DataPath + spec_.relPath;
 }
 
 bool RecordBrowser::LoadList() {
@@ -240,8 +240,6 @@ bool RecordBrowser::SaveRecord() {
     std::vector<std::string> boxes(static_cast<std::size_t>(BoxCount()) + 1);
     for (int i = 1; i <= BoxCount(); ++i)
         boxes[static_cast<std::size_t>(i)] = spec_.trimOnSave ? Trim(BoxText(i)) : BoxText(i);
-    records::UserTable& users = session_.state.users;
-    users.DataPath = TrimRight(users.DataPath);
     // The table is replaced whole under its lock; no slot stays open on the old file.
     CloseFiles();
     const std::string text = JoinRecordText(spec_.layout, boxes, kept_);
