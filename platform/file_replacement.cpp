@@ -36,14 +36,12 @@ std::function<void(bool)> CurrentLockWaitHandler() {
     throw RunError(number, ErrorDescription(number));
 }
 
+// A missing parent is a path that cannot be found, as a non-folder one already is.
 RunError ErrorOf(int err) {
-    if (err == ENOENT || err == ENOTDIR)
-        return RunError(kErrPathNotFound, ErrorDescription(kErrPathNotFound));
-    if (err == ENOSPC) return RunError(kErrDiskFull, ErrorDescription(kErrDiskFull));
+    if (err == ENOENT) return RunError(kErrPathNotFound, ErrorDescription(kErrPathNotFound));
     return ErrorFromErrno(err);
 }
 
-// A missing or non-folder parent is a path that cannot be found.
 [[noreturn]] void RaiseErrno(int err) {
     throw ErrorOf(err);
 }
@@ -163,7 +161,7 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
         struct stat st {};
         if (::fstatat(dirFd_, name_.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
             Raise(kErrPathFileAccess);
-        Lock(busy_);
+        Lock();
         // Under the lock no other writer of the target is at work: a temporary file of a
         // process that has ended was left by a writer killed before its rename.
         RemoveLeftoversOfEndedProcessesAt(dirFd_, "." + name_ + ".", ".new");
@@ -183,7 +181,7 @@ FileReplacement::~FileReplacement() {
     if (dirFd_ >= 0) ::close(dirFd_);
 }
 
-void FileReplacement::Lock(const LockBusyHandler& busy) {
+void FileReplacement::Lock() {
     // A lock file deleted between its open and the lock is no lock: open it again.
     for (int attempt = 0;; ++attempt) {
         if (lockFd_ >= 0) ::close(lockFd_);
@@ -194,14 +192,14 @@ void FileReplacement::Lock(const LockBusyHandler& busy) {
             LockWait wait;
             const FileReplacementHooks now = CurrentHooks();
             if (now.waiting) now.waiting(target_);
-            if (!busy) {
+            if (!busy_) {
                 while (::flock(lockFd_, LOCK_EX) != 0)
                     if (errno != EINTR) RaiseErrno(errno);
             } else {
                 const auto grace = now.lockGrace.value_or(kLockGrace);
                 while (!TryLockFor(lockFd_, grace)) {
                     wait.Set(false);
-                    if (!busy()) Raise(kErrPermissionDenied);
+                    if (!busy_()) Raise(kErrPermissionDenied);
                     wait.Set(true);
                 }
             }
@@ -333,19 +331,30 @@ bool FileReplacement::Rename() {
     return true;
 }
 
-void FileReplacement::Commit() {
+bool FileReplacement::Replace() {
     if (fd_ < 0) Raise(kErrBadFileNumber);
     // The data reach the disk before the name does: a crash never leaves a named but empty file
     // in place of the previous one.
     if (::fsync(fd_) != 0 && errno != EINVAL) RaiseErrno(errno);
-    if (!LockIsCurrent()) Lock(busy_);
+    if (!LockIsCurrent()) {
+        Lock();
+        // A writer that read the target reads it again under the lock taken anew.
+        if (read_) return false;
+    }
     if (auto renaming = CurrentHooks().renaming) renaming(target_);
+    if (!Rename()) return false;
     read_.reset();
-    if (!Rename()) Raise(kErrPathFileAccess);
     tempName_.clear();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
+    return true;
+}
+
+void FileReplacement::Commit() {
+    // Without a read to compare, the replacement always goes through (or throws).
+    read_.reset();
+    Replace();
 }
 
 bool FileReplacement::Rewrite(std::int64_t maxSize,
@@ -354,21 +363,7 @@ bool FileReplacement::Rewrite(std::int64_t maxSize,
         const TargetContent now = ReadTarget(maxSize);
         Restart();
         if (!write(now)) return false;
-        if (::fsync(fd_) != 0 && errno != EINVAL) RaiseErrno(errno);
-        // A lock lost meanwhile: taken again, the target is read again before anything is
-        // written.
-        if (!LockIsCurrent()) {
-            Lock(busy_);
-            continue;
-        }
-        if (auto renaming = CurrentHooks().renaming) renaming(target_);
-        if (!Rename()) continue;
-        read_.reset();
-        tempName_.clear();
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
-        return true;
+        if (Replace()) return true;
     }
     Raise(kErrPathFileAccess);
 }

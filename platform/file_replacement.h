@@ -85,13 +85,18 @@ class FileReplacement {
     bool RemoveBeside(const std::string& name);
 
   private:
-    void Lock(const LockBusyHandler& busy);
+    // Takes the lock of the target, asking busy_ while another writer holds it.
+    void Lock();
     bool LockIsCurrent() const;
     void CreateTemp();
     TargetContent ReadTarget(std::int64_t maxSize);
     // Renames the new file over the target; false, with the target as it was, when the target
     // is not what the last ReadTarget found.
     bool Rename();
+    // Syncs the new file and renames it over the target with the lock still this writer's;
+    // false, with nothing renamed, when the target must be read again first: the lock was lost
+    // (and is taken again) or the target is not what the last ReadTarget found.
+    bool Replace();
 
     std::string target_;  // the local path, as hooks name it
     std::string name_;

@@ -138,6 +138,23 @@ std::string MessageNumber(double n) {
     return text[0] == '-' ? text : " " + text;
 }
 
+std::string LockBusyMessage(const std::string& windowsPath, const std::string& giveUp) {
+    return "Un altro desktop sta memorizzando il file " + windowsPath +
+           ". Riprova per attendere che finisca, Annulla " + giveUp + ".";
+}
+
+platform::LockBusyHandler AskWhileLockBusy(const std::string& windowsPath,
+                                           const std::string& giveUp,
+                                           std::shared_ptr<bool> gaveUp) {
+    return [text = LockBusyMessage(windowsPath, giveUp), gaveUp = std::move(gaveUp)] {
+        if (platform::MsgBox(text, platform::kRetryCancel | platform::kExclamation) ==
+            platform::kRetry)
+            return true;
+        *gaveUp = true;
+        return false;
+    };
+}
+
 std::string RandomRecordBytes(std::string_view text, int recordLength, std::string_view tail) {
     if (recordLength < 2 || tail.size() > static_cast<std::size_t>(recordLength - 2) ||
         text.size() > static_cast<std::size_t>(recordLength - 2) - tail.size())

@@ -14,9 +14,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/file_replacement.h"
 
 namespace records {
 
@@ -127,5 +130,13 @@ inline std::string MessageNumber(int n) {
     return MessageNumber(static_cast<long long>(n));
 }
 std::string MessageNumber(double n);
+
+// The box of a whole-file writer of windowsPath that has waited platform::kLockGrace for another
+// desktop's lock; giveUp says what Annulla does ("per non memorizzare").
+std::string LockBusyMessage(const std::string& windowsPath, const std::string& giveUp);
+// The busy handler that asks with that box: Riprova waits on; Annulla gives up and sets gaveUp,
+// which the writer's owner reads once the writer has thrown.
+platform::LockBusyHandler AskWhileLockBusy(const std::string& windowsPath,
+                                           const std::string& giveUp, std::shared_ptr<bool> gaveUp);
 
 }  // namespace records

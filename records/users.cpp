@@ -69,9 +69,6 @@ constexpr const char* kChangedElsewhere =
     "Il file c:\\wqorm\\user.dat e' stato cambiato da un altro desktop dopo la lettura: questi "
     "dati non sono stati memorizzati e il file e' stato riletto. Memorizzare di nuovo per "
     "confermare le modifiche fatte qui.";
-constexpr const char* kAnotherDesktopSaving =
-    "Un altro desktop sta memorizzando il file c:\\wqorm\\user.dat. Riprova per attendere che "
-    "finisca, Annulla per non memorizzare.";
 
 void OpenFailure(int number) {
     platform::MsgBox("Errore tipo " + MessageNumber(static_cast<long long>(number)) +
@@ -171,7 +168,7 @@ WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
     files.RecNo = 1;
     WriteResult result;
     std::optional<int> openError, writeError;
-    bool cancelled = false;
+    const auto cancelled = std::make_shared<bool>(false);
     const bool mayCreate = !expected || expected->empty();
     try {
         // Written only inside the drives root, as it is read.
@@ -182,16 +179,10 @@ WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
             OpenFailure(platform::kErrFileNotFound);
         // Another desktop's save holds the lock for a moment; one that takes longer is said,
         // and the operator waits or gives up.
-        const platform::LockBusyHandler busy = [&cancelled] {
-            if (platform::MsgBox(kAnotherDesktopSaving,
-                                 platform::kRetryCancel | platform::kExclamation) ==
-                platform::kRetry)
-                return true;
-            cancelled = true;
-            return false;
-        };
-        platform::FileReplacement file(local, S_IRUSR | S_IWUSR, busy,
-                                       platform::Confinement::kDrivesRoot);
+        platform::FileReplacement file(
+            local, S_IRUSR | S_IWUSR,
+            AskWhileLockBusy(kUserFilePath, "per non memorizzare", cancelled),
+            platform::Confinement::kDrivesRoot);
         try {
             const bool written =
                 file.Rewrite(kMaxUserFileSize, [&](const platform::TargetContent& now) {
@@ -226,9 +217,9 @@ WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
             writeError = e.number();
         }
     } catch (const platform::RunError& e) {
-        if (!cancelled) openError = e.number();
+        if (!*cancelled) openError = e.number();
     }
-    if (cancelled) result.outcome = WriteOutcome::kCancelled;
+    if (*cancelled) result.outcome = WriteOutcome::kCancelled;
     if (openError) OpenFailure(*openError);
     if (writeError) SaveFailure(files, *writeError);
     return result;
@@ -360,6 +351,10 @@ bool SameText(std::string_view a, std::string_view b, PasswordCase mode) {
 }
 
 }  // namespace
+
+bool StorableLevel(std::string_view level) {
+    return KnownLevel(level) || level == "a" || level == "b" || level == "c";
+}
 
 std::string MasterPassword() {
     return platform::Settings::Get().Value("master_password", "QORMVELTX");

@@ -106,6 +106,10 @@ UserFileState CheckUserFile();
 // the table damaged.
 void LoadUsers(RecordFiles& files, UserTable& users);
 
+// Whether the user file can hold a level as typed in its box: A, B or C in either case (stored
+// as the capital), a blank or nothing. SaveUsers refuses a table with any other level.
+bool StorableLevel(std::string_view level);
+
 // Asks ConfirmChange; on Yes writes the table to the user file. Pads DataPath to 20 and the
 // supervisor's name to 16 characters in the table. Returns whether the file was written. While
 // another desktop is saving, asks whether to wait or give up. A file that changed since the

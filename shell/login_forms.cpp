@@ -518,10 +518,6 @@ int LevelOption(const std::string& level) {
     return c >= 'A' && c <= 'C' ? c - 'A' : -1;
 }
 
-bool StorableLevel(const std::string& level) {
-    return LevelOption(level) >= 0 || level.empty() || level == " ";
-}
-
 // A password edit: an empty box keeps the stored password, anything else sets a new one.
 void StorePassword(records::UserTable& users, int n, const QLineEdit* box) {
     const std::string typed = TrimRight(ui::ToAnsi(box->text()));
@@ -632,7 +628,7 @@ bool Operatori::LevelsFit(int skip) {
     const records::UserTable& users = session_.state.users;
     for (int k = 1; k <= kOperators; ++k) {
         const std::string& level = users.UserLevel[k];
-        if (k == skip || StorableLevel(level)) continue;
+        if (k == skip || records::StorableLevel(level)) continue;
         platform::MsgBox("Il campo \"Livello\" dell'operatore " + std::to_string(k) +
                              " contiene \"" + level +
                              "\": il livello pu\xF2 essere A (Alto), B (Intermedio), C (Basso) "

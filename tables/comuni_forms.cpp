@@ -86,7 +86,6 @@ constexpr int kMunicipalRate = 8, kRegionalRate = 9;
 // The boxes that a save stores, and the fields of the record they go to.
 constexpr std::pair<int, int> kBoxFields[] = {{6, 1}, {5, 2},  {1, 3},   {2, 4},   {3, 5},
                                               {7, 8}, {8, 25}, {10, 13}, {11, 14}, {9, 27}};
-constexpr int kStoredBoxes[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
 
 }  // namespace
 
@@ -300,15 +299,15 @@ void Frmcomuni::ShowSelectedComune() {
     ui::SetText(Text2, std::to_string(shown_));
     ShowComune(files.ReadBuffer[kArchiveSlot]);
     shownBytes_ = files.ReadBytes[kArchiveSlot];
-    for (int i = 1; i <= 17; ++i) shownTexts_[static_cast<std::size_t>(i)] = ui::TextOf(Tx[i]);
+    shownTexts_ = TextsOfBoxes();
 }
 
 void Frmcomuni::ShowComune(const std::string& text) {
     const ComuneFields f = CutComune(text);
-    const std::pair<int, int> boxField[] = {{1, 3}, {2, 4},  {3, 5},   {5, 2},   {6, 1},  {7, 8},
-                                            {8, 25}, {9, 27}, {10, 13}, {11, 14}, {17, 11}};
-    for (const auto& [box, field] : boxField) ui::SetText(Tx[box], f[field]);
+    for (const auto& [box, field] : kBoxFields) ui::SetText(Tx[box], f[field]);
+    // Shown, never stored: the region's name and field 11.
     ui::SetText(Tx[4], RegionName(f[6]));
+    ui::SetText(Tx[17], f[11]);
 
     records::RecordFiles& files = session_.files;
     files.FileNo = kConcessionSlot;
@@ -335,29 +334,27 @@ void Frmcomuni::ShowComune(const std::string& text) {
 }
 
 void Frmcomuni::ShowUnderEdits(const tables::RecordBytes& now) {
-    int error = 0;
-    const std::string text = records::RandomRecordText(now.value_or(""), kComuniRecLen, error);
-    if (error != 0) {
-        // The record another desktop left cannot be read: the form is not kept with it.
-        platform::MsgBox("Errore di lettura tipo " + records::MessageNumber(error) + " nel file " +
-                             DataPathOf(session_) + kComuniFile + " al record " +
-                             records::MessageNumber(shown_),
-                         platform::kOkOnly);
-        Unload();
-        return;
-    }
+    const auto text =
+        FoundRecordText(DataPathOf(session_) + kComuniFile, kComuniRecLen, shown_, now);
+    // The record another desktop left cannot be read: the form is not kept with it.
+    if (!text) return Unload();
     // Boxes typed here keep their texts; the others show what the file holds now. Entering and
     // leaving a box trims and fills it, which edits nothing.
-    std::array<std::string, 18> typed;
-    for (int i = 1; i <= 17; ++i) typed[static_cast<std::size_t>(i)] = ui::TextOf(Tx[i]);
-    const std::array<std::string, 18> before = shownTexts_;
-    ShowComune(text);
+    const BoxTexts typed = TextsOfBoxes();
+    const BoxTexts before = shownTexts_;
+    ShowComune(*text);
     shownBytes_ = now;
-    for (int i = 1; i <= 17; ++i) shownTexts_[static_cast<std::size_t>(i)] = ui::TextOf(Tx[i]);
-    for (int i : kStoredBoxes) {
-        const auto k = static_cast<std::size_t>(i);
-        if (Trim(typed[k]) != Trim(before[k])) ui::SetText(Tx[i], typed[k]);
+    shownTexts_ = TextsOfBoxes();
+    for (const auto& [box, field] : kBoxFields) {
+        const auto k = static_cast<std::size_t>(box);
+        if (Trim(typed[k]) != Trim(before[k])) ui::SetText(Tx[box], typed[k]);
     }
+}
+
+Frmcomuni::BoxTexts Frmcomuni::TextsOfBoxes() const {
+    BoxTexts texts;
+    for (int i = 1; i <= 17; ++i) texts[static_cast<std::size_t>(i)] = ui::TextOf(Tx[i]);
+    return texts;
 }
 
 void Frmcomuni::SaveRecord() {
@@ -389,7 +386,7 @@ void Frmcomuni::SaveRecord() {
     if (saved.outcome == RecordSaveOutcome::kChanged) return ShowUnderEdits(saved.now);
     if (saved.outcome != RecordSaveOutcome::kSaved) return;
     shownBytes_ = saved.now;
-    for (int i = 1; i <= 17; ++i) shownTexts_[static_cast<std::size_t>(i)] = ui::TextOf(Tx[i]);
+    shownTexts_ = TextsOfBoxes();
     Messaggio("Seleziona un'azione");
 }
 

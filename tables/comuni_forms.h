@@ -74,6 +74,9 @@ class Frmcomuni : public ui::Form {
     void ShowComune(const std::string& text);
     // After a refused save: the record as the file now holds it, under the boxes typed here.
     void ShowUnderEdits(const RecordBytes& now);
+    // The texts of boxes 1 to 17 (index 0 unused).
+    using BoxTexts = std::array<std::string, 18>;
+    BoxTexts TextsOfBoxes() const;
     void Messaggio(const std::string& text);
     bool OpenArchive();
     ComuneFields ReadComune(int record);
@@ -87,7 +90,7 @@ class Frmcomuni : public ui::Form {
     int shown_ = 0;
     // The comune's record as the form read it (or last wrote it), and the box texts it gave.
     RecordBytes shownBytes_;
-    std::array<std::string, 18> shownTexts_;
+    BoxTexts shownTexts_;
 };
 
 // The ICI rate and deduction of the comune shown in the archive form.

@@ -107,10 +107,10 @@ const std::array<ConversionBox, 10> kConversionBoxes = {{
 }};
 
 bool SourceExists(const std::string& dataPath, const ConversionBox& box) {
-    return box.source && Exists(dataPath + "\\tabcom\\" + box.source);
+    return box.source && Exists(TabcomPath(dataPath, box.source));
 }
 
-std::string TargetPath(const std::string& dataPath, const std::string& name) {
+std::string TabcomPath(const std::string& dataPath, const std::string& name) {
     return dataPath + "\\tabcom\\" + name;
 }
 
@@ -120,19 +120,13 @@ bool ConversionTargets::Take(const std::vector<std::string>& windowsPaths) {
         if (writers_.count(path)) continue;
         // The writer keeps its handler for the rest of the conversion (a lock lost meanwhile is
         // taken again before the rename).
-        auto gaveUp = std::make_shared<bool>(false);
-        const platform::LockBusyHandler busy = [path, gaveUp] {
-            if (platform::MsgBox(LockBusyMessage(path, "per non convertire nessun archivio"),
-                                 platform::kRetryCancel | platform::kExclamation) ==
-                platform::kRetry)
-                return true;
-            *gaveUp = true;
-            return false;
-        };
+        const auto gaveUp = std::make_shared<bool>(false);
         try {
             // Written only inside the drives root, as the tables are read.
             writers_[path] = std::make_unique<platform::FileReplacement>(
-                platform::ResolveWritePath(path), 0666, busy, WriteConfinement(path));
+                platform::ResolveWritePath(path), 0666,
+                records::AskWhileLockBusy(path, "per non convertire nessun archivio", gaveUp),
+                WriteConfinement(path));
         } catch (const platform::RunError& e) {
             if (*gaveUp) {
                 writers_.clear();
@@ -156,12 +150,13 @@ ConversionOutcome ConvertArchive(records::RecordFiles& files, const std::string&
                                  const ConversionBox& box, const ConversionTargets& targets,
                                  const std::function<void(int)>& progress) {
     if (!box.source) return ConversionOutcome::kDone;
-    const std::string source = TargetPath(dataPath, box.source);
+    const std::string source = TabcomPath(dataPath, box.source);
     if (!Exists(source)) {
         platform::MsgBox("Archivio da convertire non trovato: " + source, platform::kOkOnly);
         return ConversionOutcome::kSourceMissing;
     }
-    platform::FileReplacement* writer = targets.Of(TargetPath(dataPath, box.target));
+    const std::string targetPath = TabcomPath(dataPath, box.target);
+    platform::FileReplacement* writer = targets.Of(targetPath);
     if (!writer) return ConversionOutcome::kFailed;
     files.FileNo = kSourceSlot;
     files.FilePath[kSourceSlot] = source;
@@ -172,7 +167,7 @@ ConversionOutcome ConvertArchive(records::RecordFiles& files, const std::string&
     const std::int64_t inSource = (length + box.recLen - 1) / box.recLen;
     const int count = static_cast<int>(std::min<std::int64_t>(box.records, inSource));
 
-    PendingTable target(writer, TargetPath(dataPath, box.target), box.recLen);
+    PendingTable target(writer, targetPath, box.recLen);
     bool ok = target.ok();
     for (int r = 1; ok && r <= count; ++r) {
         if (progress) progress(r);
@@ -195,7 +190,7 @@ ConversionOutcome ConvertArchive(records::RecordFiles& files, const std::string&
 bool BuildSortedComuni(records::RecordFiles& files, const std::string& dataPath,
                        const ConversionTargets& targets) {
     files.FileNo = kComuniSlot;
-    files.FilePath[kComuniSlot] = TargetPath(dataPath, "comuni.dat");
+    files.FilePath[kComuniSlot] = TabcomPath(dataPath, "comuni.dat");
     files.RecLen[kComuniSlot] = kComuniRecLen;
     files.OpenRandom();
     std::vector<std::string> names(kComuniConverted + 1);
@@ -210,7 +205,7 @@ bool BuildSortedComuni(records::RecordFiles& files, const std::string& dataPath,
         names[r] = text.size() > 10 ? text.substr(10, 24) : std::string{};
         numbers[r] = r;
     }
-    const std::string sortedPath = TargetPath(dataPath, kSortedComuni);
+    const std::string sortedPath = TabcomPath(dataPath, kSortedComuni);
     PendingTable sorted(targets.Of(sortedPath), sortedPath, kComuniRecLen);
     bool ok = sorted.ok();
     int next = 0;

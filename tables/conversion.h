@@ -32,7 +32,7 @@ extern const std::array<ConversionBox, 10> kConversionBoxes;
 inline constexpr const char* kSortedComuni = "comuni.srt";
 
 // The Windows path of a file of tabcom; dataPath is the data path without trailing blanks.
-std::string TargetPath(const std::string& dataPath, const std::string& name);
+std::string TabcomPath(const std::string& dataPath, const std::string& name);
 
 // The writers of the tables a conversion replaces, each holding its table's lock (written only
 // inside the drives root) from Take to the end of the conversion.

@@ -86,8 +86,8 @@ void Conversione::Convert() {
         const ConversionBox& box = kConversionBoxes[static_cast<std::size_t>(k - 1)];
         if (!Opzioni[k]->isChecked() || !SourceExists(dataPath, box)) continue;
         replaced += std::string("\n- ") + box.caption;
-        targets.push_back(TargetPath(dataPath, box.target));
-        if (k == 1) targets.push_back(TargetPath(dataPath, kSortedComuni));
+        targets.push_back(TabcomPath(dataPath, box.target));
+        if (k == 1) targets.push_back(TabcomPath(dataPath, kSortedComuni));
     }
     if (!replaced.empty() &&
         platform::MsgBox("Gli archivi seguenti vengono sovrascritti e le modifiche apportate "

@@ -148,11 +148,9 @@ void RecordBrowser::OnLoad() {
 }
 
 bool RecordBrowser::OpenTable() {
-    records::UserTable& users = session_.state.users;
-    users.DataPath = TrimRight(users.DataPath);
     records::RecordFiles& files = session_.files;
     files.FileNo = kTableSlot;
-    files.FilePath[kTableSlot] = users.DataPath + spec_.relPath;
+    files.FilePath[kTableSlot] = TablePath();
     files.RecLen[kTableSlot] = static_cast<std::int16_t>(spec_.recLen);
     files.OpenRandom();
     return files.IsOpen(kTableSlot);
@@ -160,8 +158,10 @@ bool RecordBrowser::OpenTable() {
 
 void RecordBrowser::CloseFiles() { session_.files.Close(kTableSlot); }
 
-std::string RecordBrowser::TablePath() const {
-    return TrimRight(session_.state.users.DataPath) + spec_.relPath;
+std::string RecordBrowser::TablePath() {
+    records::UserTable& users = session_.state.users;
+    users.DataPath = TrimRight(users.DataPath);
+    return users.DataPath + spec_.relPath;
 }
 
 bool RecordBrowser::LoadList() {
@@ -219,22 +219,15 @@ void RecordBrowser::TakeRecord(const std::string& text, RecordBytes bytes) {
 }
 
 void RecordBrowser::ShowUnderEdits(const RecordBytes& now) {
-    int error = 0;
-    const std::string text = records::RandomRecordText(now.value_or(""), spec_.recLen, error);
-    if (error != 0) {
-        // The record another desktop left cannot be read: the form is not kept with it.
-        platform::MsgBox("Errore di lettura tipo " + records::MessageNumber(error) + " nel file " +
-                             TablePath() + " al record " + records::MessageNumber(current_),
-                         platform::kOkOnly);
-        Unload();
-        return;
-    }
+    const auto text = FoundRecordText(TablePath(), spec_.recLen, current_, now);
+    // The record another desktop left cannot be read: the form is not kept with it.
+    if (!text) return Unload();
     // Boxes typed here keep their texts; the others show what the file holds now. Entering and
     // leaving a box trims and fills it, which edits nothing.
     std::vector<std::string> typed(static_cast<std::size_t>(BoxCount()) + 1);
     for (int i = 1; i <= BoxCount(); ++i) typed[static_cast<std::size_t>(i)] = BoxText(i);
     const std::vector<std::string> before = loadedBoxes_;
-    TakeRecord(text, now);
+    TakeRecord(*text, now);
     for (int i = 1; i <= BoxCount(); ++i) {
         const auto k = static_cast<std::size_t>(i);
         if (k >= before.size() || Trim(typed[k]) != Trim(before[k])) SetBoxText(i, typed[k]);
@@ -247,8 +240,6 @@ bool RecordBrowser::SaveRecord() {
     std::vector<std::string> boxes(static_cast<std::size_t>(BoxCount()) + 1);
     for (int i = 1; i <= BoxCount(); ++i)
         boxes[static_cast<std::size_t>(i)] = spec_.trimOnSave ? Trim(BoxText(i)) : BoxText(i);
-    records::UserTable& users = session_.state.users;
-    users.DataPath = TrimRight(users.DataPath);
     // The table is replaced whole under its lock; no slot stays open on the old file.
     CloseFiles();
     const std::string text = JoinRecordText(spec_.layout, boxes, kept_);

@@ -136,7 +136,8 @@ class RecordBrowser : public ui::Form {
     // file cannot be opened.
     bool OpenTable();
     void CloseFiles();
-    std::string TablePath() const;
+    // The table's Windows path; the data path loses its trailing blanks, as at every opening.
+    std::string TablePath();
     void RunPicker(int box);
     // Shows a record's text in the boxes and takes it, with its bytes, as what the form read.
     void TakeRecord(const std::string& text, RecordBytes bytes);

@@ -1,20 +1,16 @@
 #include "tables/table_file.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/error.h"
 #include "platform/file_replacement.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "records/record_files.h"
+#include "tables/comuni.h"
 
 namespace tables {
-namespace {
-
-// Record numbers are 16-bit: a table holds at most this many records that a form can reach.
-constexpr std::int64_t kMaxRecords = 32767;
-
-}  // namespace
 
 platform::Confinement WriteConfinement(const std::string& path) {
     return platform::IsWindowsPath(path) ? platform::Confinement::kDrivesRoot
@@ -51,9 +47,16 @@ std::string RecordChangedMessage(const std::string& windowsPath, int n, bool gon
            "le modifiche fatte qui.";
 }
 
-std::string LockBusyMessage(const std::string& windowsPath, const std::string& giveUp) {
-    return "Un altro desktop sta memorizzando il file " + windowsPath +
-           ". Riprova per attendere che finisca, Annulla " + giveUp + ".";
+std::optional<std::string> FoundRecordText(const std::string& windowsPath, int recLen, int n,
+                                           const RecordBytes& now) {
+    int error = 0;
+    std::string text =
+        records::RandomRecordText(now ? std::string_view(*now) : std::string_view(), recLen, error);
+    if (error == 0) return text;
+    platform::MsgBox("Errore di lettura tipo " + records::MessageNumber(error) + " nel file " +
+                         windowsPath + " al record " + records::MessageNumber(n),
+                     platform::kOkOnly);
+    return std::nullopt;
 }
 
 RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLen, int n,
@@ -61,10 +64,10 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
                                        std::string_view tail) {
     RecordSaveResult result;
     std::optional<int> openError, writeError;
-    bool cancelled = false;
+    const auto cancelled = std::make_shared<bool>(false);
     // What the record procedures refuse to write is refused here in their words.
     const std::string record = records::RandomRecordBytes(text, recLen, tail);
-    if (n < 1 || n > kMaxRecords)
+    if (n < 1 || n > kMaxRecordNumber)
         writeError = platform::kErrBadRecordNumber;
     else if (record.empty())
         writeError = platform::kErrBadRecordLength;
@@ -72,21 +75,16 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
         try {
             // Written only inside the drives root, as the table is read.
             const std::string local = platform::ResolveWritePath(windowsPath);
-            const platform::LockBusyHandler busy = [&] {
-                if (platform::MsgBox(LockBusyMessage(windowsPath, "per non memorizzare"),
-                                     platform::kRetryCancel | platform::kExclamation) ==
-                    platform::kRetry)
-                    return true;
-                cancelled = true;
-                return false;
-            };
-            platform::FileReplacement file(local, 0666, busy, WriteConfinement(windowsPath));
+            platform::FileReplacement file(
+                local, 0666,
+                records::AskWhileLockBusy(windowsPath, "per non memorizzare", cancelled),
+                WriteConfinement(windowsPath));
             try {
                 const bool written = file.Rewrite(
-                    (kMaxRecords + 1) * recLen, [&](const platform::TargetContent& now) {
+                    (std::int64_t{kMaxRecordNumber} + 1) * recLen,
+                    [&](const platform::TargetContent& now) {
                         if (now.problem) {
                             openError = now.problem->number();
-                            result.outcome = RecordSaveOutcome::kFailed;
                             return false;
                         }
                         const RecordBytes current = RecordBytesOf(now.bytes, recLen, n);
@@ -106,10 +104,10 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
                 writeError = e.number();
             }
         } catch (const platform::RunError& e) {
-            if (!cancelled) openError = e.number();
+            if (!*cancelled) openError = e.number();
         }
     // Boxes come with the lock released.
-    if (cancelled) {
+    if (*cancelled) {
         result.outcome = RecordSaveOutcome::kCancelled;
     } else if (openError) {
         result.outcome = RecordSaveOutcome::kFailed;

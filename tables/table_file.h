@@ -41,6 +41,11 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
                                        const RecordBytes& loaded, std::string_view text,
                                        std::string_view tail = {});
 
+// The text of a record as a refused save found it (RecordSaveResult::now); none, after the box
+// that ReadRecord would show for it, when its bytes hold no whole text.
+std::optional<std::string> FoundRecordText(const std::string& windowsPath, int recLen, int n,
+                                           const RecordBytes& now);
+
 // Where a table's writer may write: a Windows path stays inside the drives root, as its reads
 // do; a local path is the caller's own.
 platform::Confinement WriteConfinement(const std::string& path);
@@ -48,9 +53,5 @@ platform::Confinement WriteConfinement(const std::string& path);
 // The box of a save refused because the record changed since it was read; gone: the file no
 // longer holds the record.
 std::string RecordChangedMessage(const std::string& windowsPath, int n, bool gone);
-
-// The box of a writer that has waited kLockGrace for another desktop's lock; giveUp says what
-// Annulla does ("per non memorizzare").
-std::string LockBusyMessage(const std::string& windowsPath, const std::string& giveUp);
 
 }  // namespace tables

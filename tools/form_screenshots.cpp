@@ -24,6 +24,7 @@
 
 #include "platform/messages.h"
 #include "records/password_hash.h"
+#include "records/record_files.h"
 #include "shell/login_forms.h"
 #include "shell/session.h"
 #include "tables/comuni_forms.h"
@@ -196,10 +197,10 @@ int main(int argc, char** argv) {
         {"record-sparito",
          {tables::RecordChangedMessage(banks, 3, true), "", platform::kOkOnly | platform::kExclamation}},
         {"tabella-occupata",
-         {tables::LockBusyMessage(banks, "per non memorizzare"), "",
+         {records::LockBusyMessage(banks, "per non memorizzare"), "",
           platform::kRetryCancel | platform::kExclamation}},
         {"conversione-occupata",
-         {tables::LockBusyMessage(banks, "per non convertire nessun archivio"), "",
+         {records::LockBusyMessage(banks, "per non convertire nessun archivio"), "",
           platform::kRetryCancel | platform::kExclamation}},
         {"conversione-annullata",
          {tables::kConversionCancelled, "", platform::kOkOnly | platform::kExclamation}},

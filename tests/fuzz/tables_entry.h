@@ -77,6 +77,7 @@ inline void TableFile(const std::uint8_t* data, std::size_t size) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    const std::string table(reinterpret_cast<const char*>(data), size);
     using Spec = tables::BrowserSpec (*)();
     for (Spec make : {Spec{tables::BanksSpec}, Spec{tables::ConcessionsSpec},
                       Spec{tables::InpsOfficesSpec}, Spec{tables::InailOfficesSpec},
@@ -105,9 +106,7 @@ inline void TableFile(const std::uint8_t* data, std::size_t size) {
             for (int b = 1; b <= boxes; ++b)
                 if (tables::TrimRight(again.boxes[b]) != tables::TrimRight(cut.boxes[b]))
                     std::abort();
-            if (r <= 4)
-                SavedOver(std::string(reinterpret_cast<const char*>(data), size), spec.recLen, r,
-                          files.ReadBytes[1], joined);
+            if (r <= 4) SavedOver(table, spec.recLen, r, files.ReadBytes[1], joined);
         }
     }
     // The same bytes as the municipality archive: searches, a save's record and the name index.

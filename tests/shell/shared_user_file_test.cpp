@@ -340,16 +340,14 @@ TEST_F(SharedUserFile, AFolderSwappedForALinkDuringASaveWritesNothingOutside) {
         records::LoadUsers(desk.files, desk.state.users);
         desk.state.users.UserName[1] = "Fuori";
         const std::string lockPath = folder + "/.user.dat.lock";
-        int held = -1;
+        std::optional<HeldLock> held;
         platform::FileReplacementHooks hooks;
         if (c.saved) {
             // The test holds the lock; the save waits for it, and meanwhile the folder goes.
-            held = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            ASSERT_GE(held, 0);
-            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+            held.emplace(lockPath);
             hooks.waiting = [&](const std::string&) {
                 swap();
-                ::close(held);
+                held->Release();
             };
         } else {
             hooks.folderOpening = [&](const std::string&) { swap(); };

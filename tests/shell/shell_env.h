@@ -2,10 +2,13 @@
 // each desktop test.
 #pragma once
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QToolBar>
@@ -25,6 +28,27 @@
 #include "shell/main_window.h"
 #include "shell/session.h"
 #include "tests/support/temp_dir.h"
+
+// A writer's lock file held as another desktop's save holds it, until Release or the end of
+// the scope.
+class HeldLock {
+  public:
+    explicit HeldLock(const std::string& lockPath)
+        : fd_(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    }
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void Release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_;
+};
 
 class RecordingLauncher : public shell::Launcher {
   public:

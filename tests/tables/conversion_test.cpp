@@ -308,30 +308,54 @@ TEST_F(ConversionTest, ABusyTableIsWaitedForAndAnnullaLeavesEveryTableAsItWas) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-// The tables' folder is swapped for a link out of the drives root while the conversion waits for
-// a table's lock: nothing is written outside, and the table and its old archive stay.
+// The tables' folder is swapped for a link out of the drives root during a conversion. While it
+// waits for a table's lock: nothing is written outside, and the table and its old archive stay.
+// Just before the converted table's rename, its source read whole: the table and the removal of
+// its old archive still go to the folder the conversion opened, and nothing is written outside.
 TEST_F(ConversionTest, WritesStayInsideTheDrivesRoot) {
-    WriteSource("banca.tmp", 128, 2);
-    WriteTable(Table("tabcom/banca.dat"), 128, {{1, "$OLD BANK"}});
     const std::string outside = root_ + "/outside";
-    fs::create_directories(outside);
-    HeldLock held(Table("tabcom/.banca.dat.lock"));
-    platform::FileReplacementHooks hooks;
-    hooks.waiting = [&](const std::string&) {
+    const auto swap = [&] {
         fs::rename(Table("tabcom"), Table("tabcom-vera"));
         fs::create_directory_symlink(outside, Table("tabcom"));
-        held.Release();
     };
-    platform::SetFileReplacementHooks(hooks);
     tables::Conversione* f = ShowForm();
     for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k == 3);
-    messages_->answers = {platform::kYes};
-    f->Command1->click();
-    EXPECT_TRUE(fs::is_empty(outside)) << fs::directory_iterator(outside)->path();
-    EXPECT_EQ(RecordText(Table("tabcom-vera/banca.dat"), 128, 1), "$OLD BANK");
-    EXPECT_TRUE(fs::exists(Table("tabcom-vera/banca.tmp")));
-    ASSERT_FALSE(messages_->shown.empty());
-    EXPECT_EQ(messages_->shown.back().text, "Conversione non effettuata per: Banche");
+    for (const bool beforeRename : {false, true}) {
+        SCOPED_TRACE(beforeRename ? "just before the rename" : "while it waits for the lock");
+        WriteSource("banca.tmp", 128, 2);
+        WriteTable(Table("tabcom/banca.dat"), 128, {{1, "$OLD BANK"}});
+        fs::create_directories(outside);
+        HeldLock held(Table("tabcom/.banca.dat.lock"));
+        platform::FileReplacementHooks hooks;
+        if (beforeRename) {
+            held.Release();
+            hooks.renaming = [&](const std::string&) { swap(); };
+        } else {
+            hooks.waiting = [&](const std::string&) {
+                swap();
+                held.Release();
+            };
+        }
+        platform::SetFileReplacementHooks(hooks);
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes};
+        f->Command1->click();
+        platform::SetFileReplacementHooks({});
+        EXPECT_TRUE(fs::is_empty(outside)) << fs::directory_iterator(outside)->path();
+        ASSERT_FALSE(messages_->shown.empty());
+        if (beforeRename) {
+            EXPECT_EQ(RecordText(Table("tabcom-vera/banca.dat"), 128, 2).substr(0, 12),
+                      "$banca.tmp 2");
+            EXPECT_FALSE(fs::exists(Table("tabcom-vera/banca.tmp")));
+            EXPECT_EQ(messages_->shown.back().text, "Conversione regolarmente effettuata");
+        } else {
+            EXPECT_EQ(RecordText(Table("tabcom-vera/banca.dat"), 128, 1), "$OLD BANK");
+            EXPECT_TRUE(fs::exists(Table("tabcom-vera/banca.tmp")));
+            EXPECT_EQ(messages_->shown.back().text, "Conversione non effettuata per: Banche");
+        }
+        fs::remove(Table("tabcom"));
+        fs::rename(Table("tabcom-vera"), Table("tabcom"));
+    }
 }
 
 TEST(ShellSortTest, OrdersByNameAndKeepsEmptyEntriesFirst) {

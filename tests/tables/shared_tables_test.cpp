@@ -322,6 +322,50 @@ TEST_F(SharedTables, TheArchiveHiddenOverAConversionStoresNothingOverTheNewRecor
     EXPECT_EQ(RecordText(archive, 200, 1), monza);
 }
 
+// Another desktop leaves the record damaged (its length runs past the record) before this desk
+// saves over it: the save writes nothing, says so, then names the record it cannot read, and the
+// form unloads rather than keep boxes it did not read. For the record browser and the archive.
+TEST_F(SharedTables, ARecordLeftDamagedElsewhereUnloadsTheFormThatSavesOverIt) {
+    const std::string banks = Table("tabcom/banca.dat");
+    const std::string archive = Table("tabcom/comuni.dat");
+    WriteTable(banks, 128, {{1, "$UNO"}});
+    WriteTable(archive, 200, {{1, Comune("F205", "MILANO")}});
+    const QPointer<RecordBrowser> browser = Keep(new RecordBrowser(*session_, tables::BanksSpec()));
+    const QPointer<tables::Frmcomuni> comuni = Keep(new tables::Frmcomuni(*session_));
+    ShowComune(comuni, "MILANO");
+    for (const std::string& file : {banks, archive}) {
+        std::string bytes = ReadBytes(file);
+        bytes[0] = '\xFF';
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    const std::string damagedBanks = ReadBytes(banks), damagedArchive = ReadBytes(archive);
+    const auto unreadable = [](const std::string& file) {
+        return "Errore di lettura tipo  59 nel file D:\\DATI\\" + file + " al record  1";
+    };
+
+    Use(browser);
+    messages_->shown.clear();
+    TypeInto(browser, 1, "UNO BIS");
+    QTest::keyClick(browser->tx[1], Qt::Key_F9);
+    EXPECT_THAT(Texts(),
+                ElementsAre(Changed("tabcom\\banca.dat", 1), unreadable("tabcom\\banca.dat")));
+    EXPECT_TRUE(browser->IsUnloaded());
+    EXPECT_TRUE(ReadBytes(banks) == damagedBanks);
+
+    Use(comuni);
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes};
+    ui::SetText(comuni->Tx[8], "0.9");
+    comuni->Command5->click();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma ", Changed("tabcom\\comuni.dat", 1),
+                                     unreadable("tabcom\\comuni.dat")));
+    EXPECT_TRUE(comuni->IsUnloaded());
+    EXPECT_TRUE(ReadBytes(archive) == damagedArchive);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(browser.isNull());
+    EXPECT_TRUE(comuni.isNull());
+}
+
 // Another desktop holds the table's lock: the save waits quietly under the wait cursor, then
 // asks; Annulla writes nothing and keeps what was typed, Riprova waits on and saves.
 TEST_F(SharedTables, ASaveWaitsForABusyLockAndCanGiveUp) {

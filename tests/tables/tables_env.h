@@ -2,10 +2,6 @@
 // registered, scripted message boxes and a fake comune picker.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -24,26 +20,6 @@
 #include "tests/shell/shell_env.h"
 #include "ui/ansi_text.h"
 #include "ui/message_boxes.h"
-
-// A table's lock held as another desktop's save holds it, until Release or the end of the scope.
-class HeldLock {
-  public:
-    explicit HeldLock(const std::string& lockPath)
-        : fd_(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        EXPECT_GE(fd_, 0);
-        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-    }
-    ~HeldLock() { Release(); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    void Release() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_;
-};
 
 // Whether the wait cursor shows each time a writer starts to wait for a busy lock, and under
 // each box that then asks; the box comes at once (no grace).
