@@ -238,15 +238,20 @@ void InflateZlib(const Packed& p) {
     }
 }
 
-// libdeflate is told the exact size and writes into fresh storage that is not zeroed.
+// libdeflate is told the exact size and writes into fresh storage that is not zeroed. It
+// decodes the raw Deflate data between the zlib header and the check value, as ours does: its
+// zlib entry would also compute the Adler-32 of the output, which ours never reads, and on
+// streams that shrink thirty times and more that sum costs about as much as the decoding.
 void InflateLibdeflate(const Packed& p) {
     static libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     for (std::size_t i = 0; i < p.zlib.size(); ++i) {
         const std::size_t size = p.plain[i].size();
         auto out = std::make_unique_for_overwrite<char[]>(size);
         std::size_t got = 0;
-        if (libdeflate_zlib_decompress(d, p.zlib[i].data(), p.zlib[i].size(), out.get(), size,
-                                       &got) != LIBDEFLATE_SUCCESS)
+        const std::string_view raw = std::string_view(p.zlib[i]).substr(2, p.zlib[i].size() - 6);
+        if (libdeflate_deflate_decompress(d, raw.data(), raw.size(), out.get(), size, &got) !=
+                LIBDEFLATE_SUCCESS ||
+            got != size)
             std::abort();
         benchmark::DoNotOptimize(out.get());
     }
