@@ -238,15 +238,20 @@ void InflateZlib(const Packed& p) {
     }
 }
 
-// libdeflate is told the exact size and writes into fresh storage that is not zeroed.
+// libdeflate is told the exact size and writes into fresh storage that is not zeroed. It
+// decodes the raw Deflate data between the zlib header and the check value, as ours does: its
+// zlib entry would also compute the Adler-32 of the output, which ours never reads, and on
+// streams that shrink thirty times and more that sum costs about as much as the decoding.
 void InflateLibdeflate(const Packed& p) {
     static libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     for (std::size_t i = 0; i < p.zlib.size(); ++i) {
         const std::size_t size = p.plain[i].size();
         auto out = std::make_unique_for_overwrite<char[]>(size);
         std::size_t got = 0;
-        if (libdeflate_zlib_decompress(d, p.zlib[i].data(), p.zlib[i].size(), out.get(), size,
-                                       &got) != LIBDEFLATE_SUCCESS)
+        const std::string_view raw = std::string_view(p.zlib[i]).substr(2, p.zlib[i].size() - 6);
+        if (libdeflate_deflate_decompress(d, raw.data(), raw.size(), out.get(), size, &got) !=
+                LIBDEFLATE_SUCCESS ||
+            got != size)
             std::abort();
         benchmark::DoNotOptimize(out.get());
     }
@@ -567,14 +572,21 @@ std::string JoinedRealStreams(const Packed& real, std::size_t size, std::size_t 
 // Inflate against libdeflate on the real streams grouped by decoded size, by compression ratio
 // and by what they hold, and on large streams made from real ones or whose ratio is far from
 // the mix's: time and the memory each side needs.
-// The time ratio is libdeflate's time over ours in each round: the median and the quartiles.
-// Rounds alternate which side runs first. Both sides pay for their output alike: each takes
-// storage of the output's size from the same allocator in the same process, unzeroed, and
-// frees it before the other runs, so both reuse the same freed heap (neither faults pages in
-// once warm). libdeflate is told each stream's size, which a reader never is; ours finds it.
-// Memory, per stream, the worst in the set: the heap peak over libdeflate's (which holds only
-// its output; ours has the thread's workspace besides, made once), and the resident peak over
-// the output rounded up to whole pages. Only the rows whose name contains `only` are timed.
+// libdeflate is told each stream's decoded size, which a reader never is: ours, as a reader
+// calls it, finds the size (in the workspace, or by counting a stream that outgrows it), so
+// "ours" against libdeflate is what a reader pays against a lower bound no reader can reach.
+// Ours told the size too ("told"), as the PNG reader is told an image's rows, decodes straight
+// into storage of that size as libdeflate does: that pair compares the decoders alike.
+// The time ratios are libdeflate's time over ours in each round: the median and the quartiles.
+// The three run in every round, in each of the six orders in turn. Each side takes storage of
+// the output's size from the same allocator in the same process and frees it before the next
+// runs, so all reuse the same freed heap (none faults pages in once warm); libdeflate's is not
+// zeroed, while ours that outgrows the workspace zeroes what lies beyond the bytes it moves
+// (a string cannot grow unfilled before C++23), and so does ours told the size.
+// Memory, per stream, the worst in the set, for ours as a reader calls it: the heap peak over
+// libdeflate's (which holds only its output; ours has the thread's workspace besides, made
+// once), and the resident peak over the output rounded up to whole pages. Only the rows whose
+// name contains `only` are timed.
 void PrintInflateBySize(std::string_view only) {
     const Packed& real = Stream(4, 6);
     auto size = [&](std::size_t i) { return real.plain[i].size(); };
@@ -617,80 +629,72 @@ void PrintInflateBySize(std::string_view only) {
             static_cast<double>(sub.bytes) / static_cast<double>(std::max<std::size_t>(packed, 1)));
         sets.emplace_back(name, std::move(sub));
     }
-    // Real fonts joined into one stream of 1.79 MB, and a megabyte of them followed by object
-    // streams, whose ratio rises after the first megabyte; a scanned page as image rows: white
-    // with a few marks, shrinking more than 220 times (also with its size known, as an image's
-    // rows are); and a stream whose first megabyte barely shrinks while the rest is a run.
-    const std::size_t rowsAt = sets.size() + 2;
-    for (int kind : {-1, -2, 6, 7}) {
+    // Single large streams: real fonts joined into one stream of 1.79 MB, and a megabyte of
+    // them followed by object streams, whose ratio rises after the first megabyte; a scanned
+    // page as image rows, white with a few marks, shrinking more than 220 times; and a stream
+    // whose first megabyte barely shrinks while the rest is a run.
+    const std::pair<const char*, std::string> made[] = {
+        {"fonts joined", JoinedRealStreams(real, 1790000, 0)},
+        {"fonts, then objects", JoinedRealStreams(real, MB, 800000)},
+        {"scanned page rows", Sample(6).front()},
+        {"noise, then a run", Sample(7).front()},
+    };
+    for (const auto& [what, plain] : made) {
         Packed big;
-        big.plain.push_back(kind == -1   ? JoinedRealStreams(real, 1790000, 0)
-                            : kind == -2 ? JoinedRealStreams(real, MB, 800000)
-                                         : Sample(kind).front());
-        big.zlib.push_back(Compress(big.plain.back(), 6));
-        std::string got;
-        std::size_t used = 0;
-        if (!ZlibDecode(big.zlib.back(), got, used) || got != big.plain.back() ||
-            dw::InflateZlibOrThrow(big.zlib.back(), ReaderCap(used)) != got)
+        big.plain.push_back(plain);
+        big.zlib.push_back(Compress(plain, 6));
+        big.bytes = plain.size();
+        if (dw::InflateZlibOrThrow(big.zlib.back(), ReaderCap(big.zlib.back().size())) != plain)
             std::exit(1);
-        big.bytes = got.size();
-        const char* names[] = {"fonts, then objects", "fonts joined",     "", "", "", "", "", "",
-                               "scanned page rows",   "noise, then a run"};
         char name[96];
-        std::snprintf(name, sizeof name, "%-28s %6.2f MB ratio %5.1f", names[kind + 2],
+        std::snprintf(name, sizeof name, "%-28s %6.2f MB ratio %5.1f", what,
                       static_cast<double>(big.bytes) / 1e6,
-                      static_cast<double>(big.bytes) / static_cast<double>(used));
+                      static_cast<double>(big.bytes) / static_cast<double>(big.zlib.back().size()));
         sets.emplace_back(name, std::move(big));
     }
-    sets.emplace_back("scanned page rows, size known", sets[rowsAt].second);
-    {
-        const Packed& rows = sets.back().second;
-        std::string got;
-        if (dw::Inflate(std::string_view(rows.zlib[0]).substr(2), got,
-                        ReaderCap(rows.zlib[0].size()),
-                        rows.plain[0].size()) != dw::InflateStatus::Ok ||
-            got != rows.plain[0])
-            std::exit(1);
-    }
     std::printf(
-        "\nInflate by decoded size, compression ratio and content, libdeflate time / ours (median, "
-        "quartiles; CPU time, "
-        "rounds alternating who runs first); page faults per run, ours and libdeflate; "
-        "worst stream's heap peak, ours / libdeflate's (and the most bytes above it), "
-        "and resident peak / output from 64 KB, ours and libdeflate:\n");
+        "\nInflate by decoded size, compression ratio and content, libdeflate time / ours, ours "
+        "as a reader calls it and ours told the size (median, quartiles; CPU time, rounds in "
+        "every order); page faults per run, ours and libdeflate; worst stream's heap peak, ours / "
+        "libdeflate's (and the most bytes above it), and resident peak / output from 64 KB, ours "
+        "and libdeflate:\n");
+    static constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
+                                          {2, 1, 0}, {0, 2, 1}, {1, 0, 2}};
+    constexpr int kRounds = 42;
     for (const auto& [name, p] : sets) {
         if (p.plain.empty() || name.find(only) == std::string::npos) continue;
-        const bool known = name.ends_with("size known");
         // Page faults are counted on each side: both must pay for fresh memory alike.
-        long faultsOurs = 0, faultsPeer = 0;
-        const auto faulting = [](long& faults, auto work) {
-            const long before = MinorFaults();
-            work();
-            faults += MinorFaults() - before;
-        };
-        const auto ours = [&] {
-            faulting(faultsOurs, [&] { known ? InflateOursKnownSize(p) : InflateOurs(p); });
-        };
-        const auto peer = [&] { faulting(faultsPeer, [&] { InflateLibdeflate(p); }); };
-        // A round untimed first: each side's first run may grow the heap for the other.
-        ours();
-        peer();
-        faultsOurs = faultsPeer = 0;
-        std::vector<double> ratios;
+        long faults[3] = {};
+        const std::function<void()> runs[3] = {[&] { InflateOurs(p); },
+                                               [&] { InflateOursKnownSize(p); },
+                                               [&] { InflateLibdeflate(p); }};
+        // A round untimed first: each side's first run may grow the heap for the others.
+        for (const auto& run : runs) run();
+        std::vector<double> ratios, toldRatios;
         double oursTime = 0;
-        for (int r = 0; r < 41; ++r) {
-            const auto m = r % 2 ? Medians<2>({peer, ours}, 1, CLOCK_THREAD_CPUTIME_ID)
-                                 : Medians<2>({ours, peer}, 1, CLOCK_THREAD_CPUTIME_ID);
-            const double o = r % 2 ? m[1] : m[0], l = r % 2 ? m[0] : m[1];
-            ratios.push_back(l / o);
-            oursTime += o;
+        for (int r = 0; r < kRounds; ++r) {
+            double t[3] = {};
+            for (const int k : kOrders[r % 6]) {
+                const long before = MinorFaults();
+                const double start = Seconds(CLOCK_THREAD_CPUTIME_ID);
+                runs[k]();
+                t[k] = Seconds(CLOCK_THREAD_CPUTIME_ID) - start;
+                faults[k] += MinorFaults() - before;
+            }
+            ratios.push_back(t[2] / t[0]);
+            toldRatios.push_back(t[2] / t[1]);
+            oursTime += t[0];
         }
         std::sort(ratios.begin(), ratios.end());
+        std::sort(toldRatios.begin(), toldRatios.end());
+        const auto median = [](const std::vector<double>& v) {
+            return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        };
         double heap = 0, residentOurs = 0, residentPeer = 0;
         long heapExcess = 0;
         for (std::size_t i = 0; i < p.plain.size(); ++i) {
             const Packed one{{p.plain[i]}, {p.zlib[i]}, p.plain[i].size(), {}};
-            const auto oursOne = [&] { known ? InflateOursKnownSize(one) : InflateOurs(one); };
+            const auto oursOne = [&] { InflateOurs(one); };
             const auto peerOne = [&] { InflateLibdeflate(one); };
             const auto heapOurs = static_cast<double>(PeakHeap(oursOne));
             const auto heapPeer = static_cast<double>(PeakHeap(peerOne));
@@ -707,11 +711,13 @@ void PrintInflateBySize(std::string_view only) {
         if (residentOurs > 0)
             std::snprintf(resident, sizeof resident, "%.3f, %.3f", residentOurs, residentPeer);
         std::printf(
-            "%-42s %7.2f ms  %.3f (%.3f-%.3f)  faults %.0f, %.0f  heap %.3f (%+ld B)  "
-            "resident %s\n",
-            name.c_str(), oursTime / 41 * 1e3, ratios[20], ratios[10], ratios[30],
-            static_cast<double>(faultsOurs) / 41, static_cast<double>(faultsPeer) / 41, heap,
-            heapExcess, resident);
+            "%-42s %7.2f ms  %.3f (%.3f-%.3f)  told %.3f (%.3f-%.3f)  faults %.0f, %.0f  "
+            "heap %.3f (%+ld B)  resident %s\n",
+            name.c_str(), oursTime / kRounds * 1e3, median(ratios), ratios[kRounds / 4],
+            ratios[kRounds * 3 / 4], median(toldRatios), toldRatios[kRounds / 4],
+            toldRatios[kRounds * 3 / 4], static_cast<double>(faults[0]) / kRounds,
+            static_cast<double>(faults[2]) / kRounds, heap, heapExcess, resident);
+        std::fflush(stdout);
     }
 }
 

@@ -738,8 +738,8 @@ class Decoder {
     // Decodes one block's codes.
     // The block decoder is built twice on x86-64: for any processor, and with BMI2, whose
     // shifts take the count in any register and leave the flags alone (the loop shifts by a
-    // table entry's bit count at every code). The processor picks one at run time.
-    // Decoding and counting are separate functions, each with a loop of its own.
+    // table entry's bit count at every code). The processor picks one at run time. Each is
+    // built for decoding and for counting (kCount), so neither loop tests which it is doing.
     InflateStatus Codes(const LiteralCode& lit, const DistanceCode& dist) {
 #if defined(__x86_64__)
         static const bool bmi2 = __builtin_cpu_supports("bmi2");

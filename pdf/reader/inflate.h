@@ -29,9 +29,9 @@ inline constexpr std::size_t kInflateWorkspace = std::size_t{1} << 20;
 // Unused capacity an output of `size` bytes may keep. A stream longer than the workspace moves
 // once to storage of its own, of its exact size: a pass that only reads the codes of the rest
 // counts it first, so no estimate can fall short, no stream is decoded twice, and the output
-// never needs more than its size beside the workspace. Storage whose size was known or counted
-// too large (a stored block cut short) is kept when it overshot by at most a sixteenth: copying
-// it out would cost a pass over the output and, for that moment, memory for two.
+// never needs more than its size beside the workspace. Storage of a size the caller expected
+// that proves too large is kept when it overshot by at most a sixteenth: copying it out would
+// cost a pass over the output and, for that moment, memory for two.
 inline constexpr std::size_t kInflateSpare = 4096;
 constexpr std::size_t InflateSpare(std::size_t size) {
     return size / 16 > kInflateSpare ? size / 16 : kInflateSpare;

@@ -14,8 +14,9 @@ std::atomic<std::size_t> live{0}, peak{0}, taken{0};
 void* Take(std::size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (!p) throw std::bad_alloc();
-    taken.fetch_add(malloc_usable_size(p));
-    const std::size_t now = live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+    const std::size_t usable = malloc_usable_size(p);
+    taken.fetch_add(usable);
+    const std::size_t now = live.fetch_add(usable) + usable;
     std::size_t seen = peak.load();
     while (now > seen && !peak.compare_exchange_weak(seen, now)) {
     }

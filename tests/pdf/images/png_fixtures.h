@@ -99,7 +99,7 @@ inline std::vector<Damaged> DamagedFiles() {
         {"preset dictionary", Png(WithHeader(good, 0x78, 0x20)), "preset dictionary"},
         {"header check", Png(badCheck), "header check"},
         {"wrong Adler-32", Png(wrongSum), "Adler-32"},
-        {"wrong Adler-32, bytes after it", Png(wrongSum + "\0\0\0\0"), "Adler-32"},
+        {"wrong Adler-32, bytes after it", Png(wrongSum + std::string(4, '\0')), "Adler-32"},
         {"no Adler-32", Png(good.substr(0, good.size() - 4)), "Adler-32", false},
         {"filter type 5", Png(filterType(5)), "row 3 has filter type 5"},
         {"filter type 255", Png(filterType('\xFF')), "row 3 has filter type 255"},

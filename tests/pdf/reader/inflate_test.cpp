@@ -426,6 +426,27 @@ TEST(Inflate, LongStreamStoppedEarlyKeepsWhatItDecoded) {
     }
 }
 
+// Streams that outgrow the workspace: page text at a steady ratio, and streams whose ratio
+// rises after the first megabyte, which no estimate made there foresees; in the last, stored
+// blocks reach beyond the workspace before the run starts.
+struct LongStream {
+    const char* name;
+    std::string plain, packed;
+};
+std::vector<LongStream> StreamsBeyondTheWorkspace() {
+    const std::string noise = Noise(1500000, 5);
+    const std::string stored = noise.substr(0, 1100000), run(3 << 20, 'b');
+    std::vector<LongStream> streams = {
+        {"pages at a steady ratio", PageText(3u << 20), {}},
+        {"noise, then a run", noise + std::string(6 << 20, 'a'), {}},
+        {"scanned rows, marked, then white", ScannedRows(3508, 900), {}},
+        {"stored noise, then a run", stored + run, ZDeflateRawParts({{stored, 0}, {run, 9}})},
+    };
+    for (LongStream& s : streams)
+        if (s.packed.empty()) s.packed = ZDeflateRaw(s.plain, 6, Z_DEFAULT_STRATEGY);
+    return streams;
+}
+
 // Decoding needs the thread's workspace and the output's own bytes. A stream that decodes to at
 // most the workspace needs nothing more, whatever its ratio: noise barely shrinks, a run shrinks
 // a thousandfold, so no guess from the input size fits both. A longer stream needs its size and
@@ -433,35 +454,25 @@ TEST(Inflate, LongStreamStoppedEarlyKeepsWhatItDecoded) {
 TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
     std::string warm;  // makes the thread's workspace and the fixed-code tables
     ASSERT_EQ(Inflate(ZDeflateRaw("warm", 6, Z_FIXED), warm), InflateStatus::Ok);
-    const auto samples = Samples();
-    const std::string noise = Noise(1500000, 5);
-    const std::string pages = PageText(3u << 20);
-    const struct {
+    const std::string noise = Noise(70000, 5), run(dw::kInflateWorkspace, 'a'),
+                      text = PageText(600000).substr(0, 600000);
+    struct Case {
         const char* name;
-        std::string plain;
-        int level;
+        std::string plain, packed;
         double peakPerByte;
-    } cases[] = {
-        {"noise", noise.substr(0, 70000), 6, 1},
-        {"stored", noise.substr(0, 70000), 0, 1},
-        {"run", std::string(dw::kInflateWorkspace, 'a'), 9, 1},
-        {"text", pages.substr(0, 600000), 6, 1},
-        {"pages beyond the workspace", pages, 6, 1 + 1.0 / 16},
-        // The ratio at the end of the workspace promises far too little.
-        {"noise, then a run", noise + std::string(6 << 20, 'a'), 6, 1 + 1.0 / 16},
-        {"scanned rows, marked, then white", ScannedRows(3508, 900), 6, 1 + 1.0 / 16},
-        // Stored blocks reach beyond the workspace before the run starts.
-        {"stored noise, then a run", noise.substr(0, 1100000) + std::string(3 << 20, 'b'), -1,
-         1 + 1.0 / 16},
     };
+    std::vector<Case> cases = {
+        {"noise", noise, ZDeflateRaw(noise, 6, Z_DEFAULT_STRATEGY), 1},
+        {"stored", noise, ZDeflateRaw(noise, 0, Z_DEFAULT_STRATEGY), 1},
+        {"run", run, ZDeflateRaw(run, 9, Z_DEFAULT_STRATEGY), 1},
+        {"text", text, ZDeflateRaw(text, 6, Z_DEFAULT_STRATEGY), 1},
+    };
+    for (LongStream& s : StreamsBeyondTheWorkspace())
+        cases.push_back({s.name, std::move(s.plain), std::move(s.packed), 1 + 1.0 / 16});
     for (const auto& c : cases) {
-        const std::string packed =
-            c.level >= 0 ? ZDeflateRaw(c.plain, c.level, Z_DEFAULT_STRATEGY)
-                         : ZDeflateRawParts({{c.plain.substr(0, 1100000), 0},
-                                             {c.plain.substr(1100000), 9}});
         std::string out;
         testsupport::HeapPeak peak;
-        ASSERT_EQ(Inflate(packed, out), InflateStatus::Ok) << c.name;
+        ASSERT_EQ(Inflate(c.packed, out), InflateStatus::Ok) << c.name;
         ASSERT_EQ(out, c.plain) << c.name;
         // Allocations are counted as the allocator rounds them: up to a page for large ones.
         const double size = static_cast<double>(out.size());
@@ -476,29 +487,14 @@ TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
 TEST(Inflate, LongStreamIsDecodedOnceIntoStorageTakenOnce) {
     std::string warm;  // makes the thread's workspace and the fixed-code tables
     ASSERT_EQ(Inflate(ZDeflateRaw("warm", 6, Z_FIXED), warm), InflateStatus::Ok);
-    const std::string noise = Noise(1500000, 9);
-    const std::string pages = PageText(3u << 20);
-    const struct {
-        const char* name;
-        std::string plain;
-        std::string packed;
-    } cases[] = {
-        {"noise, then a run", noise + std::string(6 << 20, 'a'), {}},
-        {"scanned rows, marked, then white", ScannedRows(3508, 900), {}},
-        {"stored noise, then a run", noise.substr(0, 1100000) + std::string(3 << 20, 'b'),
-         ZDeflateRawParts({{noise.substr(0, 1100000), 0}, {std::string(3 << 20, 'b'), 9}})},
-        {"pages at a steady ratio", pages, {}},
-    };
-    for (const auto& c : cases) {
-        const std::string packed =
-            c.packed.empty() ? ZDeflateRaw(c.plain, 6, Z_DEFAULT_STRATEGY) : c.packed;
+    for (const LongStream& s : StreamsBeyondTheWorkspace()) {
         std::string out;
         const std::size_t before = testsupport::HeapTakenBytes();
-        ASSERT_EQ(Inflate(packed, out), InflateStatus::Ok) << c.name;
+        ASSERT_EQ(Inflate(s.packed, out), InflateStatus::Ok) << s.name;
         const std::size_t taken = testsupport::HeapTakenBytes() - before;
-        ASSERT_EQ(out, c.plain) << c.name;
+        ASSERT_EQ(out, s.plain) << s.name;
         // The allocator rounds a large block up to whole pages.
-        EXPECT_LE(taken, out.size() + 8192) << c.name;
+        EXPECT_LE(taken, out.size() + 8192) << s.name;
     }
 }
 
