@@ -205,7 +205,9 @@ void SourceDocument::Open(const std::string& path) {
     bytes_ = file_.View();
     fileSize_ = static_cast<std::int64_t>(bytes_.size());
     decodedInOpening_ = 0;
+    redecodedInOpening_ = 0;
     overBudget_ = false;
+    decodeSpent_ = false;
 }
 
 void SourceDocument::CheckUnchanged() {
@@ -224,7 +226,9 @@ void SourceDocument::OpenBytes(std::string bytes) {
     bytes_ = file_.View();
     fileSize_ = static_cast<std::int64_t>(bytes_.size());
     decodedInOpening_ = 0;
+    redecodedInOpening_ = 0;
     overBudget_ = false;
+    decodeSpent_ = false;
 }
 
 void SourceDocument::SetAside(bool keepMapping) {
@@ -474,7 +478,8 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
     return prev;
 }
 
-std::string SourceDocument::DecodeStream(const std::string& data, const std::string& filter) {
+std::string SourceDocument::DecodeStream(const std::string& data, const std::string& filter,
+                                         bool again) {
     std::string f;
     for (char c : filter)
         if (c != '[' && c != ']' && !IsWhite(c)) f += c;
@@ -483,13 +488,18 @@ std::string SourceDocument::DecodeStream(const std::string& data, const std::str
         Invalid("unsupported filter " + filter);
     // One stream may decode to what may be held at once; the streams of one opening decode to
     // a few times that in all, so that a small hostile file costs little time whatever it asks.
-    // A stream that fails is charged what it decoded.
-    const std::int64_t bound = OpeningDecodeBound();
-    const std::int64_t left = bound - decodedInOpening_;
+    // A stream that fails is charged what it decoded. A stream decoded again after it was let
+    // go has proven its size: it is charged to an allowance of its own, so that reading a
+    // valid file larger than what is held never spends the allowance for new work.
+    std::int64_t& spent = again ? redecodedInOpening_ : decodedInOpening_;
+    const std::int64_t bound = again ? RedecodeBound() : OpeningDecodeBound();
+    const std::int64_t left = bound - spent;
     const auto refuse = [&] {
         overBudget_ = true;
-        Invalid("object and cross-reference streams decode to more than " + std::to_string(bound) +
-                " bytes in one reading");
+        decodeSpent_ = true;
+        Invalid((again ? "object streams decoded again decode to more than "
+                       : "object and cross-reference streams decode to more than ") +
+                std::to_string(bound) + " bytes in one reading");
     };
     if (left <= 0) refuse();
     // Deflate expands at most 1032 times.
@@ -499,7 +509,7 @@ std::string SourceDocument::DecodeStream(const std::string& data, const std::str
     std::string out;
     const InflateStatus st =
         Inflate(std::string_view(data).substr(std::min<std::size_t>(2, data.size())), out, cap);
-    decodedInOpening_ += static_cast<std::int64_t>(out.size());
+    spent += static_cast<std::int64_t>(out.size());
     if (st == InflateStatus::Ok) return out;
     if (st == InflateStatus::OutputLimit) {
         if (cap < own) refuse();
@@ -545,6 +555,7 @@ SourceDocument::KidKind SourceDocument::PeekKid(std::int32_t n) {
     const SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(n)];
     std::string_view raw;
     if (e.EntryKind == 2) {
+        if (e.KidHint != 0) return static_cast<KidKind>(e.KidHint - 1);
         if (!StreamObjectBytes(n, raw)) return KidKind::Unknown;
     } else if (e.EntryKind == 1) {
         const FileObject x = FindFileObject(n, e.ByteOffset);
@@ -556,6 +567,10 @@ SourceDocument::KidKind SourceDocument::PeekKid(std::int32_t n) {
     } else {
         return KidKind::Unknown;
     }
+    return KindOfBytes(raw);
+}
+
+SourceDocument::KidKind SourceDocument::KindOfBytes(std::string_view raw) {
     // The loader's text holds "<<" and "/Kids" exactly where these bytes do, unless comments,
     // NULs or a lone "<" at the end are there to be removed or completed, or a name's escapes
     // spell the key.
@@ -743,7 +758,7 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
         std::int64_t count = 0, first = 0;
         if (cur.FindKey("N", 1)) count = RoundToLong(LeadingNumber(cur.ReadValue()));
         if (cur.FindKey("First", 1)) first = RoundToLong(LeadingNumber(cur.ReadValue()));
-        std::string data = DecodeStream(obj.StreamData, obj.Filter);
+        std::string data = DecodeStream(obj.StreamData, obj.Filter, decodedStreams_.contains(n));
         obj.StreamData = {};
         if (first < 1 || first > static_cast<std::int64_t>(data.size()) || count < 0 ||
             count > first)
@@ -798,8 +813,10 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
 
 const ObjectStream& SourceDocument::Hold(std::int32_t n, ObjectStream s) {
     const auto size = static_cast<std::int64_t>(s.Text.size() + 12 * s.ObjectNumbers.size());
-    if (decodedStreams_.insert(n).second)
+    if (decodedStreams_.insert(n).second) {
         streamTextKnown_ += static_cast<std::int64_t>(s.Text.size());
+        HintKids(n, s);
+    }
     // The streams used longest ago make room; nothing reads them while another is decoded.
     while (!streamUse_.empty() && streamsHeld_ + size > HeldStreamBound()) {
         const auto oldest = streams_.find(streamUse_.back());
@@ -814,6 +831,33 @@ const ObjectStream& SourceDocument::Hold(std::int32_t n, ObjectStream s) {
     held.Size = size;
     held.Use = streamUse_.begin();
     return held.Stream;
+}
+
+void SourceDocument::LetGo(std::int32_t n) {
+    const auto it = streams_.find(n);
+    if (it == streams_.end()) return;
+    streamsHeld_ -= it->second.Size;
+    streamUse_.erase(it->second.Use);
+    streams_.erase(it);
+}
+
+void SourceDocument::HintKids(std::int32_t n, const ObjectStream& s) {
+    // Each object that the header names at the index its own entry gives (any, in a stream of
+    // one object); an object whose entry disagrees is told from its bytes when it is asked for.
+    const auto length = static_cast<std::int64_t>(s.Text.size());
+    for (std::int32_t i = 0; i < s.Count; ++i) {
+        const std::int32_t m = s.ObjectNumbers[static_cast<std::size_t>(i)];
+        if (m <= 0 || static_cast<std::size_t>(m) >= SourceXref.size()) continue;
+        SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(m)];
+        if (e.EntryKind != 2 || e.ContainerStream != n || (e.StreamIndex != i && s.Count != 1))
+            continue;
+        const std::int64_t a = s.ObjectOffsets[static_cast<std::size_t>(i)];
+        const std::int64_t b = s.ObjectOffsets[static_cast<std::size_t>(i) + 1];
+        if (a < 0 || b < a || a + 1 > length) continue;
+        const std::string_view raw = std::string_view(s.Text).substr(
+            static_cast<std::size_t>(a + 1), static_cast<std::size_t>(std::min(b - a, length - a - 1)));
+        e.KidHint = static_cast<std::uint8_t>(static_cast<int>(KindOfBytes(raw)) + 1);
+    }
 }
 
 std::string SourceDocument::InheritedValue(const std::string& objectText, std::string_view key) {
