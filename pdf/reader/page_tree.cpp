@@ -307,23 +307,21 @@ std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids) 
     // The count holds where the kids' own counts add up to it: a count that lies would give
     // pages the tree does not hold, or hide pages it holds. A lie further down is the walk's to
     // find, page by page.
-    return ClassifyKids(kids, 0, true) == count ? count : -1;
+    return CountKids(kids) == count ? count : -1;
 }
 
-std::int64_t SourceDocument::ClassifyKids(NodeKids& kids, std::size_t from, bool count) {
+std::int64_t SourceDocument::CountKids(NodeKids& kids) {
     // Kids in object streams are told apart stream by stream: each stream is decoded once for
-    // all its kids, and let go after them unless it was held before, so that a flat tree of
-    // thousands of kids holds one stream at a time.
+    // all its kids, and let go after them unless it was held before, so that counting a flat tree
+    // of thousands of kids holds one stream at a time.
     const auto stream = [&](const PageKid& kid) -> std::int64_t {
         if (kid.Object <= 0 || static_cast<std::size_t>(kid.Object) >= SourceXref.size())
             return -1;
         const SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(kid.Object)];
         return e.EntryKind == 2 ? e.ContainerStream : -1;
     };
-    std::vector<std::uint32_t> order;
-    for (std::size_t i = from; i < kids.Kids.size(); ++i)
-        if (count || kids.Kids[i].Role == KidRole::Unknown)
-            order.push_back(static_cast<std::uint32_t>(i));
+    std::vector<std::uint32_t> order(kids.Kids.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return stream(kids.Kids[a]) < stream(kids.Kids[b]);
     });
@@ -335,7 +333,7 @@ std::int64_t SourceDocument::ClassifyKids(NodeKids& kids, std::size_t from, bool
             PageKid& kid = kids.Kids[order[at]];
             std::string text;
             kid.Role = ClassifyKid(kid, kids, text);
-            if (!count || sum < 0 || kid.Role == KidRole::Nothing) continue;
+            if (sum < 0 || kid.Role == KidRole::Nothing) continue;
             // A kid's own count: 1 for a page, a node's /Count as a plain number.
             if (kid.Role == KidRole::Node && ParseCursor(text).FindKey("Kids", 1)) {
                 const std::int64_t own = NodeCount(text);
@@ -407,24 +405,23 @@ void SourceDocument::WalkOn(std::size_t wanted) {
                 w.Path.pop_back();
                 continue;
             }
-            // A node's kids are told apart together, when the walk first needs one of them.
-            if (level.Kids.Kids[level.Next].Role == KidRole::Unknown)
-                ClassifyKids(level.Kids, level.Next, false);
             const std::size_t at = level.Next;
-            const PageKid kid = level.Kids.Kids[at];
-            bool entered = false;
-            if (kid.Role == KidRole::Node) {
-                // A kid that cannot be read now is a page that fails when it is asked for.
-                std::string text;
-                bool read = true;
+            PageKid kid = level.Kids.Kids[at];
+            std::string text;
+            bool read = true;
+            if (kid.Role == KidRole::Unknown) {
+                kid.Role = ClassifyKid(kid, level.Kids, text);
+            } else if (kid.Role == KidRole::Node) {
+                // Told apart when the root was counted: a node that cannot be read now is a page
+                // that fails when it is asked for, as ClassifyKid has it.
                 try {
                     text = ObjectText(kid.Object);
                 } catch (const platform::RunError&) {
                     if (overBudget_) throw;
                     read = false;
                 }
-                entered = read && enter(kid.Object, text);
             }
+            const bool entered = kid.Role == KidRole::Node && read && enter(kid.Object, text);
             PageWalk::Level& taken = w.Path[depth];  // entering a node moves the levels
             taken.Next = at + 1;
             if (entered || kid.Role == KidRole::Nothing) continue;

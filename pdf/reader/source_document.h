@@ -249,10 +249,9 @@ class SourceDocument {
     // asked for; a Node is a dictionary that names /Kids, and a page after all when ReadKids
     // finds no such key.
     KidRole ClassifyKid(const PageKid& kid, const NodeKids& kids, std::string& text);
-    // Tells the role of the kids from `from` on that are not told yet, or with `count` of all of
-    // them, and then gives their own counts added up: 1 for a page, a node's /Count, -1 when a
-    // node has no plain count (0 without `count`).
-    std::int64_t ClassifyKids(NodeKids& kids, std::size_t from, bool count);
+    // Tells the role of every kid, and gives their own counts added up: 1 for a page, a node's
+    // /Count, nothing for a kid that is neither; -1 when a node has no plain count.
+    std::int64_t CountKids(NodeKids& kids);
     // The root's /Count where its kids' own counts add up to it (`rest` its text without its
     // kids, `kids` its kids, told apart on the way), else -1.
     std::int64_t RootCount(const std::string& rest, NodeKids& kids);

@@ -214,16 +214,20 @@ std::string HeadThenBlanks(const std::string& head) {
 // `pages` pages (objects 100 and on, page i as wide as 100 + i) taken in turn by `streams` object
 // streams, as a writer that fills several streams at once lays them out, each stream ending in
 // an object of 1 MiB (null and blanks) after its pages; the root counts them with a number, or
-// with a reference to one.
-std::string PagesInTurn(int pages, int streams, bool countByReference) {
+// with a reference to one, and holds them itself or in its only kid, node 4.
+std::string PagesInTurn(int pages, int streams, bool countByReference, bool underANode = false) {
     PdfBuilder b;
     std::vector<XrefRow> rows;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Obj(3, std::to_string(pages));
     std::string kids;
     for (int i = 0; i < pages; ++i) kids += std::to_string(100 + i) + " 0 R ";
-    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                 (countByReference ? std::string("3 0 R") : std::to_string(pages)) + " >>");
+    const std::string count = countByReference ? "3 0 R" : std::to_string(pages);
+    if (underANode) {
+        b.Obj(4, "<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count " + count + " >>");
+        kids = "4 0 R";
+    }
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + count + " >>");
     for (int s = 0; s < streams; ++s) {
         std::string header, body;
         int index = 0;
@@ -233,8 +237,8 @@ std::string PagesInTurn(int pages, int streams, bool countByReference) {
             body += text + "\n";
         };
         for (int i = s; i < pages; i += streams)
-            put(100 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(100 + i) +
-                             " 100] >>");
+            put(100 + i, "<< /Type /Page /Parent " + std::string(underANode ? "4" : "2") +
+                             " 0 R /MediaBox [0 0 " + std::to_string(100 + i) + " 100] >>");
         put(4000 + s, "null");
         b.Stream(5000 + s,
                  "/Type /ObjStm /N " + std::to_string(index) + " /First " +
@@ -275,6 +279,35 @@ TEST(ObjectStreams, PagesTakenInTurnByStreamsBeyondWhatIsHeldAnswerWhateverIsAsk
         ASSERT_GT(std::int64_t{kStreams} << 20, read.HeldStreamBound() * 2);
         EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
     }
+}
+
+// A walk that needs more decoding than one reading allows stops where the allowance ran out,
+// with that reading's error, and goes on in the next reading instead of failing for good: the
+// page asked for is read then, and every page before it.
+TEST(ObjectStreams, AWalkStoppedByAReadingsAllowanceGoesOnInTheNext) {
+    const testsupport::TempDir dir("objstm-walk-allowance");
+    constexpr int kPages = 80;
+    const std::string src =
+        Write(dir, "one-each.pdf", PagesInTurn(kPages, kPages, false, true));
+    StreamDocwright d;
+    ASSERT_EQ(d.GetInfo(src), kPages) << d.ErrDescription();
+    float w = 0;
+    try {
+        d.GetInfoPage(src, kPages, w);
+        ADD_FAILURE() << "the walk took more than one reading allows";
+    } catch (const platform::RunError& e) {
+        EXPECT_NE(e.description().find("bytes in one reading"), std::string::npos)
+            << e.description();
+    }
+    const dw::SourceDocument& read = *d.Current();
+    ASSERT_GT(std::int64_t{kPages} << 20, read.OpeningDecodeBound());
+    ASSERT_TRUE(d.GetInfoPage(src, kPages, w)) << d.ErrDescription();
+    EXPECT_EQ(w, 99 + kPages);
+    for (int p = 1; p < kPages; ++p) {
+        ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
+        EXPECT_EQ(w, 99 + p);
+    }
+    EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
 }
 
 }  // namespace
