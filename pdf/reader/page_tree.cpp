@@ -174,18 +174,23 @@ std::string SourceDocument::PageText(const SourcePage& page) {
     return page.Inline.empty() ? ObjectText(std::abs(page.PageObject)) : page.Inline;
 }
 
-bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node, NodeKids& kids,
+bool SourceDocument::ReadKids(std::string nodeText, std::int32_t node, NodeKids& kids,
                               std::string* rest) {
-    if (rest) *rest = nodeText;
-    ParseCursor cur(nodeText);
-    if (!cur.FindKey("Kids", 1)) return false;
+    // The text moves into the cursor: a flat tree's root holds its thousands of kids.
+    ParseCursor cur(std::move(nodeText));
+    if (!cur.FindKey("Kids", 1)) {
+        if (rest) *rest = cur.Text();
+        return false;
+    }
     kids.Kids.clear();
     kids.Inline.clear();
     cur.SkipSpace();
     // Where the array stands in the node's text, while it holds nothing but references.
     std::size_t arrayAt = std::string::npos;
-    if (cur.Peek(1) == "[") arrayAt = static_cast<std::size_t>(cur.GetPos() - 1);
-    if (cur.Peek(1) != "[") {
+    if (cur.Peek(1) == "[") {
+        arrayAt = static_cast<std::size_t>(cur.GetPos() - 1);
+    } else {
+        if (rest) *rest = cur.Text();
         // A reference to the array, or (as some writers have it) to the only kid.
         const std::int32_t r = cur.ReadReference();
         if (r == 0) return true;
@@ -195,21 +200,22 @@ bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node, No
             kids.Kids.push_back(PageKid{.Object = r});
             return true;
         }
-        cur.Load(target.substr(at));
+        target.erase(0, at);
+        cur.Load(std::move(target));
     }
     cur.Advance(1);
+    const std::string& t = cur.Text();  // the cursor reads no other text below
     // A kid per "R" at most: one allocation for the thousands of a flat tree.
     kids.Kids.reserve(static_cast<std::size_t>(
-        std::count(cur.Text().begin() + (cur.GetPos() - 1), cur.Text().end(), 'R')));
-    for (;;) {
-        cur.SkipSpace();
-        const std::string& t = cur.Text();
-        const auto i = static_cast<std::size_t>(cur.GetPos() - 1);
+        std::count(t.begin() + (cur.GetPos() - 1), t.end(), 'R')));
+    for (auto i = static_cast<std::size_t>(cur.GetPos() - 1);;) {
+        while (i < t.size() && IsWhite(t[i])) ++i;
         if (i >= t.size() || t[i] == ']') {
             // The rest of the node, its other keys, without the array that may hold thousands
             // of kids: each of them is found with no kid read again.
-            if (rest && arrayAt != std::string::npos && i < t.size())
-                *rest = nodeText.substr(0, arrayAt) + "[]" + nodeText.substr(i + 1);
+            if (rest && arrayAt != std::string::npos) {
+                *rest = i < t.size() ? t.substr(0, arrayAt) + "[]" + t.substr(i + 1) : t;
+            }
             break;
         }
         if (IsDigit(t[i])) {
@@ -226,11 +232,14 @@ bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node, No
             while (at < t.size() && IsWhite(t[at])) ++at;
             if (g > j && r > g && at > r && at < t.size() && t[at] == 'R') {
                 if (v != 0) kids.Kids.push_back(PageKid{.Object = v});
-                cur.SetPos(static_cast<std::int64_t>(at) + 2);
+                i = at + 1;
                 continue;
             }
         }
-        arrayAt = std::string::npos;  // anything but "n g R": the node is read whole
+        // Anything but "n g R": the node is read whole.
+        if (rest && arrayAt != std::string::npos) *rest = t;
+        arrayAt = std::string::npos;
+        cur.SetPos(static_cast<std::int64_t>(i) + 1);
         const std::string c = cur.Peek(2);
         if (c == "<<") {
             // The node is the page's parent, unless the page names one itself (the last wins).
@@ -246,6 +255,7 @@ bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node, No
         } else {
             cur.Advance(1);  // null, or whatever else a damaged array holds
         }
+        i = static_cast<std::size_t>(cur.GetPos() - 1);
     }
     return true;
 }
@@ -311,40 +321,36 @@ std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids) 
 }
 
 std::int64_t SourceDocument::CountKids(NodeKids& kids) {
-    // Kids in object streams are told apart stream by stream: each stream is decoded once for
-    // all its kids, and let go after them unless it was held before, so that counting a flat tree
-    // of thousands of kids holds one stream at a time.
-    const auto stream = [&](const PageKid& kid) -> std::int64_t {
-        if (kid.Object <= 0 || static_cast<std::size_t>(kid.Object) >= SourceXref.size())
-            return -1;
-        const SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(kid.Object)];
-        return e.EntryKind == 2 ? e.ContainerStream : -1;
-    };
-    std::vector<std::uint32_t> order(kids.Kids.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return stream(kids.Kids[a]) < stream(kids.Kids[b]);
-    });
+    // A stream decoded to tell a kid apart tells all the kids it holds (KidHint); it is let go
+    // once the kids move on to another stream, unless it was held before, so that counting a
+    // flat tree of thousands of kids holds one stream at a time and decodes each once.
+    std::int32_t ours = 0;  // the stream decoded for the kids just told, while held
     std::int64_t sum = 0;
-    for (std::size_t at = 0; at < order.size();) {
-        const std::int64_t s = stream(kids.Kids[order[at]]);
-        const bool held = s >= 0 && streams_.contains(static_cast<std::int32_t>(s));
-        for (; at < order.size() && stream(kids.Kids[order[at]]) == s; ++at) {
-            PageKid& kid = kids.Kids[order[at]];
-            std::string text;
-            kid.Role = ClassifyKid(kid, kids, text);
-            if (sum < 0 || kid.Role == KidRole::Nothing) continue;
-            // A kid's own count: 1 for a page, a node's /Count as a plain number.
-            if (kid.Role == KidRole::Node && ParseCursor(text).FindKey("Kids", 1)) {
-                const std::int64_t own = NodeCount(text);
-                sum = own < 0 ? -1 : sum + own;
-            } else {
-                kid.Role = KidRole::Page;
-                ++sum;
-            }
+    for (PageKid& kid : kids.Kids) {
+        std::int32_t stream = 0;
+        if (kid.Object > 0 && static_cast<std::size_t>(kid.Object) < SourceXref.size()) {
+            const SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(kid.Object)];
+            if (e.EntryKind == 2) stream = e.ContainerStream;
         }
-        if (s >= 0 && !held) LetGo(static_cast<std::int32_t>(s));
+        if (ours != 0 && stream != ours) {
+            LetGo(ours);
+            ours = 0;
+        }
+        const bool held = stream == 0 || streams_.contains(stream);
+        std::string text;
+        kid.Role = ClassifyKid(kid, kids, text);
+        if (!held && streams_.contains(stream)) ours = stream;
+        if (sum < 0 || kid.Role == KidRole::Nothing) continue;
+        // A kid's own count: 1 for a page, a node's /Count as a plain number.
+        if (kid.Role == KidRole::Node && ParseCursor(text).FindKey("Kids", 1)) {
+            const std::int64_t own = NodeCount(text);
+            sum = own < 0 ? -1 : sum + own;
+        } else {
+            kid.Role = KidRole::Page;
+            ++sum;
+        }
     }
+    if (ours != 0) LetGo(ours);
     return sum;
 }
 
@@ -368,11 +374,11 @@ void SourceDocument::WalkOn(std::size_t wanted) {
     // twice the one above) is stopped long before it repeats itself past reason.
     const std::int64_t maxEntries = static_cast<std::int64_t>(SourceXref.size()) + kMaxPages;
     // Enters object n when it is a node (it has /Kids); false when it is not.
-    const auto enter = [&](std::int32_t n, const std::string& text) {
+    const auto enter = [&](std::int32_t n, std::string text) {
         CheckObjectNumber(n);
         NodeKids kids;
         std::string rest;
-        if (!ReadKids(text, n, kids, &rest)) return false;
+        if (!ReadKids(std::move(text), n, kids, &rest)) return false;
         if (static_cast<std::size_t>(n) < w.OnPath.size() && w.OnPath[static_cast<std::size_t>(n)])
             Invalid("page tree loops");
         if (++w.Entries > maxEntries)
@@ -421,7 +427,8 @@ void SourceDocument::WalkOn(std::size_t wanted) {
                     read = false;
                 }
             }
-            const bool entered = kid.Role == KidRole::Node && read && enter(kid.Object, text);
+            const bool entered =
+                kid.Role == KidRole::Node && read && enter(kid.Object, std::move(text));
             PageWalk::Level& taken = w.Path[depth];  // entering a node moves the levels
             taken.Next = at + 1;
             if (entered || kid.Role == KidRole::Nothing) continue;

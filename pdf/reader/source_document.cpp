@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <utility>
@@ -38,23 +39,60 @@ bool IsWhite(char c) {
     return c == '\r' || c == '\n' || c == ' ' || c == '\t';
 }
 
+// Whether `text` holds no line end, no NUL and no two blanks in a row: what normalising leaves
+// as it is, as many objects are written. Stretches of 64 bytes without branches, which the
+// compiler widens; the first that holds such a byte ends the look.
+bool AlreadyNormal(std::string_view text) {
+    const auto odd = [](char c) {
+        return static_cast<unsigned>(c == '\0') | static_cast<unsigned>(c == '\r') |
+               static_cast<unsigned>(c == '\n');
+    };
+    if (text.empty()) return true;
+    if (odd(text.back())) return false;
+    const std::size_t n = text.size() - 1;  // each byte before the last, with the one after it
+    for (std::size_t from = 0; from < n; from += 64) {
+        unsigned bad = 0;
+        for (std::size_t i = from; i < std::min(from + 64, n); ++i)
+            bad |= odd(text[i]) | (static_cast<unsigned>(text[i] == ' ') &
+                                   static_cast<unsigned>(text[i + 1] == ' '));
+        if (bad) return false;
+    }
+    return true;
+}
+
 // Outside literal strings: line ends become blanks, NULs go, then each pair of blanks becomes
 // one in a single left-to-right pass (three blanks leave two). A string's bytes stay as they are.
 std::string NormaliseObject(std::string_view text) {
+    if (AlreadyNormal(text)) return std::string(text);
     return MapOutsideLiteralStrings(text, [](std::string_view part) {
         // One pass: a blank that follows a blank kept by the pairing is the pair's second.
+        // Stretches of 32 bytes that normalising leaves as they are (the byte after them too,
+        // for its pair) are copied whole, unless a blank opens them while a pair is open.
+        constexpr std::size_t kStretch = 32;
         std::string out(part.size(), '\0');
         char* o = out.data();
         bool pairOpen = false;
-        for (char c : part) {
-            if (c == '\0') continue;
-            if (c == '\r' || c == '\n') c = ' ';
-            if (c == ' ' && pairOpen) {
-                pairOpen = false;
+        for (std::size_t i = 0; i < part.size();) {
+            if (i + kStretch < part.size() && !(pairOpen && part[i] == ' ') &&
+                AlreadyNormal(part.substr(i, kStretch + 1))) {
+                std::memcpy(o, part.data() + i, kStretch);
+                o += kStretch;
+                i += kStretch;
+                pairOpen = part[i - 1] == ' ';
                 continue;
             }
-            *o++ = c;
-            pairOpen = c == ' ';
+            // Else the stretch byte by byte.
+            for (const std::size_t end = std::min(i + kStretch, part.size()); i < end;) {
+                char c = part[i++];
+                if (c == '\0') continue;
+                if (c == '\r' || c == '\n') c = ' ';
+                if (c == ' ' && pairOpen) {
+                    pairOpen = false;
+                    continue;
+                }
+                *o++ = c;
+                pairOpen = c == ' ';
+            }
         }
         out.resize(static_cast<std::size_t>(o - out.data()));
         return out;
@@ -65,6 +103,8 @@ std::string NormaliseObject(std::string_view text) {
 // directly before CR. No blank that the first pass drops stands between a blank and a CR, so
 // one pass dropping each blank that a line end follows does both.
 std::string DropBlanksBeforeLineEnds(std::string_view text) {
+    if (text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos)
+        return std::string(text);
     return MapOutsideLiteralStrings(text, [](std::string_view part) {
         std::string out(part.size(), '\0');
         char* o = out.data();
@@ -107,45 +147,47 @@ std::uint8_t Paeth(int a, int b, int c) {
     return static_cast<std::uint8_t>(c);
 }
 
-// Undoes PNG row prediction, one byte per pixel, rows of `columns` bytes after a type byte.
+// Undoes PNG row prediction, one byte per pixel, rows of `columns` bytes after a type byte. Each
+// row's type is taken once, so that the loop over its bytes does one thing.
 std::string UnpredictPng(const std::string& data, std::size_t columns) {
     const std::size_t stored = columns + 1;
     const std::size_t rows = data.size() / stored;
     std::string out(rows * columns, '\0');
-    std::vector<std::uint8_t> above(columns, 0);
+    const std::vector<std::uint8_t> zeros(columns, 0);
+    const std::uint8_t* above = zeros.data();
     for (std::size_t r = 0; r < rows; ++r) {
-        const auto* in = reinterpret_cast<const std::uint8_t*>(data.data()) + r * stored;
+        const auto* in = reinterpret_cast<const std::uint8_t*>(data.data()) + r * stored + 1;
         auto* row = reinterpret_cast<std::uint8_t*>(out.data()) + r * columns;
-        const std::uint8_t type = in[0];
-        for (std::size_t i = 0; i < columns; ++i) {
-            const int x = in[1 + i];
-            const int a = i ? row[i - 1] : 0, b = above[i], c = i ? above[i - 1] : 0;
-            int v;
-            switch (type) {
-                case 0:
-                    v = x;
-                    break;
-                case 1:
-                    v = x + a;
-                    break;
-                case 2:
-                    v = x + b;
-                    break;
-                case 3:
-                    v = x + (a + b) / 2;
-                    break;
-                case 4:
-                    v = x + Paeth(a, b, c);
-                    break;
-                default:
-                    v = 0;
-                    break;
-            }
-            row[i] = static_cast<std::uint8_t>(v);
+        const auto put = [&](std::size_t i, int v) { row[i] = static_cast<std::uint8_t>(v); };
+        switch (in[-1]) {
+            case 0:
+                for (std::size_t i = 0; i < columns; ++i) row[i] = in[i];
+                break;
+            case 1:
+                for (std::size_t i = 0; i < columns; ++i) put(i, in[i] + (i ? row[i - 1] : 0));
+                break;
+            case 2:
+                for (std::size_t i = 0; i < columns; ++i) put(i, in[i] + above[i]);
+                break;
+            case 3:
+                for (std::size_t i = 0; i < columns; ++i)
+                    put(i, in[i] + ((i ? row[i - 1] : 0) + above[i]) / 2);
+                break;
+            case 4:
+                for (std::size_t i = 0; i < columns; ++i)
+                    put(i, in[i] + Paeth(i ? row[i - 1] : 0, above[i], i ? above[i - 1] : 0));
+                break;
+            default:
+                break;  // an unknown type gives a row of zeros
         }
-        std::copy(row, row + columns, above.begin());
+        above = row;
     }
     return out;
+}
+
+// A byte offset as a table entry holds it (SourceXrefEntry::ByteOffset).
+std::int32_t OffsetEntry(std::int64_t offset) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(offset, -1, INT32_MAX));
 }
 
 std::uint64_t BigEndian(const std::uint8_t* p, int width) {
@@ -161,7 +203,9 @@ bool HeaderNames(std::string_view head, std::int32_t n) {
     const std::size_t numberStart = i;
     while (i < head.size() && IsDigit(head[i])) ++i;
     if (i == numberStart || i - numberStart > 10) return false;
-    if (std::stoll(std::string(head.substr(numberStart, i - numberStart))) != n) return false;
+    std::int64_t number = 0;
+    for (std::size_t k = numberStart; k < i; ++k) number = number * 10 + (head[k] - '0');
+    if (number != n) return false;
     const std::size_t gap = i;
     while (i < head.size() && IsWhite(head[i])) ++i;
     const std::size_t genStart = i;
@@ -383,8 +427,13 @@ std::int64_t SourceDocument::ReadClassicSection(std::int64_t pos, std::int32_t& 
             e.Listed = true;
             if (bytes_[pos + 17] == 'f') continue;  // free: the object does not exist
             e.EntryKind = 1;
-            e.ByteOffset =
-                static_cast<std::int64_t>(LeadingNumber(std::string_view(bytes_).substr(pos, 10)));
+            // Ten digits, as the table's form has them, are read here; anything else as a number.
+            std::int64_t offset = 0;
+            int d = 0;
+            for (; d < 10 && IsDigit(bytes_[pos + d]); ++d) offset = offset * 10 + (bytes_[pos + d] - '0');
+            e.ByteOffset = OffsetEntry(d == 10 ? offset
+                                               : static_cast<std::int64_t>(LeadingNumber(
+                                                     std::string_view(bytes_).substr(pos, 10))));
         }
         skip();
         if (IsDigit(at(pos))) continue;
@@ -456,7 +505,8 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
             const std::uint64_t third = BigEndian(r + w[0] + w[1], static_cast<int>(w[2]));
             if (type == 1) {
                 e.EntryKind = 1;
-                e.ByteOffset = static_cast<std::int64_t>(std::min<std::uint64_t>(v, INT64_MAX));
+                e.ByteOffset = OffsetEntry(
+                    static_cast<std::int64_t>(std::min<std::uint64_t>(v, INT64_MAX)));
             } else if (type == 2) {
                 if (v > static_cast<std::uint64_t>(INT32_MAX) || third > INT32_MAX)
                     Invalid("bad object stream entry");
@@ -472,7 +522,7 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
         if (!own.Listed) {
             own.Listed = true;
             own.EntryKind = 1;
-            own.ByteOffset = offset;
+            own.ByteOffset = OffsetEntry(offset);
         }
     }
     return prev;
@@ -594,7 +644,14 @@ SourceDocument::FileObject SourceDocument::FindFileObject(std::int32_t n, std::i
     const std::string_view head = file.substr(start, 4096);
     const auto objAt = head.find("obj");
     if (objAt == std::string_view::npos) Invalid("no object at offset " + std::to_string(start));
-    x.HeaderNumber = RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
+    // The number before the first blank; plain digits, as every writer puts them, are read here.
+    std::size_t digits = 0;
+    std::int32_t header = 0;
+    while (digits < head.size() && digits < 9 && IsDigit(head[digits]))
+        header = header * 10 + (head[digits++] - '0');
+    x.HeaderNumber = digits > 0 && digits < head.size() && head[digits] == ' '
+                         ? header
+                         : RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
     // A damaged table must not make one object stand in for another.
     if (n != 0 && !HeaderNames(head, n))
         Invalid("the entry of object " + std::to_string(n) + " points at another object");
@@ -621,8 +678,9 @@ SourceDocument::FileObject SourceDocument::FindFileObject(std::int32_t n, std::i
     std::size_t scanned = 0;
     const std::int64_t first = mark >= 0 ? mark : end;
     const auto hidesKeyword = [&] {
-        return file.substr(bodyFrom, static_cast<std::size_t>(first) - bodyFrom)
-                   .find_first_of("(%") != std::string_view::npos;
+        const std::string_view body =
+            file.substr(bodyFrom, static_cast<std::size_t>(first) - bodyFrom);
+        return body.find('(') != std::string_view::npos || body.find('%') != std::string_view::npos;
     };
     if (first >= 0 && (mark >= 0 || hidesKeyword())) {
         const auto keywordEnd = static_cast<std::size_t>(first) + 6;
@@ -766,6 +824,7 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
         s.Count = static_cast<std::int32_t>(count);
         s.First = static_cast<std::int32_t>(first);
         std::vector<std::int64_t> parts;
+        parts.reserve(static_cast<std::size_t>(2 * count));
         {
             const std::string_view header =
                 std::string_view(data).substr(0, static_cast<std::size_t>(first - 1));
@@ -774,11 +833,18 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
                 while (i < header.size() && (IsWhite(header[i]) || header[i] == '\0')) ++i;
                 if (i >= header.size()) break;
                 std::size_t j = i;
-                while (j < header.size() && !IsWhite(header[j])) ++j;
-                if (j == header.size()) j = std::string::npos;
-                parts.push_back(static_cast<std::int64_t>(
-                    LeadingNumber(header.substr(i, j == std::string::npos ? j : j - i))));
-                i = j == std::string::npos ? header.size() : j;
+                std::int64_t v = 0;
+                bool digits = true;
+                for (; j < header.size() && !IsWhite(header[j]); ++j) {
+                    digits = digits && IsDigit(header[j]) && j - i < 15;
+                    if (digits) v = v * 10 + (header[j] - '0');
+                }
+                // Plain digits, as every writer puts them, are read here; anything else as a
+                // number.
+                parts.push_back(digits ? v
+                                       : static_cast<std::int64_t>(
+                                             LeadingNumber(header.substr(i, j - i))));
+                i = j;
             }
         }
         // The decoded data become the text in place: a copy would hold the stream twice.
@@ -842,9 +908,22 @@ void SourceDocument::LetGo(std::int32_t n) {
 }
 
 void SourceDocument::HintKids(std::int32_t n, const ObjectStream& s) {
+    const std::string_view text(s.Text);
+    const auto length = static_cast<std::int64_t>(text.size());
+    // What KindOfBytes looks for is looked for in the whole stream at once: where no comment,
+    // NUL or name escape stands in it, an object is told by the "/Kids" keys inside its bytes
+    // (found by their rare "K") and by its own ends.
+    const bool plain = text.find('%') == std::string_view::npos &&
+                       text.find('\0') == std::string_view::npos &&
+                       text.find('#') == std::string_view::npos;
+    std::vector<std::size_t> kidsKeys;  // where "/Kids" stands
+    if (plain) {
+        for (std::size_t k = text.find('K'); k != std::string_view::npos; k = text.find('K', k + 1))
+            if (k > 0 && text[k - 1] == '/' && text.compare(k, 4, "Kids") == 0)
+                kidsKeys.push_back(k - 1);
+    }
     // Each object that the header names at the index its own entry gives (any, in a stream of
     // one object); an object whose entry disagrees is told from its bytes when it is asked for.
-    const auto length = static_cast<std::int64_t>(s.Text.size());
     for (std::int32_t i = 0; i < s.Count; ++i) {
         const std::int32_t m = s.ObjectNumbers[static_cast<std::size_t>(i)];
         if (m <= 0 || static_cast<std::size_t>(m) >= SourceXref.size()) continue;
@@ -854,9 +933,28 @@ void SourceDocument::HintKids(std::int32_t n, const ObjectStream& s) {
         const std::int64_t a = s.ObjectOffsets[static_cast<std::size_t>(i)];
         const std::int64_t b = s.ObjectOffsets[static_cast<std::size_t>(i) + 1];
         if (a < 0 || b < a || a + 1 > length) continue;
-        const std::string_view raw = std::string_view(s.Text).substr(
-            static_cast<std::size_t>(a + 1), static_cast<std::size_t>(std::min(b - a, length - a - 1)));
-        e.KidHint = static_cast<std::uint8_t>(static_cast<int>(KindOfBytes(raw)) + 1);
+        const auto from = static_cast<std::size_t>(a + 1);
+        const std::string_view raw =
+            text.substr(from, static_cast<std::size_t>(std::min(b - a, length - a - 1)));
+        KidKind kind;
+        if (!plain) {
+            kind = KindOfBytes(raw);
+        } else {
+            std::size_t last = raw.size();
+            while (last > 0 && IsWhite(raw[last - 1])) --last;
+            const auto key = std::lower_bound(kidsKeys.begin(), kidsKeys.end(), from);
+            if ((last > 0 && raw[last - 1] == '<') ||
+                (key != kidsKeys.end() && *key + 5 <= from + raw.size())) {
+                kind = KidKind::Unknown;
+            } else {
+                std::size_t first = 0;
+                while (first < raw.size() && IsWhite(raw[first])) ++first;
+                kind = raw.compare(first, 2, "<<") == 0 || raw.find("<<") != std::string_view::npos
+                           ? KidKind::Page
+                           : KidKind::None;
+            }
+        }
+        e.KidHint = static_cast<std::uint8_t>(static_cast<int>(kind) + 1);
     }
 }
 

@@ -25,17 +25,20 @@
 namespace dw {
 
 // Where one object of the source lies.
+// Small, as a file has a table entry for each of its objects, tens of thousands in a large one.
 struct SourceXrefEntry {
     std::int8_t EntryKind = 0;  // 0 absent (never listed, or free); 1 in the file; 2 in a stream
     bool Listed = false;        // some section already named it: older sections leave it alone
-    std::int32_t ContainerStream = 0;  // kind 2: object number of the object stream
-    std::int32_t StreamIndex = 0;      // kind 2: index within that stream
-    std::int64_t ByteOffset = 0;       // kind 1: 0-based offset of "n g obj"
-    std::int32_t CopiedAs = 0;         // number of the copy in the output; 0 = not copied
     // Kind 2: what the object is to the page-tree walk (SourceDocument::KidKind + 1), told from
     // its bytes when its stream was first decoded; 0 while untold. Kept when the stream is let go,
     // so that telling thousands of kids apart decodes each stream once.
     std::uint8_t KidHint = 0;
+    std::int32_t ContainerStream = 0;  // kind 2: object number of the object stream
+    std::int32_t StreamIndex = 0;      // kind 2: index within that stream
+    // Kind 1: 0-based offset of "n g obj"; an offset beyond INT32_MAX, past the end of any file
+    // read (kMaxFileBytes), is kept as INT32_MAX, and a negative one as -1.
+    std::int32_t ByteOffset = 0;
+    std::int32_t CopiedAs = 0;  // number of the copy in the output; 0 = not copied
 };
 
 // A decoded object stream, kept once loaded.
@@ -242,7 +245,7 @@ class SourceDocument {
     // The kids named by the /Kids of a node's text (an array, its reference, or one reference);
     // false when the node has no /Kids. `rest`, when given, receives the node's text with an
     // array of plain references emptied (the node's other keys as they were), else the text.
-    bool ReadKids(const std::string& nodeText, std::int32_t node, NodeKids& kids,
+    bool ReadKids(std::string nodeText, std::int32_t node, NodeKids& kids,
                   std::string* rest = nullptr);
     // What a kid of a page-tree node (among `kids`) is to the walk; its text is left in `text`
     // when it had to be loaded to tell. A kid that cannot be read is a page that fails when it is
