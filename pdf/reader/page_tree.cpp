@@ -321,26 +321,29 @@ std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids) 
 }
 
 std::int64_t SourceDocument::CountKids(NodeKids& kids) {
-    // A stream decoded to tell a kid apart tells all the kids it holds (KidHint); it is let go
-    // once the kids move on to another stream, unless it was held before, so that counting a
-    // flat tree of thousands of kids holds one stream at a time and decodes each once.
-    std::int32_t ours = 0;  // the stream decoded for the kids just told, while held
+    // Kids in object streams are told apart stream by stream: each stream is decoded once for
+    // all its kids, and let go after them unless it was held before, so that counting a flat tree
+    // of thousands of kids holds one stream at a time.
+    std::vector<std::uint32_t> order;  // the kids stored directly, in their order
+    std::vector<std::uint64_t> packed;  // the others: their stream, then their index
+    order.reserve(kids.Kids.size());
+    for (std::size_t i = 0; i < kids.Kids.size(); ++i) {
+        const PageKid& kid = kids.Kids[i];
+        const SourceXrefEntry* e =
+            kid.Object > 0 && static_cast<std::size_t>(kid.Object) < SourceXref.size()
+                ? &SourceXref[static_cast<std::size_t>(kid.Object)]
+                : nullptr;
+        if (e && e->EntryKind == 2)
+            packed.push_back(static_cast<std::uint64_t>(e->ContainerStream) << 32 | i);
+        else
+            order.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (!std::is_sorted(packed.begin(), packed.end())) std::sort(packed.begin(), packed.end());
     std::int64_t sum = 0;
-    for (PageKid& kid : kids.Kids) {
-        std::int32_t stream = 0;
-        if (kid.Object > 0 && static_cast<std::size_t>(kid.Object) < SourceXref.size()) {
-            const SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(kid.Object)];
-            if (e.EntryKind == 2) stream = e.ContainerStream;
-        }
-        if (ours != 0 && stream != ours) {
-            LetGo(ours);
-            ours = 0;
-        }
-        const bool held = stream == 0 || streams_.contains(stream);
+    const auto tell = [&](PageKid& kid) {
         std::string text;
         kid.Role = ClassifyKid(kid, kids, text);
-        if (!held && streams_.contains(stream)) ours = stream;
-        if (sum < 0 || kid.Role == KidRole::Nothing) continue;
+        if (sum < 0 || kid.Role == KidRole::Nothing) return;
         // A kid's own count: 1 for a page, a node's /Count as a plain number.
         if (kid.Role == KidRole::Node && ParseCursor(text).FindKey("Kids", 1)) {
             const std::int64_t own = NodeCount(text);
@@ -349,8 +352,28 @@ std::int64_t SourceDocument::CountKids(NodeKids& kids) {
             kid.Role = KidRole::Page;
             ++sum;
         }
+    };
+    for (const std::uint32_t i : order) tell(kids.Kids[i]);
+    const auto streamOf = [&](std::size_t at) { return static_cast<std::int32_t>(packed[at] >> 32); };
+    for (std::size_t at = 0; at < packed.size();) {
+        const std::int32_t stream = streamOf(at);
+        const bool held = streams_.contains(stream);
+        std::size_t end = at;
+        while (end < packed.size() && streamOf(end) == stream) ++end;
+        // Several kids of one stream are told at one look at all its objects.
+        if (end - at > 1 && !hintedStreams_.contains(stream)) {
+            try {
+                if (const ObjectStream* s = LoadObjectStream(stream)) {
+                    hintedStreams_.insert(stream);
+                    HintKids(stream, *s);
+                }
+            } catch (const platform::RunError&) {
+                if (overBudget_) throw;  // else each kid fails on its own below
+            }
+        }
+        for (; at < end; ++at) tell(kids.Kids[packed[at] & 0xFFFFFFFF]);
+        if (!held) LetGo(stream);
     }
-    if (ours != 0) LetGo(ours);
     return sum;
 }
 

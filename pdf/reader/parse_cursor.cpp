@@ -339,13 +339,15 @@ bool ParseCursor::FindKey(std::string_view key, std::int64_t start) {
             // Inside a value, blanks and tokens of digits and "R" alone (an array of references
             // holds thousands) change nothing: stepped over at once, up to the start of a token
             // that goes on with other bytes.
-            std::size_t e = i + 1, token = IsWhite(c) ? e : i;
-            for (; e < n && kReferenceRun[static_cast<unsigned char>(t[e])]; ++e)
-                if (IsWhite(t[e])) token = e + 1;
+            std::size_t e = i + 1;
+            while (e < n && kReferenceRun[static_cast<unsigned char>(t[e])]) ++e;
             if (e == n || !IsRegular(t[e])) {
                 i = e;
                 continue;
             }
+            // The run's last token goes on: it is read from its start as any other.
+            std::size_t token = e;
+            while (token > i && !IsWhite(t[token - 1])) --token;
             if (token != i) {
                 i = token;
                 continue;

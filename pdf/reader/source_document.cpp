@@ -40,22 +40,32 @@ bool IsWhite(char c) {
 }
 
 // Whether `text` holds no line end, no NUL and no two blanks in a row: what normalising leaves
-// as it is, as many objects are written. Stretches of 64 bytes without branches, which the
-// compiler widens; the first that holds such a byte ends the look.
+// as it is, as many objects are written. Eight bytes at a time, each byte's high bit marking a
+// match (exactly: no carry runs between the bytes).
 bool AlreadyNormal(std::string_view text) {
-    const auto odd = [](char c) {
-        return static_cast<unsigned>(c == '\0') | static_cast<unsigned>(c == '\r') |
-               static_cast<unsigned>(c == '\n');
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+    const auto equal = [](std::uint64_t v, unsigned char c) {
+        const std::uint64_t x = v ^ (kOnes * c);
+        return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
     };
+    // Most objects end in a line end: told at once.
     if (text.empty()) return true;
-    if (odd(text.back())) return false;
-    const std::size_t n = text.size() - 1;  // each byte before the last, with the one after it
-    for (std::size_t from = 0; from < n; from += 64) {
-        unsigned bad = 0;
-        for (std::size_t i = from; i < std::min(from + 64, n); ++i)
-            bad |= odd(text[i]) | (static_cast<unsigned>(text[i] == ' ') &
-                                   static_cast<unsigned>(text[i + 1] == ' '));
-        if (bad) return false;
+    if (const char last = text.back(); last == '\r' || last == '\n' || last == '\0') return false;
+    std::uint64_t blankBefore = 0;  // the byte before the word was a blank (as its high bit)
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, text.data() + i, 8);
+        const std::uint64_t blanks = equal(v, ' ');
+        if (equal(v, '\r') | equal(v, '\n') | equal(v, 0) | (blanks & (blanks >> 8)) |
+            (blankBefore & blanks))
+            return false;
+        blankBefore = (blanks >> 56) & 0x80;
+    }
+    for (bool blank = blankBefore != 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n' || c == '\0' || (c == ' ' && blank)) return false;
+        blank = c == ' ';
     }
     return true;
 }
@@ -490,19 +500,24 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
     if (cur.FindKey("Index", 1)) index = ArrayNumbers(cur.ReadValue());
     if (index.empty()) index = {0, size};
     std::size_t row = 0;
+    // The field widths as locals, which the stores into the table below cannot change.
+    const int w0 = static_cast<int>(w[0]), w1 = static_cast<int>(w[1]),
+              w2 = static_cast<int>(w[2]);
+    const auto* rowData = reinterpret_cast<const std::uint8_t*>(data.data());
     for (std::size_t p = 0; p + 1 < index.size(); p += 2) {
         const std::int64_t first = index[p], count = index[p + 1];
         if (count == 0) continue;
         GrowTable(first + count - 1);
+        SourceXrefEntry* entries = SourceXref.data();
         for (std::int64_t k = first; k < first + count; ++k, ++row) {
             if (row >= rows) Subscript();
-            const auto* r = reinterpret_cast<const std::uint8_t*>(data.data()) + row * rowLength;
-            SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(k)];
+            const std::uint8_t* r = rowData + row * rowLength;
+            SourceXrefEntry& e = entries[k];
             if (e.Listed) continue;
             e.Listed = true;
-            const std::uint64_t type = w[0] ? BigEndian(r, static_cast<int>(w[0])) : 1;
-            const std::uint64_t v = BigEndian(r + w[0], static_cast<int>(w[1]));
-            const std::uint64_t third = BigEndian(r + w[0] + w[1], static_cast<int>(w[2]));
+            const std::uint64_t type = w0 ? BigEndian(r, w0) : 1;
+            const std::uint64_t v = BigEndian(r + w0, w1);
+            const std::uint64_t third = BigEndian(r + w0 + w1, w2);
             if (type == 1) {
                 e.EntryKind = 1;
                 e.ByteOffset = OffsetEntry(
@@ -832,18 +847,18 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
             while (i < header.size() && parts.size() < static_cast<std::size_t>(2 * count)) {
                 while (i < header.size() && (IsWhite(header[i]) || header[i] == '\0')) ++i;
                 if (i >= header.size()) break;
-                std::size_t j = i;
-                std::int64_t v = 0;
-                bool digits = true;
-                for (; j < header.size() && !IsWhite(header[j]); ++j) {
-                    digits = digits && IsDigit(header[j]) && j - i < 15;
-                    if (digits) v = v * 10 + (header[j] - '0');
-                }
                 // Plain digits, as every writer puts them, are read here; anything else as a
                 // number.
-                parts.push_back(digits ? v
-                                       : static_cast<std::int64_t>(
-                                             LeadingNumber(header.substr(i, j - i))));
+                std::size_t j = i;
+                std::int64_t v = 0;
+                while (j < header.size() && j - i < 15 && IsDigit(header[j]))
+                    v = v * 10 + (header[j++] - '0');
+                if (j == header.size() || IsWhite(header[j])) {
+                    parts.push_back(v);
+                } else {
+                    while (j < header.size() && !IsWhite(header[j])) ++j;
+                    parts.push_back(static_cast<std::int64_t>(LeadingNumber(header.substr(i, j - i))));
+                }
                 i = j;
             }
         }
@@ -879,13 +894,15 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
 
 const ObjectStream& SourceDocument::Hold(std::int32_t n, ObjectStream s) {
     const auto size = static_cast<std::int64_t>(s.Text.size() + 12 * s.ObjectNumbers.size());
-    if (decodedStreams_.insert(n).second) {
+    if (decodedStreams_.insert(n).second)
         streamTextKnown_ += static_cast<std::int64_t>(s.Text.size());
-        HintKids(n, s);
-    }
-    // The streams used longest ago make room; nothing reads them while another is decoded.
+    // The streams used longest ago make room; nothing reads them while another is decoded. What
+    // their objects are to the page-tree walk is kept, so that a tree whose kids lie in more
+    // streams than are held tells them apart without decoding these again.
     while (!streamUse_.empty() && streamsHeld_ + size > HeldStreamBound()) {
         const auto oldest = streams_.find(streamUse_.back());
+        if (hintedStreams_.insert(oldest->first).second)
+            HintKids(oldest->first, oldest->second.Stream);
         streamsHeld_ -= oldest->second.Size;
         streams_.erase(oldest);
         streamUse_.pop_back();

@@ -30,8 +30,8 @@ struct SourceXrefEntry {
     std::int8_t EntryKind = 0;  // 0 absent (never listed, or free); 1 in the file; 2 in a stream
     bool Listed = false;        // some section already named it: older sections leave it alone
     // Kind 2: what the object is to the page-tree walk (SourceDocument::KidKind + 1), told from
-    // its bytes when its stream was first decoded; 0 while untold. Kept when the stream is let go,
-    // so that telling thousands of kids apart decodes each stream once.
+    // its bytes when its stream first made room for others; 0 while untold. So a walk over kids
+    // in more streams than are held decodes each stream once to tell them apart.
     std::uint8_t KidHint = 0;
     std::int32_t ContainerStream = 0;  // kind 2: object number of the object stream
     std::int32_t StreamIndex = 0;      // kind 2: index within that stream
@@ -287,6 +287,7 @@ class SourceDocument {
     std::set<std::int32_t> loadingStreams_;
     std::map<std::int32_t, platform::RunError> failedStreams_;
     std::set<std::int32_t> decodedStreams_;  // decoded at least once
+    std::set<std::int32_t> hintedStreams_;   // whose objects' KidHint is told
     std::int64_t streamTextKnown_ = 0;       // their decoded text, each counted once
     std::map<std::int32_t, std::string> decoded_;
     std::map<std::int32_t, platform::RunError> undecodable_;
