@@ -339,8 +339,14 @@ bool ParseCursor::FindKey(std::string_view key, std::int64_t start) {
             // Inside a value, blanks and tokens of digits and "R" alone (an array of references
             // holds thousands) change nothing: stepped over at once, up to the start of a token
             // that goes on with other bytes.
+            const auto run = [&](std::size_t k) {
+                return kReferenceRun[static_cast<unsigned char>(t[k])];
+            };
             std::size_t e = i + 1;
-            while (e < n && kReferenceRun[static_cast<unsigned char>(t[e])]) ++e;
+            while (e + 8 <= n && (run(e) & run(e + 1) & run(e + 2) & run(e + 3) & run(e + 4) &
+                                  run(e + 5) & run(e + 6) & run(e + 7)))
+                e += 8;
+            while (e < n && run(e)) ++e;
             if (e == n || !IsRegular(t[e])) {
                 i = e;
                 continue;

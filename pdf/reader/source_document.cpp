@@ -157,17 +157,19 @@ std::uint8_t Paeth(int a, int b, int c) {
     return static_cast<std::uint8_t>(c);
 }
 
-// Undoes PNG row prediction, one byte per pixel, rows of `columns` bytes after a type byte. Each
-// row's type is taken once, so that the loop over its bytes does one thing.
-std::string UnpredictPng(const std::string& data, std::size_t columns) {
+// Undoes PNG row prediction, one byte per pixel, rows of `columns` bytes after a type byte, in
+// place: a row moves down by as many bytes as rows before it, so each byte is written at or
+// before where it is read, and the row above is already undone. Each row's type is taken once,
+// so that the loop over its bytes does one thing.
+void UnpredictPng(std::string& data, std::size_t columns) {
     const std::size_t stored = columns + 1;
     const std::size_t rows = data.size() / stored;
-    std::string out(rows * columns, '\0');
     const std::vector<std::uint8_t> zeros(columns, 0);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(data.data());
     const std::uint8_t* above = zeros.data();
     for (std::size_t r = 0; r < rows; ++r) {
-        const auto* in = reinterpret_cast<const std::uint8_t*>(data.data()) + r * stored + 1;
-        auto* row = reinterpret_cast<std::uint8_t*>(out.data()) + r * columns;
+        const std::uint8_t* in = bytes + r * stored + 1;
+        std::uint8_t* row = bytes + r * columns;
         const auto put = [&](std::size_t i, int v) { row[i] = static_cast<std::uint8_t>(v); };
         switch (in[-1]) {
             case 0:
@@ -188,11 +190,12 @@ std::string UnpredictPng(const std::string& data, std::size_t columns) {
                     put(i, in[i] + Paeth(i ? row[i - 1] : 0, above[i], i ? above[i - 1] : 0));
                 break;
             default:
-                break;  // an unknown type gives a row of zeros
+                for (std::size_t i = 0; i < columns; ++i) row[i] = 0;  // an unknown type
+                break;
         }
         above = row;
     }
-    return out;
+    data.resize(rows * columns);
 }
 
 // A byte offset as a table entry holds it (SourceXrefEntry::ByteOffset).
@@ -201,9 +204,22 @@ std::int32_t OffsetEntry(std::int64_t offset) {
 }
 
 std::uint64_t BigEndian(const std::uint8_t* p, int width) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v = v << 8 | p[i];
-    return v;
+    // The widths that cross-reference streams use, without a loop.
+    switch (width) {
+        case 0:
+            return 0;
+        case 1:
+            return p[0];
+        case 2:
+            return std::uint64_t{p[0]} << 8 | p[1];
+        case 3:
+            return std::uint64_t{p[0]} << 16 | std::uint64_t{p[1]} << 8 | p[2];
+        default: {
+            std::uint64_t v = 0;
+            for (int i = 0; i < width; ++i) v = v << 8 | p[i];
+            return v;
+        }
+    }
 }
 
 // Whether `head` opens with the header "n g obj" of object n (white space before it allowed).
@@ -490,7 +506,7 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
     if (predictor >= 10) {
         if (columns <= 0) columns = 1;
         if (columns > static_cast<std::int64_t>(data.size())) Invalid("bad /Columns");
-        data = UnpredictPng(data, static_cast<std::size_t>(columns));
+        UnpredictPng(data, static_cast<std::size_t>(columns));
     } else if (predictor > 1) {
         Invalid("unsupported predictor in cross-reference stream");
     }
@@ -672,16 +688,31 @@ SourceDocument::FileObject SourceDocument::FindFileObject(std::int32_t n, std::i
         Invalid("the entry of object " + std::to_string(n) + " points at another object");
     // End and stream marks are searched in the whole rest of the file, so a keyword that
     // would straddle a read chunk is still found; whichever valid one comes first ends the
-    // search, so that objects without an end do not each scan the rest of the file.
+    // search, so that objects without an end do not each scan the rest of the file. Each is
+    // found by its last letter, rarer than its first, a window at a time: a stream's data are
+    // not searched for an "endobj" beyond its keyword.
     const auto bodyFrom = static_cast<std::size_t>(start) + objAt + 3;
     std::int64_t end = -1, mark = -1;
-    for (std::size_t p = bodyFrom; p + 6 <= file.size(); ++p) {
-        if (file[p] == 'e' && file.compare(p, 6, "endobj") == 0 && EndsObject(file, p)) {
-            end = static_cast<std::int64_t>(p);
+    // The first keyword `word` (six letters) starting in [from, to) that `valid` takes.
+    const auto keyword = [&](std::string_view word, std::size_t from, std::size_t to,
+                           bool (*valid)(std::string_view, std::size_t)) {
+        const std::string_view window = file.substr(0, std::min(file.size(), to + 5));
+        for (std::size_t k = window.find(word[5], from + 5); k != std::string_view::npos;
+             k = window.find(word[5], k + 1))
+            if (window.compare(k - 5, 6, word) == 0 && valid(file, k - 5)) return k - 5;
+        return std::string_view::npos;
+    };
+    constexpr std::size_t kWindow = 4096;
+    for (std::size_t from = bodyFrom; from + 6 <= file.size(); from += kWindow) {
+        const std::size_t to = std::min(from + kWindow, file.size());
+        const std::size_t e = keyword("endobj", from, to, EndsObject);
+        const std::size_t m = keyword("stream", from, std::min(e, to), BeginsStreamData);
+        if (m != std::string_view::npos) {
+            mark = static_cast<std::int64_t>(m);
             break;
         }
-        if (file[p] == 's' && file.compare(p, 6, "stream") == 0 && BeginsStreamData(file, p)) {
-            mark = static_cast<std::int64_t>(p);
+        if (e != std::string_view::npos) {
+            end = static_cast<std::int64_t>(e);
             break;
         }
     }
