@@ -203,7 +203,7 @@ std::int32_t OffsetEntry(std::int64_t offset) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(offset, -1, INT32_MAX));
 }
 
-std::uint64_t BigEndian(const std::uint8_t* p, int width) {
+[[gnu::always_inline]] inline std::uint64_t BigEndian(const std::uint8_t* p, int width) {
     // The widths that cross-reference streams use, without a loop.
     switch (width) {
         case 0:
@@ -453,13 +453,19 @@ std::int64_t SourceDocument::ReadClassicSection(std::int64_t pos, std::int32_t& 
             e.Listed = true;
             if (bytes_[pos + 17] == 'f') continue;  // free: the object does not exist
             e.EntryKind = 1;
-            // Ten digits, as the table's form has them, are read here; anything else as a number.
+            // Ten digits, as the table's form has them, are read here without a branch for
+            // each; anything else as a number.
             std::int64_t offset = 0;
-            int d = 0;
-            for (; d < 10 && IsDigit(bytes_[pos + d]); ++d) offset = offset * 10 + (bytes_[pos + d] - '0');
-            e.ByteOffset = OffsetEntry(d == 10 ? offset
-                                               : static_cast<std::int64_t>(LeadingNumber(
-                                                     std::string_view(bytes_).substr(pos, 10))));
+            unsigned notDigits = 0;
+            for (int d = 0; d < 10; ++d) {
+                const unsigned digit = static_cast<unsigned char>(bytes_[pos + d]) - '0';
+                notDigits |= static_cast<unsigned>(digit > 9);
+                offset = offset * 10 + digit;
+            }
+            e.ByteOffset = OffsetEntry(notDigits == 0
+                                           ? offset
+                                           : static_cast<std::int64_t>(LeadingNumber(
+                                                 std::string_view(bytes_).substr(pos, 10))));
         }
         skip();
         if (IsDigit(at(pos))) continue;
@@ -882,8 +888,11 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
                 // number.
                 std::size_t j = i;
                 std::int64_t v = 0;
-                while (j < header.size() && j - i < 15 && IsDigit(header[j]))
-                    v = v * 10 + (header[j++] - '0');
+                for (const std::size_t stop = std::min(header.size(), i + 15); j < stop; ++j) {
+                    const unsigned digit = static_cast<unsigned char>(header[j]) - '0';
+                    if (digit > 9) break;
+                    v = v * 10 + digit;
+                }
                 if (j == header.size() || IsWhite(header[j])) {
                     parts.push_back(v);
                 } else {

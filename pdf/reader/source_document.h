@@ -33,13 +33,17 @@ struct SourceXrefEntry {
     // its bytes when its stream first made room for others; 0 while untold. So a walk over kids
     // in more streams than are held decodes each stream once to tell them apart.
     std::uint8_t KidHint = 0;
-    std::int32_t ContainerStream = 0;  // kind 2: object number of the object stream
-    std::int32_t StreamIndex = 0;      // kind 2: index within that stream
-    // Kind 1: 0-based offset of "n g obj"; an offset beyond INT32_MAX, past the end of any file
-    // read (kMaxFileBytes), is kept as INT32_MAX, and a negative one as -1.
-    std::int32_t ByteOffset = 0;
-    std::int32_t CopiedAs = 0;  // number of the copy in the output; 0 = not copied
+    // An entry has a place in the file or one in a stream, never both: they share the bytes.
+    union {
+        // Kind 1: 0-based offset of "n g obj"; an offset beyond INT32_MAX, past the end of any
+        // file read (kMaxFileBytes), is kept as INT32_MAX, and a negative one as -1.
+        std::int32_t ByteOffset = 0;
+        std::int32_t ContainerStream;  // kind 2: object number of the object stream
+    };
+    std::int32_t StreamIndex = 0;  // kind 2: index within that stream
+    std::int32_t CopiedAs = 0;     // number of the copy in the output; 0 = not copied
 };
+static_assert(sizeof(SourceXrefEntry) == 16);
 
 // A decoded object stream, kept once loaded.
 struct ObjectStream {
