@@ -326,7 +326,8 @@ std::int64_t SourceDocument::CountKids(NodeKids& kids) {
     // of thousands of kids holds one stream at a time.
     std::vector<std::uint32_t> order;  // the kids stored directly, in their order
     std::vector<std::uint64_t> packed;  // the others: their stream, then their index
-    order.reserve(kids.Kids.size());
+    order.reserve(kids.Kids.size());  // pages of either left untouched cost nothing
+    packed.reserve(kids.Kids.size());
     for (std::size_t i = 0; i < kids.Kids.size(); ++i) {
         const PageKid& kid = kids.Kids[i];
         const SourceXrefEntry* e =

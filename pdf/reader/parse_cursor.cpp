@@ -618,11 +618,14 @@ std::string DecodeLiteral(std::string_view body) {
     return TextFromBytes(LiteralStringBytes(body));
 }
 
+bool NeedsStripping(std::string_view text) {
+    return text.find('(') != std::string_view::npos || text.find('%') != std::string_view::npos ||
+           (!text.empty() && text.back() == '<');
+}
+
 std::string StripComments(std::string_view text) {
     // Nothing to do without comments or strings, unless a lone "<" ends the text.
-    if (text.find('(') == std::string_view::npos && text.find('%') == std::string_view::npos &&
-        (text.empty() || text.back() != '<'))
-        return std::string(text);
+    if (!NeedsStripping(text)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;

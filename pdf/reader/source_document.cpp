@@ -508,7 +508,19 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
         if (cur.FindKey("Predictor", after))
             predictor = RoundToLong(LeadingNumber(cur.ReadValue()));
     }
-    std::string data = DecodeStream(obj.StreamData, obj.Filter);
+    std::vector<std::int64_t> index;
+    if (cur.FindKey("Index", 1)) index = ArrayNumbers(cur.ReadValue());
+    if (index.empty()) index = {0, size};
+    // The rows take the bytes that /Index and /W tell: the data are decoded straight into storage
+    // of that size, which the decoder holds to what the data can decode to.
+    std::uint64_t listed = 0;  // each count is below 2^40
+    for (std::size_t p = 0; p + 1 < index.size(); p += 2)
+        listed += static_cast<std::uint64_t>(std::max<std::int64_t>(index[p + 1], 0));
+    const std::uint64_t stride = predictor >= 10 ? static_cast<std::uint64_t>(std::max<std::int64_t>(columns, 1)) + 1
+                                                 : static_cast<std::uint64_t>(w[0] + w[1] + w[2]);
+    const auto expected =
+        static_cast<std::size_t>(std::min<std::uint64_t>(listed, std::uint64_t{1} << 40) * stride);
+    std::string data = DecodeStream(obj.StreamData, obj.Filter, false, expected);
     if (predictor >= 10) {
         if (columns <= 0) columns = 1;
         if (columns > static_cast<std::int64_t>(data.size())) Invalid("bad /Columns");
@@ -518,9 +530,6 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
     }
     const auto rowLength = static_cast<std::size_t>(w[0] + w[1] + w[2]);
     const std::size_t rows = data.size() / rowLength;
-    std::vector<std::int64_t> index;
-    if (cur.FindKey("Index", 1)) index = ArrayNumbers(cur.ReadValue());
-    if (index.empty()) index = {0, size};
     std::size_t row = 0;
     // The field widths as locals, which the stores into the table below cannot change.
     const int w0 = static_cast<int>(w[0]), w1 = static_cast<int>(w[1]),
@@ -566,7 +575,7 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
 }
 
 std::string SourceDocument::DecodeStream(const std::string& data, const std::string& filter,
-                                         bool again) {
+                                         bool again, std::size_t expected) {
     std::string f;
     for (char c : filter)
         if (c != '[' && c != ']' && !IsWhite(c)) f += c;
@@ -595,7 +604,8 @@ std::string SourceDocument::DecodeStream(const std::string& data, const std::str
     const std::size_t cap = std::min(own, static_cast<std::size_t>(left));
     std::string out;
     const InflateStatus st =
-        Inflate(std::string_view(data).substr(std::min<std::size_t>(2, data.size())), out, cap);
+        Inflate(std::string_view(data).substr(std::min<std::size_t>(2, data.size())), out, cap,
+                std::min(expected, cap));
     spent += static_cast<std::int64_t>(out.size());
     if (st == InflateStatus::Ok) return out;
     if (st == InflateStatus::OutputLimit) {
@@ -803,10 +813,14 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             body += 1;
         raw = body <= text.size() ? std::string_view(text).substr(body) : std::string_view();
     }
-    std::string stripped = StripComments(raw);
-    obj.Dictionary = NormaliseObject(stripped);
+    // Most objects hold nothing to strip: their bytes are normalised as they are, not copied
+    // first (a flat tree's root holds thousands of kids).
+    const bool strip = NeedsStripping(raw);
+    std::string stripped = strip ? StripComments(raw) : std::string();
+    obj.Dictionary = NormaliseObject(strip ? std::string_view(stripped) : raw);
     // The text alone is what most loads want: the walk of a large page tree makes thousands.
     if (!wantStream && n != 0) return obj;
+    if (!strip) stripped = raw;
     ParseCursor cur(obj.Dictionary);
     if (cur.FindKey("Type", 1)) {
         const std::string t = cur.ReadValue();
