@@ -109,6 +109,15 @@ std::string NormaliseObject(std::string_view text) {
     });
 }
 
+// Whether a blank stands directly before a line end somewhere in `text`: else
+// DropBlanksBeforeLineEnds leaves it as it is.
+bool BlankBeforeLineEnd(std::string_view text) {
+    for (const char end : {'\n', '\r'})
+        for (std::size_t k = text.find(end, 1); k != std::string_view::npos; k = text.find(end, k + 1))
+            if (text[k - 1] == ' ') return true;
+    return false;
+}
+
 // Outside literal strings: a blank directly before LF goes, then (in a pass of its own) a blank
 // directly before CR. No blank that the first pass drops stands between a blank and a CR, so
 // one pass dropping each blank that a line end follows does both.
@@ -800,18 +809,22 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             cut = end >= 0 ? end : size;
             wantStream = false;
         }
-        text = DropBlanksBeforeLineEnds(file.substr(start, cut - start));
-        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
-            text.resize(text.size() - 2);
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        const auto o = text.find("obj");
-        if (o == std::string::npos) Invalid("no object at offset " + std::to_string(start));
+        // The object's bytes, copied only where a blank before a line end is to go.
+        std::string_view bytes = file.substr(start, cut - start);
+        if (BlankBeforeLineEnd(bytes)) {
+            text = DropBlanksBeforeLineEnds(bytes);
+            bytes = text;
+        }
+        if (bytes.ends_with("\r\n")) bytes.remove_suffix(2);
+        if (bytes.ends_with('\r')) bytes.remove_suffix(1);
+        const auto o = bytes.find("obj");
+        if (o == std::string_view::npos) Invalid("no object at offset " + std::to_string(start));
         std::size_t body = o + 3;
-        if (body + 1 < text.size() && text[body] == '\r' && text[body + 1] == '\n')
+        if (body + 1 < bytes.size() && bytes[body] == '\r' && bytes[body + 1] == '\n')
             body += 2;
-        else if (body < text.size() && (text[body] == '\r' || text[body] == '\n'))
+        else if (body < bytes.size() && (bytes[body] == '\r' || bytes[body] == '\n'))
             body += 1;
-        raw = body <= text.size() ? std::string_view(text).substr(body) : std::string_view();
+        raw = body <= bytes.size() ? bytes.substr(body) : std::string_view();
     }
     // Most objects hold nothing to strip: their bytes are normalised as they are, not copied
     // first (a flat tree's root holds thousands of kids).
