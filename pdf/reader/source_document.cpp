@@ -1,6 +1,9 @@
 // Cross-reference reader, object loader and page tree of a source PDF.
 #include "pdf/reader/source_document.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -122,8 +125,6 @@ bool BlankBeforeLineEnd(std::string_view text) {
 // directly before CR. No blank that the first pass drops stands between a blank and a CR, so
 // one pass dropping each blank that a line end follows does both.
 std::string DropBlanksBeforeLineEnds(std::string_view text) {
-    if (text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos)
-        return std::string(text);
     return MapOutsideLiteralStrings(text, [](std::string_view part) {
         std::string out(part.size(), '\0');
         char* o = out.data();
@@ -392,8 +393,21 @@ std::size_t SourceDocument::NextObjectStart(std::int64_t start) {
 
 void SourceDocument::GrowTable(std::int64_t highest) {
     if (highest >= MaxEntries()) Invalid("object count too large for the file");
-    if (highest >= static_cast<std::int64_t>(SourceXref.size()))
-        SourceXref.resize(static_cast<std::size_t>(highest) + 1);
+    if (highest < static_cast<std::int64_t>(SourceXref.size())) return;
+    const auto size = static_cast<std::size_t>(highest) + 1;
+    if (size > SourceXref.capacity()) {
+        SourceXref.reserve(size);
+        // Every entry is written at once: the pages of a large table are made present in one
+        // call, where each would otherwise cost a fault of its own, tens of thousands of
+        // instructions' worth on some systems. Where the call is not known it changes nothing.
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto from = reinterpret_cast<std::uintptr_t>(SourceXref.data());
+        const std::uintptr_t first = (from + page - 1) & ~(page - 1);
+        const std::uintptr_t last = (from + size * sizeof(SourceXrefEntry)) & ~(page - 1);
+        if (last > first + 16 * page)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    }
+    SourceXref.resize(size);
 }
 
 void SourceDocument::ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info) {
