@@ -317,7 +317,15 @@ std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids) 
     // The count holds where the kids' own counts add up to it: a count that lies would give
     // pages the tree does not hold, or hide pages it holds. A lie further down is the walk's to
     // find, page by page.
-    return CountKids(kids) == count ? count : -1;
+    try {
+        return CountKids(kids) == count ? count : -1;
+    } catch (const platform::RunError&) {
+        if (!decodeSpent_) throw;
+        // The kids' streams decode to more than one reading allows: the count is taken as the
+        // root gives it, and the walk tells the kids left, reading by reading; a page the tree
+        // does not hold is then refused when it is asked for.
+        return count;
+    }
 }
 
 std::int64_t SourceDocument::CountKids(NodeKids& kids) {

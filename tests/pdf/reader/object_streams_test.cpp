@@ -283,31 +283,38 @@ TEST(ObjectStreams, PagesTakenInTurnByStreamsBeyondWhatIsHeldAnswerWhateverIsAsk
 
 // A walk that needs more decoding than one reading allows stops where the allowance ran out,
 // with that reading's error, and goes on in the next reading instead of failing for good: the
-// page asked for is read then, and every page before it.
+// page asked for is read then, and every page before it. Where the root's own kids need more
+// than one reading to be told apart, the count is the root's.
 TEST(ObjectStreams, AWalkStoppedByAReadingsAllowanceGoesOnInTheNext) {
     const testsupport::TempDir dir("objstm-walk-allowance");
     constexpr int kPages = 80;
-    const std::string src =
-        Write(dir, "one-each.pdf", PagesInTurn(kPages, kPages, false, true));
-    StreamDocwright d;
-    ASSERT_EQ(d.GetInfo(src), kPages) << d.ErrDescription();
-    float w = 0;
-    try {
-        d.GetInfoPage(src, kPages, w);
-        ADD_FAILURE() << "the walk took more than one reading allows";
-    } catch (const platform::RunError& e) {
-        EXPECT_NE(e.description().find("bytes in one reading"), std::string::npos)
-            << e.description();
+    for (const bool underANode : {true, false}) {
+        SCOPED_TRACE(underANode ? "pages under a node" : "pages in the root");
+        const std::string src =
+            Write(dir, "one-each.pdf", PagesInTurn(kPages, kPages, false, underANode));
+        StreamDocwright d;
+        ASSERT_EQ(d.GetInfo(src), kPages) << d.ErrDescription();
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        float w = 0;
+        if (underANode) {
+            try {
+                d.GetInfoPage(src, kPages, w);
+                ADD_FAILURE() << "the walk took more than one reading allows";
+            } catch (const platform::RunError& e) {
+                EXPECT_NE(e.description().find("bytes in one reading"), std::string::npos)
+                    << e.description();
+            }
+        }
+        const dw::SourceDocument& read = *d.Current();
+        ASSERT_GT(std::int64_t{kPages} << 20, read.OpeningDecodeBound());
+        ASSERT_TRUE(d.GetInfoPage(src, kPages, w)) << d.ErrDescription();
+        EXPECT_EQ(w, 99 + kPages);
+        for (int p = 1; p < kPages; ++p) {
+            ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
+            EXPECT_EQ(w, 99 + p);
+        }
+        EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
     }
-    const dw::SourceDocument& read = *d.Current();
-    ASSERT_GT(std::int64_t{kPages} << 20, read.OpeningDecodeBound());
-    ASSERT_TRUE(d.GetInfoPage(src, kPages, w)) << d.ErrDescription();
-    EXPECT_EQ(w, 99 + kPages);
-    for (int p = 1; p < kPages; ++p) {
-        ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
-        EXPECT_EQ(w, 99 + p);
-    }
-    EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
 }
 
 }  // namespace
