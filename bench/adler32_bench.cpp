@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/interleaved.h"
 #include "pdf/core/adler32.h"
 
 namespace {
@@ -66,7 +66,7 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Bytes per second of `sum` over the first n bytes, summed often enough to last about 2 ms.
+// Bytes per second of `sum` over the first n bytes, summed until 8 MiB have passed at least.
 double Rate(std::uint32_t (*sum)(const std::uint8_t*, std::size_t), std::size_t n) {
     const int repeat = static_cast<int>(std::max<std::size_t>(1, (8u << 20) / n));
     std::uint32_t sink = 0;
@@ -114,26 +114,15 @@ void PrintTable(int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 21;
-    bool filtered = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
-            rounds = std::max(1, std::atoi(argv[i] + 9));
-            continue;
-        }
-        filtered = filtered || std::strncmp(argv[i], "--benchmark_filter=", 19) == 0;
-        args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    if (filtered) {
+    const bench::TableRun run = bench::InitialiseTable(argc, argv, 21);
+    if (!run.ok) return 1;
+    Data();  // made before any timing
+    if (run.filtered) {
         Register();
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         return 0;
     }
-    PrintTable(rounds);
+    PrintTable(run.rounds);
     return 0;
 }

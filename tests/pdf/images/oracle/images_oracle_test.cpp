@@ -82,7 +82,25 @@ void ExpectSamePixels(const Picture& ours, const Picture& theirs, int width, int
     EXPECT_EQ(wrong, 0);
 }
 
-class ImagesOracle : public doctest::DocTest {};
+class ImagesOracle : public doctest::DocTest {
+  protected:
+    static bool HavePillow() {
+        return RunTool("/usr/bin/python3 -c 'import PIL' 2>&1 && echo ok").find("ok") !=
+               std::string::npos;
+    }
+    // Writes each case's file as <stem>0.png, <stem>1.png, ...; gives their paths, each led by a
+    // blank and quoted, for a command line.
+    template <typename Case>
+    std::string WritePngs(const std::vector<Case>& cases, const std::string& stem) const {
+        std::string paths;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const std::string path = Path(stem + std::to_string(i) + ".png");
+            std::ofstream(path, std::ios::binary) << cases[i].file;
+            paths += " '" + path + "'";
+        }
+        return paths;
+    }
+};
 
 TEST_F(ImagesOracle, LosslessImagesRenderAsPillowDecodesThem) {
     struct Case {
@@ -232,14 +250,9 @@ TEST_F(ImagesOracle, RefusedFilesLeaveAValidDocument) {
 // nothing, as Pillow refuses them (but two that it reads with the picture it can make of them);
 // the sound file is read by both.
 TEST_F(ImagesOracle, DamagedPngDataIsRefusedAsPillowRefusesIt) {
-    if (RunTool("/usr/bin/python3 -c 'import PIL' 2>&1 && echo ok").find("ok") == std::string::npos)
-        QORM_SKIP_UNLESS_CI("Pillow (python3-pil) is not installed");
+    if (!HavePillow()) QORM_SKIP_UNLESS_CI("Pillow (python3-pil) is not installed");
     const auto cases = pngfix::DamagedFiles();
-    std::string files;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        std::ofstream(Path("bad" + std::to_string(i) + ".png"), std::ios::binary) << cases[i].file;
-        files += " '" + Path("bad" + std::to_string(i) + ".png") + "'";
-    }
+    const std::string files = WritePngs(cases, "bad");
     std::ofstream(Path("good.png"), std::ios::binary) << pngfix::GoodFile();
     const std::string verdicts = RunTool(
         "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\nfor f in sys.argv[1:]:\n"
@@ -279,18 +292,13 @@ TEST_F(ImagesOracle, DamagedPngDataIsRefusedAsPillowRefusesIt) {
 // PNG files whose image data go on past the rows (within the bound): Pillow reads each, and the
 // page shows the rows the header names as Pillow decodes them.
 TEST_F(ImagesOracle, PngDataPastTheRowsArePlacedAsPillowReadsThem) {
-    if (RunTool("/usr/bin/python3 -c 'import PIL' 2>&1 && echo ok").find("ok") == std::string::npos)
-        QORM_SKIP_UNLESS_CI("Pillow (python3-pil) is not installed");
+    if (!HavePillow()) QORM_SKIP_UNLESS_CI("Pillow (python3-pil) is not installed");
     const auto cases = pngfix::OverfilledFiles();
-    std::string files;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        std::ofstream(Path("over" + std::to_string(i) + ".png"), std::ios::binary)
-            << cases[i].file;
-        files += " '" + Path("over" + std::to_string(i)) + "'";
-    }
+    const std::string files = WritePngs(cases, "over");
+    // Each picture as Pillow decodes it, beside its file: over0.ppm, over1.ppm, ...
     const std::string verdicts = RunTool(
         "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\nfor f in sys.argv[1:]:\n"
-        "    try:\n        Image.open(f + \".png\").convert(\"RGB\").save(f + \".ppm\"); "
+        "    try:\n        Image.open(f).convert(\"RGB\").save(f[:-4] + \".ppm\"); "
         "print(\"read\")\n"
         "    except Exception:\n        print(\"refused\")'" +
         files + " 2>&1");
