@@ -81,15 +81,16 @@ constexpr std::size_t kVectorChunks = std::size_t{1} << 14;
     std::uint32_t a = 1, b = 0;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i weights =
-        _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
-                         14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+        _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                         13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
     const __m256i ones = _mm256_set1_epi16(1);
     while (n >= 64) {
         const std::size_t chunks = std::min(n / 64, kVectorChunks);
-        __m256i first = zero, second = zero;              // byte sums of each half
-        __m256i earlierFirst = zero, earlierSecond = zero;  // those sums before each chunk, added up
+        // The byte sums of each half, and those sums as they stood before each chunk, added up.
+        __m256i first = zero, second = zero;
+        __m256i earlierFirst = zero, earlierSecond = zero;
         __m256i weighted = zero;
-#pragma GCC unroll 2
+#pragma GCC unroll 2  // two chunks a pass: fewer loop steps per byte
         for (std::size_t k = 0; k < chunks; ++k, p += 64) {
             const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
             const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -105,9 +106,9 @@ constexpr std::size_t kVectorChunks = std::size_t{1} << 14;
         n -= chunks * 64;
         const std::uint64_t sumFirst = Sum64(first), sumSecond = Sum64(second);
         const std::uint64_t earlier = Sum64(_mm256_add_epi64(earlierFirst, earlierSecond));
-        b = static_cast<std::uint32_t>((b + std::uint64_t{a} * chunks * 64 + 64 * earlier +
-                                        32 * sumFirst + Sum32(weighted)) %
-                                       kBase);
+        b = static_cast<std::uint32_t>(
+            (b + std::uint64_t{a} * chunks * 64 + 64 * earlier + 32 * sumFirst + Sum32(weighted)) %
+            kBase);
         a = static_cast<std::uint32_t>((a + sumFirst + sumSecond) % kBase);
     }
     AddBytes(a, b, p, n);

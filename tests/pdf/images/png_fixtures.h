@@ -150,8 +150,8 @@ inline std::vector<Damaged> DamagedFiles() {
         // Pillow stops once the rows are full, and never reads the check value after them.
         {"surplus and a wrong Adler-32", Png(ZlibSummedOver(Rows(kWidth, kHeight + 2), "")),
          "Adler-32", false},
-        {"Adler-32 of the rows alone",
-         Png(ZlibSummedOver(Rows(kWidth, kHeight + 2), rows)), "Adler-32", false},
+        {"Adler-32 of the rows alone", Png(ZlibSummedOver(Rows(kWidth, kHeight + 2), rows)),
+         "Adler-32", false},
         {"rows of a narrower picture", Png(Zlib(Rows(kWidth - 1, kHeight))), "before the last row"},
         {"a row missing", Png(Zlib(Rows(kWidth, kHeight - 1))), "before the last row", false},
     };
