@@ -76,7 +76,7 @@ TEST_F(InputFileTest, WindowsPathsReadOnlyFilesWhoseFolderIsInsideTheDrives) {
         {"C:\\qorm\\formbank", platform::kErrPathFileAccess, ""},
         {"C:\\qorm\\formbank\\", platform::kErrPathFileAccess, ""},
         {"C:\\qorm\\coda", platform::kErrPathFileAccess, ""},  // a FIFO, never waited on
-        {"C:\\qorm\\giro1.pdf", platform::kErrDeviceIO, ""},    // links in a loop
+        {"C:\\qorm\\giro1.pdf", platform::kErrDeviceIO, ""},   // links in a loop
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

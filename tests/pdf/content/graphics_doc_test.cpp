@@ -541,8 +541,8 @@ TEST_F(Patterns, AliasesMeetTheirCapitalsInTheCodePage) {
         const char* name;  // the resource name after the prefix
         bool tiling;
     } cases[] = {
-        {"\xE8(x)", "\xC8(X)", "#C8#28X#29", false},  // e grave and E grave
-        {"\xF2k", " \xD2K ", "#D2K", true},            // o grave, blanks around
+        {"\xE8(x)", "\xC8(X)", "#C8#28X#29", false},           // e grave and E grave
+        {"\xF2k", " \xD2K ", "#D2K", true},                    // o grave, blanks around
         {"\x9A\x9C\x9E", "\x8A\x8C\x8E", "#8A#8C#8E", false},  // s and z caron, oe
         {"\xFF", "\x9F", "#9F", true},                         // y diaeresis
         {"\xB5\xDF", "\xB5\xDF", "#B5#DF", false},             // micro sign, sharp s

@@ -162,8 +162,8 @@ TEST(SourceChange, OnlyANewContentOrANewFileFailsTheCallsAfterIt) {
         bool fails;
     } cases[] = {
         {"mode", [](const std::string& a) { return ::chmod(a.c_str(), 0600) == 0; }, false},
-        {"hard link", [](const std::string& a) { return ::link(a.c_str(), (a + "2").c_str()) == 0; },
-         false},
+        {"hard link",
+         [](const std::string& a) { return ::link(a.c_str(), (a + "2").c_str()) == 0; }, false},
         {"rewritten",
          [](const std::string& a) {
              // As a rewrite a second later would leave it.

@@ -237,7 +237,8 @@ TEST_F(Contribforms, TemplateReplacedByRenameWhilePrintingIsAlwaysPlaced) {
              ++run) {
             const printers::RunResult result = dm10::RunReturn();
             if (result.exitCode != 0 || result.templateMissing) {
-                for (const std::string& text : Messages()) std::fprintf(stderr, "%s\n", text.c_str());
+                for (const std::string& text : Messages())
+                    std::fprintf(stderr, "%s\n", text.c_str());
                 return 10;
             }
         }
