@@ -551,7 +551,7 @@ TEST_F(Patterns, AliasesMeetTheirCapitalsInTheCodePage) {
     for (const auto& c : cases) {
         if (c.tiling) {
             dw_.BeginTiling(c.recorded, 0, 0, 4, 4, 4, 4);
-            dw_.DrawRect(0, 0, 2, 2, 1);
+            dw_.DrawRect(0, 0, 2, 2, 5);
             dw_.EndTiling();
         } else {
             dw_.AddGradient(c.recorded, 0, "Red", "Blue", 0, 0, 10, 0);
@@ -561,7 +561,7 @@ TEST_F(Patterns, AliasesMeetTheirCapitalsInTheCodePage) {
         SCOPED_TRACE(c.name);
         const auto mark = dw_.Mark();
         dw_.SetColorFill(c.used);
-        dw_.DrawRect(0, 0, 20, 20, 1);
+        dw_.DrawRect(0, 0, 20, 20, 5);
         EXPECT_EQ(Items(dw_.Since(mark)).front(), "/Pattern cs /" + p + c.name + " scn");
         // Named by the page: the one recording of that alias is written and listed.
         EXPECT_EQ(Count(dw_.res_.PatternResources, "/" + p + c.name + " "), 1u)
