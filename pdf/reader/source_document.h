@@ -98,6 +98,8 @@ class SourceDocument {
         seenNow_ = true;
     }
     bool IsOpen() const { return file_.IsOpen(); }
+    // The file as it was first opened; null before.
+    const struct stat* FileIdentity() const { return file_.Identity(); }
     // For tests and harnesses: use these bytes as the file.
     void OpenBytes(std::string bytes);
     // Gives up what the source holds for reading while another source is in use: its decoded
