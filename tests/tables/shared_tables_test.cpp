@@ -142,6 +142,36 @@ class SharedTables : public TablesEnv {
         return tables::JoinComune(f) + std::string(13, 'T');
     }
 
+    // Record 1 of a table form's file holding the box texts, and a form of it on each desk.
+    struct TwoDesks {
+        tables::BrowserSpec spec;
+        std::string file;
+        RecordBrowser *a, *b;
+        // A box's text in record 1 on disk, outer blanks aside.
+        std::string OnDisk(int box) const {
+            return tables::Trim(tables::CutRecordText(spec.layout,
+                                                      RecordText(file, spec.recLen, 1),
+                                                      static_cast<int>(spec.boxes.size()))
+                                    .boxes[static_cast<std::size_t>(box)]);
+        }
+    };
+    TwoDesks OpenOnTwoDesks(tables::BrowserSpec (*makeSpec)(),
+                            const std::map<int, std::string>& record) {
+        TwoDesks desks{makeSpec(), {}, nullptr, nullptr};
+        const tables::BrowserSpec& spec = desks.spec;
+        std::vector<std::string> boxes(spec.boxes.size() + 1);
+        for (const auto& [box, text] : record) boxes[static_cast<std::size_t>(box)] = text;
+        desks.file = TableOf(spec.relPath);
+        WriteTable(desks.file, spec.recLen, {{1, tables::JoinRecordText(spec.layout, boxes, "")}});
+        const auto make = [&](shell::Session& s) -> RecordBrowser* {
+            if (makeSpec == tables::TelematicSubjectsSpec) return new tables::Fortelem(s);
+            return new RecordBrowser(s, spec);
+        };
+        desks.a = Keep(make(*session_));
+        desks.b = Keep(make(*deskB_));
+        return desks;
+    }
+
     // The archive form showing the first hit of a name search.
     static void ShowComune(tables::Frmcomuni* f, const char* name) {
         f->Opzioni[3]->click();
@@ -204,23 +234,10 @@ TEST_F(SharedTables, EveryTableFormRefusesToSaveOverAnotherDesktopsChange) {
         for (const bool alsoB : {false, true}) {
             const tables::BrowserSpec spec = c.spec();
             SCOPED_TRACE(spec.formName + (alsoB ? " (A types into B's box too)" : ""));
-            const auto make = [&](shell::Session& s) -> RecordBrowser* {
-                if (c.spec == tables::TelematicSubjectsSpec) return new tables::Fortelem(s);
-                return new RecordBrowser(s, spec);
-            };
-            const int n = static_cast<int>(spec.boxes.size());
-            std::vector<std::string> boxes(static_cast<std::size_t>(n) + 1);
-            for (const auto& [box, text] : c.record) boxes[static_cast<std::size_t>(box)] = text;
-            const std::string file = TableOf(spec.relPath);
-            WriteTable(file, spec.recLen, {{1, tables::JoinRecordText(spec.layout, boxes, "")}});
-            const auto onDisk = [&](int box) {
-                return tables::Trim(
-                    tables::CutRecordText(spec.layout, RecordText(file, spec.recLen, 1), n)
-                        .boxes[static_cast<std::size_t>(box)]);
-            };
-
-            RecordBrowser* a = Keep(make(*session_));
-            RecordBrowser* b = Keep(make(*deskB_));
+            const TwoDesks desks = OpenOnTwoDesks(c.spec, c.record);
+            RecordBrowser *a = desks.a, *b = desks.b;
+            const std::string& file = desks.file;
+            const auto onDisk = [&](int box) { return desks.OnDisk(box); };
             TypeInto(b, c.byB.box, c.byB.text);
             QTest::keyClick(b->tx[c.byB.box], Qt::Key_F9);
             const std::string afterB = ReadBytes(file);
@@ -320,23 +337,9 @@ TEST_F(SharedTables, EveryTableFormCarriesNothingOntoAnotherRecord) {
     for (const Case& c : cases) {
         const tables::BrowserSpec spec = c.spec();
         SCOPED_TRACE(spec.formName);
-        const auto make = [&](shell::Session& s) -> RecordBrowser* {
-            if (c.spec == tables::TelematicSubjectsSpec) return new tables::Fortelem(s);
-            return new RecordBrowser(s, spec);
-        };
-        const int n = static_cast<int>(spec.boxes.size());
-        std::vector<std::string> boxes(static_cast<std::size_t>(n) + 1);
-        for (const auto& [box, text] : c.record) boxes[static_cast<std::size_t>(box)] = text;
-        const std::string file = TableOf(spec.relPath);
-        WriteTable(file, spec.recLen, {{1, tables::JoinRecordText(spec.layout, boxes, "")}});
-        const auto onDisk = [&](int box) {
-            return tables::Trim(
-                tables::CutRecordText(spec.layout, RecordText(file, spec.recLen, 1), n)
-                    .boxes[static_cast<std::size_t>(box)]);
-        };
-
-        RecordBrowser* a = Keep(make(*session_));
-        RecordBrowser* b = Keep(make(*deskB_));
+        const TwoDesks desks = OpenOnTwoDesks(c.spec, c.record);
+        RecordBrowser *a = desks.a, *b = desks.b;
+        const auto onDisk = [&](int box) { return desks.OnDisk(box); };
         TypeInto(b, c.keyByB.box, c.keyByB.text);
         QTest::keyClick(b->tx[c.keyByB.box], Qt::Key_F9);
         ASSERT_EQ(onDisk(c.keyByB.box), c.keyByB.text);
