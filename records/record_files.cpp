@@ -139,7 +139,7 @@ std::string MessageNumber(double n) {
 }
 
 std::string LockBusyMessage(const std::string& windowsPath, const std::string& giveUp) {
-    return "Un altro desktop sta memorizzando il file " + windowsPath +
+    return "Un'altra postazione sta memorizzando il file " + platform::ShownPath(windowsPath) +
            ". Riprova per attendere che finisca, Annulla " + giveUp + ".";
 }
 

@@ -58,17 +58,17 @@ void SelectUserFile(RecordFiles& files) {
 }
 
 void ReportDamaged(const std::string& problem) {
-    platform::MsgBox(std::string("Il file ") + kUserFilePath + " " + problem +
-                         ". Nessun accesso e' possibile: ripristinarlo da una copia.",
+    platform::MsgBox("Il file " + platform::ShownPath(kUserFilePath) + " " + problem +
+                         ". Nessun accesso \xE8 possibile: ripristinarlo da una copia.",
                      platform::kOkOnly | platform::kCritical);
 }
 
-constexpr const char* kMissingPasswords = "e' danneggiato: mancano le password degli utenti";
+constexpr const char* kMissingPasswords = "\xE8 danneggiato: mancano le password degli utenti";
 
 constexpr const char* kChangedElsewhere =
-    "Il file c:\\wqorm\\user.dat e' stato cambiato da un altro desktop dopo la lettura: questi "
-    "dati non sono stati memorizzati e il file e' stato riletto. Memorizzare di nuovo per "
-    "confermare le modifiche fatte qui.";
+    "Il file c:\\wqorm\\user.dat \xE8 stato cambiato da un'altra postazione dopo la lettura: "
+    "questi dati non sono stati memorizzati e il file \xE8 stato riletto. Memorizzare di nuovo "
+    "per confermare le modifiche fatte qui.";
 
 void OpenFailure(int number) {
     platform::MsgBox("Errore tipo " + MessageNumber(static_cast<long long>(number)) +
@@ -108,13 +108,13 @@ struct FileRead {
 std::string OpenProblem(const platform::RunError& e) {
     switch (e.number()) {
         case platform::kErrPathFileAccess:
-            return "non e' un file normale (e' una cartella, una coda o un dispositivo)";
+            return "non \xE8 un file normale (\xE8 una cartella, una coda o un dispositivo)";
         case platform::kErrBadFileName:
             return "porta fuori dalla cartella dei dischi";
         case platform::kErrInvalidData:
-            return "e' danneggiato: e' troppo grande per un file degli utenti";
+            return "\xE8 danneggiato: \xE8 troppo grande per un file degli utenti";
         default:
-            return "non si puo' leggere (errore" + MessageNumber(e.number()) + ": " + e.what() +
+            return "non si pu\xF2 leggere (errore" + MessageNumber(e.number()) + ": " + e.what() +
                    ")";
     }
 }
@@ -265,20 +265,20 @@ std::string ContentProblem(const ParsedUserFile& parsed) {
     const std::string& text = parsed.text;
     for (char c : text)
         if (!WritableCharacter(static_cast<unsigned char>(c)))
-            return "e' danneggiato: il primo record contiene caratteri che nessuna maschera "
+            return "\xE8 danneggiato: il primo record contiene caratteri che nessuna maschera "
                    "accetta";
     for (int user = 1; user <= kOperators; ++user)
         if (!KnownLevel(Mid(text, 27 * user + 47, 1)))
-            return "e' danneggiato: il livello " + UserWord(user) + " non e' A, B, C ne' vuoto";
+            return "\xE8 danneggiato: il livello " + UserWord(user) + " non \xE8 A, B, C n\xE9 vuoto";
     if (parsed.legacy) return {};
     for (int user = 0; user <= kOperators; ++user) {
         if (!TrimRight(Mid(text, PasswordPos(user), 10)).empty())
-            return "e' danneggiato: la password " + UserWord(user) +
+            return "\xE8 danneggiato: la password " + UserWord(user) +
                    " sta in chiaro nel primo record";
         const auto& s = parsed.stored[user];
         const bool none = s.hash.empty() && s.upperHash.empty();
         if (!none && !(IsStoredHash(s.hash) && IsStoredHash(s.upperHash)))
-            return "e' danneggiato: la password " + UserWord(user) + " non e' leggibile";
+            return "\xE8 danneggiato: la password " + UserWord(user) + " non \xE8 leggibile";
     }
     return {};
 }
@@ -291,14 +291,14 @@ std::string ContentProblem(const ParsedUserFile& parsed) {
 ParsedUserFile ParseUserFile(const std::string& bytes, int factor) {
     ParsedUserFile parsed;
     if (bytes.size() < kRecordBytes) {
-        parsed.problem = "e' danneggiato: finisce dentro il primo record (" +
+        parsed.problem = "\xE8 danneggiato: finisce dentro il primo record (" +
                          std::to_string(bytes.size()) + " byte)";
         return parsed;
     }
     const auto record1 = RecordText(bytes, 1);
     if (record1) parsed.text = DecodeUserText(*record1, factor);
     if (!record1 || parsed.text.size() != kUsersTextLength || parsed.text[0] != '$') {
-        parsed.problem = "e' danneggiato: il primo record non contiene gli utenti";
+        parsed.problem = "\xE8 danneggiato: il primo record non contiene gli utenti";
         return parsed;
     }
     const bool marked =
@@ -324,7 +324,7 @@ ParsedUserFile ParseUserFile(const std::string& bytes, int factor) {
         parsed.stored[user].upperHash = TrimRight(Mid(*rec, 2 + kHashWidth, kHashWidth));
     }
     if (bytes.size() > static_cast<std::size_t>(kUserCount) * kRecordBytes) {
-        parsed.problem = "e' danneggiato: continua dopo l'ultimo record";
+        parsed.problem = "\xE8 danneggiato: continua dopo l'ultimo record";
         return parsed;
     }
     parsed.problem = ContentProblem(parsed);
@@ -558,7 +558,7 @@ bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
     users.changedElsewhere = false;
     if (ConfirmChange(confirmReply) == platform::kNo) return false;
     if (users.damaged) {
-        ReportDamaged("e' danneggiato e non viene riscritto");
+        ReportDamaged("\xE8 danneggiato e non viene riscritto");
         return false;
     }
     SelectUserFile(files);

@@ -42,11 +42,13 @@ inline constexpr const char* kUserFilePath = "c:\\wqorm\\user.dat";
 // The boxes of a save that found the user file deleted or emptied since it was loaded, and of a
 // first start that found users another desktop wrote meanwhile.
 inline constexpr const char* kUserFileGoneText =
-    "Il file c:\\wqorm\\user.dat e' stato cancellato o svuotato dopo la lettura: questi dati non "
-    "sono stati memorizzati e il file non e' stato ricreato. Ripristinare il file da una copia.";
+    "Il file c:\\wqorm\\user.dat \xE8 stato cancellato o svuotato dopo la lettura: questi dati "
+    "non sono stati memorizzati e il file non \xE8 stato ricreato. Ripristinare il file da una "
+    "copia.";
 inline constexpr const char* kFirstStartGaveWayText =
-    "Un altro desktop ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i valori "
-    "iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altro desktop.";
+    "Un'altra postazione ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i "
+    "valori iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altra "
+    "postazione.";
 
 struct UserTable {
     std::string DataPath;                           // up to 20 characters

@@ -197,10 +197,10 @@ TEST_F(UsersTest, LegacyFileIsReadAndMigratedAtTheFirstSuccessfulLogin) {
 TEST_F(UsersTest, CutOrDamagedFileIsReportedAndNeitherLoadedNorRewritten) {
     auto report = [](const std::string& problem) {
         return "Il file c:\\wqorm\\user.dat " + problem +
-               ". Nessun accesso e' possibile: ripristinarlo da una copia.";
+               ". Nessun accesso \xE8 possibile: ripristinarlo da una copia.";
     };
-    const std::string noPasswords = "e' danneggiato: mancano le password degli utenti";
-    const std::string noUsers = "e' danneggiato: il primo record non contiene gli utenti";
+    const std::string noPasswords = "\xE8 danneggiato: mancano le password degli utenti";
+    const std::string noUsers = "\xE8 danneggiato: il primo record non contiene gli utenti";
     struct Case {
         const char* name;
         bool legacy;  // damage a legacy file instead of a hashed one
@@ -221,11 +221,11 @@ TEST_F(UsersTest, CutOrDamagedFileIsReportedAndNeitherLoadedNorRewritten) {
          noUsers},
         {"record 1 one character short", false, [](std::string& b) { b[0] = '\x21'; }, noUsers},
         {"cut inside record 1", false, [](std::string& b) { b.resize(290); },
-         "e' danneggiato: finisce dentro il primo record (290 byte)"},
+         "\xE8 danneggiato: finisce dentro il primo record (290 byte)"},
         {"legacy file cut inside record 1", true, [](std::string& b) { b.resize(300); },
-         "e' danneggiato: finisce dentro il primo record (300 byte)"},
+         "\xE8 danneggiato: finisce dentro il primo record (300 byte)"},
         {"legacy file cut before its padding", true, [](std::string& b) { b.resize(599); },
-         "e' danneggiato: finisce dentro il primo record (599 byte)"},
+         "\xE8 danneggiato: finisce dentro il primo record (599 byte)"},
         {"legacy file with part of a second record", true, [](std::string& b) { b.resize(700); },
          noPasswords},
         {"not a users text", false, [](std::string& b) { b.replace(2, 1, "X"); }, noUsers},
@@ -264,7 +264,7 @@ TEST_F(UsersTest, CutOrDamagedFileIsReportedAndNeitherLoadedNorRewritten) {
         u.NewPassword[3] = "Nuova";
         EXPECT_FALSE(records::SaveUsers(files, u, reply));
         EXPECT_EQ(Texts(), (std::vector<std::string>{
-                               "Conferma ", report("e' danneggiato e non viene riscritto")}));
+                               "Conferma ", report("\xE8 danneggiato e non viene riscritto")}));
         EXPECT_TRUE(ReadBytes(UserFile()) == bytes) << "the file was rewritten";
         std::filesystem::remove(UserFile());
     }

@@ -25,18 +25,20 @@ using ::testing::ElementsAre;
 using records::PasswordCase;
 
 constexpr const char* kChanged =
-    "Il file c:\\wqorm\\user.dat e' stato cambiato da un altro desktop dopo la lettura: questi "
-    "dati non sono stati memorizzati e il file e' stato riletto. Memorizzare di nuovo per "
-    "confermare le modifiche fatte qui.";
+    "Il file c:\\wqorm\\user.dat \xE8 stato cambiato da un'altra postazione dopo la lettura: "
+    "questi dati non sono stati memorizzati e il file \xE8 stato riletto. Memorizzare di nuovo "
+    "per confermare le modifiche fatte qui.";
 constexpr const char* kGaveWay =
-    "Un altro desktop ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i valori "
-    "iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altro desktop.";
+    "Un'altra postazione ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i "
+    "valori iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altra "
+    "postazione.";
 constexpr const char* kGone =
-    "Il file c:\\wqorm\\user.dat e' stato cancellato o svuotato dopo la lettura: questi dati non "
-    "sono stati memorizzati e il file non e' stato ricreato. Ripristinare il file da una copia.";
+    "Il file c:\\wqorm\\user.dat \xE8 stato cancellato o svuotato dopo la lettura: questi dati "
+    "non sono stati memorizzati e il file non \xE8 stato ricreato. Ripristinare il file da una "
+    "copia.";
 constexpr const char* kBusy =
-    "Un altro desktop sta memorizzando il file c:\\wqorm\\user.dat. Riprova per attendere che "
-    "finisca, Annulla per non memorizzare.";
+    "Un'altra postazione sta memorizzando il file c:\\wqorm\\user.dat. Riprova per attendere "
+    "che finisca, Annulla per non memorizzare.";
 
 class SharedUserFile : public ShellEnv {
   public:
@@ -592,25 +594,25 @@ TEST_F(SharedUserFile, ValuesTheDesktopNeverWritesAreDamage) {
         std::string problem;
     } cases[] = {
         {"level D", edit(at(74), stored('D')),
-         "e' danneggiato: il livello dell'operatore 1 non e' A, B, C ne' vuoto"},
+         "\xE8 danneggiato: il livello dell'operatore 1 non \xE8 A, B, C n\xE9 vuoto"},
         {"level a", edit(at(27 * 2 + 47), stored('a')),
-         "e' danneggiato: il livello dell'operatore 2 non e' A, B, C ne' vuoto"},
+         "\xE8 danneggiato: il livello dell'operatore 2 non \xE8 A, B, C n\xE9 vuoto"},
         {"control character in a name", edit(at(50), stored('\x01')),
-         "e' danneggiato: il primo record contiene caratteri che nessuna maschera accetta"},
+         "\xE8 danneggiato: il primo record contiene caratteri che nessuna maschera accetta"},
         {"undefined code in the data path", edit(at(5), stored('\x81')),
-         "e' danneggiato: il primo record contiene caratteri che nessuna maschera accetta"},
+         "\xE8 danneggiato: il primo record contiene caratteri che nessuna maschera accetta"},
         {"a password in record 1", edit(at(64), stored('X')),
-         "e' danneggiato: la password dell'operatore 1 sta in chiaro nel primo record"},
+         "\xE8 danneggiato: la password dell'operatore 1 sta in chiaro nel primo record"},
         {"a hash character that base64 has not", edit(600 + 2 + 1 + 60, "!"),
-         "e' danneggiato: la password del supervisore non e' leggibile"},
+         "\xE8 danneggiato: la password del supervisore non \xE8 leggibile"},
         {"a hash of another algorithm", edit(600 + 2 + 1 + 7, "x"),
-         "e' danneggiato: la password del supervisore non e' leggibile"},
+         "\xE8 danneggiato: la password del supervisore non \xE8 leggibile"},
         {"one hash of two", blankHash,
-         "e' danneggiato: la password del supervisore non e' leggibile"},
+         "\xE8 danneggiato: la password del supervisore non \xE8 leggibile"},
         {"bytes after the last record", good + "x",
-         "e' danneggiato: continua dopo l'ultimo record"},
+         "\xE8 danneggiato: continua dopo l'ultimo record"},
         {"older form cut after record 1", earlyCut,
-         "e' danneggiato: mancano le password degli utenti"},
+         "\xE8 danneggiato: mancano le password degli utenti"},
     };
     ASSERT_EQ(supervisorHash.substr(0, 10), "$argon2id$");
     for (const auto& c : cases) {
@@ -619,7 +621,7 @@ TEST_F(SharedUserFile, ValuesTheDesktopNeverWritesAreDamage) {
         messages_->shown.clear();
         Start();
         EXPECT_THAT(Texts(), ElementsAre("Il file c:\\wqorm\\user.dat " + c.problem +
-                                         ". Nessun accesso e' possibile: ripristinarlo da una "
+                                         ". Nessun accesso \xE8 possibile: ripristinarlo da una "
                                          "copia."));
         EXPECT_TRUE(session_->state.users.damaged);
         EXPECT_EQ(session_->state.users.UserName[1], "");
