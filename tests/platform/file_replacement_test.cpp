@@ -13,9 +13,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
+#include "tests/support/paused_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -73,46 +75,28 @@ TEST_F(FileReplacementTest, ADeletedLockFileLosesNoWritersChange) {
             SCOPED_TRACE(std::string(kind.name) + (existed ? ", file there" : ", no file yet"));
             fs::remove(target_);
             if (existed) std::ofstream(target_) << "old\n";
-            int atRename[2], goOn[2];
-            ASSERT_EQ(::pipe(atRename), 0);
-            ASSERT_EQ(::pipe(goOn), 0);
-            const pid_t a = ::fork();
-            ASSERT_GE(a, 0);
-            if (a == 0) {
-                ::alarm(30);
+            testsupport::PausedChild a([&](testsupport::PausedChild& self) {
                 bool first = true;
                 platform::FileReplacementHooks hooks;
                 hooks.withoutRenameFlags = kind.withoutFlags;
                 hooks.renaming = [&](const std::string&) {
-                    if (!first) return;
-                    first = false;
-                    char c = 'r';
-                    if (::write(atRename[1], &c, 1) != 1 || ::read(goOn[0], &c, 1) != 1)
-                        ::_exit(3);
+                    if (std::exchange(first, false)) self.Pause();
                 };
                 platform::SetFileReplacementHooks(hooks);
                 try {
-                    ::_exit(AddLine(target_, "A\n") ? 0 : 1);
+                    return AddLine(target_, "A\n") ? 0 : 1;
                 } catch (const platform::RunError&) {
-                    ::_exit(2);
+                    return 2;
                 }
-            }
-            ::close(atRename[1]);
-            ::close(goOn[0]);
-            char c = 0;
-            ASSERT_EQ(::read(atRename[0], &c, 1), 1) << "writer A never reached its rename";
+            });
+            ASSERT_TRUE(a.WaitForPause()) << "writer A never reached its rename";
             ASSERT_TRUE(fs::remove(dir_ / ".banca.dat.lock"));
             platform::FileReplacementHooks hooks;
             hooks.withoutRenameFlags = kind.withoutFlags;
             platform::SetFileReplacementHooks(hooks);
             EXPECT_TRUE(AddLine(target_, "B\n"));
             const std::string afterB = ReadBytes(target_);
-            ASSERT_EQ(::write(goOn[1], &c, 1), 1);
-            int status = 0;
-            ASSERT_EQ(::waitpid(a, &status, 0), a);
-            ::close(atRename[0]);
-            ::close(goOn[1]);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            EXPECT_EQ(a.Finish(), "");
             const std::string before = existed ? "old\n" : "";
             EXPECT_EQ(afterB, before + "B\n");
             EXPECT_EQ(ReadBytes(target_), before + "B\nA\n");
@@ -175,7 +159,9 @@ TEST_F(FileReplacementTest, AWriterKilledAnywhereLeavesAWholeFile) {
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
             const std::string whole = point.renamed ? newBytes : oldBytes;
             EXPECT_TRUE(ReadBytes(target_) == whole);
-            if (!point.renamed) EXPECT_EQ(Names(dir_.path()).size(), 3u) << "no temporary file";
+            if (!point.renamed) {
+                EXPECT_EQ(Names(dir_.path()).size(), 3u) << "no temporary file";
+            }
 
             { platform::FileReplacement next(target_, 0666); }
             EXPECT_TRUE(ReadBytes(target_) == whole);

@@ -18,6 +18,7 @@
 #include "platform/file_replacement.h"
 #include "shell/login_forms.h"
 #include "shell_env.h"
+#include "tests/support/paused_child.h"
 #include "ui/ansi_text.h"
 
 namespace {
@@ -326,21 +327,12 @@ TEST_F(SharedUserFile, InAnotherProcessADeletedLockFileLosesNoDesktopsChange) {
     for (const bool withoutFlags : {false, true}) {
         SCOPED_TRACE(withoutFlags ? "without rename flags" : "with an atomic exchange");
         WriteUsers();
-        int atRename[2], goOn[2];
-        ASSERT_EQ(::pipe(atRename), 0);
-        ASSERT_EQ(::pipe(goOn), 0);
-        const pid_t deskA = ::fork();
-        ASSERT_GE(deskA, 0);
-        if (deskA == 0) {
-            ::alarm(30);
+        testsupport::PausedChild deskA([&](testsupport::PausedChild& self) {
             bool first = true;
             platform::FileReplacementHooks hooks;
             hooks.withoutRenameFlags = withoutFlags;
             hooks.renaming = [&](const std::string&) {
-                if (!first) return;
-                first = false;
-                char c = 'r';
-                if (::write(atRename[1], &c, 1) != 1 || ::read(goOn[0], &c, 1) != 1) ::_exit(3);
+                if (std::exchange(first, false)) self.Pause();
             };
             platform::SetFileReplacementHooks(hooks);
             records::RecordFiles files;
@@ -353,12 +345,9 @@ TEST_F(SharedUserFile, InAnotherProcessADeletedLockFileLosesNoDesktopsChange) {
             const bool firstSaved = records::SaveUsers(files, users, reply);
             const bool told = Texts() == std::vector<std::string>{"Conferma ", kChanged};
             const bool savedAgain = records::SaveUsers(files, users, reply);
-            std::_Exit(firstSaved ? 4 : !told ? 5 : !savedAgain ? 6 : 0);
-        }
-        ::close(atRename[1]);
-        ::close(goOn[0]);
-        char c = 0;
-        ASSERT_EQ(::read(atRename[0], &c, 1), 1) << "desk A never reached its rename";
+            return firstSaved ? 4 : !told ? 5 : !savedAgain ? 6 : 0;
+        });
+        ASSERT_TRUE(deskA.WaitForPause()) << "desk A never reached its rename";
         ASSERT_TRUE(std::filesystem::remove(Local("c/wqorm/.user.dat.lock")));
         platform::FileReplacementHooks hooks;
         hooks.withoutRenameFlags = withoutFlags;
@@ -372,14 +361,9 @@ TEST_F(SharedUserFile, InAnotherProcessADeletedLockFileLosesNoDesktopsChange) {
         messages_->answers = {platform::kYes};
         int reply = 0;
         EXPECT_TRUE(records::SaveUsers(files, deskB, reply));
-        ASSERT_EQ(::write(goOn[1], &c, 1), 1);
-        int status = 0;
-        ASSERT_EQ(::waitpid(deskA, &status, 0), deskA);
-        ::close(atRename[0]);
-        ::close(goOn[1]);
-        platform::SetFileReplacementHooks({});
         // 4: A was told "saved" over B's change; 5: A was not told what happened.
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(deskA.Finish(), "");
+        platform::SetFileReplacementHooks({});
         const records::UserTable disk = OnDisk();
         EXPECT_EQ(disk.UserName[1], "Rossini         ");
         EXPECT_EQ(disk.UserName[3], "Verdi           ");
