@@ -359,7 +359,7 @@ TargetContent FileReplacement::ReadTarget(std::int64_t maxSize) {
 }
 
 bool FileReplacement::HoldsWhatWasRead(const std::string& name) const {
-    const int fd = ::openat(dirFd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = ::openat(dirFd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     std::optional<std::string> held;
     try {
