@@ -102,6 +102,7 @@ struct FileRead {
     std::string bytes;    // empty for a missing or empty file
     std::string problem;  // in the words of the report
     bool missing = false;
+    int missingNumber = 0;  // the failure of the read of a missing file (its folder missing too)
 };
 
 // Why a user file that exists cannot be opened, in the words of the report.
@@ -128,10 +129,12 @@ FileRead ReadUserFile(std::optional<platform::InputFile>* keepOpen = nullptr) {
         read.bytes = file.ReadAll();
         if (keepOpen) keepOpen->emplace(std::move(file));
     } catch (const platform::RunError& e) {
-        if (e.number() == platform::kErrFileNotFound || e.number() == platform::kErrPathNotFound)
+        if (e.number() == platform::kErrFileNotFound || e.number() == platform::kErrPathNotFound) {
             read.missing = true;
-        else
+            read.missingNumber = e.number();
+        } else {
             read.problem = OpenProblem(e);
+        }
     }
     return read;
 }
@@ -529,12 +532,13 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
     }
     users.loaded = UserTable::FileState{};
     if (read.missing) {
-        // A missing file: its open message, and the file created empty and private.
-        files.OpenRandom(Access::kOwnerOnly);
+        // A missing file: the message of a random open's probe, and the file created empty and
+        // private, as that open creates it.
+        OpenFailure(read.missingNumber);
         files.RecNo = 1;
-        files.ReadRecord();
+        // A file that could not be made is not open: its read fails as that open's read would.
+        if (!CreateMissingUserFile()) files.ReadRecord();
         files.ReadBuffer[kUserSlot].clear();
-        files.Close(kUserSlot);
         return;
     }
     if (read.bytes.empty()) return;
@@ -546,12 +550,23 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
         return;
     }
     // A file copied in with group or other access loses it, as an open for writing did.
-    struct stat st {};
-    if (::fstat(file->fd(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
-        ::fchmod(file->fd(), S_IRUSR | S_IWUSR) != 0) {
-        OpenFailure(platform::ErrorFromErrno(errno).number());
+    try {
+        RestrictToOwner(file->fd());
+    } catch (const platform::RunError& e) {
+        OpenFailure(e.number());
     }
     TakeValues(users, parsed, read.bytes);
+}
+
+bool CreateMissingUserFile() {
+    try {
+        platform::CreateMissingFile(platform::ResolveWritePath(kUserFilePath), S_IRUSR | S_IWUSR,
+                                    platform::Confinement::kDrivesRoot);
+        return true;
+    } catch (const platform::RunError& e) {
+        OpenFailure(e.number());
+        return false;
+    }
 }
 
 bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {

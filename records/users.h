@@ -108,6 +108,11 @@ UserFileState CheckUserFile();
 // the table damaged.
 void LoadUsers(RecordFiles& files, UserTable& users);
 
+// Creates the user file empty and private where nothing stands at its name, through its folder
+// as opened and checked inside the drives root, never through a link. False, after the box of
+// its open, when it could not be made.
+bool CreateMissingUserFile();
+
 // Whether the user file can hold a level as typed in its box: A, B or C in either case (stored
 // as the capital), a blank or nothing. SaveUsers refuses a table with any other level.
 bool StorableLevel(std::string_view level);

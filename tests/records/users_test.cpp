@@ -1,10 +1,7 @@
 #include "records/users.h"
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -18,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/file_replacement.h"
 #include "records_env.h"
+#include "tests/support/other_user.h"
 #include "tests/support/umask_setting.h"
 
 namespace {
@@ -388,19 +386,6 @@ TEST_F(UsersTest, UserFileIsCreatedPrivateWhateverTheUmask) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// Drops root for the user nobody, keeping only the right to search folders: the temporary folder
-// that holds the test's drives may be private to root (as mktemp -d makes it), and nobody must
-// still reach the files inside. Writing, and changing a file's mode, stay as nobody's.
-bool BecomeNobodyWhoCanStillReachTheTestFolder() {
-    if (prctl(PR_SET_KEEPCAPS, 1) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return false;
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    const unsigned bit = 1u << (CAP_DAC_READ_SEARCH % 32);
-    data[CAP_DAC_READ_SEARCH / 32].effective = bit;
-    data[CAP_DAC_READ_SEARCH / 32].permitted = bit;
-    return syscall(SYS_capset, &header, data) == 0;
-}
-
 TEST_F(UsersTest, FileThatCannotBeMadePrivateIsReportedAndNotWritten) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file another user cannot chmod";
     UserTable saved = SampleTable();
@@ -415,7 +400,7 @@ TEST_F(UsersTest, FileThatCannotBeMadePrivateIsReportedAndNotWritten) {
 
     // Runs as nobody in a child process, which ends with 0 when all went as it should.
     auto asAnotherUser = [&] {
-        bool ok = BecomeNobodyWhoCanStillReachTheTestFolder();
+        bool ok = testsupport::BecomeNobodyWhoCanStillReachTheTestFolder();
         UserTable u;
         records::LoadUsers(files, u);
         ok = ok && Texts() == std::vector<std::string>{refused};

@@ -316,16 +316,15 @@ TEST_F(StartupTest, WithoutTheFolderEveryStepReportsAndTheStartCompletes) {
             "Errore di scrittura tipo  52 nel file \\WQORM\\anno1.dat al record  1",
             "Errore di lettura tipo  52 nel file \\WQORM\\anno1.dat al record  1",
             "Anno non valido - correggi",
-            // The user file: creation and open, then the first-start save and the load.
-            "Errore tipo  53 nella creazione del file ",
-            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
-            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat", "Conferma ",
+            // The user file: its creation in the missing folder, then the first-start save and
+            // the load.
+            "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat", "Conferma ",
             // The save: the missing file, then its folder, which the new file needs.
             "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
             "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat",
-            // The load of a missing file.
+            // The load of a missing file: the probe, the creation, the read.
             "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
-            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
+            "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat",
             "Errore di lettura tipo  52 nel file c:\\wqorm\\user.dat al record  1"));
     EXPECT_FALSE(std::filesystem::exists(Local("c/wqorm")));
     EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "c:\r\n");
