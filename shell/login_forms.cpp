@@ -68,6 +68,12 @@ class OperatorList : public QListWidget {
                 [this] { Sync(); });
         connect(model(), &QAbstractItemModel::modelReset, this, [this] { Sync(); });
     }
+    // The list's model and selection outlive this class's part of the object (the base
+    // destructor deletes them and they signal on the way): nothing may reach Sync() then.
+    ~OperatorList() override {
+        disconnect(model(), nullptr, this, nullptr);
+        disconnect(selectionModel(), nullptr, this, nullptr);
+    }
 
   protected:
     void focusInEvent(QFocusEvent* event) override {
