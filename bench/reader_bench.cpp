@@ -209,7 +209,7 @@ const Packed& Stream(int kind, int level) {
 
 void InflateOurs(const Packed& p) {
     for (const auto& z : p.zlib) {
-        std::string out = dw::InflateZlibOrThrow(z, ReaderCap(z.size()));
+        const dw::ByteBuffer out = dw::InflateZlibOrThrow(z, ReaderCap(z.size()));
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -532,7 +532,10 @@ std::size_t PeakResident(const std::function<void()>& work) {
             if (line.starts_with(name)) return std::strtoull(line.c_str() + 6, nullptr, 10) << 10;
         return 0ull;
     };
+    // Memory kept for reuse goes back first, on both sides: the allocator's free heap and the
+    // pages of freed buffers, so that each side pays for the memory its output needs.
     malloc_trim(0);
+    dw::ReleaseSparePages();
     std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark restarts from here
     const std::size_t before = field("VmRSS:");
     work();
