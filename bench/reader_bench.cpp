@@ -28,6 +28,7 @@
 #include "pdf/core/docwright.h"
 #include "pdf/reader/inflate.h"
 #include "tests/support/heap_peak.h"
+#include "tests/support/resident_peak.h"
 
 namespace {
 
@@ -523,27 +524,16 @@ std::array<double, N> Medians(const std::array<std::function<void()>, N>& fs, in
 }
 
 // Bytes of physical memory the process holds at its highest while `work` runs, beyond what it
-// held before. Free heap is given back first, so that reusing it counts as well.
+// held before. Memory kept for reuse goes back first, on both sides (the allocator's free heap,
+// the pages of freed buffers), so that reusing it counts as well.
 std::size_t PeakResident(const std::function<void()>& work) {
-    auto field = [](const char* name) {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.starts_with(name)) return std::strtoull(line.c_str() + 6, nullptr, 10) << 10;
-        return 0ull;
-    };
-    // Memory kept for reuse goes back first, on both sides: the allocator's free heap and the
-    // pages of freed buffers, so that each side pays for the memory its output needs.
     malloc_trim(0);
     dw::ReleaseSparePages();
-    std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark restarts from here
-    const std::size_t before = field("VmRSS:");
+    const testsupport::ResidentPeak peak;
     work();
-    const std::size_t high = field("VmHWM:");
-    return high > before ? high - before : 0;
+    return peak.Bytes();
 }
 
-// Minor page faults of this thread so far.
 long MinorFaults() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);

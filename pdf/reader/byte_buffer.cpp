@@ -132,6 +132,21 @@ class Spare {
         Drop(at);
     }
 
+    // For a thread without a workspace: the kept region that holds the most pages among those
+    // with address space enough for one, taken out; none where there is none.
+    Region TakeWorkspace() {
+        const std::lock_guard lock(mutex_);
+        auto best = kept_.end();
+        for (auto at = kept_.begin(); at != kept_.end(); ++at)
+            if (at->second.reserved >= OutputPages::kWorkspace &&
+                (best == kept_.end() || at->second.written > best->second.written))
+                best = at;
+        if (best == kept_.end()) return {};
+        const Region r = best->second;
+        Drop(best);
+        return r;
+    }
+
     // Read without the lock: whether anything is kept, as a hint.
     bool Holds() const { return held_.load(std::memory_order_relaxed) > 0; }
 
@@ -251,7 +266,13 @@ void ByteBuffer::Free() noexcept {
 
 OutputPages::OutputPages() {
     Region r = std::exchange(workspace.region, {});
-    if (r.base && TheSpare().Holds()) TheSpare().JoinBefore(r);
+    Spare& spare = TheSpare();
+    if (spare.Holds()) {
+        if (r.base)
+            spare.JoinBefore(r);
+        else
+            r = spare.TakeWorkspace();
+    }
     if (!r.base) r = Map(kWorkspace, kReserve);
     if (!r.base) throw std::bad_alloc();
     // Room for a workspace's worth opened at once; pages not written cost nothing.
