@@ -2,6 +2,7 @@
 #include "pdf/reader/inflate.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -498,6 +499,8 @@ TEST(Inflate, LongOutputNeedsOnlyItsPages) {
             ByteBuffer before;
             ASSERT_EQ(Inflate(s.packed, before), InflateStatus::Ok) << s.name;
         }
+        // Memory kept for reuse goes back, heap and pages alike.
+        malloc_trim(0);
         dw::ReleaseSparePages();
         ByteBuffer out;
         const testsupport::ResidentPeak peak;
