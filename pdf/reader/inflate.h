@@ -24,10 +24,10 @@ enum class InflateStatus {
 // Short English text of a status, for error descriptions.
 const char* InflateStatusText(InflateStatus status);
 
-// Pages that each decoding thread keeps (OutputPages): output is decoded there first; a stream
-// that ends within them is copied out at its exact size, and a longer one keeps the pages it was
-// decoded into, grown in place, so no stream is decoded twice or moved as it grows, and the
-// output never needs more than its size beside the workspace.
+// Pages that each decoding thread keeps (OutputPages): output is decoded there, and they grow in
+// place as it does. An output under OutputPages::kOwnPages bytes is copied out at its exact
+// size; a longer one keeps the pages it was decoded into. No stream is decoded twice or moved
+// as it grows, and the output never needs more than its size beside the workspace.
 inline constexpr std::size_t kInflateWorkspace = OutputPages::kWorkspace;
 
 // Unused capacity an output of `size` bytes may keep. Storage of a size the caller expected
@@ -53,8 +53,8 @@ InflateStatus Inflate(std::string_view input, ByteBuffer& output,
 // The same into a string. A caller that knows the decoded size (an image's rows) passes it as
 // `expected`: the output is then decoded straight into a string of that size, without the
 // workspace, and moves to pages only if the stream proves longer. Without a size, the output
-// is copied from the pages into the string, so a stream that may outgrow the workspace is
-// better decoded into a ByteBuffer.
+// is copied from the pages into the string: a long stream is better decoded into a ByteBuffer,
+// which keeps them.
 InflateStatus Inflate(std::string_view input, std::string& output,
                       std::size_t maxOutput = std::size_t{1} << 30, std::size_t expected = 0,
                       std::size_t* consumed = nullptr);

@@ -10,6 +10,20 @@
 
 namespace testsupport {
 
+// AddressSanitizer keeps a byte of shadow memory for every eight the program uses, and writing
+// pages makes their shadow resident as well.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr double kShadowPerByte = 1.0 / 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr double kShadowPerByte = 1.0 / 8;
+#else
+inline constexpr double kShadowPerByte = 0;
+#endif
+#else
+inline constexpr double kShadowPerByte = 0;
+#endif
+
 // A field of /proc/self/status given in kB ("VmRSS:", "VmHWM:"), in bytes; 0 when absent.
 inline std::size_t ProcStatusBytes(const char* name) {
     std::ifstream status("/proc/self/status");

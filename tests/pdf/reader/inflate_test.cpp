@@ -508,7 +508,9 @@ TEST(Inflate, LongOutputNeedsOnlyItsPages) {
         ASSERT_EQ(Inflate(s.packed, out), InflateStatus::Ok) << s.name;
         const std::size_t used = peak.Bytes();
         ASSERT_TRUE(out == s.plain) << s.name;
-        EXPECT_LE(used, out.size() + out.size() / 16 + (64 << 10))
+        const double size = static_cast<double>(out.size());
+        EXPECT_LE(static_cast<double>(used),
+                  size * (1 + 1.0 / 16 + testsupport::kShadowPerByte) + (64 << 10))
             << s.name << " of " << out.size() << " bytes";
         // Not a mere promise of address space: the pages are there.
         EXPECT_GE(used, out.size() / 2) << s.name;
