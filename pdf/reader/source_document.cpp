@@ -108,7 +108,7 @@ std::uint8_t Paeth(int a, int b, int c) {
 }
 
 // Undoes PNG row prediction, one byte per pixel, rows of `columns` bytes after a type byte.
-std::string UnpredictPng(const std::string& data, std::size_t columns) {
+std::string UnpredictPng(std::string_view data, std::size_t columns) {
     const std::size_t stored = columns + 1;
     const std::size_t rows = data.size() / stored;
     std::string out(rows * columns, '\0');
@@ -423,11 +423,11 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
         if (cur.FindKey("Predictor", after))
             predictor = RoundToLong(LeadingNumber(cur.ReadValue()));
     }
-    std::string data = DecodeStream(obj.StreamData, obj.Filter);
+    ByteBuffer data = DecodeStream(obj.StreamData, obj.Filter);
     if (predictor >= 10) {
         if (columns <= 0) columns = 1;
         if (columns > static_cast<std::int64_t>(data.size())) Invalid("bad /Columns");
-        data = UnpredictPng(data, static_cast<std::size_t>(columns));
+        data = ByteBuffer(UnpredictPng(data, static_cast<std::size_t>(columns)));
     } else if (predictor > 1) {
         Invalid("unsupported predictor in cross-reference stream");
     }
@@ -474,11 +474,11 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
     return prev;
 }
 
-std::string SourceDocument::DecodeStream(const std::string& data, const std::string& filter) {
+ByteBuffer SourceDocument::DecodeStream(const std::string& data, const std::string& filter) {
     std::string f;
     for (char c : filter)
         if (c != '[' && c != ']' && !IsWhite(c)) f += c;
-    if (f.empty()) return data;
+    if (f.empty()) return ByteBuffer(data);
     if (f.front() != '/' || NameText(std::string_view(f).substr(1)) != "FlateDecode")
         Invalid("unsupported filter " + filter);
     // One stream may decode to what may be held at once; the streams of one opening decode to
@@ -496,7 +496,7 @@ std::string SourceDocument::DecodeStream(const std::string& data, const std::str
     const std::size_t own =
         std::min(data.size() * 1032 + 1024, static_cast<std::size_t>(HeldStreamBound()));
     const std::size_t cap = std::min(own, static_cast<std::size_t>(left));
-    std::string out;
+    ByteBuffer out;
     const InflateStatus st =
         Inflate(std::string_view(data).substr(std::min<std::size_t>(2, data.size())), out, cap);
     decodedInOpening_ += static_cast<std::int64_t>(out.size());
@@ -743,7 +743,7 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
         std::int64_t count = 0, first = 0;
         if (cur.FindKey("N", 1)) count = RoundToLong(LeadingNumber(cur.ReadValue()));
         if (cur.FindKey("First", 1)) first = RoundToLong(LeadingNumber(cur.ReadValue()));
-        std::string data = DecodeStream(obj.StreamData, obj.Filter);
+        ByteBuffer data = DecodeStream(obj.StreamData, obj.Filter);
         obj.StreamData = {};
         if (first < 1 || first > static_cast<std::int64_t>(data.size()) || count < 0 ||
             count > first)
@@ -767,7 +767,7 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
             }
         }
         // The decoded data become the text in place: a copy would hold the stream twice.
-        data.erase(0, static_cast<std::size_t>(first - 1));
+        data.RemovePrefix(static_cast<std::size_t>(first - 1));
         s.Text = std::move(data);
         if (parts.size() < static_cast<std::size_t>(2 * count))
             Invalid("short object stream header");

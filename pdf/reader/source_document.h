@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/reader/byte_buffer.h"
 #include "pdf/reader/page_tree.h"
 #include "pdf/reader/parse_cursor.h"
 #include "pdf/reader/source_bytes.h"
@@ -40,7 +41,7 @@ struct ObjectStream {
     std::int32_t Count = 0;
     std::vector<std::int32_t> ObjectNumbers;  // 0 .. Count; element Count is 0
     std::vector<std::int64_t> ObjectOffsets;  // 0 .. Count; element Count is Text's length
-    std::string Text;                         // decoded data from one character before /First
+    ByteBuffer Text;                          // decoded data from one character before /First
 };
 
 // An object as the loader returns it.
@@ -160,7 +161,7 @@ class SourceDocument {
     // Stream data of an object or cross-reference stream decoded as a /Filter value says: none,
     // or FlateDecode as a name or a one-element array. Anything else is an error, and so is
     // output beyond HeldStreamBound, or beyond what is left of OpeningDecodeBound.
-    std::string DecodeStream(const std::string& data, const std::string& filter);
+    ByteBuffer DecodeStream(const std::string& data, const std::string& filter);
     // Bytes of decoded object streams held at once, the streams used longest ago dropped first,
     // and the most that one stream may decode to: far beyond the streams of real files, and a
     // bound on what a small hostile file holds.
@@ -184,7 +185,7 @@ class SourceDocument {
     // Content stream n decoded by its filters for import, at most kDecodeCeiling bytes. Kept,
     // failure too, so that pages sharing a stream decode it once; what is kept stays within
     // kDecodeCeiling in all. The text holds until the next call or ForgetDecoded.
-    const std::string& DecodedContent(std::int32_t n);
+    std::string_view DecodedContent(std::int32_t n);
     void ForgetDecoded();
 
     // Most entries a file of this size may declare.
@@ -265,7 +266,7 @@ class SourceDocument {
     std::map<std::int32_t, platform::RunError> failedStreams_;
     std::set<std::int32_t> decodedStreams_;  // decoded at least once
     std::int64_t streamTextKnown_ = 0;       // their decoded text, each counted once
-    std::map<std::int32_t, std::string> decoded_;
+    std::map<std::int32_t, ByteBuffer> decoded_;
     std::map<std::int32_t, platform::RunError> undecodable_;
     std::size_t decodedBytes_ = 0;
     PageWalk walk_;
