@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "bench/doc_pdf_streams.h"
+#include "bench/interleaved.h"
 #include "pdf/core/deflate.h"
 
 namespace {
@@ -284,25 +284,13 @@ int main(int argc, char** argv) {
     // keeps page faults on fresh memory out of every contender's time alike.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    int rounds = 7;
-    bool filtered = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
-            rounds = std::max(1, std::atoi(argv[i] + 9));
-            continue;
-        }
-        filtered = filtered || std::strncmp(argv[i], "--benchmark_filter=", 19) == 0;
-        args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    if (filtered) {
+    const bench::TableRun run = bench::InitialiseTable(argc, argv, 7);
+    if (!run.ok) return 1;
+    if (run.filtered) {
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         return 0;
     }
-    PrintTable(rounds);
+    PrintTable(run.rounds);
     return 0;
 }

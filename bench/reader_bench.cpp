@@ -30,6 +30,7 @@
 #include "pdf/core/docwright.h"
 #include "pdf/reader/inflate.h"
 #include "tests/support/heap_peak.h"
+#include "tests/support/resident_peak.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ const Packed& Stream(int kind, int level) {
 
 void InflateOurs(const Packed& p) {
     for (const auto& z : p.zlib) {
-        std::string out = dw::InflateZlibOrThrow(z, ReaderCap(z.size()));
+        const dw::ByteBuffer out = dw::InflateZlibOrThrow(z, ReaderCap(z.size()));
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -531,24 +532,16 @@ std::array<double, N> Medians(const std::array<std::function<void()>, N>& fs, in
 }
 
 // Bytes of physical memory the process holds at its highest while `work` runs, beyond what it
-// held before. Free heap is given back first, so that reusing it counts as well.
+// held before. Memory kept for reuse goes back first, on both sides (the allocator's free heap,
+// the pages of freed buffers), so that reusing it counts as well.
 std::size_t PeakResident(const std::function<void()>& work) {
-    auto field = [](const char* name) {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.starts_with(name)) return std::strtoull(line.c_str() + 6, nullptr, 10) << 10;
-        return 0ull;
-    };
     malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark restarts from here
-    const std::size_t before = field("VmRSS:");
+    dw::ReleaseSparePages();
+    const testsupport::ResidentPeak peak;
     work();
-    const std::size_t high = field("VmHWM:");
-    return high > before ? high - before : 0;
+    return peak.Bytes();
 }
 
-// Minor page faults of this thread so far.
 long MinorFaults() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
@@ -581,20 +574,21 @@ std::string JoinedRealStreams(const Packed& real, std::size_t size, std::size_t 
 // and by what they hold, and on large streams made from real ones or whose ratio is far from
 // the mix's: time and the memory each side needs.
 // libdeflate is told each stream's decoded size, which a reader never is: ours, as a reader
-// calls it, finds the size (in the workspace, or by counting a stream that outgrows it), so
-// "ours" against libdeflate is what a reader pays against a lower bound no reader can reach.
-// Ours told the size too ("told"), as the PNG reader is told an image's rows, decodes straight
-// into storage of that size as libdeflate does: that pair compares the decoders alike.
+// calls it, decodes into its workspace, whose pages grow in place and which an output from
+// 64 KiB keeps (a shorter one is copied out), so "ours" against libdeflate is what a reader pays
+// against a lower bound no reader can reach. Ours told the size too ("told"), as the PNG reader
+// is told an image's rows, decodes straight into a string of that size as libdeflate does:
+// that pair compares the decoders alike.
 // The time ratios are libdeflate's time over ours in each round: the median and the quartiles.
-// The three run in every round, in each of the six orders in turn. Each side takes storage of
-// the output's size from the same allocator in the same process and frees it before the next
-// runs, so all reuse the same freed heap (none faults pages in once warm); libdeflate's is not
-// zeroed, while ours that outgrows the workspace zeroes what lies beyond the bytes it moves
-// (a string cannot grow unfilled before C++23), and so does ours told the size.
-// Memory, per stream, the worst in the set, for ours as a reader calls it: the heap peak over
-// libdeflate's (which holds only its output; ours has the thread's workspace besides, made
-// once), and the resident peak over the output rounded up to whole pages. Only the rows whose
-// name contains `only` are timed.
+// The three run in every round, in each of the six orders in turn. Each side frees its output
+// before the next runs: libdeflate and ours told reuse the freed heap, ours as a reader calls it
+// reuses the pages of its freed output, so none faults pages in once warm; neither side fills
+// its storage before decoding into it.
+// Memory, per stream, the worst in the set, for ours as a reader calls it: for a stream under
+// 64 KiB, the heap peak over libdeflate's (which holds only its output; ours has the thread's
+// workspace besides, made once); from 64 KiB, where ours keeps pages rather than heap, the
+// resident peak over the output rounded up to whole pages. Only the rows whose name contains
+// `only` are timed.
 void PrintInflateBySize(std::string_view only) {
     const Packed& real = Stream(4, 6);
     auto size = [&](std::size_t i) { return real.plain[i].size(); };
@@ -639,13 +633,15 @@ void PrintInflateBySize(std::string_view only) {
     }
     // Single large streams: real fonts joined into one stream of 1.79 MB, and a megabyte of
     // them followed by object streams, whose ratio rises after the first megabyte; a scanned
-    // page as image rows, white with a few marks, shrinking more than 220 times; and a stream
-    // whose first megabyte barely shrinks while the rest is a run.
+    // page as image rows, white with a few marks, shrinking more than 220 times; a stream whose
+    // first megabyte barely shrinks while the rest is a run; and 10 MB of page content with a
+    // tenth of noise.
     const std::pair<const char*, std::string> made[] = {
         {"fonts joined", JoinedRealStreams(real, 1790000, 0)},
         {"fonts, then objects", JoinedRealStreams(real, MB, 800000)},
         {"scanned page rows", Sample(6).front()},
         {"noise, then a run", Sample(7).front()},
+        {"page text with noise", Sample(3).front()},
     };
     for (const auto& [what, plain] : made) {
         Packed big;
@@ -664,8 +660,8 @@ void PrintInflateBySize(std::string_view only) {
         "\nInflate by decoded size, compression ratio and content, libdeflate time / ours, ours "
         "as a reader calls it and ours told the size (median, quartiles; CPU time, rounds in "
         "every order); page faults per run, ours and libdeflate; worst stream's heap peak, ours / "
-        "libdeflate's (and the most bytes above it), and resident peak / output from 64 KB, ours "
-        "and libdeflate:\n");
+        "libdeflate's under 64 KB (and the most bytes above it), and resident peak / output from "
+        "64 KB, ours and libdeflate:\n");
     static constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
                                           {2, 1, 0}, {0, 2, 1}, {1, 0, 2}};
     constexpr int kRounds = 42;
@@ -704,27 +700,30 @@ void PrintInflateBySize(std::string_view only) {
             const Packed one{{p.plain[i]}, {p.zlib[i]}, p.plain[i].size(), {}};
             const auto oursOne = [&] { InflateOurs(one); };
             const auto peerOne = [&] { InflateLibdeflate(one); };
-            const auto heapOurs = static_cast<double>(PeakHeap(oursOne));
-            const auto heapPeer = static_cast<double>(PeakHeap(peerOne));
-            heap = std::max(heap, heapOurs / heapPeer);
-            heapExcess = std::max(heapExcess, static_cast<long>(heapOurs - heapPeer));
             // Below sixteen pages the resident figure is a page or two of anything the run
             // touches (alike on both sides); the heap figure covers those streams.
-            if (p.plain[i].size() < 65536) continue;
+            if (p.plain[i].size() < dw::OutputPages::kOwnPages) {
+                const auto heapOurs = static_cast<double>(PeakHeap(oursOne));
+                const auto heapPeer = static_cast<double>(PeakHeap(peerOne));
+                heap = std::max(heap, heapOurs / heapPeer);
+                heapExcess = std::max(heapExcess, static_cast<long>(heapOurs - heapPeer));
+                continue;
+            }
             const double pages = static_cast<double>((p.plain[i].size() + 4095) / 4096 * 4096);
             residentOurs = std::max(residentOurs, PeakResident(oursOne) / pages);
             residentPeer = std::max(residentPeer, PeakResident(peerOne) / pages);
         }
-        char resident[48] = "-";
+        char resident[48] = "-", heapText[48] = "-";
         if (residentOurs > 0)
             std::snprintf(resident, sizeof resident, "%.3f, %.3f", residentOurs, residentPeer);
+        if (heap > 0) std::snprintf(heapText, sizeof heapText, "%.3f (%+ld B)", heap, heapExcess);
         std::printf(
             "%-42s %7.2f ms  %.3f (%.3f-%.3f)  told %.3f (%.3f-%.3f)  faults %.0f, %.0f  "
-            "heap %.3f (%+ld B)  resident %s\n",
+            "heap %s  resident %s\n",
             name.c_str(), oursTime / kRounds * 1e3, median(ratios), ratios[kRounds / 4],
             ratios[kRounds * 3 / 4], median(toldRatios), toldRatios[kRounds / 4],
             toldRatios[kRounds * 3 / 4], static_cast<double>(faults[0]) / kRounds,
-            static_cast<double>(faults[2]) / kRounds, heap, heapExcess, resident);
+            static_cast<double>(faults[2]) / kRounds, heapText, resident);
         std::fflush(stdout);
     }
 }

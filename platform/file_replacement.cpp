@@ -116,6 +116,48 @@ std::string ReadAll(int fd, std::int64_t maxSize) {
 // many rounds: something else writes the target without taking part in the locking.
 constexpr int kMaxRewriteRounds = 50;
 
+// The folder of a path, opened for the calls made through it; confined, it must lie inside the
+// drives root as it was opened.
+int OpenCheckedFolder(const std::string& localPath, Confinement confinement) {
+    const std::string folder = FolderOf(localPath);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder we may write in but not list still serves the writes.
+    if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) RaiseErrno(errno);
+    if (confinement == Confinement::kDrivesRoot && !DescriptorInsideDrivesRoot(fd)) {
+        ::close(fd);
+        Raise(kErrBadFileName);
+    }
+    return fd;
+}
+
+// A rename with flags; a file system that takes none answers EINVAL, as the hooks can make
+// every one answer.
+int RenameWithFlags(int dirFd, const char* from, const char* to, unsigned flags) {
+    if (CurrentHooks().withoutRenameFlags) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(dirFd, from, dirFd, to, flags);
+}
+
+bool FlagsUnsupported(int err) {
+    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+// A hard link that the file system does not make (no hard links there, too many already).
+bool LinkUnsupported(int err) {
+    return err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == EXDEV || err == ENOSYS;
+}
+
+// Whether this process may write a file, as an open for writing would tell: without write access,
+// or without any write permission bit, which root would otherwise override.
+bool MayWrite(int dirFd, const std::string& name, const struct stat& st) {
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+    if (::faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    return errno != EACCES && errno != EPERM && errno != EROFS;
+}
+
 }  // namespace
 
 void RemoveReplacementLeftovers(const std::string& localPath) {
@@ -150,14 +192,7 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
     if (localPath.empty() || name_.empty()) Raise(kErrBadFileName);
     try {
         if (auto opening = CurrentHooks().folderOpening) opening(target_);
-        const std::string folder = FolderOf(localPath);
-        dirFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        // A folder we may write in but not list still serves the writes.
-        if (dirFd_ < 0 && errno == EACCES)
-            dirFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd_ < 0) RaiseErrno(errno);
-        if (confinement_ == Confinement::kDrivesRoot && !DescriptorInsideDrivesRoot(dirFd_))
-            Raise(kErrBadFileName);
+        dirFd_ = OpenCheckedFolder(localPath, confinement_);
         struct stat st {};
         if (::fstatat(dirFd_, name_.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
             Raise(kErrPathFileAccess);
@@ -167,6 +202,10 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
         RemoveLeftoversOfEndedProcessesAt(dirFd_, "." + name_ + ".", ".new");
         CreateTemp();
     } catch (...) {
+        if (fd_ >= 0) ::close(fd_);
+        if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        fd_ = -1;
+        tempName_.clear();
         if (lockFd_ >= 0) ::close(lockFd_);
         if (dirFd_ >= 0) ::close(dirFd_);
         lockFd_ = dirFd_ = -1;
@@ -217,13 +256,17 @@ bool FileReplacement::LockIsCurrent() const {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-void FileReplacement::CreateTemp() {
+std::string FileReplacement::HiddenName() {
     static std::atomic<unsigned> counter{0};
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%d-%u.new", static_cast<int>(::getpid()),
+                  counter.fetch_add(1));
+    return "." + name_ + suffix;
+}
+
+void FileReplacement::CreateTemp() {
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".%d-%u.new", static_cast<int>(::getpid()),
-                      counter.fetch_add(1));
-        tempName_ = "." + name_ + suffix;
+        tempName_ = HiddenName();
         fd_ = ::openat(dirFd_, tempName_.c_str(),
                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_);
         if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) {
@@ -232,6 +275,29 @@ void FileReplacement::CreateTemp() {
             RaiseErrno(err);
         }
     }
+    // Before anything is written into it: a table kept from other users is never readable by
+    // them, not even while it is written.
+    MatchTarget();
+}
+
+void FileReplacement::MatchTarget() {
+    struct stat old {};
+    if (::fstatat(dirFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode))
+        return;  // nothing to refuse or keep: a new file, or a link the rename replaces
+    if (!MayWrite(dirFd_, name_, old)) Raise(kErrPermissionDenied);
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0) RaiseErrno(errno);
+    mode_t mode = old.st_mode & mode_ & 0777;
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+        // Root keeps the owner too; anyone else keeps the group when a member of it.
+        if (::fchown(fd_, old.st_uid, old.st_gid) != 0 &&
+            (now.st_gid == old.st_gid || ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0)) {
+            if (errno != EPERM) RaiseErrno(errno);
+            // The file's group is now another one: it gets no more than everyone has.
+            if (now.st_gid != old.st_gid) mode &= ~(S_IRWXG & ~((mode & S_IRWXO) << 3));
+        }
+    }
+    if (::fchmod(fd_, mode) != 0) RaiseErrno(errno);
 }
 
 void FileReplacement::Append(std::string_view bytes) {
@@ -292,43 +358,100 @@ TargetContent FileReplacement::ReadTarget(std::int64_t maxSize) {
     return now;
 }
 
+bool FileReplacement::HoldsWhatWasRead(const std::string& name) const {
+    const int fd = ::openat(dirFd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    std::optional<std::string> held;
+    try {
+        held = ReadAll(fd, static_cast<std::int64_t>((*read_)->size()));
+    } catch (const RunError&) {
+    }
+    ::close(fd);
+    return held && *held == **read_;
+}
+
 bool FileReplacement::Rename() {
-    const int flags = !read_ ? 0 : (*read_ ? RENAME_EXCHANGE : RENAME_NOREPLACE);
-    if (flags != 0 && ::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(),
-                                  static_cast<unsigned>(flags)) == 0) {
-        if (flags == RENAME_NOREPLACE) return true;
-        // The old target now stands at the temporary name: it must be the file that was read.
-        std::optional<std::string> replaced;
-        const int fd = ::openat(dirFd_, tempName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0) {
-            try {
-                const auto size = static_cast<std::int64_t>((*read_)->size());
-                replaced = ReadAll(fd, size);
-            } catch (const RunError&) {
-            }
-            ::close(fd);
+    const FileReplacementHooks hooks = CurrentHooks();
+    const auto replaced = [&] {
+        if (hooks.replaced) hooks.replaced(target_);
+    };
+    if (read_ && !*read_) {
+        // The target was missing when read: the new file goes in only where none stands yet.
+        if (RenameWithFlags(dirFd_, tempName_.c_str(), name_.c_str(), RENAME_NOREPLACE) == 0) {
+            replaced();
+            return true;
         }
-        if (replaced && *replaced == **read_) {
+        if (errno == EEXIST) return false;
+        if (!FlagsUnsupported(errno)) RaiseErrno(errno);
+        // A hard link never replaces either.
+        if (::linkat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), 0) == 0) {
+            replaced();
             ::unlinkat(dirFd_, tempName_.c_str(), 0);
             return true;
         }
-        // Another writer's file: it goes back, and the new one stays at the temporary name.
-        if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0) {
-            // The other writer's file stays at the temporary name rather than be removed.
-            const int err = errno;
-            tempName_.clear();
-            RaiseErrno(err);
+        if (errno == EEXIST) return false;
+        if (!LinkUnsupported(errno)) RaiseErrno(errno);
+        // Neither: the checks of the lock must do.
+    } else if (read_) {
+        if (RenameWithFlags(dirFd_, tempName_.c_str(), name_.c_str(), RENAME_EXCHANGE) == 0) {
+            replaced();
+            // The old target now stands at the temporary name: it must be the file that was
+            // read.
+            if (HoldsWhatWasRead(tempName_)) {
+                ::unlinkat(dirFd_, tempName_.c_str(), 0);
+                return true;
+            }
+            // Another writer's file: it goes back, and the new one stays at the temporary name.
+            if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) !=
+                0) {
+                // The other writer's file stays at the temporary name rather than be removed.
+                const int err = errno;
+                tempName_.clear();
+                RaiseErrno(err);
+            }
+            return false;
         }
-        return false;
-    }
-    if (flags != 0) {
-        // The target went away, or another writer made one, since it was read.
-        if (errno == ENOENT || errno == EEXIST) return false;
-        // A file system without these renames: the checks of the lock must do.
-        if (errno != EINVAL && errno != ENOSYS) RaiseErrno(errno);
+        // The target went away since it was read.
+        if (errno == ENOENT) return false;
+        if (!FlagsUnsupported(errno)) RaiseErrno(errno);
+        return RenameKeepingTarget();
     }
     if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) RaiseErrno(errno);
+    replaced();
     return true;
+}
+
+bool FileReplacement::RenameKeepingTarget() {
+    // The hard link keeps the file at the name; the rename follows at once, so that what it
+    // replaces is that file unless another writer renamed in between those two calls.
+    const std::string kept = HiddenName();
+    if (::linkat(dirFd_, name_.c_str(), dirFd_, kept.c_str(), 0) != 0) {
+        if (errno == ENOENT) return false;  // the target went away since it was read
+        if (!LinkUnsupported(errno)) RaiseErrno(errno);
+        // No hard links here: the checks of the lock must do.
+        if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) RaiseErrno(errno);
+        if (auto replaced = CurrentHooks().replaced) replaced(target_);
+        return true;
+    }
+    if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) {
+        const int err = errno;
+        ::unlinkat(dirFd_, kept.c_str(), 0);
+        RaiseErrno(err);
+    }
+    // The new file stands at the name and no longer at the temporary one.
+    tempName_.clear();
+    if (auto replaced = CurrentHooks().replaced) replaced(target_);
+    if (HoldsWhatWasRead(kept)) {
+        ::unlinkat(dirFd_, kept.c_str(), 0);
+        return true;
+    }
+    // Another writer's file was replaced: it goes back over the new one, which is gone then; a
+    // new temporary file takes the next round's content.
+    const int fd = fd_;
+    fd_ = -1;
+    ::close(fd);
+    if (::renameat(dirFd_, kept.c_str(), dirFd_, name_.c_str()) != 0) RaiseErrno(errno);
+    return false;
 }
 
 bool FileReplacement::Replace() {
@@ -341,6 +464,9 @@ bool FileReplacement::Replace() {
         // A writer that read the target reads it again under the lock taken anew.
         if (read_) return false;
     }
+    // The target as it stands now: still one this process may write, and the new file takes
+    // its mode.
+    MatchTarget();
     if (auto renaming = CurrentHooks().renaming) renaming(target_);
     if (!Rename()) return false;
     read_.reset();
@@ -366,6 +492,23 @@ bool FileReplacement::Rewrite(std::int64_t maxSize,
         if (Replace()) return true;
     }
     Raise(kErrPathFileAccess);
+}
+
+bool CreateMissingFile(const std::string& localPath, mode_t mode, Confinement confinement) {
+    const std::string name = NameOf(localPath);
+    if (localPath.empty() || name.empty()) Raise(kErrBadFileName);
+    if (auto opening = CurrentHooks().folderOpening) opening(localPath);
+    const int dirFd = OpenCheckedFolder(localPath, confinement);
+    const int fd = ::openat(dirFd, name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int err = errno;
+    ::close(dirFd);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (err == EEXIST) return false;
+    RaiseErrno(err);
 }
 
 bool FileReplacement::RemoveBeside(const std::string& name) {

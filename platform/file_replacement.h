@@ -16,7 +16,17 @@
 // lock file at the name is the one it holds, and takes the lock again when it is not. A writer
 // that read the target (Rewrite) then reads it again and decides anew; its rename exchanges the
 // new file with the target and puts the old one back when the file it replaced is not the one it
-// read, so that a change made by a writer that ran at the same time is never lost unnoticed.
+// read, so that a change made by a writer that ran at the same time is never lost unnoticed. On
+// a file system without that exchange, a hard link keeps the target, the new file is renamed
+// over it at once, and the kept file is compared and put back in the same way; only a writer
+// whose whole save falls between those two calls could then go unnoticed.
+//
+// A target that this process may not write is refused as its open for writing would be
+// ("Permission denied"): one the process lacks write access to, and one without any write
+// permission bit, which root would otherwise write anyway. The new file takes the replaced
+// file's permission bits, as far as the mode a writer creates with allows them, whatever the
+// umask; and its owner and group where this process may set them (a group it may not set gets
+// no more than others have). A new target gets the mode given, less the umask's bits.
 #pragma once
 
 #include <sys/types.h>
@@ -51,11 +61,12 @@ struct TargetContent {
 class FileReplacement {
   public:
     // Opens the folder, takes the lock and creates the temporary file with the mode given, less
-    // the umask's bits. While another writer holds the lock it waits: without a busy handler for
-    // as long as that takes; with one, the handler is asked after every kLockGrace of waiting.
-    // Throws RunError: "Path not found" for a missing folder, "Path/File access error" when the
-    // target is a folder, "Bad file name" for a folder outside the drives root when confined,
-    // "Permission denied" (also when the busy handler gave up).
+    // the umask's bits (or the target's, as above). While another writer holds the lock it
+    // waits: without a busy handler for as long as that takes; with one, the handler is asked
+    // after every kLockGrace of waiting. Throws RunError: "Path not found" for a missing folder,
+    // "Path/File access error" when the target is a folder, "Bad file name" for a folder outside
+    // the drives root when confined, "Permission denied" for a target this process may not write
+    // (also when the busy handler gave up).
     FileReplacement(const std::string& localPath, mode_t mode, const LockBusyHandler& busy = {},
                     Confinement confinement = Confinement::kNone);
     // Removes an unfinished temporary file and releases the lock.
@@ -88,11 +99,21 @@ class FileReplacement {
     // Takes the lock of the target, asking busy_ while another writer holds it.
     void Lock();
     bool LockIsCurrent() const;
+    // A name beside the target for a file of this writer, which a later writer removes as a
+    // leftover once this process has ended.
+    std::string HiddenName();
     void CreateTemp();
+    // Throws "Permission denied" for a target this process may not write; gives the new file
+    // the target's mode, owner and group.
+    void MatchTarget();
     TargetContent ReadTarget(std::int64_t maxSize);
+    // Whether the file at a name of the folder holds what the last ReadTarget read.
+    bool HoldsWhatWasRead(const std::string& name) const;
     // Renames the new file over the target; false, with the target as it was, when the target
     // is not what the last ReadTarget found.
     bool Rename();
+    // Rename without an atomic exchange: the target kept by a hard link, compared and put back.
+    bool RenameKeepingTarget();
     // Syncs the new file and renames it over the target with the lock still this writer's;
     // false, with nothing renamed, when the target must be read again first: the lock was lost
     // (and is taken again) or the target is not what the last ReadTarget found.
@@ -120,18 +141,29 @@ void SetLockWaitHandler(std::function<void(bool waiting)> handler);
 // Test hooks, called in the writer's thread: folderOpening just before a writer opens the
 // target's folder; waiting when a writer finds the lock held and is about to wait for it;
 // appended after each Append with the bytes written so far; renaming just before the rename,
-// after the last check of the lock. Empty functions remove them; lockGrace replaces kLockGrace.
+// after the last check of the lock; replaced just after the rename, before the file it replaced
+// is compared with the one read. Empty functions remove them; lockGrace replaces kLockGrace;
+// withoutRenameFlags makes renames behave as on a file system that takes no rename flags (no
+// atomic exchange, no rename that refuses to replace).
 struct FileReplacementHooks {
     std::function<void(const std::string& target)> folderOpening;
     std::function<void(const std::string& target)> waiting;
     std::function<void(const std::string& target, std::size_t written)> appended;
     std::function<void(const std::string& target)> renaming;
+    std::function<void(const std::string& target)> replaced;
     std::optional<std::chrono::milliseconds> lockGrace;
+    bool withoutRenameFlags = false;
 };
 void SetFileReplacementHooks(FileReplacementHooks hooks);
 
 // Removes the temporary files that writers of the target killed before their rename left
 // behind, when no writer holds the lock now (one that does removes them itself).
 void RemoveReplacementLeftovers(const std::string& localPath);
+
+// Creates an empty file at the path with the mode given (less the umask's bits) when nothing
+// stands at its name, through a descriptor of its folder checked as a writer's is, never through
+// a link; true when it was created, false when something already stood there. Throws RunError
+// as a writer's constructor does.
+bool CreateMissingFile(const std::string& localPath, mode_t mode, Confinement confinement);
 
 }  // namespace platform

@@ -42,17 +42,16 @@ class InputFile {
     int fd_ = -1;
 };
 
-// Opens a local path for reading. With confine set, the file reached (symlinks followed) must lie
-// inside the drives root. Throws RunError: "File not found", "Path not found", "Path/File access
-// error" (a folder, FIFO, device or socket), "Permission denied", "Bad file name" (outside the
-// drives root), "Invalid data" (larger than maxBytes).
+// Opens a local path for reading. With confine set, the folder of the file reached (symlinks
+// followed) must lie inside the drives root; it is checked through the descriptor the file was
+// opened from, so a file renamed over or removed right after the open still counts as where it
+// was. Throws RunError: "File not found", "Path not found", "Path/File access error" (a folder,
+// FIFO, device or socket), "Permission denied", "Bad file name" (outside the drives root),
+// "Invalid data" (larger than maxBytes).
 InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes = kNoSizeLimit,
                         bool confine = false);
 
 // A path as the suite gives it (ANSI; a Windows path is mapped and confined to the drives root).
 InputFile OpenInput(std::string_view ansiPath, std::int64_t maxBytes = kNoSizeLimit);
-
-// Whether the real path of an open file lies inside the drives root (symlinks resolved on both).
-bool InsideDrivesRoot(int fd);
 
 }  // namespace platform

@@ -49,6 +49,10 @@ bool IsWindowsPath(std::string_view p) {
     return !p.empty() && p[0] == '\\';
 }
 
+std::string ShownPath(std::string_view ansi) {
+    return IsWindowsPath(ansi) ? LowerAscii(ansi) : std::string(ansi);
+}
+
 std::string MapWindowsPath(std::string_view ansi) {
     if (ansi.find('\0') != std::string_view::npos)
         throw RunError(kErrBadFileName, ErrorDescription(kErrBadFileName));

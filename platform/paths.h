@@ -15,6 +15,11 @@ std::string DrivesRoot();
 // True for "X:\...", "X:/..." and "X:" (a drive path) and for "\..." (the current drive).
 bool IsWindowsPath(std::string_view path);
 
+// A path as the desktop's own boxes name it: a Windows path in small letters, the one form in
+// which they write every drive path ("c:\wqorm\user.dat", "c:\wqorm\tabcom\banca.dat"),
+// whatever case the data path was typed in; a local path as it is.
+std::string ShownPath(std::string_view ansiPath);
+
 // Maps a Windows path to the local file system. Throws RunError (kErrBadFileName) for a path that
 // leaves its drive or holds a NUL. A trailing separator is kept.
 std::string MapWindowsPath(std::string_view ansiPath);

@@ -19,7 +19,8 @@ bool IsValidUtf8(std::string_view s);
 // logins upper-case what the operator types.
 std::string UpperAnsi(std::string_view s);
 
-// ASCII-only case folding, as the suite compares names.
+// ASCII-only case folding, for keywords and for names on disk (UTF-8, where an accented letter
+// is no single byte). Names that callers give in the code page fold with UpperAnsi.
 std::string UpperAscii(std::string_view s);
 std::string LowerAscii(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);

@@ -68,11 +68,7 @@ int OpenReadWrite(const std::string& windowsPath, Access access = Access::kShare
 // Takes group and other access away from an existing owner-only file (one created by an earlier
 // version, or copied in).
 void Restrict(int fd, Access access) {
-    if (access != Access::kOwnerOnly) return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) RaiseErrno();
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return;
-    if (::fchmod(fd, kOwnerOnlyMode) != 0) RaiseErrno();
+    if (access == Access::kOwnerOnly) RestrictToOwner(fd);
 }
 
 // Up to size bytes at offset (fewer only at the end of the file).
@@ -122,6 +118,13 @@ bool RunStep(Step&& step, Message&& message) {
 
 }  // namespace
 
+void RestrictToOwner(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) RaiseErrno();
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return;
+    if (::fchmod(fd, S_IRUSR | (st.st_mode & kOwnerOnlyMode)) != 0) RaiseErrno();
+}
+
 std::string MessageNumber(long long n) {
     std::string digits = std::to_string(n);
     return n < 0 ? digits : " " + digits;
@@ -139,7 +142,7 @@ std::string MessageNumber(double n) {
 }
 
 std::string LockBusyMessage(const std::string& windowsPath, const std::string& giveUp) {
-    return "Un altro desktop sta memorizzando il file " + windowsPath +
+    return "Un'altra postazione sta memorizzando il file " + platform::ShownPath(windowsPath) +
            ". Riprova per attendere che finisca, Annulla " + giveUp + ".";
 }
 

@@ -115,6 +115,10 @@ class RecordFiles {
     std::array<Slot, kSlotCount> slots_{};
 };
 
+// Takes group and other access away from the file open at fd, and leaves its owner what the
+// owner had (a read-only file stays read-only), with reading at least. Throws RunError.
+void RestrictToOwner(int fd);
+
 // The bytes of one random record as WriteRecord writes it: the 2-byte length, the text, zero
 // padding and tail as the last bytes. Empty when the text and the tail do not fit in recordLength.
 std::string RandomRecordBytes(std::string_view text, int recordLength, std::string_view tail = {});

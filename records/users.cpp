@@ -58,17 +58,17 @@ void SelectUserFile(RecordFiles& files) {
 }
 
 void ReportDamaged(const std::string& problem) {
-    platform::MsgBox(std::string("Il file ") + kUserFilePath + " " + problem +
-                         ". Nessun accesso e' possibile: ripristinarlo da una copia.",
+    platform::MsgBox("Il file " + platform::ShownPath(kUserFilePath) + " " + problem +
+                         ". Nessun accesso \xE8 possibile: ripristinarlo da una copia.",
                      platform::kOkOnly | platform::kCritical);
 }
 
-constexpr const char* kMissingPasswords = "e' danneggiato: mancano le password degli utenti";
+constexpr const char* kMissingPasswords = "\xE8 danneggiato: mancano le password degli utenti";
 
 constexpr const char* kChangedElsewhere =
-    "Il file c:\\wqorm\\user.dat e' stato cambiato da un altro desktop dopo la lettura: questi "
-    "dati non sono stati memorizzati e il file e' stato riletto. Memorizzare di nuovo per "
-    "confermare le modifiche fatte qui.";
+    "Il file c:\\wqorm\\user.dat \xE8 stato cambiato da un'altra postazione dopo la lettura: "
+    "questi dati non sono stati memorizzati e il file \xE8 stato riletto. Memorizzare di nuovo "
+    "per confermare le modifiche fatte qui.";
 
 void OpenFailure(int number) {
     platform::MsgBox("Errore tipo " + MessageNumber(static_cast<long long>(number)) +
@@ -102,19 +102,20 @@ struct FileRead {
     std::string bytes;    // empty for a missing or empty file
     std::string problem;  // in the words of the report
     bool missing = false;
+    int missingNumber = 0;  // the failure of the read of a missing file (its folder missing too)
 };
 
 // Why a user file that exists cannot be opened, in the words of the report.
 std::string OpenProblem(const platform::RunError& e) {
     switch (e.number()) {
         case platform::kErrPathFileAccess:
-            return "non e' un file normale (e' una cartella, una coda o un dispositivo)";
+            return "non \xE8 un file normale (\xE8 una cartella, una coda o un dispositivo)";
         case platform::kErrBadFileName:
             return "porta fuori dalla cartella dei dischi";
         case platform::kErrInvalidData:
-            return "e' danneggiato: e' troppo grande per un file degli utenti";
+            return "\xE8 danneggiato: \xE8 troppo grande per un file degli utenti";
         default:
-            return "non si puo' leggere (errore" + MessageNumber(e.number()) + ": " + e.what() +
+            return "non si pu\xF2 leggere (errore" + MessageNumber(e.number()) + ": " + e.what() +
                    ")";
     }
 }
@@ -128,10 +129,12 @@ FileRead ReadUserFile(std::optional<platform::InputFile>* keepOpen = nullptr) {
         read.bytes = file.ReadAll();
         if (keepOpen) keepOpen->emplace(std::move(file));
     } catch (const platform::RunError& e) {
-        if (e.number() == platform::kErrFileNotFound || e.number() == platform::kErrPathNotFound)
+        if (e.number() == platform::kErrFileNotFound || e.number() == platform::kErrPathNotFound) {
             read.missing = true;
-        else
+            read.missingNumber = e.number();
+        } else {
             read.problem = OpenProblem(e);
+        }
     }
     return read;
 }
@@ -265,20 +268,20 @@ std::string ContentProblem(const ParsedUserFile& parsed) {
     const std::string& text = parsed.text;
     for (char c : text)
         if (!WritableCharacter(static_cast<unsigned char>(c)))
-            return "e' danneggiato: il primo record contiene caratteri che nessuna maschera "
+            return "\xE8 danneggiato: il primo record contiene caratteri che nessuna maschera "
                    "accetta";
     for (int user = 1; user <= kOperators; ++user)
         if (!KnownLevel(Mid(text, 27 * user + 47, 1)))
-            return "e' danneggiato: il livello " + UserWord(user) + " non e' A, B, C ne' vuoto";
+            return "\xE8 danneggiato: il livello " + UserWord(user) + " non \xE8 A, B, C n\xE9 vuoto";
     if (parsed.legacy) return {};
     for (int user = 0; user <= kOperators; ++user) {
         if (!TrimRight(Mid(text, PasswordPos(user), 10)).empty())
-            return "e' danneggiato: la password " + UserWord(user) +
+            return "\xE8 danneggiato: la password " + UserWord(user) +
                    " sta in chiaro nel primo record";
         const auto& s = parsed.stored[user];
         const bool none = s.hash.empty() && s.upperHash.empty();
         if (!none && !(IsStoredHash(s.hash) && IsStoredHash(s.upperHash)))
-            return "e' danneggiato: la password " + UserWord(user) + " non e' leggibile";
+            return "\xE8 danneggiato: la password " + UserWord(user) + " non \xE8 leggibile";
     }
     return {};
 }
@@ -291,14 +294,14 @@ std::string ContentProblem(const ParsedUserFile& parsed) {
 ParsedUserFile ParseUserFile(const std::string& bytes, int factor) {
     ParsedUserFile parsed;
     if (bytes.size() < kRecordBytes) {
-        parsed.problem = "e' danneggiato: finisce dentro il primo record (" +
+        parsed.problem = "\xE8 danneggiato: finisce dentro il primo record (" +
                          std::to_string(bytes.size()) + " byte)";
         return parsed;
     }
     const auto record1 = RecordText(bytes, 1);
     if (record1) parsed.text = DecodeUserText(*record1, factor);
     if (!record1 || parsed.text.size() != kUsersTextLength || parsed.text[0] != '$') {
-        parsed.problem = "e' danneggiato: il primo record non contiene gli utenti";
+        parsed.problem = "\xE8 danneggiato: il primo record non contiene gli utenti";
         return parsed;
     }
     const bool marked =
@@ -324,7 +327,7 @@ ParsedUserFile ParseUserFile(const std::string& bytes, int factor) {
         parsed.stored[user].upperHash = TrimRight(Mid(*rec, 2 + kHashWidth, kHashWidth));
     }
     if (bytes.size() > static_cast<std::size_t>(kUserCount) * kRecordBytes) {
-        parsed.problem = "e' danneggiato: continua dopo l'ultimo record";
+        parsed.problem = "\xE8 danneggiato: continua dopo l'ultimo record";
         return parsed;
     }
     parsed.problem = ContentProblem(parsed);
@@ -529,12 +532,13 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
     }
     users.loaded = UserTable::FileState{};
     if (read.missing) {
-        // A missing file: its open message, and the file created empty and private.
-        files.OpenRandom(Access::kOwnerOnly);
+        // A missing file: the message of a random open's probe, and the file created empty and
+        // private, as that open creates it.
+        OpenFailure(read.missingNumber);
         files.RecNo = 1;
-        files.ReadRecord();
+        // A file that could not be made is not open: its read fails as that open's read would.
+        if (!CreateMissingUserFile()) files.ReadRecord();
         files.ReadBuffer[kUserSlot].clear();
-        files.Close(kUserSlot);
         return;
     }
     if (read.bytes.empty()) return;
@@ -546,19 +550,30 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
         return;
     }
     // A file copied in with group or other access loses it, as an open for writing did.
-    struct stat st {};
-    if (::fstat(file->fd(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
-        ::fchmod(file->fd(), S_IRUSR | S_IWUSR) != 0) {
-        OpenFailure(platform::ErrorFromErrno(errno).number());
+    try {
+        RestrictToOwner(file->fd());
+    } catch (const platform::RunError& e) {
+        OpenFailure(e.number());
     }
     TakeValues(users, parsed, read.bytes);
+}
+
+bool CreateMissingUserFile() {
+    try {
+        platform::CreateMissingFile(platform::ResolveWritePath(kUserFilePath), S_IRUSR | S_IWUSR,
+                                    platform::Confinement::kDrivesRoot);
+        return true;
+    } catch (const platform::RunError& e) {
+        OpenFailure(e.number());
+        return false;
+    }
 }
 
 bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
     users.changedElsewhere = false;
     if (ConfirmChange(confirmReply) == platform::kNo) return false;
     if (users.damaged) {
-        ReportDamaged("e' danneggiato e non viene riscritto");
+        ReportDamaged("\xE8 danneggiato e non viene riscritto");
         return false;
     }
     SelectUserFile(files);

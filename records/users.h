@@ -42,11 +42,13 @@ inline constexpr const char* kUserFilePath = "c:\\wqorm\\user.dat";
 // The boxes of a save that found the user file deleted or emptied since it was loaded, and of a
 // first start that found users another desktop wrote meanwhile.
 inline constexpr const char* kUserFileGoneText =
-    "Il file c:\\wqorm\\user.dat e' stato cancellato o svuotato dopo la lettura: questi dati non "
-    "sono stati memorizzati e il file non e' stato ricreato. Ripristinare il file da una copia.";
+    "Il file c:\\wqorm\\user.dat \xE8 stato cancellato o svuotato dopo la lettura: questi dati "
+    "non sono stati memorizzati e il file non \xE8 stato ricreato. Ripristinare il file da una "
+    "copia.";
 inline constexpr const char* kFirstStartGaveWayText =
-    "Un altro desktop ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i valori "
-    "iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altro desktop.";
+    "Un'altra postazione ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i "
+    "valori iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altra "
+    "postazione.";
 
 struct UserTable {
     std::string DataPath;                           // up to 20 characters
@@ -105,6 +107,11 @@ UserFileState CheckUserFile();
 // one is created empty and private). An unusable file is reported, empties every value and marks
 // the table damaged.
 void LoadUsers(RecordFiles& files, UserTable& users);
+
+// Creates the user file empty and private where nothing stands at its name, through its folder
+// as opened and checked inside the drives root, never through a link. False, after the box of
+// its open, when it could not be made.
+bool CreateMissingUserFile();
 
 // Whether the user file can hold a level as typed in its box: A, B or C in either case (stored
 // as the capital), a blank or nothing. SaveUsers refuses a table with any other level.

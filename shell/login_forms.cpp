@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <array>
@@ -51,16 +52,72 @@ QLineEdit* PasswordBox(QWidget* parent) {
     return box;
 }
 
+// The operators' list of a login. The operator chosen is the row drawn as chosen, however it was
+// reached (mouse, arrows, Home and End, typing a name's first letters): the current row and the
+// highlighted row are kept one and the same, and onPick hears every change of it (-1: none).
+// No row is current until the user picks one, though Qt makes the first row current, framed
+// but not chosen, whenever the list gets the focus without one; so the first Down picks the
+// first row. A pick can move but is never undone (a Ctrl+click on the chosen row keeps it).
+class OperatorList : public QListWidget {
+  public:
+    OperatorList(QWidget* parent, std::function<void(int)> onPick)
+        : QListWidget(parent), onPick_(std::move(onPick)) {
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { Sync(); });
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { Sync(); });
+        connect(model(), &QAbstractItemModel::modelReset, this, [this] { Sync(); });
+    }
+    // The list's model and selection outlive this class's part of the object (the base
+    // destructor deletes them and they signal on the way): nothing may reach Sync() then.
+    ~OperatorList() override {
+        disconnect(model(), nullptr, this, nullptr);
+        disconnect(selectionModel(), nullptr, this, nullptr);
+    }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        const bool none = !currentIndex().isValid();
+        QScopedValueRollback quiet(syncing_, true);
+        QListWidget::focusInEvent(event);
+        if (none && currentIndex().isValid())
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+
+    // From no row, End goes to the last row; every other move goes to the first.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (!currentIndex().isValid() && action == MoveEnd && count() > 0)
+            return model()->index(count() - 1, 0);
+        return QListWidget::moveCursor(action, modifiers);
+    }
+
+  private:
+    void Sync() {
+        if (syncing_) return;
+        QScopedValueRollback busy(syncing_, true);
+        QItemSelectionModel* sel = selectionModel();
+        const QModelIndexList rows = sel->selectedIndexes();
+        QModelIndex current = currentIndex();
+        if (!current.isValid() && !rows.isEmpty()) {
+            current = rows.front();
+            sel->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        } else if (current.isValid() && (rows.size() != 1 || rows.front() != current)) {
+            sel->select(current, QItemSelectionModel::ClearAndSelect);
+        }
+        const int row = current.isValid() ? current.row() : -1;
+        if (row == picked_) return;
+        picked_ = row;
+        if (onPick_) onPick_(row);
+    }
+
+    std::function<void(int)> onPick_;
+    bool syncing_ = false;
+    int picked_ = -1;
+};
+
 void FillOperatorList(QListWidget* list, const records::UserTable& users) {
     list->clear();
     for (int i = 1; i <= kOperators; ++i) list->addItem(ui::FromAnsi(users.UserName[i]));
-}
-
-// The operator of the highlighted row, however it was reached (mouse, arrows, Home and End,
-// typing a name's first letters); 0 when no row is highlighted.
-int HighlightedOperator(const QListWidget* list) {
-    const QList<QListWidgetItem*> rows = list->selectedItems();
-    return rows.isEmpty() ? 0 : list->row(rows.front()) + 1;
 }
 
 bool FileExists(const std::string& windowsPath) {
@@ -181,7 +238,13 @@ Logog::Logog(Session& session, QWidget* owner) : ui::Form(owner), session_(sessi
     Label1->setFont(big);
     layout->addWidget(Label1, 0, 0, 1, 2);
     layout->addWidget(new QLabel(" Utenti", this), 1, 0, 1, 2);
-    Lista = new QListWidget(this);
+    // The operator is the chosen row.
+    Lista = new OperatorList(this, [this](int row) {
+        if (row < 0)
+            picked_ = 0;
+        else if (row + 1 != picked_)
+            Pick(row + 1);
+    });
     layout->addWidget(Lista, 2, 0, 1, 2);
     layout->addWidget(new QLabel("Password", this), 3, 0);
     Txpw = PasswordBox(this);
@@ -205,14 +268,6 @@ Logog::Logog(Session& session, QWidget* owner) : ui::Form(owner), session_(sessi
     records::LoadUsers(session_.files, session_.state.users);
     FillOperatorList(Lista, session_.state.users);
 
-    // The operator is the highlighted row: a move that leaves none highlighted picks nobody.
-    connect(Lista, &QListWidget::itemSelectionChanged, this, [this] {
-        const int n = HighlightedOperator(Lista);
-        if (n == 0)
-            picked_ = 0;
-        else if (n != picked_)
-            Pick(n);
-    });
     connect(Command1, &QPushButton::clicked, this, [this] { Accept(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Cancel(); });
 }
@@ -717,7 +772,7 @@ Logut::Logut(Session& session, QWidget* owner) : ui::Form(owner), session_(sessi
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(" Utenti", this), 0, 0, 1, 2);
-    Lista = new QListWidget(this);
+    Lista = new OperatorList(this, [this](int row) { chosen_ = row + 1; });
     layout->addWidget(Lista, 1, 0, 1, 2);
     layout->addWidget(new QLabel("Password", this), 2, 0);
     Txpw = PasswordBox(this);
@@ -726,8 +781,6 @@ Logut::Logut(Session& session, QWidget* owner) : ui::Form(owner), session_(sessi
     Command2 = new QPushButton("Annulla", this);
     layout->addWidget(Command1, 3, 0);
     layout->addWidget(Command2, 3, 1);
-    connect(Lista, &QListWidget::itemSelectionChanged, this,
-            [this] { chosen_ = HighlightedOperator(Lista); });
     connect(Lista, &QListWidget::itemDoubleClicked, this, [this] { SetFocusTo(Txpw); });
     connect(Command1, &QPushButton::clicked, this, [this] { Accept(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Cancel(); });

@@ -232,9 +232,7 @@ void MainWindow::Load() {
     const bool firstStart = userFile.kind == records::UserFileState::kMissing ||
                             userFile.kind == records::UserFileState::kEmpty;
     if (firstStart) {
-        OpenOrCreate(files, records::kUserFilePath, records::kUserRecordLength,
-                     records::Access::kOwnerOnly);
-        files.Close(kShellSlot);
+        records::CreateMissingUserFile();
         records::UserTable& u = st.users;
         u = records::UserTable{};
         const std::string admin = "Admin" + std::string(11, ' ');

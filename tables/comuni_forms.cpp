@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -26,6 +27,7 @@
 #include "shell/session.h"
 #include "tables/decimal_box.h"
 #include "tables/layout.h"
+#include "tables/refused_save.h"
 #include "tables/table_file.h"
 #include "ui/ansi_text.h"
 #include "ui/keys.h"
@@ -86,6 +88,10 @@ constexpr int kMunicipalRate = 8, kRegionalRate = 9;
 // The boxes that a save stores, and the fields of the record they go to.
 constexpr std::pair<int, int> kBoxFields[] = {{6, 1}, {5, 2},  {1, 3},   {2, 4},   {3, 5},
                                               {7, 8}, {8, 25}, {10, 13}, {11, 14}, {9, 27}};
+// The same boxes in the order of the form, as a message names them.
+constexpr int kStoredBoxes[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
+// The name and the cadastral code identify a comune.
+constexpr int kNameBox = 1, kCodeBox = 6;
 
 }  // namespace
 
@@ -256,23 +262,28 @@ ComuneFields Frmcomuni::ReadComune(int record) {
 void Frmcomuni::Search() {
     Command3->show();
     Command1->hide();
+    searchKey_ = session_.checks.ComuneSearch;
+    if (FillHits() && !hits_.empty())
+        Messaggio("Trovati n. " + records::MessageNumber(static_cast<int>(hits_.size())) +
+                  " Comuni interessati");
+}
+
+bool Frmcomuni::FillHits() {
     List1->clear();
     hits_.clear();
-    if (OpenArchive()) {
-        const std::string key = session_.checks.ComuneSearch;
+    const bool open = OpenArchive();
+    if (open) {
         const int n = ComuneRecordCount(session_.files.Length(kArchiveSlot));
         // The list and its map hold at most kMaxHits rows.
         for (int r = 1; r <= n && static_cast<int>(hits_.size()) < kMaxHits; ++r) {
             const ComuneFields f = ReadComune(r);
-            if (!ComuneMatches(f, criterion_, key)) continue;
+            if (!ComuneMatches(f, criterion_, searchKey_)) continue;
             List1->addItem(ui::FromAnsi(Fit(f[3], 24) + " " + Fit(f[4], 2)));
             hits_.push_back(r);
         }
-        if (!hits_.empty())
-            Messaggio("Trovati n. " + records::MessageNumber(static_cast<int>(hits_.size())) +
-                      " Comuni interessati");
     }
     session_.files.Close(kArchiveSlot);
+    return open;
 }
 
 void Frmcomuni::ShowSelectedComune() {
@@ -300,6 +311,7 @@ void Frmcomuni::ShowSelectedComune() {
     ShowComune(files.ReadBuffer[kArchiveSlot]);
     shownBytes_ = files.ReadBytes[kArchiveSlot];
     shownTexts_ = TextsOfBoxes();
+    shownInUse_ = InUse(files.ReadBuffer[kArchiveSlot]);
 }
 
 void Frmcomuni::ShowComune(const std::string& text) {
@@ -333,22 +345,44 @@ void Frmcomuni::ShowComune(const std::string& text) {
     for (int i = 1; i <= 17; ++i) Tx[i]->setCursorPosition(0);
 }
 
-void Frmcomuni::ShowUnderEdits(const tables::RecordBytes& now) {
-    const auto text =
-        FoundRecordText(DataPathOf(session_) + kComuniFile, kComuniRecLen, shown_, now);
-    // The record another desktop left cannot be read: the form is not kept with it.
-    if (!text) return Unload();
-    // Boxes typed here keep their texts; the others show what the file holds now. Entering and
-    // leaving a box trims and fills it, which edits nothing.
+void Frmcomuni::AfterRefusedSave(const RecordBytes& now) {
+    RefusedSave refused;
+    refused.windowsPath = DataPathOf(session_) + kComuniFile;
+    refused.record = shown_;
+    refused.readInUse = shownInUse_;
+    refused.nowExists = now.has_value();
+    refused.nowText = FoundRecordText(kComuniRecLen, now, refused.readError);
+    // Entering and leaving a box trims and fills it, which edits nothing.
     const BoxTexts typed = TextsOfBoxes();
-    const BoxTexts before = shownTexts_;
-    ShowComune(*text);
-    shownBytes_ = now;
-    shownTexts_ = TextsOfBoxes();
-    for (const auto& [box, field] : kBoxFields) {
+    if (refused.nowText) ShowComune(*refused.nowText);
+    const BoxTexts found = TextsOfBoxes();
+    for (int box : kStoredBoxes) {
         const auto k = static_cast<std::size_t>(box);
-        if (Trim(typed[k]) != Trim(before[k])) ui::SetText(Tx[box], typed[k]);
+        refused.boxes.push_back({kBoxes[box].label, shownTexts_[k], typed[k],
+                                 refused.nowText ? found[k] : "",
+                                 box == kNameBox || box == kCodeBox});
     }
+    const RefusedSaveAnswer answer = AnswerRefusedSave(refused);
+    if (!refused.nowText) {
+        // Boxes that match no record the form could read are never kept.
+        platform::MsgBox(answer.message, platform::kOkOnly | platform::kExclamation);
+        shown_ = 0;
+        return Unload();
+    }
+    shownBytes_ = now;
+    shownTexts_ = found;
+    shownInUse_ = InUse(*refused.nowText);
+    for (std::size_t i = 0; i < refused.boxes.size(); ++i)
+        if (answer.carried[i]) ui::SetText(Tx[kStoredBoxes[i]], refused.boxes[i].typed);
+    // The hit list shows the archive as it now is, with the comune shown selected when it is a
+    // hit (unless a new criterion waits for its search).
+    if (!Command3->isHidden()) {
+        FillHits();
+        const auto row = std::find(hits_.begin(), hits_.end(), shown_);
+        if (row != hits_.end())
+            List1->setCurrentRow(static_cast<int>(row - hits_.begin()));
+    }
+    platform::MsgBox(answer.message, platform::kOkOnly | platform::kExclamation);
 }
 
 Frmcomuni::BoxTexts Frmcomuni::TextsOfBoxes() const {
@@ -364,9 +398,8 @@ void Frmcomuni::SaveRecord() {
     for (int i : {kMunicipalRate, kRegionalRate}) CommasToPoints(Tx[i]);
     for (int i : {kMunicipalRate, kRegionalRate}) {
         if (IsDecimalNumber(ui::TextOf(Tx[i]))) continue;
-        platform::MsgBox(std::string("Il campo \"") + kBoxes[i].label +
-                             "\" non contiene un'aliquota valida: indicare un numero con il punto "
-                             "decimale (per esempio 0.8).",
+        platform::MsgBox(NotANumberText(std::string("Il campo \"") + kBoxes[i].label + "\"",
+                                        ui::TextOf(Tx[i]), kRateExample),
                          platform::kOkOnly | platform::kExclamation);
         SetFocusTo(Tx[i]);
         ui::SelectAll(Tx[i]);
@@ -383,7 +416,7 @@ void Frmcomuni::SaveRecord() {
     session_.files.Close(kArchiveSlot);
     const RecordSaveResult saved = SaveRecordIfUnchanged(DataPathOf(session_) + kComuniFile,
                                                          kComuniRecLen, shown_, shownBytes_, text);
-    if (saved.outcome == RecordSaveOutcome::kChanged) return ShowUnderEdits(saved.now);
+    if (saved.outcome == RecordSaveOutcome::kChanged) return AfterRefusedSave(saved.now);
     if (saved.outcome != RecordSaveOutcome::kSaved) return;
     shownBytes_ = saved.now;
     shownTexts_ = TextsOfBoxes();

@@ -35,8 +35,9 @@ class Frmcomuni : public ui::Form {
     void ShowSelectedComune();
     void Abandon();               // Command2
     // Command5: stores the comune only if its record still holds what the form read; otherwise
-    // one box says so, nothing is written, and the form shows the record as it now is with the
-    // boxes typed here kept.
+    // nothing is written, the form shows the record as it now is (with the boxes typed here only
+    // when it is still the same comune, tables/refused_save.h), the hit list is searched again,
+    // and one box says what was found.
     void SaveRecord();
     void ShowIci();               // Command6
 
@@ -70,10 +71,15 @@ class Frmcomuni : public ui::Form {
 
   private:
     void Search();
+    // The hit list filled anew from the archive for the key and criterion of the last search;
+    // answers whether the archive could be opened.
+    bool FillHits();
     // Fills the boxes from a comune's record text, and the concession it names.
     void ShowComune(const std::string& text);
-    // After a refused save: the record as the file now holds it, under the boxes typed here.
-    void ShowUnderEdits(const RecordBytes& now);
+    // After a refused save: the record as the file now holds it, under the boxes typed here
+    // where they carry over, and the one box that says so; a record that cannot be read
+    // unloads the form.
+    void AfterRefusedSave(const RecordBytes& now);
     // The texts of boxes 1 to 17 (index 0 unused).
     using BoxTexts = std::array<std::string, 18>;
     BoxTexts TextsOfBoxes() const;
@@ -87,10 +93,13 @@ class Frmcomuni : public ui::Form {
     shell::Session& session_;
     Criterion criterion_ = Criterion::kNone;
     std::vector<int> hits_;
+    // The key of the last search (ComuneSearch is shared with the picker).
+    std::string searchKey_;
     int shown_ = 0;
     // The comune's record as the form read it (or last wrote it), and the box texts it gave.
     RecordBytes shownBytes_;
     BoxTexts shownTexts_;
+    bool shownInUse_ = false;
 };
 
 // The ICI rate and deduction of the comune shown in the archive form.

@@ -77,7 +77,8 @@ class PendingTable {
         try {
             file_->Commit();
         } catch (const platform::RunError&) {
-            platform::MsgBox("Impossibile sostituire il file " + target_, platform::kOkOnly);
+            platform::MsgBox("Impossibile sostituire il file " + platform::ShownPath(target_),
+                             platform::kOkOnly);
             file_ = nullptr;
             return false;
         }
@@ -152,7 +153,8 @@ ConversionOutcome ConvertArchive(records::RecordFiles& files, const std::string&
     if (!box.source) return ConversionOutcome::kDone;
     const std::string source = TabcomPath(dataPath, box.source);
     if (!Exists(source)) {
-        platform::MsgBox("Archivio da convertire non trovato: " + source, platform::kOkOnly);
+        platform::MsgBox("Archivio da convertire non trovato: " + platform::ShownPath(source),
+                         platform::kOkOnly);
         return ConversionOutcome::kSourceMissing;
     }
     const std::string targetPath = TabcomPath(dataPath, box.target);

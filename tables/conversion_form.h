@@ -21,7 +21,7 @@ class FormRegistry;
 namespace tables {
 
 inline constexpr const char* kConversionCancelled =
-    "Conversione annullata: nessun archivio e' stato cambiato.";
+    "Conversione annullata: nessun archivio \xE8 stato cambiato.";
 
 class Conversione : public ui::Form {
   public:

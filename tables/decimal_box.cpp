@@ -44,4 +44,12 @@ bool IsDecimalNumber(std::string_view text) {
     return digit || !point;
 }
 
+std::string NotANumberText(const std::string& named, std::string_view text,
+                           std::string_view example) {
+    return named + " non \xE8 un numero: \"" + Trim(text) +
+           "\". Indicare cifre con al pi\xF9 un separatore decimale, punto o virgola (per "
+           "esempio " +
+           std::string(example) + "). Nulla \xE8 stato memorizzato.";
+}
+
 }  // namespace tables

@@ -90,6 +90,16 @@ BrowserSpec TelematicSubjectsSpec() {
         {"Cap", "Cap"},
     };
     for (int b = 1; b <= 23; ++b) s.boxes.push_back({texts[b].first, widths[b], b, texts[b].second});
+    // The subject's type, codes and names.
+    s.keyBoxes = {2, 3, 4, 5, 14, 15};
+    s.boxNames = {
+        {9, "Prov. nascita"},        {11, "Prov. residenza"},
+        {12, "Indirizzo residenza"}, {13, "Cap residenza"},
+        {14, "Codice fiscale/partita iva"},
+        {17, "Provincia sede legale"},  {18, "Indirizzo sede legale"},
+        {19, "Cap sede legale"},        {21, "Provincia domicilio fiscale"},
+        {22, "Indirizzo domicilio fiscale"}, {23, "Cap domicilio fiscale"},
+    };
     s.listText = [](const CutRecord& r) -> std::optional<std::string> {
         if (r.boxes[2] == "P") return TrimRight(r.boxes[4]) + TrimRight(r.boxes[5]);
         if (r.boxes[2] == "A") return TrimRight(r.boxes[15]);

@@ -17,6 +17,7 @@
 #include "records/users.h"
 #include "shell/session.h"
 #include "tables/decimal_box.h"
+#include "tables/refused_save.h"
 #include "ui/ansi_text.h"
 #include "ui/keys.h"
 #include "ui/message_boxes.h"
@@ -216,22 +217,49 @@ void RecordBrowser::TakeRecord(const std::string& text, RecordBytes bytes) {
     for (int i = 1; i <= BoxCount(); ++i) SetBoxText(i, cut.boxes[static_cast<std::size_t>(i)]);
     loaded_ = std::move(bytes);
     loadedBoxes_ = cut.boxes;
+    loadedInUse_ = InUse(text);
 }
 
-void RecordBrowser::ShowUnderEdits(const RecordBytes& now) {
-    const auto text = FoundRecordText(TablePath(), spec_.recLen, current_, now);
-    // The record another desktop left cannot be read: the form is not kept with it.
-    if (!text) return Unload();
-    // Boxes typed here keep their texts; the others show what the file holds now. Entering and
-    // leaving a box trims and fills it, which edits nothing.
-    std::vector<std::string> typed(static_cast<std::size_t>(BoxCount()) + 1);
-    for (int i = 1; i <= BoxCount(); ++i) typed[static_cast<std::size_t>(i)] = BoxText(i);
-    const std::vector<std::string> before = loadedBoxes_;
-    TakeRecord(*text, now);
+void RecordBrowser::AfterRefusedSave(const RecordBytes& now) {
+    RefusedSave refused;
+    refused.windowsPath = TablePath();
+    refused.record = current_;
+    refused.readInUse = loadedInUse_;
+    refused.nowExists = now.has_value();
+    refused.nowText = FoundRecordText(spec_.recLen, now, refused.readError);
+    const CutRecord found = CutRecordText(spec_.layout, refused.nowText.value_or(""), BoxCount());
+    // Entering and leaving a box trims and fills it, which edits nothing.
     for (int i = 1; i <= BoxCount(); ++i) {
         const auto k = static_cast<std::size_t>(i);
-        if (k >= before.size() || Trim(typed[k]) != Trim(before[k])) SetBoxText(i, typed[k]);
+        RefusedBox box{BoxName(i), k < loadedBoxes_.size() ? loadedBoxes_[k] : "", BoxText(i),
+                       found.boxes[k], false};
+        box.key = std::find(spec_.keyBoxes.begin(), spec_.keyBoxes.end(), i) !=
+                  spec_.keyBoxes.end();
+        refused.boxes.push_back(std::move(box));
     }
+    const RefusedSaveAnswer answer = AnswerRefusedSave(refused);
+    if (!refused.nowText) {
+        // Boxes that match no record the form could read are never kept.
+        platform::MsgBox(answer.message, platform::kOkOnly | platform::kExclamation);
+        return Unload();
+    }
+    TakeRecord(*refused.nowText, now);
+    for (int i = 1; i <= BoxCount(); ++i)
+        if (answer.carried[static_cast<std::size_t>(i - 1)])
+            SetBoxText(i, refused.boxes[static_cast<std::size_t>(i - 1)].typed);
+    // The list shows the file as it now is, as the boxes do.
+    const bool listed = ReloadList();
+    platform::MsgBox(answer.message, platform::kOkOnly | platform::kExclamation);
+    if (!listed) Unload();
+}
+
+bool RecordBrowser::ReloadList() {
+    if (!Lista) return true;
+    if (!LoadList()) return false;
+    const auto row = std::find(rowRecords_.begin(), rowRecords_.end(), current_);
+    if (row != rowRecords_.end())
+        Lista->setCurrentIndex(static_cast<int>(row - rowRecords_.begin()));
+    return true;
 }
 
 bool RecordBrowser::SaveRecord() {
@@ -245,7 +273,7 @@ bool RecordBrowser::SaveRecord() {
     const std::string text = JoinRecordText(spec_.layout, boxes, kept_);
     const RecordSaveResult saved =
         SaveRecordIfUnchanged(TablePath(), spec_.recLen, current_, loaded_, text);
-    if (saved.outcome == RecordSaveOutcome::kChanged) ShowUnderEdits(saved.now);
+    if (saved.outcome == RecordSaveOutcome::kChanged) AfterRefusedSave(saved.now);
     if (saved.outcome != RecordSaveOutcome::kSaved) return false;
     loaded_ = saved.now;
     loadedBoxes_ = CutRecordText(spec_.layout, text, BoxCount()).boxes;
@@ -296,11 +324,7 @@ bool RecordBrowser::AmountsAreNumbers() {
         CommasToPoints(tx[i]);
         const std::string text = BoxText(i);
         if (IsDecimalNumber(text)) continue;
-        const std::string name =
-            spec_.amountName ? spec_.amountName(i) : "Il campo n. " + std::to_string(i);
-        platform::MsgBox(name + " non \xE8 un numero: \"" + Trim(text) +
-                             "\". Indicare cifre con al pi\xF9 un separatore decimale (per "
-                             "esempio 137,50). Nulla \xE8 stato memorizzato.",
+        platform::MsgBox(NotANumberText(BoxName(i), text, kAmountExample),
                          platform::kOkOnly | platform::kExclamation);
         SetFocusTo(tx[i]);
         ui::SelectAll(tx[i]);
@@ -317,6 +341,16 @@ void RecordBrowser::ChooseRow(int row) {
 }
 
 std::string RecordBrowser::BoxText(int box) const { return ui::ToAnsi(tx[box]->text()); }
+
+std::string RecordBrowser::BoxName(int box) const {
+    if (const auto named = spec_.boxNames.find(box); named != spec_.boxNames.end())
+        return named->second;
+    const BoxSpec& b = spec_.boxes[static_cast<std::size_t>(box - 1)];
+    if (!b.label.empty()) return b.label;
+    if (spec_.amountName && box >= spec_.amountFirst && box <= spec_.amountLast)
+        return spec_.amountName(box);
+    return "Il campo n. " + std::to_string(box);
+}
 
 void RecordBrowser::SetBoxText(int box, const std::string& ansi) {
     ui::SetText(tx[box], ansi);

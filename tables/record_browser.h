@@ -56,6 +56,11 @@ struct BrowserSpec {
     // its trailing blanks.
     int listBox = 0;
     std::function<std::optional<std::string>(const CutRecord&)> listText;
+    // The boxes whose texts identify a record (its name and code): a save refused because the
+    // record changed carries the boxes typed here over only while these still hold what was read.
+    std::vector<int> keyBoxes;
+    // How the messages name a box whose label is shared or missing; others go by their label.
+    std::map<int, std::string> boxNames;
     // F2 in these boxes runs the comune picker; the function then fills the form's boxes.
     std::map<int, std::function<void(RecordBrowser&)>> comuneBoxes;
     bool recordBox = true;     // tx(0) and "Rk"
@@ -91,8 +96,9 @@ class RecordBrowser : public ui::Form {
     bool LoadList();
     bool ShowRecord();
     // Writes the boxes as the current record, only if the record still holds what the form
-    // read: otherwise one box says so, nothing is written, and the form shows the record as it
-    // now is with the boxes typed here kept. Answers whether the record was written.
+    // read: otherwise nothing is written, the form shows the record as it now is (with the boxes
+    // typed here only when it is still the same record, tables/refused_save.h), the list is
+    // filled again, and one box says what was found. Answers whether the record was written.
     bool SaveRecord();
     void Messaggio(const std::string& text);
     void messaggi(int box);
@@ -110,6 +116,8 @@ class RecordBrowser : public ui::Form {
     // A box's text in ANSI, and setting it (counts as a change of the text).
     std::string BoxText(int box) const;
     void SetBoxText(int box, const std::string& ansi);
+    // A box as the messages name it.
+    std::string BoxName(int box) const;
 
     std::vector<QLineEdit*> tx;  // tx[0] the record number (null without it), tx[1..N]
     std::vector<QLabel*> labels;  // labels[i] of box i (null without a label)
@@ -141,8 +149,12 @@ class RecordBrowser : public ui::Form {
     void RunPicker(int box);
     // Shows a record's text in the boxes and takes it, with its bytes, as what the form read.
     void TakeRecord(const std::string& text, RecordBytes bytes);
-    // After a refused save: the record as the file now holds it, under the boxes typed here.
-    void ShowUnderEdits(const RecordBytes& now);
+    // After a refused save: the record as the file now holds it, under the boxes typed here
+    // where they carry over, and the one box that says so; a record that cannot be read
+    // unloads the form.
+    void AfterRefusedSave(const RecordBytes& now);
+    // The list filled again, showing the current record's row when it has one.
+    bool ReloadList();
 
     shell::Session& session_;
     BrowserSpec spec_;
@@ -152,6 +164,7 @@ class RecordBrowser : public ui::Form {
     // The record as the form read it (or last wrote it), and the box texts it gave.
     RecordBytes loaded_;
     std::vector<std::string> loadedBoxes_;
+    bool loadedInUse_ = false;
 };
 
 // Fits the default arrangement: a label and its box per row.

@@ -34,28 +34,11 @@ std::string WithRecord(std::string file, int recLen, int n, std::string_view rec
     return file;
 }
 
-std::string RecordChangedMessage(const std::string& windowsPath, int n, bool gone) {
-    const std::string record = "Il record " + std::to_string(n) + " del file " + windowsPath;
-    if (gone)
-        return record +
-               " non c'e' piu': un altro desktop ha cambiato il file dopo la lettura. Queste "
-               "modifiche non sono state memorizzate e il record ora si presenta vuoto. "
-               "Memorizzare di nuovo per scriverlo con le modifiche fatte qui.";
-    return record +
-           " e' stato cambiato da un altro desktop dopo la lettura: queste modifiche non sono "
-           "state memorizzate e il record e' stato riletto. Memorizzare di nuovo per confermare "
-           "le modifiche fatte qui.";
-}
-
-std::optional<std::string> FoundRecordText(const std::string& windowsPath, int recLen, int n,
-                                           const RecordBytes& now) {
-    int error = 0;
+std::optional<std::string> FoundRecordText(int recLen, const RecordBytes& now, int& error) {
+    error = 0;
     std::string text =
         records::RandomRecordText(now ? std::string_view(*now) : std::string_view(), recLen, error);
     if (error == 0) return text;
-    platform::MsgBox("Errore di lettura tipo " + records::MessageNumber(error) + " nel file " +
-                         windowsPath + " al record " + records::MessageNumber(n),
-                     platform::kOkOnly);
     return std::nullopt;
 }
 
@@ -119,9 +102,6 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
         platform::MsgBox("Errore di scrittura tipo " + records::MessageNumber(*writeError) +
                              " nel file " + windowsPath + " al record " + records::MessageNumber(n),
                          platform::kOkOnly);
-    } else if (result.outcome == RecordSaveOutcome::kChanged) {
-        platform::MsgBox(RecordChangedMessage(windowsPath, n, !result.now),
-                         platform::kOkOnly | platform::kExclamation);
     }
     return result;
 }

@@ -33,25 +33,22 @@ struct RecordSaveResult {
 };
 
 // Writes text (and tail as the record's last bytes) as record n of the random table at
-// windowsPath, whose records are recLen bytes long, only if the record still holds loaded. The
-// boxes are the save's own: a record changed since it was read (kChanged: nothing written), a
-// lock that another desktop holds for a while (Riprova waits on, Annulla gives up: kCancelled),
-// and failures in the words of the record-file procedures (kFailed: nothing written).
+// windowsPath, whose records are recLen bytes long, only if the record still holds loaded;
+// otherwise nothing is written and the answer is kChanged, with no box: the form says what it
+// found (tables/refused_save.h). The boxes are the save's own: a lock that another desktop holds
+// for a while (Riprova waits on, Annulla gives up: kCancelled), and failures in the words of the
+// record-file procedures (kFailed: nothing written).
 RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLen, int n,
                                        const RecordBytes& loaded, std::string_view text,
                                        std::string_view tail = {});
 
-// The text of a record as a refused save found it (RecordSaveResult::now); none, after the box
-// that ReadRecord would show for it, when its bytes hold no whole text.
-std::optional<std::string> FoundRecordText(const std::string& windowsPath, int recLen, int n,
-                                           const RecordBytes& now);
+// The text of a record as a refused save found it (RecordSaveResult::now), "" for one past the
+// end; none when its bytes hold no whole text, with error the number ReadRecord would report.
+// Shows no box: the form's one box about the refused save names the failure.
+std::optional<std::string> FoundRecordText(int recLen, const RecordBytes& now, int& error);
 
 // Where a table's writer may write: a Windows path stays inside the drives root, as its reads
 // do; a local path is the caller's own.
 platform::Confinement WriteConfinement(const std::string& path);
-
-// The box of a save refused because the record changed since it was read; gone: the file no
-// longer holds the record.
-std::string RecordChangedMessage(const std::string& windowsPath, int n, bool gone);
 
 }  // namespace tables

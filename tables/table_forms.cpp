@@ -37,6 +37,8 @@ BrowserSpec OfficeSpec(const char* name, const char* caption, const char* file, 
     s.nextLimit = 299;
     s.listBox = 1;
     s.layout.segments = {Box(1, 24), Box(2, 24), Box(3, 24), Box(4, codeWidth)};
+    // The office's name and its code.
+    s.keyBoxes = {1, 4};
     return s;
 }
 
@@ -51,6 +53,8 @@ BrowserSpec BanksSpec() {
     s.listLimit = 199;
     s.nextLimit = 199;
     s.listBox = 1;
+    // The bank's name and the branch's ABI and CAB codes.
+    s.keyBoxes = {1, 5, 6};
     // The last three characters are shown nowhere and written back as they were read.
     s.layout.segments = {Box(1, 34), Box(2, 30), Box(3, 24), Box(4, 2),
                          Box(5, 5),  Box(6, 5),  {Kind::kKept, 3, 0}};
@@ -78,6 +82,8 @@ BrowserSpec ConcessionsSpec() {
     s.listLimit = 144;
     s.nextLimit = 199;
     s.listBox = 3;
+    // The concession's code and its comune; the concessionaire may change hands.
+    s.keyBoxes = {1, 2};
     // The boxes run from the top of the form down, the fields the other way round.
     s.layout.segments = {Box(4, 8), Box(3, 55), Box(2, 25), Box(1, 3)};
     s.boxes = {
@@ -147,6 +153,9 @@ BrowserSpec AllowanceTablesSpec() {
     for (int i = 1; i <= kAmounts; ++i) s.boxes.push_back({"", 12, 0, "Inserire l'importo"});
     s.boxes.push_back({"Descrizione tabella", 3, 0, "Descrizione tabella"});
     s.boxes.push_back({"", 150, 0, std::nullopt});
+    // The table's number and its description.
+    s.keyBoxes = {kNumber, kDescription};
+    s.boxNames = {{kNumber, "Numero tabella"}, {kDescription, "Descrizione tabella"}};
     s.arrange = [](RecordBrowser& f, QGridLayout* grid) {
         // Top row: the number under its label and the description; then the grid of 16 bands,
         // each "from", "to" and seven amounts.

@@ -50,7 +50,9 @@ const Codec kCodecs[] = {
     {"ahex", "ASCII hexadecimal", false, false,
      [](std::string_view d, const Options&) { return dw::EncodeAsciiHex(d); }},
     {"inflate", "zlib stream decoder (output capped at 1 GiB)", false, false,
-     [](std::string_view d, const Options&) { return dw::InflateZlibOrThrow(d, kInflateCap); }},
+     [](std::string_view d, const Options&) {
+         return std::string(dw::InflateZlibOrThrow(d, kInflateCap).view());
+     }},
     {"md5", "MD5 digest, as lower-case hexadecimal and a line end", false, false,
      [](std::string_view d, const Options&) {
          std::string hex = dw::EncodeAsciiHex(dw::Md5(d));

@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/messages.h"
@@ -30,6 +31,7 @@
 #include "tables/comuni_forms.h"
 #include "tables/conversion_form.h"
 #include "tables/fortelem.h"
+#include "tables/refused_save.h"
 #include "tables/table_file.h"
 #include "tables/table_forms.h"
 #include "ui/ansi_text.h"
@@ -188,14 +190,35 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     // What a desktop says when another desktop, a conversion or a file-size limit came between.
     const std::string banks = "C:\\WQORM\\tabcom\\banca.dat";
+    // A save of the comune in record 1 refused: the regional rate typed here, the municipal
+    // rate typed here and by the other desk; the record found as each case has it.
+    const auto refused = [](bool sameComune, std::optional<std::string> text, bool exists) {
+        tables::RefusedSave save;
+        save.windowsPath = "C:\\WQORM\\tabcom\\comuni.dat";
+        save.record = 1;
+        save.readInUse = true;
+        save.nowExists = exists;
+        save.nowText = std::move(text);
+        save.readError = 59;
+        save.boxes = {
+            {"Denominazione", "MILANO", "MILANO", sameComune ? "MILANO" : "COMUNE 00001", true},
+            {"Cod.Catastale", "F205", "F205", sameComune ? "F205" : "X001", true},
+            {"Addizionale Com.le", "0.8", "0.9", sameComune ? "1.0" : "0.2", false},
+            {"Addizionale Reg.le", "1.73", "2.03", sameComune ? "1.73" : "1.4", false},
+        };
+        if (!save.nowText || !tables::InUse(*save.nowText))
+            for (auto& box : save.boxes) box.now.clear();
+        return platform::MessageBox{tables::AnswerRefusedSave(save).message, "",
+                                    platform::kOkOnly | platform::kExclamation};
+    };
     const struct {
         const char* name;
         platform::MessageBox box;
     } shared[] = {
-        {"record-cambiato",
-         {tables::RecordChangedMessage(banks, 3, false), "", platform::kOkOnly | platform::kExclamation}},
-        {"record-sparito",
-         {tables::RecordChangedMessage(banks, 3, true), "", platform::kOkOnly | platform::kExclamation}},
+        {"record-cambiato", refused(true, "$", true)},
+        {"record-altro", refused(false, "$", true)},
+        {"record-sparito", refused(false, "", false)},
+        {"record-illeggibile", refused(false, std::nullopt, true)},
         {"tabella-occupata",
          {records::LockBusyMessage(banks, "per non memorizzare"), "",
           platform::kRetryCancel | platform::kExclamation}},

@@ -19,7 +19,7 @@ void Docwright::SetFont(const std::string& fontFamily, float size, std::int32_t 
 
     const dw::FontFamilyChoice choice = dw::ChooseFontFamily(fontFamily);
     const std::string name = dw::FontRequestName(choice, style, encoding);
-    const std::string key = platform::UpperAscii(name);
+    const std::string key = platform::UpperAnsi(name);
 
     std::int32_t index = 0;
     const std::int32_t count = RegisteredFontCount();

@@ -7,12 +7,12 @@
 void Docwright::BeginLayer(const std::string& layer, bool startState, bool showInList,
                            const std::string& parent) {
     if (info_.PdfA) return;
-    const std::string key = platform::UpperAscii(layer);
+    const std::string key = platform::UpperAnsi(layer);
     std::int32_t n = 0;
     const std::int32_t count =
         std::min<std::int32_t>(res_.LayerCount, static_cast<std::int32_t>(res_.Layers.size()) - 1);
     for (std::int32_t i = 1; i <= count && n == 0; ++i)
-        if (platform::UpperAscii(res_.Layers[static_cast<std::size_t>(i)].Name) == key) n = i;
+        if (platform::UpperAnsi(res_.Layers[static_cast<std::size_t>(i)].Name) == key) n = i;
     if (n == 0) {
         n = ++res_.LayerCount;
         dw::GrowTable(res_.Layers, n, out_.MemoryUsage);

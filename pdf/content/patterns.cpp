@@ -14,7 +14,7 @@ namespace {
 std::string PatternKey(const std::string& alias) {
     const auto b = alias.find_first_not_of(' ');
     if (b == std::string::npos) return {};
-    return platform::UpperAscii(alias.substr(b, alias.find_last_not_of(' ') - b + 1));
+    return platform::UpperAnsi(alias.substr(b, alias.find_last_not_of(' ') - b + 1));
 }
 
 // The numbers of a colour specification's components ("1 0 0" of "#1 0 0").

@@ -107,7 +107,7 @@ std::string Docwright::AddFont(const std::string& TTFFile, const std::string& Fo
         // (in another folder) gets a numeric suffix; the same file keeps its name.
         for (std::int32_t k = 1; FontAlias.empty(); ++k) {
             const std::string name = k == 1 ? m.FullName : m.FullName + std::to_string(k);
-            const std::string key = platform::UpperAscii(name);
+            const std::string key = platform::UpperAnsi(name);
             const auto owner = fonts_.FileNamedFonts.find(key);
             if (owner == fonts_.FileNamedFonts.end() ? !FontKeyTaken(key) : owner->second == path) {
                 m.FullName = name;
@@ -122,7 +122,7 @@ std::string Docwright::AddFont(const std::string& TTFFile, const std::string& Fo
 
     const std::int32_t index = AppendFontEntry();
     dw::FontEntry& e = fonts_.Fonts[static_cast<std::size_t>(index)];
-    e.Key = platform::UpperAscii(alias);
+    e.Key = platform::UpperAnsi(alias);
     e.IsTrueType = dw::kFontFlagTrue;
     e.Name = suffix.empty() ? m.FullName : m.FullName + "," + suffix;
     e.Height = static_cast<std::int16_t>(m.Ascent - m.Descent);  // the reader keeps it in range

@@ -144,7 +144,7 @@ void ParseColor(std::string& color, std::string& alternate, int precision) {
         return;
     }
     const auto parts = SplitText(color, "|");
-    const std::string name = platform::UpperAscii(Trim(parts[0]));
+    const std::string name = platform::UpperAnsi(Trim(parts[0]));
     for (const auto& nc : kNamedColors) {
         if (name == nc.name) {
             color = nc.spec;
@@ -153,7 +153,7 @@ void ParseColor(std::string& color, std::string& alternate, int precision) {
     }
     color = name;
     if (parts.size() >= 2) {
-        std::string alt = Trim(platform::UpperAscii(parts[1]));
+        std::string alt = Trim(platform::UpperAnsi(parts[1]));
         if (!alt.empty()) {
             std::string ignored;
             ParseColor(alt, ignored, precision);

@@ -224,10 +224,10 @@ void Docwright::EndDoc() {
                 std::size_t e = part.find_last_not_of(' ');
                 const std::string name = b == std::string::npos
                                              ? std::string()
-                                             : platform::UpperAscii(part.substr(b, e - b + 1));
+                                             : platform::UpperAnsi(part.substr(b, e - b + 1));
                 for (std::int32_t i = 1; i <= layerCount; ++i) {
                     const LayerEntry& layer = res_.Layers[static_cast<std::size_t>(i)];
-                    if (platform::UpperAscii(layer.Name) == name) {
+                    if (platform::UpperAnsi(layer.Name) == name) {
                         refs += Ref(layer.ObjectNumber);
                         break;
                     }

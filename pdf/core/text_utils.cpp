@@ -32,8 +32,9 @@ std::int32_t PdfDocFromUnicode(std::int32_t u) {
         return u;
     for (std::size_t i = 0; i < kPdfDocAccents.size(); ++i)
         if (kPdfDocAccents[i] == u) return static_cast<std::int32_t>(0x18 + i);
+    // The table's zero marks its undefined code, which is no code for NUL.
     for (std::size_t i = 0; i < kPdfDocHigh.size(); ++i)
-        if (kPdfDocHigh[i] == u) return static_cast<std::int32_t>(0x80 + i);
+        if (u != 0 && kPdfDocHigh[i] == u) return static_cast<std::int32_t>(0x80 + i);
     return -1;
 }
 
@@ -73,8 +74,10 @@ std::string PdfTextBytes(std::string_view ansi) {
         if (code < 0) return wide();
         doc += static_cast<char>(code);
     }
-    // A text that begins with the two bytes of the UTF-16 mark would be read as UTF-16.
-    if (doc.starts_with("\xFE\xFF")) return wide();
+    // A text whose bytes begin as a byte-order mark does (UTF-16BE, UTF-16LE, UTF-8) is taken
+    // for one by readers: it goes as UTF-16BE, whose own mark comes first.
+    for (const std::string_view mark : {"\xFE\xFF", "\xFF\xFE", "\xEF\xBB\xBF"})
+        if (doc.starts_with(mark)) return wide();
     return doc;
 }
 

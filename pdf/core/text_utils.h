@@ -36,6 +36,9 @@ void AppendEscapedLiteral(std::string& out, std::string_view text);
 // The bytes of a PDF text string holding a Windows-1252 text: PDFDocEncoding when every character
 // has a code there (plain ASCII and most of 1252 keep their bytes), else UTF-16BE after its
 // byte-order mark. Codes that 1252 leaves undefined stand for the C1 controls of the same value.
+// NUL, DEL and the control codes other than tab, LF and CR have no code there, and a text whose
+// encoded bytes would begin as a byte-order mark does (FE FF, FF FE, EF BB BF) would be read in
+// another encoding: both go as UTF-16BE.
 std::string PdfTextBytes(std::string_view ansi);
 // The Unicode value of a PDFDocEncoding code, -1 where the encoding has none.
 std::int32_t PdfDocToUnicode(unsigned char code);

@@ -154,7 +154,7 @@ std::string Docwright::AddImage(const std::string& Alias,
                                 const std::vector<std::uint8_t>& ImgSample,
                                 std::int16_t FrameNumber, const std::string& ColorMask) {
     const std::int32_t n = AppendImageEntry();
-    const std::string upper = platform::UpperAscii(Alias);
+    const std::string upper = platform::UpperAnsi(Alias);
     const std::string_view ext = Ending(upper, 4);
     if (ext == ".GIF")
         ReadGif({}, ImgSample, FrameNumber);
@@ -187,7 +187,7 @@ std::string Docwright::AddImagePattern(const std::string& Alias, std::int32_t Im
         const std::string name = "/" + ResourcePrefix + "IMG_" + std::to_string(n);
         const std::int32_t object = WriteImage(image, name);
         ImageEntry& e = res_.Images[static_cast<std::size_t>(n)];
-        e.Key = platform::UpperAscii(Alias);
+        e.Key = platform::UpperAnsi(Alias);
         e.Frame = 1;
         e.PixelHeight = ImgHeight;
         e.PixelWidth = ImgWidth;
@@ -211,7 +211,7 @@ std::string Docwright::AddImagePattern(const std::string& Alias, std::int32_t Im
 
 void Docwright::DrawImage(const std::string& Filename, float DestX, float DestY, float ImgWidth,
                           float ImgHeight, std::int16_t FrameNumber, const std::string& ColorMask) {
-    const std::string upper = platform::UpperAscii(Filename);
+    const std::string upper = platform::UpperAnsi(Filename);
     if (Ending(upper, 3) == ".AI" || Ending(upper, 4) == ".EPS") {
         DrawEps(Filename, DestX, DestY, ImgWidth, ImgHeight);
         return;

@@ -1,5 +1,6 @@
 #include "pdf/images/png_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "pdf/core/adler32.h"
@@ -16,10 +17,17 @@ std::uint32_t Be32(std::string_view b, std::size_t p) {
            std::uint32_t{static_cast<std::uint8_t>(b[p + 3])};
 }
 
+// Room past the rows that image data may decode to: as much again as the rows, and at least
+// this much for small pictures.
+constexpr std::uint64_t kSurplusFloor = std::uint64_t{64} << 10;
+
 // The image data must be what a viewer can decode into the picture the header describes: a
 // zlib stream (Deflate, a window of at most 32 KB, no preset dictionary, a sound header check)
-// that fills every row exactly, each row led by a known filter type, and whose Adler-32 matches.
-// Anything else would be placed and shown garbled or not at all.
+// that fills every row, each row led by a known filter type, and whose Adler-32 matches.
+// Anything else would be placed and shown garbled or not at all. Data that go on past the rows
+// are placed as stored: viewers stop once the rows are full. Their surplus is decoded too, for
+// the check value covers it, but only within a bound set by the picture's size, so a small
+// header cannot make the check decode without end.
 void CheckImageData(std::string_view zlib, std::uint32_t height, std::uint64_t rowBytes) {
     if (zlib.size() < 2) RefusePicture("image data cut short");
     const unsigned cmf = static_cast<std::uint8_t>(zlib[0]),
@@ -33,15 +41,16 @@ void CheckImageData(std::string_view zlib, std::uint32_t height, std::uint64_t r
     if ((cmf * 256 + flg) % 31 != 0) RefusePicture("image data: bad zlib header check");
     if (flg & 0x20) RefusePicture("image data: preset dictionary");
 
-    // Decoding is bounded by the rows the header declares; one byte more tells data that
-    // overfills them.
     const std::uint64_t expected = std::uint64_t{height} * (rowBytes + 1);
+    const std::uint64_t surplus = std::max(expected, kSurplusFloor);
     std::string rows;
     std::size_t used = 0;
-    const InflateStatus st = Inflate(zlib.substr(2), rows, static_cast<std::size_t>(expected + 1),
-                                     static_cast<std::size_t>(expected), &used);
-    if (st == InflateStatus::OutputLimit || rows.size() > expected)
-        RefusePicture("image data overfills the rows");
+    const InflateStatus st =
+        Inflate(zlib.substr(2), rows, static_cast<std::size_t>(expected + surplus),
+                static_cast<std::size_t>(expected), &used);
+    if (st == InflateStatus::OutputLimit)
+        RefusePicture("image data overfills the rows by more than " + std::to_string(surplus) +
+                      " bytes");
     if (st != InflateStatus::Ok)
         RefusePicture(st == InflateStatus::Truncated
                           ? std::string("image data cut short")

@@ -58,7 +58,7 @@ std::string LayerSwitchScript(std::string_view spec) {
     for (const Switch& s : kSwitches) {
         for (const std::string& name : NamesAfter(text, s.keyword)) {
             lines += "if (ocgArray[i].name.toUpperCase() == '" +
-                     ScriptStringBody(platform::UpperAscii(name)) +
+                     ScriptStringBody(platform::UpperAnsi(name)) +
                      "') { ocgArray[i].state = " + std::string(s.state) + "; };\r";
         }
     }

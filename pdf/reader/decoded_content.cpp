@@ -5,11 +5,11 @@
 
 namespace dw {
 
-const std::string& SourceDocument::DecodedContent(std::int32_t n) {
+std::string_view SourceDocument::DecodedContent(std::int32_t n) {
     if (const auto kept = decoded_.find(n); kept != decoded_.end()) return kept->second;
     if (const auto failed = undecodable_.find(n); failed != undecodable_.end())
         throw failed->second;
-    std::string text;
+    ByteBuffer text;
     try {
         const LoadedObject o = LoadObject(n, true);
         if (!o.HasStream)

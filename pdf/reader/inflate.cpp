@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 
 #include "platform/error.h"
 
@@ -215,7 +217,7 @@ using LiteralCode = Huffman<kLiteralRoot, Capacity(kLiteralRoot, 288)>;
 using DistanceCode = Huffman<kDistanceRoot, Capacity(kDistanceRoot, 32)>;
 using CodeLengthCode = Huffman<kCodeLengthRoot, std::size_t{1} << kCodeLengthRoot>;
 
-// Sizes the output, keeping its bytes, without filling the new ones where the library can (from
+// Sizes a string, keeping its bytes, without filling the new ones where the library can (from
 // C++23): the decoder writes each one before anything reads it, and the final size keeps only
 // those. Before C++23 they are zeroed.
 void GrowUnfilled(std::string& s, std::size_t n) {
@@ -226,60 +228,31 @@ void GrowUnfilled(std::string& s, std::size_t n) {
 #endif
 }
 
-// Decoding writes into a buffer that each thread keeps, so its pages are mapped and cached
-// from one stream to the next, and the result is copied out at its exact size: a stream that
-// fits costs one allocation of its own size. A longer stream moves on to storage of its own
-// (Decoder::Reserve).
-char* Scratch() {
-    thread_local std::unique_ptr<char[]> buffer;
-    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kInflateWorkspace);
-    return buffer.get();
-}
-
+// Decodes into pages (OutputPages): the thread's workspace, grown in place as the output is.
+// A caller that asks for a string and knows the size has it decoded straight into a string of
+// that size, which moves to pages only when the size proves short.
 class Decoder {
   public:
-    Decoder(std::string_view in, std::string& out, std::size_t cap, std::size_t expected)
+    Decoder(std::string_view in, std::size_t cap, std::size_t expected, bool toString)
         : p_(reinterpret_cast<const std::uint8_t*>(in.data())),
           begin_(p_),
           end_(p_ + in.size()),
-          result_(&out),
-          out_(Scratch()),
-          room_(std::min(cap, kInflateWorkspace)),
           cap_(cap) {
-        if (expected > 0) {
-            // Storage of the size the caller expects is the output's own from the start: it is
-            // written once, and never copied unless the size turns out otherwise. It is never
-            // more than the input can decode to, whatever a header claimed.
-            room_ = std::min({expected, cap, kMaxExpansion * in.size() + kFastRoom});
-            big_.reserve(room_);
-            GrowUnfilled(big_, room_);
-            out_ = big_.data();
+        // Never more than the input can decode to, whatever a header claimed.
+        const std::size_t start = std::min({expected, cap, kMaxExpansion * in.size() + kFastRoom});
+        if (toString && expected > 0) {
+            told_.reserve(start);
+            GrowUnfilled(told_, start);
+            out_ = told_.data();
+            room_ = start;
+            return;
         }
+        pages_.emplace();
+        if (start > pages_->room() && !pages_->Grow(0, start)) throw std::bad_alloc();
+        Point();
     }
 
-    InflateStatus Run() { return Finish(Blocks()); }
-    // Input bytes read so far; whole bytes still in the bit buffer were not.
-    std::size_t BytesRead() const { return static_cast<std::size_t>(p_ - begin_) - count_ / 8; }
-
-  private:
-    struct Counting {};
-    // A decoder that only counts what the rest of `from`'s input decodes to, from where `from`
-    // stands: it reads its own copy of the input position and writes nothing.
-    Decoder(Counting, const Decoder& from)
-        : p_(from.p_),
-          begin_(from.begin_),
-          end_(from.end_),
-          bits_(from.bits_),
-          count_(from.count_),
-          final_(from.final_),
-          counting_(true),
-          result_(nullptr),
-          out_(nullptr),
-          room_(from.cap_),
-          op_(from.op_),
-          cap_(from.cap_) {}
-
-    InflateStatus Blocks() {
+    InflateStatus Run() {
         InflateStatus st = InflateStatus::Ok;
         while (!final_ && st == InflateStatus::Ok) {
             if (!Need(3)) return InflateStatus::Truncated;
@@ -302,46 +275,33 @@ class Decoder {
         return st;
     }
 
-    InflateStatus Finish(InflateStatus st) {
-        if (big_.empty() || big_.capacity() - op_ > InflateSpare(op_)) {
-            // From the scratch buffer, or from storage of a size the caller expected that
-            // proved too large: a stream kept in memory holds little more than it decoded to.
-            result_->assign(out_, op_);
+    // Input bytes read so far; whole bytes still in the bit buffer were not.
+    std::size_t BytesRead() const { return static_cast<std::size_t>(p_ - begin_) - count_ / 8; }
+
+    ByteBuffer TakeBuffer() { return pages_->Finish(op_); }
+
+    void TakeString(std::string& result) {
+        if (pages_ && op_ < OutputPages::kOwnPages) {
+            result.assign(pages_->data(), op_);
+        } else if (pages_) {
+            // Handed over and freed once copied, so the pages go back to be reused, not kept
+            // by the workspace.
+            const ByteBuffer pages = pages_->Finish(op_);
+            result.assign(pages.data(), pages.size());
+        } else if (told_.capacity() - op_ > InflateSpare(op_)) {
+            // Storage of a size the caller expected that proved too large: a stream kept in
+            // memory holds little more than it decoded to.
+            result.assign(told_.data(), op_);
         } else {
-            big_.resize(op_);
-            result_->swap(big_);
+            told_.resize(op_);
+            result.swap(told_);
         }
-        return st;
     }
 
-    // The size the whole output will have, `pending` bytes from now, where those bytes are a
-    // symbol of the block coded by `lit` and `dist` that has just been read, or, without them,
-    // the next bytes of a stored block. Decoding stops counting at a fault or at the cap, so
-    // the size is then where the decoder will stop.
-    std::size_t CountTotal(std::size_t pending, const LiteralCode* lit, const DistanceCode* dist) {
-        Decoder c(Counting{}, *this);
-        InflateStatus st;
-        if (lit) {
-            c.op_ += pending;
-            if (c.op_ > cap_) return cap_;
-            st = c.Codes(*lit, *dist);
-        } else {
-            st = c.SkipStored(pending);
-        }
-        if (st == InflateStatus::Ok) st = c.Blocks();
-        return std::min(c.op_, cap_);
-    }
-
-    // Passes over the `n` bytes of a stored block that follow its header, counting those that
-    // are there: a block cut short keeps what arrived.
-    InflateStatus SkipStored(std::size_t n) {
-        const std::size_t held = std::min<std::size_t>(count_ / 8, n);
-        for (std::size_t i = 0; i < held; ++i) Drop(8);
-        bits_ = count_ ? bits_ : 0;
-        const std::size_t rest = std::min<std::size_t>(n - held, end_ - p_);
-        p_ += rest;
-        op_ += held + rest;
-        return held + rest == n ? InflateStatus::Ok : InflateStatus::Truncated;
+  private:
+    void Point() {
+        out_ = pages_->data();
+        room_ = std::min(cap_, pages_->room());
     }
 
     void Refill() {
@@ -397,27 +357,21 @@ class Decoder {
         return 0;
     }
 
-    // Makes room for n more bytes, within the cap; `lit` and `dist` code the block that the
-    // bytes come from, or are absent for a stored block. The output leaves the workspace, or
-    // storage of a size the caller expected that proves short, for storage of its final size,
-    // counted by a pass that only reads the codes of the rest. Since no guess can fall short,
-    // the stream is decoded once and moves at most once, and, unless the caller's size was
-    // wrong, the output never needs more than its own size beside the workspace. Counting costs
-    // about what decoding the rest would on streams that barely compress; that is the price of
-    // neither guessing nor holding two copies.
-    bool Reserve(std::size_t n, const LiteralCode* lit = nullptr,
-                 const DistanceCode* dist = nullptr) {
+    // Makes room for n more bytes, within the cap. Pages grow where they stand, so the bytes
+    // decoded so far stay put; a string of the caller's size that proves short moves to pages
+    // once.
+    bool Reserve(std::size_t n) {
         if (op_ + n <= room_) return true;
         if (n > cap_ - op_) return false;
-        const std::size_t want = CountTotal(n, lit, dist);
-        // Reserving in an empty string sizes it exactly; growing in place would double it.
-        std::string next;
-        next.reserve(want);
-        next.assign(out_, op_);  // copied rather than zeroed and then copied
-        GrowUnfilled(next, want);
-        big_.swap(next);
-        out_ = big_.data();
-        room_ = want;
+        if (!pages_) {
+            pages_.emplace();
+            if (!pages_->Grow(0, op_ + n)) throw std::bad_alloc();
+            std::memcpy(pages_->data(), told_.data(), op_);
+            std::string().swap(told_);
+        } else if (!pages_->Grow(op_, op_ + n)) {
+            throw std::bad_alloc();
+        }
+        Point();
         return true;
     }
 
@@ -441,7 +395,6 @@ class Decoder {
         const unsigned nlen = hdr[2] | hdr[3] << 8;
         if (len != (~nlen & 0xFFFFu)) return InflateStatus::BadStoredLength;
         if (!Reserve(len)) return InflateStatus::OutputLimit;
-        if (counting_) return SkipStored(len);
         unsigned done = 0;
         while (done < len && count_ >= 8) {
             out_[op_++] = static_cast<char>(Take(8));
@@ -557,7 +510,7 @@ class Decoder {
     }
 
     // Room the fast loop keeps at the end of the output: the longest match rounded up to the
-    // 16-byte chunks it is copied in.
+    // 32-byte steps a run of one byte is written in.
     static constexpr std::size_t kFastRoom = 258 + 32;
     // Input the fast loop keeps at the end: an iteration refills at most three times, each
     // reading eight bytes and advancing by at most seven.
@@ -578,13 +531,11 @@ class Decoder {
     static_assert(3 * kRootBits + kSubLength + kDistanceRoot <= kAfterRefill);
 
     // Decodes while input for the refills and room for a match with slack remain. Returns Ok
-    // when it stopped for one of them, kBlockEnd at the end of the block, or a fault. The
-    // counting decoder (kCount) reads the codes the same way, with the same bits between
-    // refills, and only adds up what they stand for.
+    // when it stopped for one of them, kBlockEnd at the end of the block, or a fault.
     // Each entry is consumed as soon as it is loaded, whatever it stands for, so that the next
     // look-up waits only on the shift; a length's extra bits are then read from the bits as
     // they were. Refills come after the next look-up has been issued.
-    template <bool kCount, class Lit, class Dist>
+    template <class Lit, class Dist>
     [[gnu::always_inline]] InflateStatus Fast(const Lit& lit, const Dist& dist) {
         const std::uint32_t* const lt = lit.table.data();
         const std::uint32_t* const dt = dist.table.data();
@@ -593,14 +544,11 @@ class Decoder {
         const std::uint8_t* const inLast = end_ - kFastInput;
         std::uint64_t bits = bits_;
         unsigned count = count_;
-        // Output: written through o, or only counted in n.
         char* const base = out_;
-        char* o = kCount ? nullptr : base + op_;
-        std::size_t n = op_;
-        const std::size_t last = room_ - kFastRoom;
-        char* const oLast = kCount ? nullptr : base + last;
-        auto produced = [&] { return kCount ? n : static_cast<std::size_t>(o - base); };
-        auto roomLeft = [&] { return kCount ? n <= last : o <= oLast; };
+        char* o = base + op_;
+        char* const oLast = base + room_ - kFastRoom;
+        auto produced = [&] { return static_cast<std::size_t>(o - base); };
+        auto roomLeft = [&] { return o <= oLast; };
         InflateStatus st = InflateStatus::Ok;
         auto refill = [&] {
             std::uint64_t v;
@@ -620,12 +568,7 @@ class Decoder {
                 (from & ((std::uint64_t{1} << Consumed(e)) - 1)) >> CodeLength(e));
             return static_cast<std::size_t>((e >> 16) + extra);
         };
-        auto literal = [&](std::uint32_t e) {
-            if constexpr (kCount)
-                ++n;
-            else
-                *o++ = static_cast<char>(e >> 16);
-        };
+        auto literal = [&](std::uint32_t e) { *o++ = static_cast<char>(e >> 16); };
         if (in > inLast || !roomLeft()) return st;
         refill();
         std::uint32_t e = lt[bits & lmask];
@@ -694,10 +637,7 @@ class Decoder {
             // Look up the next code before copying, so that the two overlap.
             e = lt[bits & lmask];
             refill();
-            if constexpr (kCount)
-                n += len;
-            else
-                o = CopyMatch(o, distance, len);
+            o = CopyMatch(o, distance, len);
         } while (in <= inLast && roomLeft());
         p_ = in;
         bits_ = bits;
@@ -707,7 +647,7 @@ class Decoder {
     }
 
     // Writes a match of `len` bytes from `distance` back at o, with room for the longest match
-    // rounded up to 16 bytes; returns the end of the match.
+    // rounded up to 32 bytes; returns the end of the match.
     [[gnu::always_inline]] static char* CopyMatch(char* o, std::size_t distance, std::size_t len) {
         const char* s = o - distance;
         if (distance >= 16) {
@@ -721,10 +661,13 @@ class Decoder {
             std::memcpy(o + 16, s + 16, 8);
             for (std::size_t i = 24; i < len; i += 8) std::memcpy(o + i, s + i, 8);
         } else if (distance == 1) {
-            // A run of one byte, sixteen at a time.
+            // A run of one byte, thirty-two at a time.
             const std::uint64_t v = 0x0101010101010101u * static_cast<std::uint8_t>(*s);
             const std::uint64_t run[2] = {v, v};
-            for (std::size_t i = 0; i < len; i += 16) std::memcpy(o + i, run, 16);
+            for (std::size_t i = 0; i < len; i += 32) {
+                std::memcpy(o + i, run, 16);
+                std::memcpy(o + i + 16, run, 16);
+            }
         } else {
             // A pattern shorter than eight bytes: write its first eight bytes one by one,
             // then repeat them in steps of a whole number of periods.
@@ -738,39 +681,36 @@ class Decoder {
     // Decodes one block's codes.
     // The block decoder is built twice on x86-64: for any processor, and with BMI2, whose
     // shifts take the count in any register and leave the flags alone (the loop shifts by a
-    // table entry's bit count at every code). The processor picks one at run time. Each is
-    // built for decoding and for counting (kCount), so neither loop tests which it is doing.
+    // table entry's bit count at every code). The processor picks one at run time.
     InflateStatus Codes(const LiteralCode& lit, const DistanceCode& dist) {
 #if defined(__x86_64__)
         static const bool bmi2 = __builtin_cpu_supports("bmi2");
-        if (bmi2) return counting_ ? CodesBmi2<true>(lit, dist) : CodesBmi2<false>(lit, dist);
+        if (bmi2) return CodesBmi2(lit, dist);
 #endif
-        return counting_ ? CodesAny<true>(lit, dist) : CodesAny<false>(lit, dist);
+        return CodesAny(lit, dist);
     }
 #if defined(__x86_64__)
-    template <bool kCount>
     [[gnu::target("bmi2")]] InflateStatus CodesBmi2(const LiteralCode& lit,
                                                     const DistanceCode& dist) {
-        return CodesAny<kCount>(lit, dist);
+        return CodesAny(lit, dist);
     }
 #endif
 
-    template <bool kCount>
     [[gnu::always_inline]] InflateStatus CodesAny(const LiteralCode& lit,
                                                   const DistanceCode& dist) {
         for (;;) {
             // Fast path: the state lives in locals meanwhile, since stores of output bytes
             // would otherwise make the compiler reload it after every byte.
             if (static_cast<std::size_t>(end_ - p_) >= kFastInput && room_ - op_ >= kFastRoom) {
-                const InflateStatus st = Fast<kCount>(lit, dist);
+                const InflateStatus st = Fast(lit, dist);
                 if (st != InflateStatus::Ok) return st == kBlockEnd ? InflateStatus::Ok : st;
             }
             std::uint32_t e = 0;
             if (const int st = Decode(lit, e); st < 0)
                 return st == -2 ? InflateStatus::Truncated : InflateStatus::InvalidCode;
             if (IsLiteral(e)) {
-                if (op_ >= room_ && !Reserve(1, &lit, &dist)) return InflateStatus::OutputLimit;
-                if constexpr (!kCount) out_[op_] = static_cast<char>(e >> 16);
+                if (op_ >= room_ && !Reserve(1)) return InflateStatus::OutputLimit;
+                out_[op_] = static_cast<char>(e >> 16);
                 ++op_;
                 continue;
             }
@@ -784,11 +724,8 @@ class Decoder {
             if (!Need(ExtraBits(e))) return InflateStatus::Truncated;
             const std::size_t distance = (e >> 16) + Take(ExtraBits(e));
             if (distance > op_) return InflateStatus::BadDistance;
-            if (!Reserve(len, &lit, &dist)) return InflateStatus::OutputLimit;
-            if constexpr (kCount)
-                op_ += len;
-            else
-                Copy(len, distance, room_ - op_ >= len + 8);
+            if (!Reserve(len)) return InflateStatus::OutputLimit;
+            Copy(len, distance, room_ - op_ >= len + 8);
         }
     }
 
@@ -797,11 +734,10 @@ class Decoder {
     const std::uint8_t* end_;
     std::uint64_t bits_ = 0;
     unsigned count_ = 0;
-    bool final_ = false;     // the block being read is the last
-    bool counting_ = false;  // sizes the output without writing it
-    std::string* result_;
-    std::string big_;   // the output once it outgrows the scratch buffer
-    char* out_;         // where decoding writes: the scratch buffer, or big_
+    bool final_ = false;  // the block being read is the last
+    std::optional<OutputPages> pages_;
+    std::string told_;  // storage of the size a caller expected, until it proves short
+    char* out_;         // where decoding writes: the pages, or told_
     std::size_t room_;  // bytes of out_ there is room for
     std::size_t op_ = 0;
     std::size_t cap_;
@@ -833,18 +769,26 @@ const char* InflateStatusText(InflateStatus status) {
     return "unknown fault";
 }
 
-InflateStatus Inflate(std::string_view input, std::string& output, std::size_t maxOutput,
+InflateStatus Inflate(std::string_view input, ByteBuffer& output, std::size_t maxOutput,
                       std::size_t expected, std::size_t* consumed) {
-    std::string out;
-    Decoder dec(input, out, maxOutput, expected);
+    Decoder dec(input, maxOutput, expected, false);
     const InflateStatus st = dec.Run();
     if (consumed) *consumed = dec.BytesRead();
-    output = std::move(out);
+    output = dec.TakeBuffer();
     return st;
 }
 
-std::string InflateZlibOrThrow(std::string_view input, std::size_t maxOutput) {
-    std::string out;
+InflateStatus Inflate(std::string_view input, std::string& output, std::size_t maxOutput,
+                      std::size_t expected, std::size_t* consumed) {
+    Decoder dec(input, maxOutput, expected, true);
+    const InflateStatus st = dec.Run();
+    if (consumed) *consumed = dec.BytesRead();
+    dec.TakeString(output);
+    return st;
+}
+
+ByteBuffer InflateZlibOrThrow(std::string_view input, std::size_t maxOutput) {
+    ByteBuffer out;
     const InflateStatus st =
         Inflate(input.size() >= 2 ? input.substr(2) : std::string_view{}, out, maxOutput);
     if (st != InflateStatus::Ok)

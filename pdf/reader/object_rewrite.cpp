@@ -246,24 +246,25 @@ std::string RewriteObjectText(std::string_view t, const RewriteHooks& hooks) {
     return out;
 }
 
-std::string DecodeFilters(const std::string& data, const std::string& filter,
-                          const std::string& decodeParms, std::size_t maxOutput) {
+ByteBuffer DecodeFilters(const std::string& data, const std::string& filter,
+                         const std::string& decodeParms, std::size_t maxOutput) {
     const std::vector<std::string> names = FilterNames(filter);
-    if (names.empty()) return data;
+    if (names.empty()) return ByteBuffer(data);
     // A predictor would need undoing after inflation; content streams do not use one. Each
     // dictionary of the parameters (an array holds one per filter) is asked.
     ParseCursor parms(decodeParms);
     for (std::int64_t at = parms.Find("<<", 1); at != 0; at = parms.Find("<<", at + 2))
         if (parms.FindKey("Predictor", at) && LeadingNumber(parms.ReadValue()) > 1)
             Invalid("predictor in content stream");
-    std::string out = data;
+    // Each stage reads the one before it: the stored data first.
+    ByteBuffer out;
+    std::string_view in = data;
     for (const std::string& name : names) {
         if (name != "FlateDecode") Invalid("content stream filter /" + name + " is not supported");
-        const std::size_t cap = std::min(maxOutput, out.size() * 1032 + 1024);
-        std::string next;
+        const std::size_t cap = std::min(maxOutput, in.size() * 1032 + 1024);
+        ByteBuffer next;
         const InflateStatus st =
-            Inflate(out.size() >= 2 ? std::string_view(out).substr(2) : std::string_view{}, next,
-                    cap);
+            Inflate(in.size() >= 2 ? in.substr(2) : std::string_view{}, next, cap);
         // The size is checked here as well: the ceiling is what this caller promises.
         if ((st == InflateStatus::OutputLimit && cap == maxOutput) || next.size() > maxOutput)
             Invalid("stream decodes to more than " + std::to_string(maxOutput) + " bytes");
@@ -271,6 +272,7 @@ std::string DecodeFilters(const std::string& data, const std::string& filter,
             throw platform::RunError(platform::kErrInvalidData,
                                      std::string("Inflate failed: ") + InflateStatusText(st));
         out = std::move(next);
+        in = out;
     }
     return out;
 }

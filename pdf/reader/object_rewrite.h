@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/reader/byte_buffer.h"
+
 namespace dw {
 
 struct RewriteHooks {
@@ -38,7 +40,7 @@ std::string HexStringBytes(std::string_view body);
 // decoded content of one imported page: far beyond a real page, and what a document pays for
 // each page of a hostile source.
 inline constexpr std::size_t kDecodeCeiling = std::size_t{32} << 20;
-std::string DecodeFilters(const std::string& data, const std::string& filter,
+ByteBuffer DecodeFilters(const std::string& data, const std::string& filter,
                           const std::string& decodeParms, std::size_t maxOutput = kDecodeCeiling);
 
 // The four numbers of a rectangle "[x1 y1 x2 y2]", ordered so that the first corner is the

@@ -175,7 +175,7 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                 // for all the pages that name it, and the ceiling holds for the whole: one small
                 // bomb named many times must not multiply.
                 for (std::size_t i = 0; i < refs.size(); ++i) {
-                    const std::string& piece = src->DecodedContent(refs[i]);
+                    const std::string_view piece = src->DecodedContent(refs[i]);
                     if (data.size() + (i > 0 ? 1 : 0) + piece.size() > dw::kDecodeCeiling)
                         Invalid("content streams decode to more than " +
                                 std::to_string(dw::kDecodeCeiling) + " bytes");

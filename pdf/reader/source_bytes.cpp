@@ -22,10 +22,13 @@ namespace {
         platform::ErrorDescription(platform::kErrDeviceIO) + ": the file " + when);
 }
 
+// The same file with the same content, as far as its identity tells: device, inode, size and
+// modification time. The inode's change time is left out: a new mode or a new link to the file
+// moves it and changes no byte. A rewrite to the same size within one tick of the clock that
+// stamps the times cannot be told.
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 // A share's file may change on another machine without its size or times telling this one at

@@ -41,6 +41,8 @@ class SourceBytes {
     // Gives up the bytes of a file, keeping what tells the file apart.
     void Release();
     bool IsOpen() const { return open_; }
+    // The file as it was first opened (device, inode, size, times); null before.
+    const struct stat* Identity() const { return known_ ? &identity_ : nullptr; }
     // Whether the bytes held are a mapping, which costs no memory of its own.
     bool IsMapped() const { return static_cast<bool>(mapping_); }
     // The file's bytes while it is open; empty otherwise.

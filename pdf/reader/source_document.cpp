@@ -167,19 +167,17 @@ std::uint8_t Paeth(int a, int b, int c) {
     return static_cast<std::uint8_t>(c);
 }
 
-// Undoes PNG row prediction, one byte per pixel, rows of `columns` bytes after a type byte, in
-// place: a row moves down by as many bytes as rows before it, so each byte is written at or
-// before where it is read, and the row above is already undone. Each row's type is taken once,
-// so that the loop over its bytes does one thing.
-void UnpredictPng(std::string& data, std::size_t columns) {
+// Undoes PNG row prediction, one byte per pixel, rows of `columns` bytes after a type byte. Each
+// row's type is taken once, so that the loop over its bytes does one thing.
+std::string UnpredictPng(std::string_view data, std::size_t columns) {
     const std::size_t stored = columns + 1;
     const std::size_t rows = data.size() / stored;
+    std::string out(rows * columns, '\0');
     const std::vector<std::uint8_t> zeros(columns, 0);
-    auto* bytes = reinterpret_cast<std::uint8_t*>(data.data());
     const std::uint8_t* above = zeros.data();
     for (std::size_t r = 0; r < rows; ++r) {
-        const std::uint8_t* in = bytes + r * stored + 1;
-        std::uint8_t* row = bytes + r * columns;
+        const auto* in = reinterpret_cast<const std::uint8_t*>(data.data()) + r * stored + 1;
+        auto* row = reinterpret_cast<std::uint8_t*>(out.data()) + r * columns;
         const auto put = [&](std::size_t i, int v) { row[i] = static_cast<std::uint8_t>(v); };
         switch (in[-1]) {
             case 0:
@@ -200,12 +198,11 @@ void UnpredictPng(std::string& data, std::size_t columns) {
                     put(i, in[i] + Paeth(i ? row[i - 1] : 0, above[i], i ? above[i - 1] : 0));
                 break;
             default:
-                for (std::size_t i = 0; i < columns; ++i) row[i] = 0;  // an unknown type
-                break;
+                break;  // an unknown type leaves a row of zeros
         }
         above = row;
     }
-    data.resize(rows * columns);
+    return out;
 }
 
 // A byte offset as a table entry holds it (SourceXrefEntry::ByteOffset).
@@ -531,28 +528,19 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
         if (cur.FindKey("Predictor", after))
             predictor = RoundToLong(LeadingNumber(cur.ReadValue()));
     }
-    std::vector<std::int64_t> index;
-    if (cur.FindKey("Index", 1)) index = ArrayNumbers(cur.ReadValue());
-    if (index.empty()) index = {0, size};
-    // The rows take the bytes that /Index and /W tell: the data are decoded straight into storage
-    // of that size, which the decoder holds to what the data can decode to.
-    std::uint64_t listed = 0;  // each count is below 2^40
-    for (std::size_t p = 0; p + 1 < index.size(); p += 2)
-        listed += static_cast<std::uint64_t>(std::max<std::int64_t>(index[p + 1], 0));
-    const std::uint64_t stride = predictor >= 10 ? static_cast<std::uint64_t>(std::max<std::int64_t>(columns, 1)) + 1
-                                                 : static_cast<std::uint64_t>(w[0] + w[1] + w[2]);
-    const auto expected =
-        static_cast<std::size_t>(std::min<std::uint64_t>(listed, std::uint64_t{1} << 40) * stride);
-    std::string data = DecodeStream(obj.StreamData, obj.Filter, false, expected);
+    ByteBuffer data = DecodeStream(obj.StreamData, obj.Filter);
     if (predictor >= 10) {
         if (columns <= 0) columns = 1;
         if (columns > static_cast<std::int64_t>(data.size())) Invalid("bad /Columns");
-        UnpredictPng(data, static_cast<std::size_t>(columns));
+        data = ByteBuffer(UnpredictPng(data, static_cast<std::size_t>(columns)));
     } else if (predictor > 1) {
         Invalid("unsupported predictor in cross-reference stream");
     }
     const auto rowLength = static_cast<std::size_t>(w[0] + w[1] + w[2]);
     const std::size_t rows = data.size() / rowLength;
+    std::vector<std::int64_t> index;
+    if (cur.FindKey("Index", 1)) index = ArrayNumbers(cur.ReadValue());
+    if (index.empty()) index = {0, size};
     std::size_t row = 0;
     // The field widths as locals, which the stores into the table below cannot change.
     const int w0 = static_cast<int>(w[0]), w1 = static_cast<int>(w[1]),
@@ -597,12 +585,12 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
     return prev;
 }
 
-std::string SourceDocument::DecodeStream(const std::string& data, const std::string& filter,
-                                         bool again, std::size_t expected) {
+ByteBuffer SourceDocument::DecodeStream(const std::string& data, const std::string& filter,
+                                        bool again) {
     std::string f;
     for (char c : filter)
         if (c != '[' && c != ']' && !IsWhite(c)) f += c;
-    if (f.empty()) return data;
+    if (f.empty()) return ByteBuffer(data);
     if (f.front() != '/' || NameText(std::string_view(f).substr(1)) != "FlateDecode")
         Invalid("unsupported filter " + filter);
     // One stream may decode to what may be held at once; the streams of one opening decode to
@@ -625,10 +613,9 @@ std::string SourceDocument::DecodeStream(const std::string& data, const std::str
     const std::size_t own =
         std::min(data.size() * 1032 + 1024, static_cast<std::size_t>(HeldStreamBound()));
     const std::size_t cap = std::min(own, static_cast<std::size_t>(left));
-    std::string out;
+    ByteBuffer out;
     const InflateStatus st =
-        Inflate(std::string_view(data).substr(std::min<std::size_t>(2, data.size())), out, cap,
-                std::min(expected, cap));
+        Inflate(std::string_view(data).substr(std::min<std::size_t>(2, data.size())), out, cap);
     spent += static_cast<std::int64_t>(out.size());
     if (st == InflateStatus::Ok) return out;
     if (st == InflateStatus::OutputLimit) {
@@ -909,7 +896,7 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
         std::int64_t count = 0, first = 0;
         if (cur.FindKey("N", 1)) count = RoundToLong(LeadingNumber(cur.ReadValue()));
         if (cur.FindKey("First", 1)) first = RoundToLong(LeadingNumber(cur.ReadValue()));
-        std::string data = DecodeStream(obj.StreamData, obj.Filter, decodedStreams_.contains(n));
+        ByteBuffer data = DecodeStream(obj.StreamData, obj.Filter, decodedStreams_.contains(n));
         obj.StreamData = {};
         if (first < 1 || first > static_cast<std::int64_t>(data.size()) || count < 0 ||
             count > first)
@@ -944,7 +931,7 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
             }
         }
         // The decoded data become the text in place: a copy would hold the stream twice.
-        data.erase(0, static_cast<std::size_t>(first - 1));
+        data.RemovePrefix(static_cast<std::size_t>(first - 1));
         s.Text = std::move(data);
         if (parts.size() < static_cast<std::size_t>(2 * count))
             Invalid("short object stream header");

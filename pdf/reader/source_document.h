@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/reader/byte_buffer.h"
 #include "pdf/reader/page_tree.h"
 #include "pdf/reader/parse_cursor.h"
 #include "pdf/reader/source_bytes.h"
@@ -51,7 +52,7 @@ struct ObjectStream {
     std::int32_t Count = 0;
     std::vector<std::int32_t> ObjectNumbers;  // 0 .. Count; element Count is 0
     std::vector<std::int64_t> ObjectOffsets;  // 0 .. Count; element Count is Text's length
-    std::string Text;                         // decoded data from one character before /First
+    ByteBuffer Text;                          // decoded data from one character before /First
 };
 
 // An object as the loader returns it.
@@ -109,6 +110,8 @@ class SourceDocument {
         seenNow_ = true;
     }
     bool IsOpen() const { return file_.IsOpen(); }
+    // The file as it was first opened; null before.
+    const struct stat* FileIdentity() const { return file_.Identity(); }
     // For tests and harnesses: use these bytes as the file.
     void OpenBytes(std::string bytes);
     // Gives up what the source holds for reading while another source is in use: its decoded
@@ -173,9 +176,8 @@ class SourceDocument {
     // or FlateDecode as a name or a one-element array. Anything else is an error, and so is
     // output beyond HeldStreamBound, or beyond what is left of OpeningDecodeBound; `again` for a
     // stream that decoded whole before, which was let go, charged to RedecodeBound instead.
-    // `expected`, where the caller knows it, is the size the data should decode to.
-    std::string DecodeStream(const std::string& data, const std::string& filter,
-                             bool again = false, std::size_t expected = 0);
+    ByteBuffer DecodeStream(const std::string& data, const std::string& filter,
+                            bool again = false);
     // Bytes of decoded object streams held at once, the streams used longest ago dropped first,
     // and the most that one stream may decode to: far beyond the streams of real files, and a
     // bound on what a small hostile file holds.
@@ -203,7 +205,7 @@ class SourceDocument {
     // Content stream n decoded by its filters for import, at most kDecodeCeiling bytes. Kept,
     // failure too, so that pages sharing a stream decode it once; what is kept stays within
     // kDecodeCeiling in all. The text holds until the next call or ForgetDecoded.
-    const std::string& DecodedContent(std::int32_t n);
+    std::string_view DecodedContent(std::int32_t n);
     void ForgetDecoded();
 
     // Most entries a file of this size may declare.
@@ -294,7 +296,7 @@ class SourceDocument {
     std::set<std::int32_t> decodedStreams_;  // decoded at least once
     std::set<std::int32_t> hintedStreams_;   // whose objects' KidHint is told
     std::int64_t streamTextKnown_ = 0;       // their decoded text, each counted once
-    std::map<std::int32_t, std::string> decoded_;
+    std::map<std::int32_t, ByteBuffer> decoded_;
     std::map<std::int32_t, platform::RunError> undecodable_;
     std::size_t decodedBytes_ = 0;
     PageWalk walk_;

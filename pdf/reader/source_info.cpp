@@ -89,6 +89,7 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
             break;
         }
     }
+    const bool readNow = found == 0;
     if (found == 0) {
         if (reader_.SourceCount == INT16_MAX) {
             record(platform::RunError(platform::kErrOverflow,
@@ -192,6 +193,9 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
     }
     reader_.SourceIndex = found;
     dw::SourceDocument& d = *reader_.Sources[found - 1];
+    // A source read just now is the file this call opened, whatever the name held when it was
+    // looked at before: another file may have been renamed over it in between.
+    if (readNow && d.FileIdentity()) seen = *d.FileIdentity();
     d.Seen(seen);
     PDFTitle = d.InfoTitle;
     PDFAuthor = d.InfoAuthor;

@@ -23,18 +23,4 @@ std::string TrimRight(std::string_view text) {
                                                      : text.substr(0, end + 1));
 }
 
-std::string UpperAnsi(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
-            c = static_cast<char>(u - 0x20);
-        else if (u == 0x9A || u == 0x9C || u == 0x9E)  // s, oe, z with their marks
-            c = static_cast<char>(u - 0x10);
-        else if (u == 0xFF)  // y with diaeresis
-            c = static_cast<char>(0x9F);
-    }
-    return out;
-}
-
 }  // namespace printers

@@ -37,9 +37,6 @@ void DrawFields(FormCanvas& canvas, std::span<const TextSpot> spots, const Field
 // The text without its trailing blanks.
 std::string TrimRight(std::string_view text);
 
-// Upper case in the ANSI code page: a-z and the accented letters that have a capital in it.
-std::string UpperAnsi(std::string_view text);
-
 // Whether a record is marked as in use: "$" as its first character.
 inline bool InUse(std::string_view record) {
     return !record.empty() && record.front() == '$';

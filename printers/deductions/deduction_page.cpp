@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/text.h"
 #include "printers/common/conversions.h"
 #include "printers/common/printer_run.h"
 #include "printers/deductions/deduction_records.h"
@@ -98,7 +99,7 @@ void DeductionPages::Page(const FieldTable& employee) {
     canvas_.DrawText(11.0f, 3.8f, employee[6], 1);
     canvas_.DrawText(16.4f, 3.8f, employee[7], 1);
     canvas_.DrawText(3.5f, 4.6f, header_[1], 1);
-    canvas_.DrawText(11.0f, 4.6f, printers::UpperAnsi(employee[10]), 1);
+    canvas_.DrawText(11.0f, 4.6f, platform::UpperAnsi(employee[10]), 1);
     canvas_.SetFont("CourierNew", 9, 1, 0);
     canvas_.DrawText(11.3f, 6.3f, header_[3], 1);
 

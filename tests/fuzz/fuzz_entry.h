@@ -22,8 +22,8 @@
 
 namespace fuzzentry {
 
-// Beyond the decoder's workspace, so that outputs that move to storage of their own, and the
-// passes that size it, are compared as well.
+// Beyond the decoder's workspace, so that outputs that grow the pages they are decoded into are
+// compared as well.
 constexpr std::size_t kInflateCap = std::size_t{3} << 20;
 
 // zlib's raw inflate, for comparison; false when zlib rejects the data or exceeds the cap.
@@ -50,11 +50,11 @@ inline bool ZlibInflateRaw(const std::uint8_t* data, std::size_t size, std::stri
 
 // Our decoder and zlib must agree on every input: both succeed with the same bytes, or both fail.
 inline void Inflate(const std::uint8_t* data, std::size_t size) {
-    std::string ours;
+    dw::ByteBuffer ours;
     const auto st =
         dw::Inflate(std::string_view(reinterpret_cast<const char*>(data), size), ours, kInflateCap);
     if (ours.size() > kInflateCap) std::abort();
-    // Storage of its size, whether it stayed in the workspace or outgrew it.
+    // Storage of its size, whether copied out of the workspace or kept in the pages it grew.
     if (ours.capacity() - ours.size() > dw::InflateSpare(ours.size())) std::abort();
     std::string theirs;
     const bool zlibOk = ZlibInflateRaw(data, size, theirs);
@@ -62,8 +62,8 @@ inline void Inflate(const std::uint8_t* data, std::size_t size) {
         if (st != dw::InflateStatus::Ok || ours != theirs) std::abort();
     }
     if (st == dw::InflateStatus::Ok && !zlibOk && theirs.size() < kInflateCap) std::abort();
-    // A known size only says where the output is written: right, short, long or beyond what
-    // the input can give, the result is the same.
+    // A known size only says where the output is written (here into a string, as image rows
+    // are): right, short, long or beyond what the input can give, the result is the same.
     const std::size_t sizes[] = {theirs.size(), theirs.size() / 2 + 1,
                                  theirs.size() + 1 + size % 5000, std::size_t{1} << 40};
     std::string known;

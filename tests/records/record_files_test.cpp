@@ -272,6 +272,8 @@ TEST_F(RecordFilesTest, OwnerOnlyFilesAreCreatedAndKeptPrivate) {
          [](RecordFiles& f) { return f.OpenRandom(records::Access::kOwnerOnly); }, 0600},
         {"stricter than needed", 0400,
          [](RecordFiles& f) { return f.OpenRandom(records::Access::kOwnerOnly); }, 0400},
+        {"read-only for all before: stays read-only", 0444,
+         [](RecordFiles& f) { return f.OpenRandom(records::Access::kOwnerOnly); }, 0400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,7 @@
 #include "records/users.h"
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -18,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/file_replacement.h"
 #include "records_env.h"
+#include "tests/support/other_user.h"
 #include "tests/support/umask_setting.h"
 
 namespace {
@@ -197,10 +195,10 @@ TEST_F(UsersTest, LegacyFileIsReadAndMigratedAtTheFirstSuccessfulLogin) {
 TEST_F(UsersTest, CutOrDamagedFileIsReportedAndNeitherLoadedNorRewritten) {
     auto report = [](const std::string& problem) {
         return "Il file c:\\wqorm\\user.dat " + problem +
-               ". Nessun accesso e' possibile: ripristinarlo da una copia.";
+               ". Nessun accesso \xE8 possibile: ripristinarlo da una copia.";
     };
-    const std::string noPasswords = "e' danneggiato: mancano le password degli utenti";
-    const std::string noUsers = "e' danneggiato: il primo record non contiene gli utenti";
+    const std::string noPasswords = "\xE8 danneggiato: mancano le password degli utenti";
+    const std::string noUsers = "\xE8 danneggiato: il primo record non contiene gli utenti";
     struct Case {
         const char* name;
         bool legacy;  // damage a legacy file instead of a hashed one
@@ -221,11 +219,11 @@ TEST_F(UsersTest, CutOrDamagedFileIsReportedAndNeitherLoadedNorRewritten) {
          noUsers},
         {"record 1 one character short", false, [](std::string& b) { b[0] = '\x21'; }, noUsers},
         {"cut inside record 1", false, [](std::string& b) { b.resize(290); },
-         "e' danneggiato: finisce dentro il primo record (290 byte)"},
+         "\xE8 danneggiato: finisce dentro il primo record (290 byte)"},
         {"legacy file cut inside record 1", true, [](std::string& b) { b.resize(300); },
-         "e' danneggiato: finisce dentro il primo record (300 byte)"},
+         "\xE8 danneggiato: finisce dentro il primo record (300 byte)"},
         {"legacy file cut before its padding", true, [](std::string& b) { b.resize(599); },
-         "e' danneggiato: finisce dentro il primo record (599 byte)"},
+         "\xE8 danneggiato: finisce dentro il primo record (599 byte)"},
         {"legacy file with part of a second record", true, [](std::string& b) { b.resize(700); },
          noPasswords},
         {"not a users text", false, [](std::string& b) { b.replace(2, 1, "X"); }, noUsers},
@@ -264,7 +262,7 @@ TEST_F(UsersTest, CutOrDamagedFileIsReportedAndNeitherLoadedNorRewritten) {
         u.NewPassword[3] = "Nuova";
         EXPECT_FALSE(records::SaveUsers(files, u, reply));
         EXPECT_EQ(Texts(), (std::vector<std::string>{
-                               "Conferma ", report("e' danneggiato e non viene riscritto")}));
+                               "Conferma ", report("\xE8 danneggiato e non viene riscritto")}));
         EXPECT_TRUE(ReadBytes(UserFile()) == bytes) << "the file was rewritten";
         std::filesystem::remove(UserFile());
     }
@@ -388,19 +386,6 @@ TEST_F(UsersTest, UserFileIsCreatedPrivateWhateverTheUmask) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// Drops root for the user nobody, keeping only the right to search folders: the temporary folder
-// that holds the test's drives may be private to root (as mktemp -d makes it), and nobody must
-// still reach the files inside. Writing, and changing a file's mode, stay as nobody's.
-bool BecomeNobodyWhoCanStillReachTheTestFolder() {
-    if (prctl(PR_SET_KEEPCAPS, 1) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return false;
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    const unsigned bit = 1u << (CAP_DAC_READ_SEARCH % 32);
-    data[CAP_DAC_READ_SEARCH / 32].effective = bit;
-    data[CAP_DAC_READ_SEARCH / 32].permitted = bit;
-    return syscall(SYS_capset, &header, data) == 0;
-}
-
 TEST_F(UsersTest, FileThatCannotBeMadePrivateIsReportedAndNotWritten) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file another user cannot chmod";
     UserTable saved = SampleTable();
@@ -415,7 +400,7 @@ TEST_F(UsersTest, FileThatCannotBeMadePrivateIsReportedAndNotWritten) {
 
     // Runs as nobody in a child process, which ends with 0 when all went as it should.
     auto asAnotherUser = [&] {
-        bool ok = BecomeNobodyWhoCanStillReachTheTestFolder();
+        bool ok = testsupport::BecomeNobodyWhoCanStillReachTheTestFolder();
         UserTable u;
         records::LoadUsers(files, u);
         ok = ok && Texts() == std::vector<std::string>{refused};

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -519,6 +520,16 @@ TEST_F(LoginsTest, OperatorsFormBrowsesEditsAndDeletes) {
     EXPECT_TRUE(form.isNull());
 }
 
+// Unloads the form when the scope ends: a failed assertion must not leave it open for the tests
+// that follow.
+template <class F>
+auto UnloadAtEnd(QPointer<F>& form) {
+    return qScopeGuard([&form] {
+        if (form) form->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+}
+
 // Logs in through the form made by make, after reach has highlighted a row of its list: another
 // operator's password is refused, the highlighted operator's is taken.
 template <class F>
@@ -526,9 +537,12 @@ void LoginAfter(LoginsTest* test, const std::function<F*()>& make,
                 const std::function<void(QListWidget*)>& reach, int highlighted) {
     const char* const passwords[] = {"", "Primo1", "MiXed"};
     QPointer<F> form = make();
+    const auto unload = UnloadAtEnd(form);
     reach(form->Lista);
+    // The row framed as current is the row highlighted.
     ASSERT_EQ(form->Lista->selectedItems().size(), 1);
     EXPECT_EQ(form->Lista->row(form->Lista->selectedItems().front()), highlighted - 1);
+    EXPECT_EQ(form->Lista->currentRow(), highlighted - 1);
     shell::ShellState& st = test->session_->state;
     auto& shown = test->messages_->shown;
     shown.clear();
@@ -543,8 +557,6 @@ void LoginAfter(LoginsTest* test, const std::function<F*()>& make,
     EXPECT_TRUE(st.LoggedIn);
     EXPECT_EQ(st.ActiveUser, highlighted);
     EXPECT_EQ(shown.size(), 1u);
-    if (form) form->Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(LoginsTest, TheHighlightedOperatorLogsInHoweverItsRowWasReached) {
@@ -558,9 +570,14 @@ TEST_F(LoginsTest, TheHighlightedOperatorLogsInHoweverItsRowWasReached) {
             << std::string("\x04\x00", 2) << year << std::string(4, '\0');
 
     using List = QListWidget*;
-    auto keys = [](List l, std::initializer_list<Qt::Key> ks) {
+    auto keys = [](List l, std::initializer_list<Qt::Key> ks,
+                   Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         l->setFocus();
-        for (Qt::Key k : ks) QTest::keyClick(l, k);
+        for (Qt::Key k : ks) QTest::keyClick(l, k, modifiers);
+    };
+    auto ctrlClick = [](List l, int row) {
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          l->visualItemRect(l->item(row)).center());
     };
     const struct Case {
         const char* what;
@@ -587,6 +604,44 @@ TEST_F(LoginsTest, TheHighlightedOperatorLogsInHoweverItsRowWasReached) {
          2},
         {"End, then Home", [&](List l) { keys(l, {Qt::Key_End, Qt::Key_Home}); }, 1},
         {"typing its first letter", [&](List l) { keys(l, {Qt::Key_R}); }, 2},
+        // From no row, the first move picks row 1, End the last row.
+        {"the first Down", [&](List l) { keys(l, {Qt::Key_Down}); }, 1},
+        {"Down twice", [&](List l) { keys(l, {Qt::Key_Down, Qt::Key_Down}); }, 2},
+        {"the first Up", [&](List l) { keys(l, {Qt::Key_Up}); }, 1},
+        {"the first Home", [&](List l) { keys(l, {Qt::Key_Home}); }, 1},
+        {"PageDown, then Home", [&](List l) { keys(l, {Qt::Key_PageDown, Qt::Key_Home}); }, 1},
+        {"End, then Up seven times, with the focus given by Shift+Tab",
+         [&](List l) {
+             l->setFocus();
+             QTest::keyClick(l, Qt::Key_Tab);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+             ASSERT_TRUE(l->hasFocus());
+             for (Qt::Key k : {Qt::Key_End, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up,
+                               Qt::Key_Up, Qt::Key_Up, Qt::Key_Up})
+                 QTest::keyClick(l, k);
+         },
+         2},
+        // A pick moves but is never undone.
+        {"a Ctrl+click on the chosen Rossi",
+         [&](List l) {
+             ClickRow(l, 1);
+             ctrlClick(l, 1);
+         },
+         2},
+        {"Ctrl+Down from Bianchi",
+         [&](List l) {
+             ClickRow(l, 0);
+             keys(l, {Qt::Key_Down}, Qt::ControlModifier);
+         },
+         2},
+        {"a click below the last row after Rossi",
+         [&](List l) {
+             ClickRow(l, 1);
+             const QPoint below(5, l->viewport()->height() - 2);
+             ASSERT_EQ(l->itemAt(below), nullptr);
+             QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, below);
+         },
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -604,6 +659,99 @@ TEST_F(LoginsTest, TheHighlightedOperatorLogsInHoweverItsRowWasReached) {
             LoginAfter<shell::Logut>(
                 this, [this] { return Show(new shell::Logut(*session_)); }, c.reach, c.highlighted);
         }
+    }
+}
+
+// The list's rows as drawn.
+QImage Drawn(QListWidget* list) { return list->viewport()->grab().toImage(); }
+
+// Drives a login whose first operator, Admin, has the password "Primo1": open shows the form
+// (first and second time), cancel closes it. Until a row is picked, nothing is drawn as chosen,
+// whether the list has the focus or not, and Admin's password is refused; the first Down picks
+// Admin.
+template <class F>
+void NothingChosenBeforeAPick(LoginsTest* test, const std::function<F*()>& open,
+                              const std::function<void(F*)>& cancel) {
+    shell::ShellState& st = test->session_->state;
+    auto& shown = test->messages_->shown;
+    QPointer<F> form;
+    const auto unload = UnloadAtEnd(form);
+    QWidget desk;
+    QImage unchosen;
+    auto nothingChosen = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(form->Lista->currentRow(), -1);
+        EXPECT_TRUE(form->Lista->selectedItems().isEmpty());
+        if (unchosen.isNull()) unchosen = Drawn(form->Lista);
+        EXPECT_TRUE(Drawn(form->Lista) == unchosen) << "a row is drawn as current or chosen";
+    };
+    for (const char* showing : {"first showing", "second showing"}) {
+        SCOPED_TRACE(showing);
+        form = open();
+        ASSERT_EQ(QApplication::focusWidget(), form->Lista);
+        nothingChosen("as the form opens");
+        QTest::keyClick(form->Lista, Qt::Key_Tab);
+        ASSERT_TRUE(form->Txpw->hasFocus());
+        nothingChosen("after Tab");
+        if (!std::string_view(showing).starts_with("first")) break;
+        QTest::keyClick(form->Txpw, Qt::Key_Backtab);
+        ASSERT_TRUE(form->Lista->hasFocus());
+        cancel(form);
+        // The desktop is active between the showings.
+        desk.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&desk));
+    }
+
+    shown.clear();
+    st.LoggedIn = false;
+    QTest::keyClicks(form->Txpw, "Primo1");
+    QTest::keyClick(form->Txpw, Qt::Key_Return);
+    EXPECT_FALSE(st.LoggedIn);
+    EXPECT_THAT(test->Texts(), ElementsAre("Password non valida. Riprovare."));
+    EXPECT_TRUE(form->Txpw->hasFocus());
+
+    QTest::keyClick(form->Txpw, Qt::Key_Backtab);
+    ASSERT_TRUE(form->Lista->hasFocus());
+    nothingChosen("back in the list");
+    QTest::keyClick(form->Lista, Qt::Key_Down);
+    EXPECT_EQ(form->Lista->currentRow(), 0);
+    ASSERT_EQ(form->Lista->selectedItems().size(), 1);
+    EXPECT_EQ(form->Lista->selectedItems().front(), form->Lista->item(0));
+    EXPECT_FALSE(Drawn(form->Lista) == unchosen) << "the pick is not drawn";
+    QTest::keyClick(form->Lista, Qt::Key_Tab);
+    form->Txpw->clear();
+    QTest::keyClicks(form->Txpw, "Primo1");
+    QTest::keyClick(form->Txpw, Qt::Key_Return);
+    EXPECT_TRUE(st.LoggedIn);
+    EXPECT_EQ(st.ActiveUser, 1);
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(LoginsTest, NoOperatorIsChosenOrDrawnAsChosenBeforeAPick) {
+    WriteUsers("SEGRETO", "D:\\DATI", [](records::UserTable& u) {
+        u.UserName[1] = "Admin           ";
+        u.NewPassword[1] = "Primo1";
+    });
+    {
+        SCOPED_TRACE("Utenti");
+        NothingChosenBeforeAPick<shell::Logog>(
+            this, [this] { return Show(new shell::Logog(*session_)); },
+            [](shell::Logog* form) { QTest::keyClick(form->Lista, Qt::Key_Escape); });
+    }
+    {
+        SCOPED_TRACE("Operatore");
+        // The operator login is hidden, not unloaded: its second showing is the same form.
+        QPointer<shell::Logut> kept;
+        NothingChosenBeforeAPick<shell::Logut>(
+            this,
+            [this, &kept] {
+                if (!kept) kept = new shell::Logut(*session_);
+                return Show(kept.data());
+            },
+            [](shell::Logut* form) {
+                QTest::keyClick(form->Lista, Qt::Key_Escape);
+                EXPECT_FALSE(form->isVisible());
+            });
     }
 }
 

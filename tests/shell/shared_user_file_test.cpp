@@ -2,6 +2,7 @@
 // turn, a lock held by another process, saves killed outright, links out of the drives root, a
 // file-size limit, and files holding what the desktop never writes.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -17,6 +18,7 @@
 #include "platform/file_replacement.h"
 #include "shell/login_forms.h"
 #include "shell_env.h"
+#include "tests/support/paused_child.h"
 #include "ui/ansi_text.h"
 
 namespace {
@@ -25,18 +27,20 @@ using ::testing::ElementsAre;
 using records::PasswordCase;
 
 constexpr const char* kChanged =
-    "Il file c:\\wqorm\\user.dat e' stato cambiato da un altro desktop dopo la lettura: questi "
-    "dati non sono stati memorizzati e il file e' stato riletto. Memorizzare di nuovo per "
-    "confermare le modifiche fatte qui.";
+    "Il file c:\\wqorm\\user.dat \xE8 stato cambiato da un'altra postazione dopo la lettura: "
+    "questi dati non sono stati memorizzati e il file \xE8 stato riletto. Memorizzare di nuovo "
+    "per confermare le modifiche fatte qui.";
 constexpr const char* kGaveWay =
-    "Un altro desktop ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i valori "
-    "iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altro desktop.";
+    "Un'altra postazione ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i "
+    "valori iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altra "
+    "postazione.";
 constexpr const char* kGone =
-    "Il file c:\\wqorm\\user.dat e' stato cancellato o svuotato dopo la lettura: questi dati non "
-    "sono stati memorizzati e il file non e' stato ricreato. Ripristinare il file da una copia.";
+    "Il file c:\\wqorm\\user.dat \xE8 stato cancellato o svuotato dopo la lettura: questi dati "
+    "non sono stati memorizzati e il file non \xE8 stato ricreato. Ripristinare il file da una "
+    "copia.";
 constexpr const char* kBusy =
-    "Un altro desktop sta memorizzando il file c:\\wqorm\\user.dat. Riprova per attendere che "
-    "finisca, Annulla per non memorizzare.";
+    "Un'altra postazione sta memorizzando il file c:\\wqorm\\user.dat. Riprova per attendere "
+    "che finisca, Annulla per non memorizzare.";
 
 class SharedUserFile : public ShellEnv {
   public:
@@ -317,6 +321,103 @@ TEST_F(SharedUserFile, ADeletedLockFileLosesNoDesktopsChange) {
     }
 }
 
+// Desk A, in a process of its own, stops just before its rename, after its last look at its lock;
+// someone deletes the lock file and desk B saves. On a file system with an atomic exchange and on
+// one without rename flags, B's save stands and A is told that its save was refused, not that
+// it was saved; saved again, A's save keeps B's change.
+TEST_F(SharedUserFile, InAnotherProcessADeletedLockFileLosesNoDesktopsChange) {
+    for (const bool withoutFlags : {false, true}) {
+        SCOPED_TRACE(withoutFlags ? "without rename flags" : "with an atomic exchange");
+        WriteUsers();
+        testsupport::PausedChild deskA([&](testsupport::PausedChild& self) {
+            bool first = true;
+            platform::FileReplacementHooks hooks;
+            hooks.withoutRenameFlags = withoutFlags;
+            hooks.renaming = [&](const std::string&) {
+                if (std::exchange(first, false)) self.Pause();
+            };
+            platform::SetFileReplacementHooks(hooks);
+            records::RecordFiles files;
+            records::UserTable users;
+            int reply = 0;
+            records::LoadUsers(files, users);
+            users.UserName[1] = "Rossini";
+            messages_->shown.clear();
+            messages_->answers = {platform::kYes, platform::kYes};
+            const bool firstSaved = records::SaveUsers(files, users, reply);
+            const bool told = Texts() == std::vector<std::string>{"Conferma ", kChanged};
+            const bool savedAgain = records::SaveUsers(files, users, reply);
+            return firstSaved ? 4 : !told ? 5 : !savedAgain ? 6 : 0;
+        });
+        ASSERT_TRUE(deskA.WaitForPause()) << "desk A never reached its rename";
+        ASSERT_TRUE(std::filesystem::remove(Local("c/wqorm/.user.dat.lock")));
+        platform::FileReplacementHooks hooks;
+        hooks.withoutRenameFlags = withoutFlags;
+        platform::SetFileReplacementHooks(hooks);
+        records::RecordFiles files;
+        records::UserTable deskB;
+        records::LoadUsers(files, deskB);
+        deskB.UserName[3] = "Verdi";
+        deskB.NewPassword[3] = "Tre";
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes};
+        int reply = 0;
+        EXPECT_TRUE(records::SaveUsers(files, deskB, reply));
+        // 4: A was told "saved" over B's change; 5: A was not told what happened.
+        EXPECT_EQ(deskA.Finish(), "");
+        platform::SetFileReplacementHooks({});
+        const records::UserTable disk = OnDisk();
+        EXPECT_EQ(disk.UserName[1], "Rossini         ");
+        EXPECT_EQ(disk.UserName[3], "Verdi           ");
+        EXPECT_TRUE(records::PasswordMatches(disk, 3, "Tre", PasswordCase::kExact));
+        EXPECT_TRUE(Beside().empty()) << ::testing::PrintToString(Beside());
+    }
+}
+
+// Loads of a missing user file create it while another process keeps swapping the file's folder
+// for a link out of the drives root and back: the file is only ever created in the folder inside
+// the drives root.
+TEST_F(SharedUserFile, ALoadCreatesTheMissingUserFileOnlyInsideTheDrivesRoot) {
+    const std::string outside = root_ + "/outside";
+    std::filesystem::create_directories(outside);
+    const std::string folder = Local("c/wqorm"), moved = Local("c/wqorm-vera");
+    // The folder itself, whatever its name at the moment.
+    const int real = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(real, 0);
+    records::RecordFiles files;
+    records::UserTable users;
+
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t swapper = ::fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        ::close(stop[1]);
+        ::alarm(60);
+        pollfd stopped{stop[0], POLLIN, 0};
+        while (::poll(&stopped, 1, 0) == 0) {
+            if (::rename(folder.c_str(), moved.c_str()) != 0 ||
+                ::symlink(outside.c_str(), folder.c_str()) != 0 || ::unlink(folder.c_str()) != 0 ||
+                ::rename(moved.c_str(), folder.c_str()) != 0)
+                ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    ::close(stop[0]);
+    for (int load = 0; load < 300; ++load) {
+        ::unlinkat(real, "user.dat", 0);
+        messages_->shown.clear();
+        records::LoadUsers(files, users);
+    }
+    ::close(stop[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(swapper, &status, 0), swapper);
+    ::close(real);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(std::filesystem::is_empty(outside))
+        << std::filesystem::directory_iterator(outside)->path();
+}
+
 // The user file's folder is swapped for a link out of the drives root while a save runs: before
 // the save opens the folder the save is refused; after it (while it waits for the lock) the save
 // goes on in the folder it opened. Nothing is ever written outside the drives root.
@@ -592,25 +693,25 @@ TEST_F(SharedUserFile, ValuesTheDesktopNeverWritesAreDamage) {
         std::string problem;
     } cases[] = {
         {"level D", edit(at(74), stored('D')),
-         "e' danneggiato: il livello dell'operatore 1 non e' A, B, C ne' vuoto"},
+         "\xE8 danneggiato: il livello dell'operatore 1 non \xE8 A, B, C n\xE9 vuoto"},
         {"level a", edit(at(27 * 2 + 47), stored('a')),
-         "e' danneggiato: il livello dell'operatore 2 non e' A, B, C ne' vuoto"},
+         "\xE8 danneggiato: il livello dell'operatore 2 non \xE8 A, B, C n\xE9 vuoto"},
         {"control character in a name", edit(at(50), stored('\x01')),
-         "e' danneggiato: il primo record contiene caratteri che nessuna maschera accetta"},
+         "\xE8 danneggiato: il primo record contiene caratteri che nessuna maschera accetta"},
         {"undefined code in the data path", edit(at(5), stored('\x81')),
-         "e' danneggiato: il primo record contiene caratteri che nessuna maschera accetta"},
+         "\xE8 danneggiato: il primo record contiene caratteri che nessuna maschera accetta"},
         {"a password in record 1", edit(at(64), stored('X')),
-         "e' danneggiato: la password dell'operatore 1 sta in chiaro nel primo record"},
+         "\xE8 danneggiato: la password dell'operatore 1 sta in chiaro nel primo record"},
         {"a hash character that base64 has not", edit(600 + 2 + 1 + 60, "!"),
-         "e' danneggiato: la password del supervisore non e' leggibile"},
+         "\xE8 danneggiato: la password del supervisore non \xE8 leggibile"},
         {"a hash of another algorithm", edit(600 + 2 + 1 + 7, "x"),
-         "e' danneggiato: la password del supervisore non e' leggibile"},
+         "\xE8 danneggiato: la password del supervisore non \xE8 leggibile"},
         {"one hash of two", blankHash,
-         "e' danneggiato: la password del supervisore non e' leggibile"},
+         "\xE8 danneggiato: la password del supervisore non \xE8 leggibile"},
         {"bytes after the last record", good + "x",
-         "e' danneggiato: continua dopo l'ultimo record"},
+         "\xE8 danneggiato: continua dopo l'ultimo record"},
         {"older form cut after record 1", earlyCut,
-         "e' danneggiato: mancano le password degli utenti"},
+         "\xE8 danneggiato: mancano le password degli utenti"},
     };
     ASSERT_EQ(supervisorHash.substr(0, 10), "$argon2id$");
     for (const auto& c : cases) {
@@ -619,7 +720,7 @@ TEST_F(SharedUserFile, ValuesTheDesktopNeverWritesAreDamage) {
         messages_->shown.clear();
         Start();
         EXPECT_THAT(Texts(), ElementsAre("Il file c:\\wqorm\\user.dat " + c.problem +
-                                         ". Nessun accesso e' possibile: ripristinarlo da una "
+                                         ". Nessun accesso \xE8 possibile: ripristinarlo da una "
                                          "copia."));
         EXPECT_TRUE(session_->state.users.damaged);
         EXPECT_EQ(session_->state.users.UserName[1], "");

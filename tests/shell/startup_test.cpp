@@ -188,28 +188,28 @@ TEST_F(StartupTest, UnusableUserFileIsReportedNeverTakenForAFirstStartAndLeftAsI
     std::string random(6600, '\0');
     unsigned seed = 12345;
     for (char& c : random) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
-    const std::string cutRecord1 = "e' danneggiato: finisce dentro il primo record";
+    const std::string cutRecord1 = "\xE8 danneggiato: finisce dentro il primo record";
     const Case cases[] = {
         {"length bytes zeroed", write(zeroedLength),
-         "e' danneggiato: il primo record non contiene gli utenti"},
+         "\xE8 danneggiato: il primo record non contiene gli utenti"},
         {"cut to 1 byte", write(good.substr(0, 1)), cutRecord1 + " (1 byte)"},
         {"cut to 290 bytes", write(good.substr(0, 290)), cutRecord1 + " (290 byte)"},
         {"cut to 450 bytes", write(good.substr(0, 450)), cutRecord1 + " (450 byte)"},
         {"cut to 599 bytes", write(good.substr(0, 599)), cutRecord1 + " (599 byte)"},
         {"random content", write(random),
-         "e' danneggiato: il primo record non contiene gli utenti"},
+         "\xE8 danneggiato: il primo record non contiene gli utenti"},
         {"a folder",
          [&] {
              std::filesystem::remove_all(userFile);
              std::filesystem::create_directory(userFile);
          },
-         "non e' un file normale (e' una cartella, una coda o un dispositivo)"},
+         "non \xE8 un file normale (\xE8 una cartella, una coda o un dispositivo)"},
         {"a FIFO",
          [&] {
              std::filesystem::remove_all(userFile);
              ASSERT_EQ(mkfifo(userFile.c_str(), 0600), 0);
          },
-         "non e' un file normale (e' una cartella, una coda o un dispositivo)"},
+         "non \xE8 un file normale (\xE8 una cartella, una coda o un dispositivo)"},
         {"a symlink out of the drives root",
          [&] {
              std::filesystem::remove_all(userFile);
@@ -230,7 +230,7 @@ TEST_F(StartupTest, UnusableUserFileIsReportedNeverTakenForAFirstStartAndLeftAsI
         Start();
         // One report naming the file and what is wrong; no first-start confirmation.
         EXPECT_THAT(Texts(), ElementsAre("Il file c:\\wqorm\\user.dat " + c.problem +
-                                         ". Nessun accesso e' possibile: ripristinarlo da una "
+                                         ". Nessun accesso \xE8 possibile: ripristinarlo da una "
                                          "copia."));
         EXPECT_EQ(std::filesystem::symlink_status(userFile).type(), type);
         if (regular) {
@@ -316,16 +316,15 @@ TEST_F(StartupTest, WithoutTheFolderEveryStepReportsAndTheStartCompletes) {
             "Errore di scrittura tipo  52 nel file \\WQORM\\anno1.dat al record  1",
             "Errore di lettura tipo  52 nel file \\WQORM\\anno1.dat al record  1",
             "Anno non valido - correggi",
-            // The user file: creation and open, then the first-start save and the load.
-            "Errore tipo  53 nella creazione del file ",
-            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
-            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat", "Conferma ",
+            // The user file: its creation in the missing folder, then the first-start save and
+            // the load.
+            "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat", "Conferma ",
             // The save: the missing file, then its folder, which the new file needs.
             "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
             "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat",
-            // The load of a missing file.
+            // The load of a missing file: the probe, the creation, the read.
             "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
-            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
+            "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat",
             "Errore di lettura tipo  52 nel file c:\\wqorm\\user.dat al record  1"));
     EXPECT_FALSE(std::filesystem::exists(Local("c/wqorm")));
     EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "c:\r\n");

@@ -1,6 +1,7 @@
 // Two processes racing over one file: a rewriter that cuts a file and writes it again in place,
-// over and over, and the code under test run in a child of its own, so that a signal kills the
-// child and is reported instead of ending the test program.
+// or a renamer that replaces it whole by a rename, over and over; and the code under test run in
+// a child of its own, so that a signal kills the child and is reported instead of ending the test
+// program.
 #pragma once
 
 #include <fcntl.h>
@@ -16,12 +17,12 @@
 
 namespace testsupport {
 
-// A process that rewrites `path` in place with `bytes` over and over, as "cp new.pdf old.pdf"
-// does: cut to nothing, then written again in pieces, then left whole for a few milliseconds.
-// It stops when Stop closes the pipe it watches.
-class Rewriter {
+// A process that does one step over and over, `pauseMs` milliseconds apart, until Stop closes
+// the pipe it watches. A step answers 0 to go on, or the status the process ends with.
+class RepeatingChild {
   public:
-    Rewriter(const std::string& path, const std::string& bytes) {
+    template <class Step>
+    RepeatingChild(int pauseMs, Step step) {
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();
@@ -29,25 +30,18 @@ class Rewriter {
         if (pid_ == 0) {
             ::close(fds[1]);
             pollfd stop{fds[0], POLLIN, 0};
-            while (::poll(&stop, 1, 3) == 0) {
-                const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-                if (fd < 0) ::_exit(2);
-                for (std::size_t at = 0; at < bytes.size(); at += 64 * 1024) {
-                    const std::size_t n = std::min<std::size_t>(64 * 1024, bytes.size() - at);
-                    if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) ::_exit(3);
-                }
-                ::close(fd);
-            }
+            while (::poll(&stop, 1, pauseMs) == 0)
+                if (const int status = step()) ::_exit(status);
             ::_exit(0);
         }
         ::close(fds[0]);
         stop_ = fds[1];
     }
-    ~Rewriter() {
+    ~RepeatingChild() {
         if (stop_ >= 0) Stop();
     }
-    Rewriter(const Rewriter&) = delete;
-    Rewriter& operator=(const Rewriter&) = delete;
+    RepeatingChild(const RepeatingChild&) = delete;
+    RepeatingChild& operator=(const RepeatingChild&) = delete;
 
     // Stops the process; true when it ran without fault.
     bool Stop() {
@@ -61,6 +55,40 @@ class Rewriter {
   private:
     pid_t pid_ = -1;
     int stop_ = -1;
+};
+
+// A process that rewrites `path` in place with `bytes` over and over, as "cp new.pdf old.pdf"
+// does: cut to nothing, then written again in pieces, then left whole for a few milliseconds.
+class Rewriter : public RepeatingChild {
+  public:
+    Rewriter(const std::string& path, const std::string& bytes)
+        : RepeatingChild(3, [&path, &bytes] {
+              const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+              if (fd < 0) return 2;
+              for (std::size_t at = 0; at < bytes.size(); at += 64 * 1024) {
+                  const std::size_t n = std::min<std::size_t>(64 * 1024, bytes.size() - at);
+                  if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) return 3;
+              }
+              ::close(fd);
+              return 0;
+          }) {}
+};
+
+// A process that replaces `path` with `bytes` over and over, as an editor or a copy tool that
+// writes beside the file does: the whole new file is written under another name in the same
+// folder and renamed over the old one, which is unlinked. The name always holds a whole file.
+class Renamer : public RepeatingChild {
+  public:
+    Renamer(const std::string& path, const std::string& bytes)
+        : RepeatingChild(0, [&path, &bytes, beside = path + ".new"] {
+              const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+              if (fd < 0) return 2;
+              const bool whole =
+                  ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+              ::close(fd);
+              if (!whole) return 3;
+              return ::rename(beside.c_str(), path.c_str()) == 0 ? 0 : 4;
+          }) {}
 };
 
 // Runs `body` (returning an exit status) in a child process and says how the child ended: ""

@@ -438,7 +438,11 @@ TEST_F(ComuniTest, RateBoxesTakeNumbersWithAPointAndRefuseOthersAtTheSave) {
     messages_->shown.clear();
     f->Command5->click();
     ASSERT_EQ(messages_->shown.size(), 1u);
-    EXPECT_THAT(messages_->shown[0].text, ::testing::HasSubstr("\"Addizionale Com.le\""));
+    // Named, with an example in the style of the allowance amounts' box.
+    EXPECT_EQ(messages_->shown[0].text,
+              "Il campo \"Addizionale Com.le\" non \xE8 un numero: \"1.732.\". Indicare cifre con "
+              "al pi\xF9 un separatore decimale, punto o virgola (per esempio 0.8). Nulla \xE8 "
+              "stato memorizzato.");
     EXPECT_EQ(RecordText(Table("tabcom/comuni.dat"), 200, 1), before);
     EXPECT_EQ(Focused(), f->Tx[8]);
     // Fixed, and with a comma pasted into the regional rate: stored with points.

@@ -134,8 +134,8 @@ TEST_F(ConversionTest, ASecondRunWithTheSourcesGoneKeepsEveryTable) {
     EXPECT_EQ(Tables(), before);
     std::vector<std::string> texts = Texts();
     ASSERT_EQ(texts.size(), 9u);
-    EXPECT_EQ(texts[0], "Archivio da convertire non trovato: D:\\DATI\\tabcom\\comuni.tmp");
-    EXPECT_EQ(texts[7], "Archivio da convertire non trovato: D:\\DATI\\tabcom\\sindac1.tmp");
+    EXPECT_EQ(texts[0], "Archivio da convertire non trovato: d:\\dati\\tabcom\\comuni.tmp");
+    EXPECT_EQ(texts[7], "Archivio da convertire non trovato: d:\\dati\\tabcom\\sindac1.tmp");
     EXPECT_EQ(texts[8],
               "Conversione non effettuata per: Comuni d'Italia, Concessionari, Banche, Sedi INPS, "
               "Sedi INAIL, Fornitore telematico, Consulenti procedura INPS, Sindacati da Paghe "
@@ -278,7 +278,7 @@ TEST_F(ConversionTest, ABusyTableIsWaitedForAndAnnullaLeavesEveryTableAsItWas) {
     HeldLock held(Table("tabcom/.banca.dat.lock"));
     LockWaits waits;
     const std::string busy =
-        "Un altro desktop sta memorizzando il file D:\\DATI\\tabcom\\banca.dat. Riprova per "
+        "Un'altra postazione sta memorizzando il file d:\\dati\\tabcom\\banca.dat. Riprova per "
         "attendere che finisca, Annulla per non convertire nessun archivio.";
 
     tables::Conversione* f = ShowForm();

@@ -171,7 +171,10 @@ TEST_F(LifecycleTest, AmountBoxesTakeNumbersWithADecimalCommaOrPointAndRefuseOth
             f->SetFocusTo(f->tx[146]);
             QTest::keyClick(Focused(), Qt::Key_F9);
             ASSERT_EQ(messages_->shown.size(), 1u);
-            EXPECT_THAT(messages_->shown[0].text, ::testing::StartsWith(r.named));
+            EXPECT_EQ(messages_->shown[0].text,
+                      std::string(r.named) +
+                          ". Indicare cifre con al pi\xF9 un separatore decimale, punto o virgola "
+                          "(per esempio 137.50). Nulla \xE8 stato memorizzato.");
             EXPECT_EQ(RecordText(Table("tabef.dat"), 2000, 1), "");
             EXPECT_EQ(Focused(), f->tx[r.box]);
             EXPECT_EQ(f->tx[r.box]->selectedText(), f->tx[r.box]->text());

@@ -530,6 +530,51 @@ TEST_F(Patterns, AnAliasRecordedAgainLeavesPagesDrawnBeforeAsTheyWere) {
     }
 }
 
+// Aliases meet their other letter case as code page 1252 folds it: accented letters and the
+// letters whose capitals lie at 0x8A-0x9F; letters without a capital there stay as they are,
+// and different letters stay apart.
+TEST_F(Patterns, AliasesMeetTheirCapitalsInTheCodePage) {
+    const std::string p = dw_.Prefix();
+    const struct {
+        const char* recorded;
+        const char* used;
+        const char* name;  // the resource name after the prefix
+        bool tiling;
+    } cases[] = {
+        {"\xE8(x)", "\xC8(X)", "#C8#28X#29", false},           // e grave and E grave
+        {"\xF2k", " \xD2K ", "#D2K", true},                    // o grave, blanks around
+        {"\x9A\x9C\x9E", "\x8A\x8C\x8E", "#8A#8C#8E", false},  // s and z caron, oe
+        {"\xFF", "\x9F", "#9F", true},                         // y diaeresis
+        {"\xB5\xDF", "\xB5\xDF", "#B5#DF", false},             // micro sign, sharp s
+        {"e", "E", "E", true},                                 // no accent: another pattern
+    };
+    for (const auto& c : cases) {
+        if (c.tiling) {
+            dw_.BeginTiling(c.recorded, 0, 0, 4, 4, 4, 4);
+            dw_.DrawRect(0, 0, 2, 2, 5);
+            dw_.EndTiling();
+        } else {
+            dw_.AddGradient(c.recorded, 0, "Red", "Blue", 0, 0, 10, 0);
+        }
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mark = dw_.Mark();
+        dw_.SetColorFill(c.used);
+        dw_.DrawRect(0, 0, 20, 20, 5);
+        EXPECT_EQ(Items(dw_.Since(mark)).front(), "/Pattern cs /" + p + c.name + " scn");
+        // Named by the page: the one recording of that alias is written and listed.
+        EXPECT_EQ(Count(dw_.res_.PatternResources, "/" + p + c.name + " "), 1u)
+            << dw_.res_.PatternResources;
+    }
+    EXPECT_EQ(Count(dw_.res_.PatternResources, "\r"), std::size(cases));
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    // mutool finds every pattern the page names.
+    const std::string err = RunTool("mutool trace '" + pdf_ + "' 2>&1 >/dev/null");
+    EXPECT_EQ(err, "");
+}
+
 // Text drawn before any page makes the operator that restores a pattern fill, with nowhere to
 // write it. The page that reuses it names the pattern, which must then stay in the file when
 // its alias is recorded again.
@@ -618,6 +663,30 @@ TEST_F(Layers, NamesFindTheirLayerAndGroupsAreAlwaysNew) {
     dw_.EndConditionalLayer();
     EXPECT_EQ(dw_.Since(mark), "");
     EXPECT_EQ(dw_.res_.LayerCount, 2);
+}
+
+TEST_F(Layers, NamesMeetTheirCapitalsInTheCodePage) {
+    const std::string p = dw_.Prefix();
+    dw_.BeginLayer("Citt\xE0 \x9A");
+    dw_.EndLayer();
+    dw_.BeginLayer("CITT\xC0 \x8A");
+    dw_.EndLayer();
+    dw_.BeginLayer("Citta \x9A");  // another letter: another layer
+    dw_.EndLayer();
+    dw_.BeginConditionalLayer(" citt\xC0 \x8A ,CITTA \x8A");
+    dw_.EndConditionalLayer();
+    EXPECT_EQ(dw_.res_.LayerCount, 2);
+    EXPECT_EQ(Items(dw_.Content()),
+              (Strings{"/OC /" + p + "LAY_1 BDC", "EMC", "/OC /" + p + "LAY_1 BDC", "EMC",
+                       "/OC /" + p + "LAY_2 BDC", "EMC", "/OC /" + p + "GRLAY_1 BDC", "EMC"}));
+    dw_.EndDoc();
+    ASSERT_TRUE(QpdfClean(pdf_));
+    // The group holds both layers.
+    const std::string pdf = Output();
+    const auto at = pdf.find("<</Type /OCMD");
+    ASSERT_NE(at, std::string::npos);
+    const std::string members = pdf.substr(at, pdf.find("]", at) - at);
+    EXPECT_EQ(Count(members, " 0 R"), 2u) << members;
 }
 
 TEST_F(Layers, EndCallsCloseOnlyBracketsOpenInTheirContent) {

@@ -143,6 +143,24 @@ TEST_F(AddFontTest, AliasKeyAndStyleSuffix) {
     EXPECT_EQ(Newest().Key, "MY FONT");
 }
 
+TEST_F(AddFontTest, AnAliasIsFoundInTheCodePagesLetterCase) {
+    // Accented letters meet their capitals as code page 1252 folds them.
+    EXPECT_EQ(dw_.AddFont(FontFile(FontSpec{}), "Per\xF2\x9C"), "Per\xF2\x9C");
+    const std::int32_t count = dw_.fonts_.FontCount;
+    const std::int32_t objects = dw_.out_.MaxObject;
+    dw_.SetFont("PER\xD2\x8C", 12);
+    EXPECT_EQ(dw_.fonts_.FontIndex, count);
+    EXPECT_EQ(dw_.fonts_.FontCount, count);
+    EXPECT_EQ(dw_.out_.MaxObject, objects);
+    // A font named after its file is found the same way.
+    FontSpec named;
+    named.names = {{3, 1, 1033, 4, "Caff\xE8"}};
+    const std::string face = dw_.AddFont(FontFile(named, "c.ttf"));
+    dw_.SetFont("CAFF\xC8", 12);
+    EXPECT_EQ(dw_.fonts_.FontIndex, count + 1) << face;
+    EXPECT_EQ(dw_.fonts_.FontCount, count + 1);
+}
+
 TEST_F(AddFontTest, DescriptorFollowsWeightSlantPitchAndMap) {
     const struct {
         const char* what;

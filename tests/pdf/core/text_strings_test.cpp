@@ -17,92 +17,6 @@ using doctest::TestDocwright;
 
 class TextStringTest : public doctest::DocTest {};
 
-// Texts in 1252, each with the bytes its string holds in the file.
-struct Text {
-    const char* name;
-    std::string ansi;
-    std::string written;
-};
-
-const Text kTexts[] = {
-    // The codes 1252 and PDFDocEncoding share keep their bytes.
-    {"plain", "Cedolino di luglio \xE0 (bis)", "(Cedolino di luglio \xE0 \\(bis\\))"},
-    // Euro, quotes, dashes, ligature-free letters and the trademark move to their codes there.
-    {"punctuation", "Euro \x80 \x93q\x94 \x96 \x8C \x99 \x97 \x91x\x92 \x84",
-     "(Euro \xA0 \x8Dq\x8E \x85 \x96 \x92 \x84 \x8Fx\x90 \x8C)"},
-    // A no-break space and a soft hyphen have no code there: the text goes to UTF-16.
-    {"utf16", "a\xA0\xAD\x80",
-     std::string("(\xFE\xFF\0a\0\xA0\0\xAD\x20\xAC)", 12)},
-    // A text that begins with the mark's own two characters would read as UTF-16 in its bytes.
-    {"mark", "\xFE\xFFx", std::string("(\xFE\xFF\0\xFE\0\xFF\0x)", 10)},
-};
-
-TEST_F(TextStringTest, PropertiesReadBackAsGiven) {
-    for (const Text& t : kTexts) {
-        SCOPED_TRACE(t.name);
-        const std::string path = Path(std::string(t.name) + ".pdf");
-        TestDocwright d;
-        d.SetDocProperty(t.ansi, t.ansi + " s", t.ansi + " a", "", "", t.ansi + " k");
-        d.BeginDoc(path);
-        d.BeginPage();
-        d.EndPage();
-        d.EndDoc();
-        ASSERT_TRUE(QpdfClean(path));
-        const std::string info = "\n" + RunTool("pdfinfo -enc UTF-8 '" + path + "'");
-        const std::string utf8 = platform::AnsiToUtf8(t.ansi);
-        for (const char* key : {"Title:", "Subject:", "Author:", "Keywords:"}) {
-            const std::string suffix = key[0] == 'T'   ? ""
-                                       : key[0] == 'S' ? " s"
-                                       : key[0] == 'A' ? " a"
-                                                       : " k";
-            std::string line = std::string(key);
-            line.resize(17, ' ');
-            EXPECT_NE(info.find("\n" + line + utf8 + suffix + "\n"), std::string::npos)
-                << key << "\n"
-                << info;
-        }
-        const std::string pdf = ReadFile(path);
-        EXPECT_NE(pdf.find("/Title " + t.written), std::string::npos);
-    }
-}
-
-TEST_F(TextStringTest, OutlineLabelsAndNotesReadBackAsGiven) {
-    const std::string path = Path("parts.pdf");
-    const std::string caption = "Capitolo \x93uno\x94 \x96 \x80 5";
-    const std::string child = "Sezione\xA0" "1";
-    const std::string prefix = "Allegato \x80-";
-    TestDocwright d;
-    d.SetDocProperty("Titolo");
-    d.BeginDoc(path);
-    d.BeginPage();
-    d.SetLabel(1, prefix);
-    d.DrawNote("Nota \x84 fine", 40, 40, 100, 30);
-    d.DrawField("Importo \x80", 0, 40, 100, 100, 20, "1.234 \x80", "", "Netto \x96 lordo");
-    d.BeginLayer("Bozza \x80 \x96");
-    d.EndLayer();
-    d.AddBookmark(caption, 1);
-    d.AddBookmark(child, -1);
-    d.EndPage();
-    d.EndDoc();
-    ASSERT_TRUE(QpdfClean(path));
-
-    const std::string tree = RunTool("mutool show '" + path + "' outline");
-    EXPECT_NE(tree.find("\"" + platform::AnsiToUtf8(caption) + "\""), std::string::npos) << tree;
-    EXPECT_NE(tree.find("\"" + platform::AnsiToUtf8(child) + "\""), std::string::npos) << tree;
-    // qpdf shows each string it can read as text as "u:" and that text.
-    const std::string json = RunTool("qpdf --json '" + path + "'");
-    for (const std::string& text :
-         {prefix, std::string("Nota \x84 fine"), std::string("Importo \x80"),
-          std::string("1.234 \x80"), std::string("Netto \x96 lordo")})
-        EXPECT_NE(json.find("\"u:" + platform::AnsiToUtf8(text) + "\""), std::string::npos)
-            << text;
-    // The note's text and the layer's name in PDFDocEncoding; default appearances stay bytes.
-    const std::string pdf = ReadFile(path);
-    EXPECT_NE(pdf.find("/Contents (Nota \x8C fine)"), std::string::npos);
-    EXPECT_NE(pdf.find("/Type /OCG /Name (Bozza \xA0 \x85)"), std::string::npos);
-    EXPECT_EQ(pdf.find("/DA (\xFE\xFF"), std::string::npos);
-}
-
 // Every text qpdf shows as text ("u:" and the text) in its JSON, as UTF-8.
 std::set<std::string> QpdfTexts(const std::string& path) {
     const std::string json = RunTool("qpdf --json '" + path + "'");
@@ -146,6 +60,122 @@ std::set<std::string> QpdfTexts(const std::string& path) {
     return texts;
 }
 
+// The document title as mutool reads it, in UTF-8.
+std::string MutoolTitle(const std::string& path, const std::string& folder) {
+    const std::string script = folder + "/title.js";
+    std::ofstream(script) << "print(new PDFDocument(scriptArgs[0]).getMetaData('info:Title'));\n";
+    std::string out = RunTool("mutool run '" + script + "' '" + path + "'");
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// Texts in 1252, each with the bytes its string holds in the file.
+struct Text {
+    const char* name;
+    std::string ansi;
+    std::string written;
+};
+
+const Text kTexts[] = {
+    // The codes 1252 and PDFDocEncoding share keep their bytes.
+    {"plain", "Cedolino di luglio \xE0 (bis)", "(Cedolino di luglio \xE0 \\(bis\\))"},
+    // Euro, quotes, dashes, ligature-free letters and the trademark move to their codes there.
+    {"punctuation", "Euro \x80 \x93q\x94 \x96 \x8C \x99 \x97 \x91x\x92 \x84",
+     "(Euro \xA0 \x8Dq\x8E \x85 \x96 \x92 \x84 \x8Fx\x90 \x8C)"},
+    // A no-break space and a soft hyphen have no code there: the text goes to UTF-16.
+    {"utf16", "a\xA0\xAD\x80",
+     std::string("(\xFE\xFF\0a\0\xA0\0\xAD\x20\xAC)", 12)},
+    // Texts that begin with the bytes of a byte-order mark (UTF-16BE, UTF-16LE, UTF-8) would be
+    // read in that encoding: they go as UTF-16BE after its own mark.
+    {"mark", "\xFE\xFFx", std::string("(\xFE\xFF\0\xFE\0\xFF\0x)", 10)},
+    {"little", "\xFF\xFELE", std::string("(\xFE\xFF\0\xFF\0\xFE\0L\0E)", 12)},
+    {"utf8", "\xEF\xBB\xBFx", std::string("(\xFE\xFF\0\xEF\0\xBB\0\xBF\0x)", 12)},
+    // The same characters further on are no mark.
+    {"inside", "x\xFF\xFE\xEF\xBB\xBF", "(x\xFF\xFE\xEF\xBB\xBF)"},
+    // NUL has no code in PDFDocEncoding.
+    {"nul", std::string("a\0b", 3), std::string("(\xFE\xFF\0a\0\0\0b)", 9)},
+};
+
+TEST_F(TextStringTest, PropertiesReadBackAsGiven) {
+    for (const Text& t : kTexts) {
+        SCOPED_TRACE(t.name);
+        const std::string path = Path(std::string(t.name) + ".pdf");
+        TestDocwright d;
+        // qpdf shows a string as bytes when more than a fifth of it lies above ASCII: the
+        // keywords have a long ASCII tail.
+        const std::string keywords = " parole chiave del documento";
+        d.SetDocProperty(t.ansi, t.ansi + " s", t.ansi + " a", "", "", t.ansi + keywords);
+        d.BeginDoc(path);
+        d.BeginPage();
+        d.EndPage();
+        d.EndDoc();
+        ASSERT_TRUE(QpdfClean(path));
+        const std::string info = "\n" + RunTool("pdfinfo -enc UTF-8 '" + path + "'");
+        const std::string utf8 = platform::AnsiToUtf8(t.ansi);
+        for (const char* key : {"Title:", "Subject:", "Author:", "Keywords:"}) {
+            const std::string suffix = key[0] == 'T'   ? ""
+                                       : key[0] == 'S' ? " s"
+                                       : key[0] == 'A' ? " a"
+                                                       : keywords;
+            std::string line = std::string(key);
+            line.resize(17, ' ');
+            EXPECT_NE(info.find("\n" + line + utf8 + suffix + "\n"), std::string::npos)
+                << key << "\n"
+                << info;
+        }
+        EXPECT_EQ(QpdfTexts(path).count(utf8 + keywords), 1u);
+        // mutool's strings end at a NUL.
+        EXPECT_EQ(MutoolTitle(path, dir_.string()), utf8.substr(0, utf8.find('\0')));
+        // Our own reader drops NUL, which UTF-16 strings of other writers often end with.
+        std::string title, subject, author;
+        TestDocwright r;
+        EXPECT_EQ(r.GetInfo(path, title, subject, author), 1);
+        std::string withoutNul = t.ansi;
+        std::erase(withoutNul, '\0');
+        EXPECT_EQ(title, withoutNul);
+        EXPECT_EQ(author, title + " a");
+        const std::string pdf = ReadFile(path);
+        EXPECT_NE(pdf.find("/Title " + t.written), std::string::npos);
+    }
+}
+
+TEST_F(TextStringTest, OutlineLabelsAndNotesReadBackAsGiven) {
+    const std::string path = Path("parts.pdf");
+    const std::string caption = "Capitolo \x93uno\x94 \x96 \x80 5";
+    const std::string child = "Sezione\xA0" "1";
+    const std::string prefix = "Allegato \x80-";
+    TestDocwright d;
+    d.SetDocProperty("Titolo");
+    d.BeginDoc(path);
+    d.BeginPage();
+    d.SetLabel(1, prefix);
+    d.DrawNote("Nota \x84 fine", 40, 40, 100, 30);
+    d.DrawField("Importo \x80", 0, 40, 100, 100, 20, "1.234 \x80", "", "Netto \x96 lordo");
+    d.BeginLayer("Bozza \x80 \x96");
+    d.EndLayer();
+    d.AddBookmark(caption, 1);
+    d.AddBookmark(child, -1);
+    d.EndPage();
+    d.EndDoc();
+    ASSERT_TRUE(QpdfClean(path));
+
+    const std::string tree = RunTool("mutool show '" + path + "' outline");
+    EXPECT_NE(tree.find("\"" + platform::AnsiToUtf8(caption) + "\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("\"" + platform::AnsiToUtf8(child) + "\""), std::string::npos) << tree;
+    // qpdf shows each string it can read as text as "u:" and that text.
+    const std::string json = RunTool("qpdf --json '" + path + "'");
+    for (const std::string& text :
+         {prefix, std::string("Nota \x84 fine"), std::string("Importo \x80"),
+          std::string("1.234 \x80"), std::string("Netto \x96 lordo")})
+        EXPECT_NE(json.find("\"u:" + platform::AnsiToUtf8(text) + "\""), std::string::npos)
+            << text;
+    // The note's text and the layer's name in PDFDocEncoding; default appearances stay bytes.
+    const std::string pdf = ReadFile(path);
+    EXPECT_NE(pdf.find("/Contents (Nota \x8C fine)"), std::string::npos);
+    EXPECT_NE(pdf.find("/Type /OCG /Name (Bozza \xA0 \x85)"), std::string::npos);
+    EXPECT_EQ(pdf.find("/DA (\xFE\xFF"), std::string::npos);
+}
+
 // Each Windows-1252 code, in a text of its own, in every place that writes a text string:
 // pdfinfo and qpdf read back the character it stands for, control codes, DEL and the codes that
 // PDFDocEncoding lacks among them.
@@ -158,7 +188,7 @@ TEST_F(TextStringTest, EveryCodeReadsBackInEveryPlace) {
     // The information dictionary holds six values: six codes a document.
     const char* const keys[] = {
         "Title:", "Subject:", "Author:", "Creator:", "Producer:", "Keywords:"};
-    for (int first = 1; first <= 255; first += 6) {
+    for (int first = 0; first <= 255; first += 6) {
         std::string v[6];
         for (int k = 0; k < 6; ++k) v[k] = text('i', std::min(first + k, 255));
         const std::string path = Path("info" + std::to_string(first) + ".pdf");
@@ -186,7 +216,7 @@ TEST_F(TextStringTest, EveryCodeReadsBackInEveryPlace) {
     std::ofstream(attached) << "allegato\n";
     TestDocwright d;
     d.BeginDoc(path);
-    for (int code = 1; code <= 255; ++code) {
+    for (int code = 0; code <= 255; ++code) {
         d.BeginPage();
         d.SetDocProperty("Radice", "", text('a', code));  // the author titles the notes
         d.AddBookmark(text('b', code));
@@ -202,7 +232,7 @@ TEST_F(TextStringTest, EveryCodeReadsBackInEveryPlace) {
     d.EndDoc();
     ASSERT_TRUE(QpdfClean(path));
     const std::set<std::string> texts = QpdfTexts(path);
-    for (int code = 1; code <= 255; ++code)
+    for (int code = 0; code <= 255; ++code)
         for (const char place : {'a', 'b', 'p', 'n', 'f', 'v', 't', 'l', 'e', 'd', 'q'})
             EXPECT_EQ(texts.count(platform::AnsiToUtf8(text(place, code))), 1u)
                 << place << " code " << code;

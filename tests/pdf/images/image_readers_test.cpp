@@ -11,6 +11,7 @@
 #include "pdf/images/raw_pixels.h"
 #include "pdf/images/tga_reader.h"
 #include "png_fixtures.h"
+#include "tests/support/heap_peak.h"
 
 namespace {
 
@@ -131,6 +132,20 @@ TEST(JpegReader, FixtureFiles) {
 
 // ---- PNG
 
+// The data chunks of a PNG file joined in file order: the zlib stream as stored, header included.
+std::string ImageData(const std::string& bytes) {
+    std::string joined;
+    for (std::size_t p = 8; p + 8 <= bytes.size();) {
+        const std::size_t n = static_cast<std::uint8_t>(bytes[p]) << 24 |
+                              static_cast<std::uint8_t>(bytes[p + 1]) << 16 |
+                              static_cast<std::uint8_t>(bytes[p + 2]) << 8 |
+                              static_cast<std::uint8_t>(bytes[p + 3]);
+        if (bytes.compare(p + 4, 4, "IDAT") == 0) joined += bytes.substr(p + 8, n);
+        p += n + 12;
+    }
+    return joined;
+}
+
 TEST(PngReader, PassesTheImageDataThroughWithItsPredictorParameters) {
     struct Case {
         const char* file;
@@ -164,17 +179,7 @@ TEST(PngReader, PassesTheImageDataThroughWithItsPredictorParameters) {
         }
         EXPECT_EQ(img.Mask, c.mask);
         EXPECT_EQ(img.Filter, "/FlateDecode");
-        // The data chunks joined in file order: the zlib stream as stored, header included.
-        std::string joined;
-        for (std::size_t p = 8; p + 8 <= bytes.size();) {
-            const std::size_t n = static_cast<std::uint8_t>(bytes[p]) << 24 |
-                                  static_cast<std::uint8_t>(bytes[p + 1]) << 16 |
-                                  static_cast<std::uint8_t>(bytes[p + 2]) << 8 |
-                                  static_cast<std::uint8_t>(bytes[p + 3]);
-            if (bytes.compare(p + 4, 4, "IDAT") == 0) joined += bytes.substr(p + 8, n);
-            p += n + 12;
-        }
-        EXPECT_EQ(img.Samples, joined);
+        EXPECT_EQ(img.Samples, ImageData(bytes));
         EXPECT_EQ(static_cast<std::uint8_t>(img.Samples[0]) & 0x0F, 8);  // zlib, deflate
     }
 }
@@ -219,6 +224,47 @@ TEST(PngReader, RefusesDamagedImageData) {
         const std::string why = Refusal([&] { dw::ReadPng(c.file); });
         EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
     }
+}
+
+// Image data that go on past the rows, within the bound, are placed as stored under the
+// header's size: viewers stop once the rows are full.
+TEST(PngReader, PlacesImageDataThatGoOnPastTheRows) {
+    for (const pngfix::Overfilled& c : pngfix::OverfilledFiles()) {
+        SCOPED_TRACE(c.what);
+        dw::RasterImage img;
+        EXPECT_EQ(Refusal([&] { img = dw::ReadPng(c.file); }), "accepted");
+        EXPECT_EQ(img.Width, static_cast<std::int32_t>(c.width));
+        EXPECT_EQ(img.Height, static_cast<std::int32_t>(c.height));
+        EXPECT_TRUE(img.Samples == ImageData(c.file)) << "not the stream as stored";
+    }
+}
+
+// A 1 x 1 header over a stream of 100 MB: the check stops decoding at the bound set by the
+// picture's size, and refuses the data in memory to match the picture, not the stream.
+TEST(PngReader, RefusesDataFarBeyondTheRowsWithoutDecodingThemAll) {
+    const std::string zeros(1 << 20, '\0');
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+    std::string stream;
+    char buf[1 << 16];
+    for (int i = 0; i < 100; ++i) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = static_cast<uInt>(zeros.size());
+        const int flush = i == 99 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            deflate(&z, flush);
+            stream.append(buf, sizeof buf - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    const std::string file = pngfix::Png(stream, 1, 1);
+
+    const testsupport::HeapPeak peak;
+    const std::string why = Refusal([&] { dw::ReadPng(file); });
+    EXPECT_NE(why.find("overfills the rows"), std::string::npos) << why;
+    EXPECT_LT(peak.Bytes(), file.size() + (2u << 20));
 }
 
 // ---- TGA

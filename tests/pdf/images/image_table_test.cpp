@@ -176,6 +176,17 @@ TEST_F(ImageTable, AddImageRegistersBytesUnderItsAlias) {
     EXPECT_EQ(pdf.find("/" + Name(2) + " "), std::string::npos);
 }
 
+TEST_F(ImageTable, AnAliasIsFoundInTheCodePagesLetterCase) {
+    Begin();
+    EXPECT_EQ(d_.AddImage("log\xF2.png", FixtureBytes("palette8.png")), "log\xF2.png");
+    // No file of either name exists: only the table holds the image.
+    d_.DrawImage("LOG\xD2.PNG", 0, 0);
+    EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+    const std::string pdf = Finish();
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 1u);
+    EXPECT_NE(pdf.find("/" + Name(1) + " Do Q"), std::string::npos);
+}
+
 TEST_F(ImageTable, AddImagePatternWritesIndexedAndTrueColourImages) {
     Begin();
     const std::int32_t first = d_.out_.MaxObject + 1;

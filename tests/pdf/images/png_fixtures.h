@@ -1,9 +1,11 @@
 // PNG files made by the tests: a small RGB picture, and copies whose image data is damaged in
-// one way each (the zlib header, the check value, a row's filter type, rows for another size).
+// one way each (the zlib header, the check value, a row's filter type, rows for another size) or
+// go on past the rows.
 #pragma once
 
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,9 +29,10 @@ inline std::string Chunk(std::string_view type, std::string_view data) {
            Be32(static_cast<std::uint32_t>(crc));
 }
 
-// An 8-bit RGB file of kWidth x kHeight pixels whose image data is the given zlib stream.
-inline std::string Png(std::string_view zlibStream) {
-    const std::string header = Be32(kWidth) + Be32(kHeight) + std::string("\x08\x02\0\0\0", 5);
+// An 8-bit RGB file of width x height pixels whose image data is the given zlib stream.
+inline std::string Png(std::string_view zlibStream, std::uint32_t width = kWidth,
+                       std::uint32_t height = kHeight) {
+    const std::string header = Be32(width) + Be32(height) + std::string("\x08\x02\0\0\0", 5);
     return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", zlibStream) +
            Chunk("IEND", "");
 }
@@ -54,6 +57,18 @@ inline std::string Zlib(std::string_view raw) {
     return out;
 }
 
+// The stream of `raw` whose check value is another's: that of `summed`.
+inline std::string ZlibSummedOver(std::string_view raw, std::string_view summed) {
+    std::string z = Zlib(raw);
+    const auto sum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(summed.data()),
+                             static_cast<uInt>(summed.size()));
+    return z.replace(z.size() - 4, 4, Be32(static_cast<std::uint32_t>(sum)));
+}
+
+// Room past the rows that the reader lets image data decode to, for a picture whose rows take
+// fewer bytes: beyond it, data are refused as overfilling the rows.
+constexpr std::size_t kSurplusFloor = 64 << 10;
+
 // The stream with another first header byte and flags, the header check made to fit again.
 inline std::string WithHeader(std::string stream, unsigned cmf, unsigned flags) {
     unsigned flg = flags & 0xE0;
@@ -74,6 +89,28 @@ struct Damaged {
 
 inline std::string GoodFile() {
     return Png(Zlib(Rows(kWidth, kHeight)));
+}
+
+// Image data that decode past the rows of the picture the header names, with a right zlib
+// header, filter bytes and check value: viewers, libpng and Pillow stop once the rows are full
+// and show the picture.
+struct Overfilled {
+    const char* what;
+    std::string file;
+    std::uint32_t width = kWidth, height = kHeight;
+};
+
+inline std::vector<Overfilled> OverfilledFiles() {
+    const std::string rows = Rows(kWidth, kHeight);
+    // 3,000 pixels wide, so that eight rows take more than the floor of the surplus.
+    constexpr std::uint32_t wide = 3000;
+    return {
+        {"two rows more", Png(Zlib(Rows(kWidth, kHeight + 2)))},
+        {"one byte more", Png(Zlib(rows + '\x7f'))},
+        {"the floor of the surplus", Png(Zlib(rows + std::string(kSurplusFloor, '\x11')))},
+        {"10 rows under a header of 8", Png(Zlib(Rows(wide, 10)), wide, 8), wide, 8},
+        {"twice the rows", Png(Zlib(Rows(wide, 16)), wide, 8), wide, 8},
+    };
 }
 
 // Some writers leave bytes after the stream's check value; viewers read the picture.
@@ -103,7 +140,18 @@ inline std::vector<Damaged> DamagedFiles() {
         {"no Adler-32", Png(good.substr(0, good.size() - 4)), "Adler-32", false},
         {"filter type 5", Png(filterType(5)), "row 3 has filter type 5"},
         {"filter type 255", Png(filterType('\xFF')), "row 3 has filter type 255"},
-        {"rows of a wider picture", Png(Zlib(Rows(kWidth + 1, kHeight))), "overfills"},
+        // The second row's filter byte falls on a sample of the first row, 18 x 40 % 256.
+        {"rows of a wider picture", Png(Zlib(Rows(kWidth + 1, kHeight))),
+         "row 2 has filter type 208"},
+        {"a byte past the floor of the surplus",
+         Png(Zlib(rows + std::string(kSurplusFloor + 1, '\x11'))), "overfills the rows", false},
+        {"twice the rows and one more", Png(Zlib(Rows(3000, 17)), 3000, 8), "overfills the rows",
+         false},
+        // Pillow stops once the rows are full, and never reads the check value after them.
+        {"surplus and a wrong Adler-32", Png(ZlibSummedOver(Rows(kWidth, kHeight + 2), "")),
+         "Adler-32", false},
+        {"Adler-32 of the rows alone", Png(ZlibSummedOver(Rows(kWidth, kHeight + 2), rows)),
+         "Adler-32", false},
         {"rows of a narrower picture", Png(Zlib(Rows(kWidth - 1, kHeight))), "before the last row"},
         {"a row missing", Png(Zlib(Rows(kWidth, kHeight - 1))), "before the last row", false},
     };

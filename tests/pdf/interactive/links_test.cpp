@@ -244,6 +244,9 @@ TEST_F(LinksTest, ScriptTexts) {
               head + line("N", "true") + line("O", "false") + line("T", "!ocgArray[i].state") +
                   "}");
     EXPECT_EQ(dw::LayerSwitchScript("on(a)"), head + "}");
+    // Names in the code page's capitals, as the viewer's toUpperCase gives them.
+    EXPECT_EQ(dw::LayerSwitchScript("ON(citt\xE0 \x9A)"),
+              head + line("CITT\xC0\x8A", "true") + "}");
     EXPECT_EQ(dw::LayerSwitchScript("ON()OFF(,x,)"), head + line("X", "false") + "}");
     // A name cannot end the string literal early.
     EXPECT_EQ(dw::LayerSwitchScript("ON(a'+b)"),

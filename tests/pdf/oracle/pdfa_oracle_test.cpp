@@ -366,7 +366,7 @@ TEST_F(PdfAOracle, EveryAllowedFeaturePassesTheValidator) {
 
 TEST_F(PdfAOracle, PropertiesWithLineBreaksAndControlCodesPassTheValidator) {
     // The information dictionary and the metadata packet must hold the same text: a CR kept
-    // through XML, a control code that XML cannot hold, DEL.
+    // through XML, a control code that XML cannot hold, DEL, the bytes of a byte-order mark.
     struct Case {
         const char* name;
         std::string subject;
@@ -382,6 +382,9 @@ TEST_F(PdfAOracle, PropertiesWithLineBreaksAndControlCodesPassTheValidator) {
          "fine",
          "Cancella\x7F"
          "fine"},
+        // Texts that begin with the bytes of a UTF-16LE or a UTF-8 byte-order mark.
+        {"little.pdf", "\xFF\xFELE", "\xC3\xBF\xC3\xBELE"},
+        {"utf8.pdf", "\xEF\xBB\xBFx", "\xC3\xAF\xC2\xBB\xC2\xBFx"},
     };
     for (const Case& c : cases) {
         const std::string path = (dir_ / c.name).string();

@@ -2,18 +2,22 @@
 #include "pdf/reader/inflate.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/error.h"
 #include "tests/support/heap_peak.h"
+#include "tests/support/resident_peak.h"
 
 namespace {
 
+using dw::ByteBuffer;
 using dw::Inflate;
 using dw::InflateStatus;
 
@@ -388,9 +392,13 @@ TEST(Inflate, OutputKeepsLittleMoreThanItsSize) {
     };
     for (const auto& c : cases) {
         std::string out;
+        ByteBuffer buffer;
         ASSERT_EQ(Inflate(c.packed, out), c.status) << c.name;
+        ASSERT_EQ(Inflate(c.packed, buffer), c.status) << c.name;
         EXPECT_GT(out.size(), 0u) << c.name;
+        EXPECT_TRUE(buffer == out) << c.name;
         EXPECT_LE(out.capacity() - out.size(), dw::InflateSpare(out.size())) << c.name;
+        EXPECT_LE(buffer.capacity() - buffer.size(), dw::InflateSpare(buffer.size())) << c.name;
     }
 }
 
@@ -418,11 +426,15 @@ TEST(Inflate, LongStreamStoppedEarlyKeepsWhatItDecoded) {
     };
     for (const auto& c : cases) {
         std::string out;
+        ByteBuffer buffer;
         EXPECT_EQ(Inflate(c.packed, out, c.cap), c.status) << c.name;
+        EXPECT_EQ(Inflate(c.packed, buffer, c.cap), c.status) << c.name;
+        EXPECT_TRUE(buffer == out) << c.name;
         EXPECT_GE(out.size(), c.atLeast) << c.name;
         EXPECT_LE(out.size(), std::min(c.cap, c.plain.size())) << c.name;
         EXPECT_TRUE(out == std::string_view(c.plain).substr(0, out.size())) << c.name;
         EXPECT_LE(out.capacity() - out.size(), dw::InflateSpare(out.size())) << c.name;
+        EXPECT_LE(buffer.capacity() - buffer.size(), dw::InflateSpare(buffer.size())) << c.name;
     }
 }
 
@@ -447,55 +459,101 @@ std::vector<LongStream> StreamsBeyondTheWorkspace() {
     return streams;
 }
 
-// Decoding needs the thread's workspace and the output's own bytes. A stream that decodes to at
-// most the workspace needs nothing more, whatever its ratio: noise barely shrinks, a run shrinks
-// a thousandfold, so no guess from the input size fits both. A longer stream needs its size and
-// at most the spare it may keep, also where its ratio rises after the workspace.
-TEST(Inflate, PeakMemoryIsTheOutputBesidesTheWorkspace) {
-    std::string warm;  // makes the thread's workspace and the fixed-code tables
+// Decoding needs the thread's workspace and the output's own bytes. A stream that decodes to
+// at most the workspace needs no more heap than its bytes, whatever its ratio: noise barely
+// shrinks, a run shrinks a thousandfold, so no guess from the input size fits both; from
+// kOwnPages bytes the output is the pages it was decoded into, and needs no heap at all.
+TEST(Inflate, ShortOutputTakesHeapOfItsSizeOnly) {
+    ByteBuffer warm;  // makes the thread's workspace and the fixed-code tables
     ASSERT_EQ(Inflate(ZDeflateRaw("warm", 6, Z_FIXED), warm), InflateStatus::Ok);
     const std::string noise = Noise(70000, 5), run(dw::kInflateWorkspace, 'a'),
-                      text = PageText(600000).substr(0, 600000);
-    struct Case {
+                      text = PageText(600000).substr(0, 600000), small = text.substr(0, 20000);
+    const struct {
         const char* name;
         std::string plain, packed;
-        double peakPerByte;
+    } cases[] = {
+        {"small text", small, ZDeflateRaw(small, 6, Z_DEFAULT_STRATEGY)},
+        {"noise", noise, ZDeflateRaw(noise, 6, Z_DEFAULT_STRATEGY)},
+        {"stored", noise, ZDeflateRaw(noise, 0, Z_DEFAULT_STRATEGY)},
+        {"run", run, ZDeflateRaw(run, 9, Z_DEFAULT_STRATEGY)},
+        {"text", text, ZDeflateRaw(text, 6, Z_DEFAULT_STRATEGY)},
     };
-    std::vector<Case> cases = {
-        {"noise", noise, ZDeflateRaw(noise, 6, Z_DEFAULT_STRATEGY), 1},
-        {"stored", noise, ZDeflateRaw(noise, 0, Z_DEFAULT_STRATEGY), 1},
-        {"run", run, ZDeflateRaw(run, 9, Z_DEFAULT_STRATEGY), 1},
-        {"text", text, ZDeflateRaw(text, 6, Z_DEFAULT_STRATEGY), 1},
-    };
-    for (LongStream& s : StreamsBeyondTheWorkspace())
-        cases.push_back({s.name, std::move(s.plain), std::move(s.packed), 1 + 1.0 / 16});
     for (const auto& c : cases) {
-        std::string out;
+        ByteBuffer out;
         testsupport::HeapPeak peak;
         ASSERT_EQ(Inflate(c.packed, out), InflateStatus::Ok) << c.name;
-        ASSERT_EQ(out, c.plain) << c.name;
-        // Allocations are counted as the allocator rounds them: up to a page for large ones.
-        const double size = static_cast<double>(out.size());
-        EXPECT_LE(static_cast<double>(peak.Bytes()), size * c.peakPerByte + 8192)
-            << c.name << " of " << out.size() << " bytes";
+        ASSERT_TRUE(out == c.plain) << c.name;
+        const std::size_t own = out.size() < dw::OutputPages::kOwnPages ? out.size() : 0;
+        EXPECT_LE(peak.Bytes(), own + 8192) << c.name << " of " << out.size() << " bytes";
     }
 }
 
-// A stream that outgrows the workspace is decoded once, into storage taken once at its size,
-// also where its ratio rises after the first megabyte, which no estimate made there foresees:
-// decoding it again, or storage guessed and then outgrown, would take more heap in all.
-TEST(Inflate, LongStreamIsDecodedOnceIntoStorageTakenOnce) {
-    std::string warm;  // makes the thread's workspace and the fixed-code tables
-    ASSERT_EQ(Inflate(ZDeflateRaw("warm", 6, Z_FIXED), warm), InflateStatus::Ok);
+// A stream that outgrows the workspace grows in place: at no moment does it hold more memory
+// than its pages, also where its ratio rises after the first megabyte, which no estimate made
+// there foresees. Storage guessed and outgrown, or moved as it grows, would hold two copies.
+// The pages are counted as the kernel does, fresh ones each time.
+TEST(Inflate, LongOutputNeedsOnlyItsPages) {
     for (const LongStream& s : StreamsBeyondTheWorkspace()) {
-        std::string out;
-        const std::size_t before = testsupport::HeapTakenBytes();
+        {
+            // Leaves the workspace after pages of an output that is then freed.
+            ByteBuffer before;
+            ASSERT_EQ(Inflate(s.packed, before), InflateStatus::Ok) << s.name;
+        }
+        // Memory kept for reuse goes back, heap and pages alike.
+        malloc_trim(0);
+        dw::ReleaseSparePages();
+        ByteBuffer out;
+        const testsupport::ResidentPeak peak;
+        ASSERT_TRUE(peak.Restarted());
         ASSERT_EQ(Inflate(s.packed, out), InflateStatus::Ok) << s.name;
-        const std::size_t taken = testsupport::HeapTakenBytes() - before;
-        ASSERT_EQ(out, s.plain) << s.name;
-        // The allocator rounds a large block up to whole pages.
-        EXPECT_LE(taken, out.size() + 8192) << s.name;
+        const std::size_t used = peak.Bytes();
+        ASSERT_TRUE(out == s.plain) << s.name;
+        const double size = static_cast<double>(out.size());
+        EXPECT_LE(static_cast<double>(used),
+                  size * (1 + 1.0 / 16 + testsupport::kShadowPerByte) + (64 << 10))
+            << s.name << " of " << out.size() << " bytes";
+        // Not a mere promise of address space: the pages are there.
+        EXPECT_GE(used, out.size() / 2) << s.name;
     }
+}
+
+// The pages of a freed output are kept and taken back by the next long output, which then
+// costs no fresh memory; what is kept stays within its bound, and goes back to the system on
+// request. Outputs are freed on other threads than the ones that decoded them.
+TEST(Inflate, PagesOfFreedOutputsAreReusedWithinABound) {
+    const std::string run(3 << 20, 'r');
+    const std::string packed = ZDeflateRaw(run, 9, Z_DEFAULT_STRATEGY);
+    {
+        ByteBuffer first;
+        ASSERT_EQ(Inflate(packed, first), InflateStatus::Ok);
+    }
+    ByteBuffer again;
+    const testsupport::ResidentPeak peak;
+    ASSERT_TRUE(peak.Restarted());
+    ASSERT_EQ(Inflate(packed, again), InflateStatus::Ok);
+    EXPECT_LE(peak.Bytes(), std::size_t{256} << 10);
+    EXPECT_TRUE(again == run);
+
+    // More than the bound in all, held by four threads, then freed by four others.
+    std::vector<std::vector<ByteBuffer>> held(4);
+    std::vector<std::thread> threads;
+    for (auto& outs : held)
+        threads.emplace_back([&packed, &outs] {
+            outs.resize(3);
+            for (int i = 0; i < 6; ++i)
+                ASSERT_EQ(Inflate(packed, outs[i % outs.size()]), InflateStatus::Ok);
+        });
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+    for (auto& outs : held) {
+        for (const ByteBuffer& out : outs) EXPECT_TRUE(out == run);
+        threads.emplace_back([&outs] { outs.clear(); });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_GT(dw::SparePageBytes(), 0u);
+    EXPECT_LE(dw::SparePageBytes(), dw::OutputPages::kSpareBound);
+    dw::ReleaseSparePages();
+    EXPECT_EQ(dw::SparePageBytes(), 0u);
 }
 
 // A caller that knows the decoded size has the output decoded straight into storage of that
@@ -544,6 +602,12 @@ TEST(Inflate, ExpectedSizeIsOnlyWhereDecodingStarts) {
         const double bound =
             static_cast<double>(out.size()) + 8192 + (c.expected == c.size ? 0 : taken + 4096);
         EXPECT_LE(static_cast<double>(peak.Bytes()), bound) << c.name;
+        // Into a buffer the size opens room in pages, which the output then keeps.
+        ByteBuffer buffer;
+        EXPECT_EQ(Inflate(c.packed, buffer, std::size_t{1} << 30, c.expected), c.status)
+            << c.name;
+        EXPECT_TRUE(buffer == out) << c.name;
+        EXPECT_LE(buffer.capacity() - buffer.size(), dw::InflateSpare(buffer.size())) << c.name;
     }
     // Within the cap: an expected size beyond it decodes up to the cap, as without one.
     std::string out;

@@ -1,7 +1,9 @@
 // Sources that change under the reader: another process cuts and rewrites the file in place while
 // GetInfo or a loop of imports reads it, or the file is replaced between two calls. Every call
 // answers from one whole file or records an error; none dies of a signal or mixes two files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,6 +140,89 @@ TEST(SourceChange, AFileChangedBetweenCallsIsNeverMixedWithWhatWasReadOfIt) {
         EXPECT_NE(pdf.find("(Pagina 2)"), std::string::npos);
         EXPECT_EQ(pdf.find("Pagina 3"), std::string::npos);
         EXPECT_EQ(pdf.find("Cambio"), std::string::npos);
+    }
+}
+
+// Moves a file's modification time by some seconds.
+bool ShiftModified(const std::string& path, long seconds) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + seconds, st.st_mtim.tv_nsec}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// Between two calls another process changes what only the inode's change time tells (the mode,
+// a new link to the file): the pages not yet imported are read on. A rewrite to the same size
+// with a new modification time, and another file renamed over the name with the same bytes and
+// times, fail them.
+TEST(SourceChange, OnlyANewContentOrANewFileFailsTheCallsAfterIt) {
+    const struct {
+        const char* what;
+        bool (*change)(const std::string& path);
+        bool fails;
+    } cases[] = {
+        {"mode", [](const std::string& a) { return ::chmod(a.c_str(), 0600) == 0; }, false},
+        {"hard link",
+         [](const std::string& a) { return ::link(a.c_str(), (a + "2").c_str()) == 0; }, false},
+        {"rewritten",
+         [](const std::string& a) {
+             // As a rewrite a second later would leave it.
+             WriteFile(a, readertest::ManyPages(3, "Cambio"));
+             return ShiftModified(a, 1);
+         },
+         true},
+        {"renamed over",
+         [](const std::string& a) {
+             // The same bytes and times in another file.
+             struct stat st {};
+             if (::stat(a.c_str(), &st) != 0) return false;
+             const std::string other = a + ".new";
+             WriteFile(other, ReadWhole(a));
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             return ::utimensat(AT_FDCWD, other.c_str(), times, 0) == 0 &&
+                    ::rename(other.c_str(), a.c_str()) == 0;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        for (const bool setAside : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (setAside ? ", set aside" : ", in use"));
+            const testsupport::TempDir dir("source-metadata");
+            const std::string a = (dir / "a.pdf").string(), out = (dir / "out.pdf").string();
+            WriteFile(a, readertest::ManyPages(3, "Pagina"));
+            // Two seconds back, so that a rewrite's own time differs from it.
+            ASSERT_TRUE(ShiftModified(a, -2));
+            ChangeDocwright d;
+            d.BeginDoc(out);
+            ASSERT_EQ(d.GetInfo(a), 3);
+            d.BeginPage();
+            d.ImportPage(a, 1, 0, 0);
+            ASSERT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+            // Other sources in use: a gives up its mapping and is opened again at the next call.
+            for (int i = 0; setAside && i < dw::kMappedSources; ++i) {
+                const std::string other = (dir / ("other" + std::to_string(i) + ".pdf")).string();
+                WriteFile(other, readertest::ManyPages(1, "Altro"));
+                ASSERT_EQ(d.GetInfo(other), 1);
+            }
+            ASSERT_EQ(testsupport::InChild([&] { return c.change(a) ? 0 : 1; }), "");
+            for (const int page : {2, 3}) {
+                d.ClearError();
+                d.ImportPage(a, page, 0, 0);
+                if (c.fails) {
+                    EXPECT_EQ(d.ErrNumber(), platform::kErrDeviceIO) << page;
+                    EXPECT_EQ(d.ErrDescription(),
+                              "Device I/O error: the file changed since it was first read - " + a);
+                } else {
+                    EXPECT_EQ(d.ErrNumber(), 0) << page << ": " << d.ErrDescription();
+                }
+            }
+            d.EndPage();
+            d.EndDoc();
+            const std::string pdf = ReadWhole(out);
+            EXPECT_NE(pdf.find("(Pagina 1)"), std::string::npos);
+            EXPECT_EQ(pdf.find("(Pagina 3)") != std::string::npos, !c.fails);
+            EXPECT_EQ(pdf.find("Cambio"), std::string::npos);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "../../pdf/reader/pdf_builder.h"
 #include "../form_env.h"
@@ -220,5 +221,29 @@ TEST_F(Contribforms, TemplateRewrittenWhilePrintingGivesNoSignal) {
         return 0;
     });
     EXPECT_TRUE(rewriter.Stop());
+    EXPECT_EQ(printing, "");
+}
+
+// The template replaced by a rename again and again, by another process, while the return is
+// printed: the name always holds a whole template inside the drives root, so every run places
+// one, whichever it opened.
+TEST_F(Contribforms, TemplateReplacedByRenameWhilePrintingIsAlwaysPlaced) {
+    WriteSettings("viewer = none\n");
+    testsupport::Renamer renamer(Qorm("formbank/pdm10.pdf"), Read(Qorm("formbank/pdm10.pdf")));
+    const std::string printing = testsupport::InChild([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int run = 0;
+             run < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
+             ++run) {
+            const printers::RunResult result = dm10::RunReturn();
+            if (result.exitCode != 0 || result.templateMissing) {
+                for (const std::string& text : Messages())
+                    std::fprintf(stderr, "%s\n", text.c_str());
+                return 10;
+            }
+        }
+        return 0;
+    });
+    EXPECT_TRUE(renamer.Stop());
     EXPECT_EQ(printing, "");
 }

@@ -82,7 +82,25 @@ void ExpectSamePixels(const Picture& ours, const Picture& theirs, int width, int
     EXPECT_EQ(wrong, 0);
 }
 
-class ImagesOracle : public doctest::DocTest {};
+class ImagesOracle : public doctest::DocTest {
+  protected:
+    static bool HavePillow() {
+        return RunTool("/usr/bin/python3 -c 'import PIL' 2>&1 && echo ok").find("ok") !=
+               std::string::npos;
+    }
+    // Writes each case's file as <stem>0.png, <stem>1.png, ...; gives their paths, each led by a
+    // blank and quoted, for a command line.
+    template <typename Case>
+    std::string WritePngs(const std::vector<Case>& cases, const std::string& stem) const {
+        std::string paths;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const std::string path = Path(stem + std::to_string(i) + ".png");
+            std::ofstream(path, std::ios::binary) << cases[i].file;
+            paths += " '" + path + "'";
+        }
+        return paths;
+    }
+};
 
 TEST_F(ImagesOracle, LosslessImagesRenderAsPillowDecodesThem) {
     struct Case {
@@ -232,14 +250,9 @@ TEST_F(ImagesOracle, RefusedFilesLeaveAValidDocument) {
 // nothing, as Pillow refuses them (but two that it reads with the picture it can make of them);
 // the sound file is read by both.
 TEST_F(ImagesOracle, DamagedPngDataIsRefusedAsPillowRefusesIt) {
-    if (RunTool("/usr/bin/python3 -c 'import PIL' 2>&1 && echo ok").find("ok") == std::string::npos)
-        QORM_SKIP_UNLESS_CI("Pillow (python3-pil) is not installed");
+    if (!HavePillow()) QORM_SKIP_UNLESS_CI("Pillow (python3-pil) is not installed");
     const auto cases = pngfix::DamagedFiles();
-    std::string files;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        std::ofstream(Path("bad" + std::to_string(i) + ".png"), std::ios::binary) << cases[i].file;
-        files += " '" + Path("bad" + std::to_string(i) + ".png") + "'";
-    }
+    const std::string files = WritePngs(cases, "bad");
     std::ofstream(Path("good.png"), std::ios::binary) << pngfix::GoodFile();
     const std::string verdicts = RunTool(
         "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\nfor f in sys.argv[1:]:\n"
@@ -274,6 +287,53 @@ TEST_F(ImagesOracle, DamagedPngDataIsRefusedAsPillowRefusesIt) {
     d.EndDoc();
     EXPECT_TRUE(QpdfClean(out));
     EXPECT_EQ(ImageList(out).size(), 1u);
+}
+
+// PNG files whose image data go on past the rows (within the bound): Pillow reads each, and the
+// page shows the rows the header names as Pillow decodes them.
+TEST_F(ImagesOracle, PngDataPastTheRowsArePlacedAsPillowReadsThem) {
+    if (!HavePillow()) QORM_SKIP_UNLESS_CI("Pillow (python3-pil) is not installed");
+    const auto cases = pngfix::OverfilledFiles();
+    const std::string files = WritePngs(cases, "over");
+    // Each picture as Pillow decodes it, beside its file: over0.ppm, over1.ppm, ...
+    const std::string verdicts = RunTool(
+        "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\nfor f in sys.argv[1:]:\n"
+        "    try:\n        Image.open(f).convert(\"RGB\").save(f[:-4] + \".ppm\"); "
+        "print(\"read\")\n"
+        "    except Exception:\n        print(\"refused\")'" +
+        files + " 2>&1");
+
+    Docwright d;
+    const std::string out = Path("overfilled.pdf");
+    d.BeginDoc(out);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const int w = static_cast<int>(cases[i].width), h = static_cast<int>(cases[i].height);
+        d.SetPaperSize(255, w * kScale, h * kScale);
+        d.BeginPage();
+        d.DrawImage(Path("over" + std::to_string(i) + ".png"), 0, 0, w * kScale, h * kScale);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        d.EndPage();
+    }
+    d.EndDoc();
+    EXPECT_TRUE(QpdfClean(out));
+    ASSERT_EQ(ImageList(out).size(), cases.size());
+    RunTool("pdftoppm -r 72 '" + out + "' '" + Path("page") + "' 2>&1");
+    std::istringstream lines(verdicts);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        std::string verdict;
+        std::getline(lines, verdict);
+        EXPECT_EQ(verdict, "read") << verdicts;
+        const Picture ours = ReadPpm(Path("page-" + std::to_string(i + 1) + ".ppm"));
+        const Picture theirs = ReadPpm(Path("over" + std::to_string(i) + ".ppm"));
+        const int w = static_cast<int>(cases[i].width), h = static_cast<int>(cases[i].height);
+        ASSERT_EQ(ours.width, w * kScale);
+        ASSERT_EQ(ours.height, h * kScale);
+        ASSERT_EQ(theirs.width, w);
+        ASSERT_EQ(theirs.height, h);
+        ExpectSamePixels(ours, theirs, w, h);
+    }
 }
 
 // Bitmaps from Pillow, from ImageMagick (headers of 108 and 124 bytes, BMP3, RLE8) and made by

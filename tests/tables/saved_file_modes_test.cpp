@@ -1,0 +1,228 @@
+// What a save does to the permissions of the file it replaces, for every writer that replaces a
+// whole file (a table record, the user file, c:\disco.ute, a conversion's target): a file that
+// this process may not write is refused in the box of its open and left alone; a replaced file
+// keeps its mode, owner and group.
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "records/users.h"
+#include "tables/conversion.h"
+#include "tables/table_file.h"
+#include "tables_env.h"
+#include "tests/support/other_user.h"
+#include "tests/support/umask_setting.h"
+
+namespace {
+
+using ::testing::ElementsAreArray;
+
+constexpr int kBankRecLen = 128;
+constexpr const char* kBanks = "D:\\DATI\\tabcom\\banca.dat";
+
+class SavedFileModes : public TablesEnv {
+  public:
+    void SetUp() override {
+        TablesEnv::SetUp();
+        MakeDir("c/wqorm");
+    }
+
+    // The user file as a desktop saved it: Rossi, operator 1.
+    static void WriteUsers() {
+        records::RecordFiles files;
+        records::UserTable u;
+        u.DataPath = "C:\\WQORM";
+        u.UserName[0] = "Admin";
+        u.NewPassword[0] = "Capo";
+        u.UserName[1] = "Rossi";
+        u.UserLevel[1] = "A";
+        int reply = 0;
+        ASSERT_TRUE(records::SaveUsers(files, u, reply));
+    }
+
+    // Saves record 1 of the banks as a form that read it saves it.
+    static tables::RecordSaveOutcome SaveBank(const std::string& local) {
+        const auto loaded = tables::RecordBytesOf(ReadBytes(local), kBankRecLen, 1);
+        return tables::SaveRecordIfUnchanged(kBanks, kBankRecLen, 1, loaded, "$NUOVA BANCA")
+            .outcome;
+    }
+
+    // Temporary files left in a folder.
+    static std::vector<std::string> Temporaries(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0)
+                names.push_back(name);
+        }
+        return names;
+    }
+};
+
+// A file without any write bit is refused, whoever runs the desktop (root included), with the
+// box of its open; nothing is written and its mode stays. A file that may be written keeps its
+// mode (whatever the umask), its owner and its group; a file that did not exist gets the mode
+// given less the umask. The user file is private: its load takes group and other access away.
+TEST_F(SavedFileModes, AReadOnlyFileIsRefusedAndAReplacedFileKeepsItsModeOwnerAndGroup) {
+    const testsupport::UmaskSetting usual(022);
+    const bool root = ::geteuid() == 0;
+    struct Writer {
+        const char* name;
+        std::string local;
+        std::function<void()> make;  // the file as it stands before the save
+        std::function<void()> save;
+        std::vector<std::string> refused;  // the boxes of a refused save
+        bool ownerOnly;
+        bool converts;  // a refused conversion keeps its source
+    };
+    const std::string banks = Table("tabcom/banca.dat");
+    const std::string source = Table("tabcom/banca.tmp");
+    const Writer writers[] = {
+        {"a table record", banks, [&] { WriteTable(banks, kBankRecLen, {{1, "$VECCHIA"}}); },
+         [&] { SaveBank(banks); },
+         {"Errore tipo  70 nell'apertura del file D:\\DATI\\tabcom\\banca.dat"}, false, false},
+        {"the user file", Local("c/wqorm/user.dat"), [&] { WriteUsers(); },
+         [&] {
+             records::RecordFiles files;
+             records::UserTable u;
+             records::LoadUsers(files, u);
+             u.UserName[1] = "Rossini";
+             int reply = 0;
+             records::SaveUsers(files, u, reply);
+         },
+         {"Conferma ", "Errore tipo  70 nell'apertura del file c:\\wqorm\\user.dat"}, true,
+         false},
+        {"c:\\disco.ute", Local("c/disco.ute"),
+         [&] { std::ofstream(Local("c/disco.ute")) << "C:\r\n"; },
+         [&] { shell::WriteDataDriveFile(session_->files, "D:"); },
+         {"Errore tipo  70 nell'apertura del file sequenzialec:\\disco.ute"}, false, false},
+        {"a conversion's target", banks,
+         [&] {
+             WriteTable(banks, kBankRecLen, {{1, "$VECCHIA"}});
+             std::ofstream(source, std::ios::binary) << Pad("$CONVERTITA", kBankRecLen);
+         },
+         [&] {
+             tables::ConversionTargets targets;
+             ASSERT_TRUE(targets.Take({kBanks}));
+             tables::ConvertArchive(session_->files, "D:\\DATI", tables::kConversionBoxes[2],
+                                    targets);
+         },
+         {"Errore tipo  70 nella creazione del file D:\\DATI\\tabcom\\banca.dat"}, false,
+         true},
+    };
+    // -1: no file before the save.
+    for (const int mode : {0444, 0400, 0664, 0640, 0600, -1}) {
+        for (const Writer& w : writers) {
+            std::ostringstream trace;
+            trace << w.name << ", mode " << std::oct << mode;
+            SCOPED_TRACE(trace.str());
+            std::filesystem::remove(w.local);
+            std::filesystem::remove(source);
+            mode_t expected = 0;
+            std::string before;
+            if (mode >= 0) {
+                w.make();
+                ASSERT_EQ(::chmod(w.local.c_str(), static_cast<mode_t>(mode)), 0);
+                // Root's desktop saves a file of another user's.
+                if (root) {
+                    ASSERT_EQ(
+                        ::chown(w.local.c_str(), testsupport::kNobody, testsupport::kNoGroup), 0);
+                }
+                before = ReadBytes(w.local);
+                expected = static_cast<mode_t>(mode);
+                if (w.ownerOnly && (expected & 077) != 0) expected = (expected & 0600) | 0400;
+            } else {
+                if (w.ownerOnly) continue;  // the first start's own case
+                if (w.converts) w.make();
+                std::filesystem::remove(w.local);
+                expected = 0644;
+            }
+            messages_->shown.clear();
+            messages_->answers = {platform::kYes};
+            w.save();
+            const bool refused = mode >= 0 && (mode & 0222) == 0;
+            if (refused) {
+                EXPECT_THAT(Texts(), ElementsAreArray(w.refused));
+                EXPECT_TRUE(ReadBytes(w.local) == before) << "a read-only file was written";
+            } else {
+                EXPECT_EQ(Texts().size(), w.ownerOnly ? 1u : 0u)
+                    << ::testing::PrintToString(Texts());
+                EXPECT_FALSE(ReadBytes(w.local) == before) << "nothing was saved";
+            }
+            struct stat st {};
+            ASSERT_EQ(::stat(w.local.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, expected) << std::oct << (st.st_mode & 07777);
+            const bool other = root && mode >= 0;
+            EXPECT_EQ(st.st_uid, other ? testsupport::kNobody : ::geteuid());
+            EXPECT_EQ(st.st_gid, other ? testsupport::kNoGroup : ::getegid());
+            EXPECT_TRUE(Temporaries(Local("c")).empty());
+            EXPECT_TRUE(Temporaries(Local("c/wqorm")).empty());
+            EXPECT_TRUE(Temporaries(Table("tabcom")).empty());
+            if (w.converts) {
+                EXPECT_EQ(std::filesystem::exists(source), refused);
+            }
+        }
+    }
+}
+
+// A desktop run by another user, in a process of its own, in a folder that everyone may write:
+// root's table that this user may only read is refused and stays root's, not replaced by a file
+// of this user's; this user's own table keeps its mode, and the group it cannot keep (one it is
+// not in) gets no more than others have.
+TEST_F(SavedFileModes, AnotherUsersDesktopWritesOnlyWhatItMayWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a desktop as another user";
+    const std::string banks = Table("tabcom/banca.dat");
+    for (const std::string& dir : {root_, root_ + "/drives", Local("d"), Local("d/dati")})
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(Table("tabcom").c_str(), 0777), 0);
+    struct Case {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool saved;
+        uid_t ownerAfter;
+        gid_t groupAfter;
+        mode_t modeAfter;
+    };
+    const Case cases[] = {
+        {"root's table, readable by all", 0, 0, 0644, false, 0, 0, 0644},
+        {"its own table, of root's group", testsupport::kNobody, 0, 0660, true,
+         testsupport::kNobody, testsupport::kNoGroup, 0600},
+        {"its own table, writable by all", testsupport::kNobody, 0, 0666, true,
+         testsupport::kNobody, testsupport::kNoGroup, 0666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Table("tabcom/.banca.dat.lock"));
+        std::filesystem::remove(banks);
+        WriteTable(banks, kBankRecLen, {{1, "$VECCHIA"}});
+        ASSERT_EQ(::chown(banks.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(banks.c_str(), c.mode), 0);
+        const std::string before = ReadBytes(banks);
+        messages_->shown.clear();
+        const auto asAnotherUser = [&] {
+            bool ok = testsupport::BecomeNobodyWhoCanStillReachTheTestFolder();
+            const tables::RecordSaveOutcome outcome = SaveBank(banks);
+            ok = ok && outcome == (c.saved ? tables::RecordSaveOutcome::kSaved
+                                           : tables::RecordSaveOutcome::kFailed);
+            const std::vector<std::string> boxes =
+                c.saved ? std::vector<std::string>{}
+                        : std::vector<std::string>{
+                              "Errore tipo  70 nell'apertura del file D:\\DATI\\tabcom\\banca.dat"};
+            ok = ok && Texts() == boxes;
+            for (const auto& t : Texts()) std::cerr << t << "\n";
+            std::exit(ok ? 0 : 1);
+        };
+        EXPECT_EXIT(asAnotherUser(), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(ReadBytes(banks) == before, !c.saved);
+        struct stat st {};
+        ASSERT_EQ(::stat(banks.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.ownerAfter);
+        EXPECT_EQ(st.st_gid, c.groupAfter);
+        EXPECT_EQ(st.st_mode & 07777, c.modeAfter) << std::oct << (st.st_mode & 07777);
+        EXPECT_TRUE(Temporaries(Table("tabcom")).empty());
+    }
+}
+
+}  // namespace
