@@ -528,11 +528,15 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
         if (cur.FindKey("Predictor", after))
             predictor = RoundToLong(LeadingNumber(cur.ReadValue()));
     }
-    ByteBuffer data = DecodeStream(obj.StreamData, obj.Filter);
+    const ByteBuffer decoded = DecodeStream(obj.StreamData, obj.Filter);
+    // The rows as decoded, or undone from their prediction, read where they stand.
+    std::string_view data = decoded;
+    std::string unpredicted;
     if (predictor >= 10) {
         if (columns <= 0) columns = 1;
         if (columns > static_cast<std::int64_t>(data.size())) Invalid("bad /Columns");
-        data = ByteBuffer(UnpredictPng(data, static_cast<std::size_t>(columns)));
+        unpredicted = UnpredictPng(data, static_cast<std::size_t>(columns));
+        data = unpredicted;
     } else if (predictor > 1) {
         Invalid("unsupported predictor in cross-reference stream");
     }
