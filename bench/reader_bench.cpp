@@ -3,8 +3,8 @@
 // manuals, counting and reading every page, in CPU time. The last lines print the ratios,
 // measured in interleaved rounds.
 #include <benchmark/benchmark.h>
-#include <libdeflate.h>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -819,9 +819,8 @@ void PrintGetInfoProcesses() {
                 "ours/pdfinfo %.2f (%.2f-%.2f)  faults %ld, %ld\n",
                 f.name.c_str(), every ? "every page" : "count", o * 1e3, ours.front() * 1e3,
                 ours.back() * 1e3, p * 1e3, peer.front() * 1e3, peer.back() * 1e3,
-                ratios[ratios.size() / 2], ratios[ratios.size() / 4],
-                ratios[ratios.size() * 3 / 4], oursFaults[oursFaults.size() / 2],
-                peerFaults[peerFaults.size() / 2]);
+                ratios[ratios.size() / 2], ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4],
+                oursFaults[oursFaults.size() / 2], peerFaults[peerFaults.size() / 2]);
         }
     }
 }

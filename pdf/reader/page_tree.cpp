@@ -164,10 +164,10 @@ SourcePage* SourceDocument::Page(int number) {
 }
 
 platform::RunError SourceDocument::MissingPage(int number) const {
-    return platform::RunError(platform::kErrInvalidData,
-                              platform::ErrorDescription(platform::kErrInvalidData) + ": page " +
-                                  std::to_string(number) + " is not in the page tree, which counts " +
-                                  std::to_string(SourcePageCount()));
+    return platform::RunError(
+        platform::kErrInvalidData,
+        platform::ErrorDescription(platform::kErrInvalidData) + ": page " + std::to_string(number) +
+            " is not in the page tree, which counts " + std::to_string(SourcePageCount()));
 }
 
 std::string SourceDocument::PageText(const SourcePage& page) {
@@ -206,8 +206,8 @@ bool SourceDocument::ReadKids(std::string nodeText, std::int32_t node, NodeKids&
     cur.Advance(1);
     const std::string& t = cur.Text();  // the cursor reads no other text below
     // A kid per "R" at most: one allocation for the thousands of a flat tree.
-    kids.Kids.reserve(static_cast<std::size_t>(
-        std::count(t.begin() + (cur.GetPos() - 1), t.end(), 'R')));
+    kids.Kids.reserve(
+        static_cast<std::size_t>(std::count(t.begin() + (cur.GetPos() - 1), t.end(), 'R')));
     for (auto i = static_cast<std::size_t>(cur.GetPos() - 1);;) {
         while (i < t.size() && IsWhite(t[i])) ++i;
         if (i >= t.size() || t[i] == ']') {
@@ -302,8 +302,7 @@ std::int64_t NodeCount(const std::string& nodeText) {
 std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids) {
     // A page takes an object of its own unless it is written inside /Kids.
     const std::int64_t count = NodeCount(rest);
-    if (count < 0 ||
-        count > static_cast<std::int64_t>(SourceXref.size() + kids.Inline.size()))
+    if (count < 0 || count > static_cast<std::int64_t>(SourceXref.size() + kids.Inline.size()))
         return -1;
     std::vector<bool> named(SourceXref.size(), false);
     for (const PageKid& kid : kids.Kids) {
@@ -332,9 +331,9 @@ std::int64_t SourceDocument::CountKids(NodeKids& kids) {
     // Kids in object streams are told apart stream by stream: each stream is decoded once for
     // all its kids, and let go after them unless it was held before, so that counting a flat tree
     // of thousands of kids holds one stream at a time.
-    std::vector<std::uint32_t> order;  // the kids stored directly, in their order
+    std::vector<std::uint32_t> order;   // the kids stored directly, in their order
     std::vector<std::uint64_t> packed;  // the others: their stream, then their index
-    order.reserve(kids.Kids.size());  // pages of either left untouched cost nothing
+    order.reserve(kids.Kids.size());    // pages of either left untouched cost nothing
     packed.reserve(kids.Kids.size());
     for (std::size_t i = 0; i < kids.Kids.size(); ++i) {
         const PageKid& kid = kids.Kids[i];
@@ -363,7 +362,9 @@ std::int64_t SourceDocument::CountKids(NodeKids& kids) {
         }
     };
     for (const std::uint32_t i : order) tell(kids.Kids[i]);
-    const auto streamOf = [&](std::size_t at) { return static_cast<std::int32_t>(packed[at] >> 32); };
+    const auto streamOf = [&](std::size_t at) {
+        return static_cast<std::int32_t>(packed[at] >> 32);
+    };
     for (std::size_t at = 0; at < packed.size();) {
         const std::int32_t stream = streamOf(at);
         const bool held = streams_.contains(stream);

@@ -60,10 +60,10 @@ struct WalkNode {
 
 // Where the depth-first walk of a page tree stands between questions: it goes on only as far as
 // the pages asked for, so that a tree counted by its root's /Count is not read below the root's
-// kids beyond its first page until more is asked, and what it found never changes. Only a node met again on the path
-// from the root is a loop; a node reached twice otherwise gives its pages twice, within a bound
-// on the nodes entered. A fault of the tree ends the walk; one reading's decoding allowance
-// running out only stops it where it stands, and the next reading goes on from there.
+// kids beyond its first page until more is asked, and what it found never changes. Only a node met
+// again on the path from the root is a loop; a node reached twice otherwise gives its pages twice,
+// within a bound on the nodes entered. A fault of the tree ends the walk; one reading's decoding
+// allowance running out only stops it where it stands, and the next reading goes on from there.
 struct PageWalk {
     struct Level {
         NodeKids Kids;

@@ -116,7 +116,8 @@ std::string NormaliseObject(std::string_view text) {
 // DropBlanksBeforeLineEnds leaves it as it is.
 bool BlankBeforeLineEnd(std::string_view text) {
     for (const char end : {'\n', '\r'})
-        for (std::size_t k = text.find(end, 1); k != std::string_view::npos; k = text.find(end, k + 1))
+        for (std::size_t k = text.find(end, 1); k != std::string_view::npos;
+             k = text.find(end, k + 1))
             if (text[k - 1] == ' ') return true;
     return false;
 }
@@ -482,8 +483,8 @@ std::int64_t SourceDocument::ReadClassicSection(std::int64_t pos, std::int32_t& 
                 notDigits |= static_cast<unsigned>(digit > 9);
                 offset = offset * 10 + digit;
             }
-            e.ByteOffset = OffsetEntry(notDigits == 0
-                                           ? offset
+            e.ByteOffset =
+                OffsetEntry(notDigits == 0 ? offset
                                            : static_cast<std::int64_t>(LeadingNumber(
                                                  std::string_view(bytes_).substr(pos, 10))));
         }
@@ -547,8 +548,7 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
     if (index.empty()) index = {0, size};
     std::size_t row = 0;
     // The field widths as locals, which the stores into the table below cannot change.
-    const int w0 = static_cast<int>(w[0]), w1 = static_cast<int>(w[1]),
-              w2 = static_cast<int>(w[2]);
+    const int w0 = static_cast<int>(w[0]), w1 = static_cast<int>(w[1]), w2 = static_cast<int>(w[2]);
     const auto* rowData = reinterpret_cast<const std::uint8_t*>(data.data());
     for (std::size_t p = 0; p + 1 < index.size(); p += 2) {
         const std::int64_t first = index[p], count = index[p + 1];
@@ -566,8 +566,8 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
             const std::uint64_t third = BigEndian(r + w0 + w1, w2);
             if (type == 1) {
                 e.EntryKind = 1;
-                e.ByteOffset = OffsetEntry(
-                    static_cast<std::int64_t>(std::min<std::uint64_t>(v, INT64_MAX)));
+                e.ByteOffset =
+                    OffsetEntry(static_cast<std::int64_t>(std::min<std::uint64_t>(v, INT64_MAX)));
             } else if (type == 2) {
                 if (v > static_cast<std::uint64_t>(INT32_MAX) || third > INT32_MAX)
                     Invalid("bad object stream entry");
@@ -725,7 +725,7 @@ SourceDocument::FileObject SourceDocument::FindFileObject(std::int32_t n, std::i
     std::int64_t end = -1, mark = -1;
     // The first keyword `word` (six letters) starting in [from, to) that `valid` takes.
     const auto keyword = [&](std::string_view word, std::size_t from, std::size_t to,
-                           bool (*valid)(std::string_view, std::size_t)) {
+                             bool (*valid)(std::string_view, std::size_t)) {
         const std::string_view window = file.substr(0, std::min(file.size(), to + 5));
         for (std::size_t k = window.find(word[5], from + 5); k != std::string_view::npos;
              k = window.find(word[5], k + 1))
@@ -929,7 +929,8 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
                     parts.push_back(v);
                 } else {
                     while (j < header.size() && !IsWhite(header[j])) ++j;
-                    parts.push_back(static_cast<std::int64_t>(LeadingNumber(header.substr(i, j - i))));
+                    parts.push_back(
+                        static_cast<std::int64_t>(LeadingNumber(header.substr(i, j - i))));
                 }
                 i = j;
             }

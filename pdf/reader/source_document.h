@@ -176,8 +176,7 @@ class SourceDocument {
     // or FlateDecode as a name or a one-element array. Anything else is an error, and so is
     // output beyond HeldStreamBound, or beyond what is left of OpeningDecodeBound; `again` for a
     // stream that decoded whole before, which was let go, charged to RedecodeBound instead.
-    ByteBuffer DecodeStream(const std::string& data, const std::string& filter,
-                            bool again = false);
+    ByteBuffer DecodeStream(const std::string& data, const std::string& filter, bool again = false);
     // Bytes of decoded object streams held at once, the streams used longest ago dropped first,
     // and the most that one stream may decode to: far beyond the streams of real files, and a
     // bound on what a small hostile file holds.

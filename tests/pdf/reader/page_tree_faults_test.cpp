@@ -279,7 +279,7 @@ TEST_F(PageTreeFaultTest, ARootCountItsKidsDoNotAddUpToIsNotTaken) {
     struct Case {
         const char* name;
         std::map<int, std::string> objects;  // objects 10 and above go in an object stream
-        std::vector<int> widths;              // of the pages the tree holds, in order
+        std::vector<int> widths;             // of the pages the tree holds, in order
     };
     const std::vector<Case> cases = {
         {"three counted over one page", {{2, Node(0, "3 0 R", "3")}, {3, PageOf(2, 100)}}, {100}},
@@ -445,12 +445,12 @@ TEST_F(PageTreeFaultTest, ADamagedTreeGivesOneAnswerWhateverIsAskedFirst) {
                     d.ClearErrors();
                     try {
                         // With what GetInfoPage recorded itself (not the count it asked for).
-                        pages[page].info =
-                            d.GetInfoPage(src, page, w) ? "width " + std::to_string(w)
-                            : d.ErrSource() == "Docwright.GetInfoPage"
-                                ? "no page: " + std::to_string(d.ErrNumber()) + " " +
-                                      d.ErrDescription()
-                                : std::string("no page");
+                        pages[page].info = d.GetInfoPage(src, page, w)
+                                               ? "width " + std::to_string(w)
+                                           : d.ErrSource() == "Docwright.GetInfoPage"
+                                               ? "no page: " + std::to_string(d.ErrNumber()) + " " +
+                                                     d.ErrDescription()
+                                               : std::string("no page");
                     } catch (const platform::RunError& e) {
                         pages[page].info = "error " + std::string(e.what());
                     }
