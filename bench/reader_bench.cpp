@@ -3,8 +3,10 @@
 // manuals, counting and reading every page, in CPU time. The last lines print the ratios,
 // measured in interleaved rounds.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <libdeflate.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -455,21 +457,27 @@ bool OurEveryPage(const std::string& file, int pages) {
 }
 
 // Runs a program as its own process, output discarded, without a shell in between, and gives the
-// CPU time it used (user and system), or a negative number when it failed.
-double RunCpu(std::vector<std::string> argv) {
-    std::fflush(stdout);  // the child must not write what the parent has buffered
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
+// CPU time it used (user and system), or a negative number when it failed, and the page faults
+// it took. The child is spawned, sharing this process's memory until it runs the program: a
+// fork would copy this process's page tables, and the child would pay for tearing them down as
+// it starts the program, a cost of the benchmark (milliseconds on some systems) that would be
+// added alike to both sides of a comparison and make the smaller side look larger.
+double RunCpu(std::vector<std::string> argv, long* faults = nullptr) {
+    std::fflush(stdout);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
+    if (faults) *faults = usage.ru_minflt + usage.ru_majflt;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     const auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
@@ -738,8 +746,9 @@ std::string FirstLine(const std::string& command) {
 // that opens the file and calls GetInfo, and pdfinfo on the same file, in interleaved rounds
 // whose order alternates. Each side's median with its lowest and highest round; the ratio ours /
 // pdfinfo (below 1 when we are faster) of each round, pairs taken together so that a change of
-// load touches both alike: its median and middle half. "every page" asks each page's size after
-// the count, against pdfinfo listing them all.
+// load touches both alike: its median and middle half; and each side's median of page faults,
+// each of which costs as much as thousands of instructions. "every page" asks each page's size
+// after the count, against pdfinfo listing them all.
 void PrintGetInfoProcesses() {
     const std::string tool =
         (fs::read_symlink("/proc/self/exe").parent_path() / "getinfo_count").string();
@@ -758,7 +767,7 @@ void PrintGetInfoProcesses() {
     std::printf(
         "\nGetInfo as whole processes, CPU time: ours (getinfo_count) and pdfinfo, median "
         "(lowest-highest) of interleaved rounds; ours / pdfinfo of each round, median "
-        "(middle half):\n");
+        "(middle half); page faults of each, median:\n");
     for (const bool every : {false, true}) {
         for (const File& f : files) {
             if (every && !f.everyPage) continue;
@@ -777,15 +786,19 @@ void PrintGetInfoProcesses() {
             }
             const int rounds = every ? 11 : 41;
             std::vector<double> ours, peer, ratios;
+            std::vector<long> oursFaults, peerFaults;
             for (int r = 0; r < rounds; ++r) {
                 double o, p;
+                long of = 0, pf = 0;
                 if (r % 2) {
-                    p = RunCpu(peerArgs);
-                    o = RunCpu(oursArgs);
+                    p = RunCpu(peerArgs, &pf);
+                    o = RunCpu(oursArgs, &of);
                 } else {
-                    o = RunCpu(oursArgs);
-                    p = RunCpu(peerArgs);
+                    o = RunCpu(oursArgs, &of);
+                    p = RunCpu(peerArgs, &pf);
                 }
+                oursFaults.push_back(of);
+                peerFaults.push_back(pf);
                 if (o < 0 || p < 0) {
                     std::printf("%-40s failed\n", f.name.c_str());
                     break;
@@ -798,14 +811,16 @@ void PrintGetInfoProcesses() {
             std::sort(ours.begin(), ours.end());
             std::sort(peer.begin(), peer.end());
             std::sort(ratios.begin(), ratios.end());
+            std::sort(oursFaults.begin(), oursFaults.end());
+            std::sort(peerFaults.begin(), peerFaults.end());
             const double o = ours[ours.size() / 2], p = peer[peer.size() / 2];
             std::printf(
                 "%-40s %-10s ours %6.2f ms (%.2f-%.2f)  pdfinfo %6.2f ms (%.2f-%.2f)  "
-                "ours/pdfinfo %.2f (%.2f-%.2f)\n",
+                "ours/pdfinfo %.2f (%.2f-%.2f)  faults %ld, %ld\n",
                 f.name.c_str(), every ? "every page" : "count", o * 1e3, ours.front() * 1e3,
                 ours.back() * 1e3, p * 1e3, peer.front() * 1e3, peer.back() * 1e3,
-                ratios[ratios.size() / 2], ratios[ratios.size() / 4],
-                ratios[ratios.size() * 3 / 4]);
+                ratios[ratios.size() / 2], ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4],
+                oursFaults[oursFaults.size() / 2], peerFaults[peerFaults.size() / 2]);
         }
     }
 }

@@ -129,10 +129,7 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
             open.emplace(*src, reader_.SourceFileNumber);
         }
         dw::SourcePage* found = src->Page(PageNumber);
-        if (!found)
-            Invalid("page " + std::to_string(PageNumber) +
-                    " is not in the page tree, which counts " +
-                    std::to_string(src->SourcePageCount()));
+        if (!found) throw src->MissingPage(PageNumber);
         dw::SourcePage& page = *found;
         const std::string formName = ResourcePrefix + "PDF_" + std::to_string(reader_.SourceIndex) +
                                      "." + std::to_string(PageNumber);

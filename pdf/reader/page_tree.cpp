@@ -101,15 +101,15 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
     const std::int32_t pages = cur.FindKey("Pages", 1) ? cur.ReadReference() : 0;
     if (pages == 0) Invalid("no page tree");
     StartWalk(pages);
-    std::string text, rest;
-    std::vector<PageKid> kids;
+    std::string rest;
+    NodeKids kids;
     bool hasKids = false;
+    std::int64_t counted = -1;
     {
         const WalkBudget budget(textBudget_, walk_.Budget);
-        text = ObjectText(pages);
-        hasKids = ReadKids(text, pages, kids, &rest);
+        hasKids = ReadKids(ObjectText(pages), pages, kids, &rest);
+        if (hasKids) counted = RootCount(rest, kids);
     }
-    const std::int64_t counted = hasKids ? RootCount(rest, kids) : -1;
     // The walk begins at the root just read.
     walk_.Entries = 1;
     if (hasKids)
@@ -163,45 +163,59 @@ SourcePage* SourceDocument::Page(int number) {
     return nullptr;
 }
 
+platform::RunError SourceDocument::MissingPage(int number) const {
+    return platform::RunError(
+        platform::kErrInvalidData,
+        platform::ErrorDescription(platform::kErrInvalidData) + ": page " + std::to_string(number) +
+            " is not in the page tree, which counts " + std::to_string(SourcePageCount()));
+}
+
 std::string SourceDocument::PageText(const SourcePage& page) {
     return page.Inline.empty() ? ObjectText(std::abs(page.PageObject)) : page.Inline;
 }
 
-bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node,
-                              std::vector<PageKid>& kids, std::string* rest) {
-    if (rest) *rest = nodeText;
-    ParseCursor cur(nodeText);
-    if (!cur.FindKey("Kids", 1)) return false;
-    kids.clear();
+bool SourceDocument::ReadKids(std::string nodeText, std::int32_t node, NodeKids& kids,
+                              std::string* rest) {
+    // The text moves into the cursor: a flat tree's root holds its thousands of kids.
+    ParseCursor cur(std::move(nodeText));
+    if (!cur.FindKey("Kids", 1)) {
+        if (rest) *rest = cur.Text();
+        return false;
+    }
+    kids.Kids.clear();
+    kids.Inline.clear();
     cur.SkipSpace();
     // Where the array stands in the node's text, while it holds nothing but references.
     std::size_t arrayAt = std::string::npos;
-    if (cur.Peek(1) == "[") arrayAt = static_cast<std::size_t>(cur.GetPos() - 1);
-    if (cur.Peek(1) != "[") {
+    if (cur.Peek(1) == "[") {
+        arrayAt = static_cast<std::size_t>(cur.GetPos() - 1);
+    } else {
+        if (rest) *rest = cur.Text();
         // A reference to the array, or (as some writers have it) to the only kid.
         const std::int32_t r = cur.ReadReference();
         if (r == 0) return true;
         std::string target = ObjectText(r);
         const auto at = target.find_first_not_of(" \r\n\t");
         if (at == std::string::npos || target[at] != '[') {
-            kids.push_back(PageKid{r, {}});
+            kids.Kids.push_back(PageKid{.Object = r});
             return true;
         }
-        cur.Load(target.substr(at));
+        target.erase(0, at);
+        cur.Load(std::move(target));
     }
     cur.Advance(1);
+    const std::string& t = cur.Text();  // the cursor reads no other text below
     // A kid per "R" at most: one allocation for the thousands of a flat tree.
-    kids.reserve(static_cast<std::size_t>(
-        std::count(cur.Text().begin() + (cur.GetPos() - 1), cur.Text().end(), 'R')));
-    for (;;) {
-        cur.SkipSpace();
-        const std::string& t = cur.Text();
-        const auto i = static_cast<std::size_t>(cur.GetPos() - 1);
+    kids.Kids.reserve(
+        static_cast<std::size_t>(std::count(t.begin() + (cur.GetPos() - 1), t.end(), 'R')));
+    for (auto i = static_cast<std::size_t>(cur.GetPos() - 1);;) {
+        while (i < t.size() && IsWhite(t[i])) ++i;
         if (i >= t.size() || t[i] == ']') {
             // The rest of the node, its other keys, without the array that may hold thousands
             // of kids: each of them is found with no kid read again.
-            if (rest && arrayAt != std::string::npos && i < t.size())
-                *rest = nodeText.substr(0, arrayAt) + "[]" + nodeText.substr(i + 1);
+            if (rest && arrayAt != std::string::npos) {
+                *rest = i < t.size() ? t.substr(0, arrayAt) + "[]" + t.substr(i + 1) : t;
+            }
             break;
         }
         if (IsDigit(t[i])) {
@@ -217,34 +231,42 @@ bool SourceDocument::ReadKids(const std::string& nodeText, std::int32_t node,
             std::size_t at = r;
             while (at < t.size() && IsWhite(t[at])) ++at;
             if (g > j && r > g && at > r && at < t.size() && t[at] == 'R') {
-                if (v != 0) kids.push_back(PageKid{v, {}});
-                cur.SetPos(static_cast<std::int64_t>(at) + 2);
+                if (v != 0) kids.Kids.push_back(PageKid{.Object = v});
+                i = at + 1;
                 continue;
             }
         }
-        arrayAt = std::string::npos;  // anything but "n g R": the node is read whole
+        // Anything but "n g R": the node is read whole.
+        if (rest && arrayAt != std::string::npos) *rest = t;
+        arrayAt = std::string::npos;
+        cur.SetPos(static_cast<std::int64_t>(i) + 1);
         const std::string c = cur.Peek(2);
         if (c == "<<") {
             // The node is the page's parent, unless the page names one itself (the last wins).
             std::string page = cur.ReadValue();
             page.insert(2, " /Parent " + std::to_string(node) + " 0 R");
-            kids.push_back(PageKid{0, std::move(page)});
+            kids.Kids.push_back(PageKid{.Inline = static_cast<std::int32_t>(kids.Inline.size())});
+            kids.Inline.push_back(std::move(page));
         } else if (IsDigit(c[0])) {
             const std::int64_t before = cur.GetPos();
-            if (const std::int32_t r = cur.ReadReference(); r != 0) kids.push_back(PageKid{r, {}});
+            if (const std::int32_t r = cur.ReadReference(); r != 0)
+                kids.Kids.push_back(PageKid{.Object = r});
             if (cur.GetPos() == before) cur.Advance(1);
         } else {
             cur.Advance(1);  // null, or whatever else a damaged array holds
         }
+        i = static_cast<std::size_t>(cur.GetPos() - 1);
     }
     return true;
 }
 
-SourceDocument::KidRole SourceDocument::ClassifyKid(const PageKid& kid, std::string& text) {
+KidRole SourceDocument::ClassifyKid(const PageKid& kid, const NodeKids& kids, std::string& text) {
     // A kid with /Kids is a node, any other dictionary a page, whatever its /Type says; a node
     // written inside /Kids is not followed.
-    if (!kid.Inline.empty())
-        return ParseCursor(kid.Inline).FindKey("Kids", 1) ? KidRole::Nothing : KidRole::Page;
+    if (kid.Inline >= 0)
+        return ParseCursor(kids.Inline[static_cast<std::size_t>(kid.Inline)]).FindKey("Kids", 1)
+                   ? KidRole::Nothing
+                   : KidRole::Page;
     try {
         // Most kids are pages that tell so by their bytes alone.
         const KidKind kind = PeekKid(kid.Object);
@@ -277,30 +299,95 @@ std::int64_t NodeCount(const std::string& nodeText) {
 
 }  // namespace
 
-std::int64_t SourceDocument::RootCount(const std::string& rest,
-                                       const std::vector<PageKid>& kids) const {
-    // Told from the root alone: no page is read to count a sound tree, however its objects are
-    // stored. Each kid holds a page at least, and a page takes an object of its own unless it is
-    // written inside /Kids.
+std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids) {
+    // A page takes an object of its own unless it is written inside /Kids.
     const std::int64_t count = NodeCount(rest);
-    std::int64_t inlinePages = 0;
-    for (const PageKid& kid : kids) inlinePages += kid.Inline.empty() ? 0 : 1;
-    if (count < static_cast<std::int64_t>(kids.size()) ||
-        count > static_cast<std::int64_t>(SourceXref.size()) + inlinePages)
+    if (count < 0 || count > static_cast<std::int64_t>(SourceXref.size() + kids.Inline.size()))
         return -1;
     std::vector<bool> named(SourceXref.size(), false);
-    for (const PageKid& kid : kids) {
-        if (!kid.Inline.empty()) continue;
+    for (const PageKid& kid : kids.Kids) {
+        if (kid.Inline >= 0) continue;
         const auto k = static_cast<std::size_t>(kid.Object);
         if (kid.Object <= 0 || k >= named.size() || named[k] || kid.Object == walk_.Root ||
             SourceXref[k].EntryKind == 0)
             return -1;
         named[k] = true;
     }
-    return count;
+    // The count holds where the kids' own counts add up to it: a count that lies would give
+    // pages the tree does not hold, or hide pages it holds. A lie further down is the walk's to
+    // find, page by page.
+    try {
+        return CountKids(kids) == count ? count : -1;
+    } catch (const platform::RunError&) {
+        if (!decodeSpent_) throw;
+        // The kids' streams decode to more than one reading allows: the count is taken as the
+        // root gives it, and the walk tells the kids left, reading by reading; a page the tree
+        // does not hold is then refused when it is asked for.
+        return count;
+    }
 }
 
-void SourceDocument::PushNode(std::int32_t n, std::vector<PageKid> kids, const std::string& rest) {
+std::int64_t SourceDocument::CountKids(NodeKids& kids) {
+    // Kids in object streams are told apart stream by stream: each stream is decoded once for
+    // all its kids, and let go after them unless it was held before, so that counting a flat tree
+    // of thousands of kids holds one stream at a time.
+    std::vector<std::uint32_t> order;   // the kids stored directly, in their order
+    std::vector<std::uint64_t> packed;  // the others: their stream, then their index
+    order.reserve(kids.Kids.size());    // pages of either left untouched cost nothing
+    packed.reserve(kids.Kids.size());
+    for (std::size_t i = 0; i < kids.Kids.size(); ++i) {
+        const PageKid& kid = kids.Kids[i];
+        const SourceXrefEntry* e =
+            kid.Object > 0 && static_cast<std::size_t>(kid.Object) < SourceXref.size()
+                ? &SourceXref[static_cast<std::size_t>(kid.Object)]
+                : nullptr;
+        if (e && e->EntryKind == 2)
+            packed.push_back(static_cast<std::uint64_t>(e->ContainerStream) << 32 | i);
+        else
+            order.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (!std::is_sorted(packed.begin(), packed.end())) std::sort(packed.begin(), packed.end());
+    std::int64_t sum = 0;
+    const auto tell = [&](PageKid& kid) {
+        std::string text;
+        kid.Role = ClassifyKid(kid, kids, text);
+        if (sum < 0 || kid.Role == KidRole::Nothing) return;
+        // A kid's own count: 1 for a page, a node's /Count as a plain number.
+        if (kid.Role == KidRole::Node && ParseCursor(text).FindKey("Kids", 1)) {
+            const std::int64_t own = NodeCount(text);
+            sum = own < 0 ? -1 : sum + own;
+        } else {
+            kid.Role = KidRole::Page;
+            ++sum;
+        }
+    };
+    for (const std::uint32_t i : order) tell(kids.Kids[i]);
+    const auto streamOf = [&](std::size_t at) {
+        return static_cast<std::int32_t>(packed[at] >> 32);
+    };
+    for (std::size_t at = 0; at < packed.size();) {
+        const std::int32_t stream = streamOf(at);
+        const bool held = streams_.contains(stream);
+        std::size_t end = at;
+        while (end < packed.size() && streamOf(end) == stream) ++end;
+        // Several kids of one stream are told at one look at all its objects.
+        if (end - at > 1 && !hintedStreams_.contains(stream)) {
+            try {
+                if (const ObjectStream* s = LoadObjectStream(stream)) {
+                    hintedStreams_.insert(stream);
+                    HintKids(stream, *s);
+                }
+            } catch (const platform::RunError&) {
+                if (overBudget_) throw;  // else each kid fails on its own below
+            }
+        }
+        for (; at < end; ++at) tell(kids.Kids[packed[at] & 0xFFFFFFFF]);
+        if (!held) LetGo(stream);
+    }
+    return sum;
+}
+
+void SourceDocument::PushNode(std::int32_t n, NodeKids kids, const std::string& rest) {
     PageWalk& w = walk_;
     if (w.OnPath.size() < SourceXref.size()) w.OnPath.resize(SourceXref.size());
     PageWalk::Level level;
@@ -320,11 +407,11 @@ void SourceDocument::WalkOn(std::size_t wanted) {
     // twice the one above) is stopped long before it repeats itself past reason.
     const std::int64_t maxEntries = static_cast<std::int64_t>(SourceXref.size()) + kMaxPages;
     // Enters object n when it is a node (it has /Kids); false when it is not.
-    const auto enter = [&](std::int32_t n, const std::string& text) {
+    const auto enter = [&](std::int32_t n, std::string text) {
         CheckObjectNumber(n);
-        std::vector<PageKid> kids;
+        NodeKids kids;
         std::string rest;
-        if (!ReadKids(text, n, kids, &rest)) return false;
+        if (!ReadKids(std::move(text), n, kids, &rest)) return false;
         if (static_cast<std::size_t>(n) < w.OnPath.size() && w.OnPath[static_cast<std::size_t>(n)])
             Invalid("page tree loops");
         if (++w.Entries > maxEntries)
@@ -347,25 +434,48 @@ void SourceDocument::WalkOn(std::size_t wanted) {
     try {
         // Depth first with a stack of its own, so that no shape of tree runs out of the
         // thread's stack: each level holds a node's kids and the next one to take.
+        // A kid is taken (its level's Next moved on) only once it is done with, so that a walk
+        // stopped by the reading's allowance takes it again in the next reading.
         while (!w.Path.empty() && SourcePages.size() < wanted) {
+            const std::size_t depth = w.Path.size() - 1;
             PageWalk::Level& level = w.Path.back();
-            if (level.Next == level.Kids.size()) {
+            if (level.Next == level.Kids.Kids.size()) {
                 w.OnPath[static_cast<std::size_t>(level.Node)] = false;
                 w.Path.pop_back();
                 continue;
             }
-            PageKid& kid = level.Kids[level.Next++];
+            const std::size_t at = level.Next;
+            PageKid kid = level.Kids.Kids[at];
             std::string text;
-            const KidRole role = ClassifyKid(kid, text);
-            if (role == KidRole::Nothing || (role == KidRole::Node && enter(kid.Object, text)))
-                continue;
-            if (kid.Inline.empty())
+            bool read = true;
+            if (kid.Role == KidRole::Unknown) {
+                kid.Role = ClassifyKid(kid, level.Kids, text);
+            } else if (kid.Role == KidRole::Node) {
+                // Told apart when the root was counted: a node that cannot be read now is a page
+                // that fails when it is asked for, as ClassifyKid has it.
+                try {
+                    text = ObjectText(kid.Object);
+                } catch (const platform::RunError&) {
+                    if (overBudget_) throw;
+                    read = false;
+                }
+            }
+            const bool entered =
+                kid.Role == KidRole::Node && read && enter(kid.Object, std::move(text));
+            PageWalk::Level& taken = w.Path[depth];  // entering a node moves the levels
+            taken.Next = at + 1;
+            if (entered || kid.Role == KidRole::Nothing) continue;
+            if (kid.Inline < 0)
                 add(SourcePage{.PageObject = kid.Object, .Inline = {}});
             else
-                add(SourcePage{.PageObject = level.Node, .Inline = std::move(kid.Inline)});
+                add(SourcePage{
+                    .PageObject = taken.Node,
+                    .Inline = std::move(taken.Kids.Inline[static_cast<std::size_t>(kid.Inline)])});
         }
         if (w.Path.empty()) end();
     } catch (const platform::RunError& e) {
+        // The reading's decoding allowance is spent: the walk waits where it stands.
+        if (decodeSpent_) throw;
         w.Fault = e;
         end();
     } catch (const std::bad_alloc&) {

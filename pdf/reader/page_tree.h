@@ -30,10 +30,22 @@ struct PageBoxSize {
     float Width = 0, Height = 0;
 };
 
-// A kid of a page-tree node: an object, or a page dictionary written in the array.
+// What a kid of a page-tree node is to the walk: a page (a dictionary without /Kids), a node (a
+// dictionary that names /Kids), nothing to follow, or not told yet.
+enum class KidRole : std::uint8_t { Unknown, Page, Node, Nothing };
+
+// A kid of a page-tree node: an object, or a page dictionary written in the array. Small, as a
+// flat tree has thousands in one node.
 struct PageKid {
-    std::int32_t Object = 0;
-    std::string Inline;
+    std::int32_t Object = 0;   // 0 for a dictionary written in the array
+    std::int32_t Inline = -1;  // that dictionary: its index in NodeKids::Inline
+    KidRole Role = KidRole::Unknown;
+};
+
+// The kids of a node in their order, with the dictionaries written in its array.
+struct NodeKids {
+    std::vector<PageKid> Kids;
+    std::vector<std::string> Inline;
 };
 
 // A page-tree node met by the walk: for each inheritable key the text of its value where the
@@ -47,13 +59,14 @@ struct WalkNode {
 };
 
 // Where the depth-first walk of a page tree stands between questions: it goes on only as far as
-// the pages asked for, so that a tree counted by its root's /Count is not read beyond its first
-// page until more is asked, and what it found never changes. Only a node met again on the path
-// from the root is a loop; a node reached twice otherwise gives its pages twice, within a bound
-// on the nodes entered.
+// the pages asked for, so that a tree counted by its root's /Count is not read below the root's
+// kids beyond its first page until more is asked, and what it found never changes. Only a node met
+// again on the path from the root is a loop; a node reached twice otherwise gives its pages twice,
+// within a bound on the nodes entered. A fault of the tree ends the walk; one reading's decoding
+// allowance running out only stops it where it stands, and the next reading goes on from there.
 struct PageWalk {
     struct Level {
-        std::vector<PageKid> Kids;
+        NodeKids Kids;
         std::size_t Next = 0;
         std::int32_t Node = 0;  // object number
         std::int32_t Self = 0;  // index in Nodes

@@ -41,6 +41,15 @@ constexpr std::array<bool, 256> kRegular = [] {
 bool IsRegular(char c) {
     return kRegular[static_cast<unsigned char>(c)];
 }
+// What an array of references is made of: digits, "R" and blanks.
+constexpr std::array<bool, 256> kReferenceRun = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        t[c] = (ch >= '0' && ch <= '9') || ch == 'R' || IsWhite(ch);
+    }
+    return t;
+}();
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -326,6 +335,30 @@ bool ParseCursor::FindKey(std::string_view key, std::int64_t start) {
     bool wantKey = true;    // at depth 0: the next token is a key
     while (i < n) {
         const char c = t[i];
+        if (depth > 0 && kReferenceRun[static_cast<unsigned char>(c)]) {
+            // Inside a value, blanks and tokens of digits and "R" alone (an array of references
+            // holds thousands) change nothing: stepped over at once, up to the start of a token
+            // that goes on with other bytes.
+            const auto run = [&](std::size_t k) {
+                return kReferenceRun[static_cast<unsigned char>(t[k])];
+            };
+            std::size_t e = i + 1;
+            while (e + 8 <= n && (run(e) & run(e + 1) & run(e + 2) & run(e + 3) & run(e + 4) &
+                                  run(e + 5) & run(e + 6) & run(e + 7)))
+                e += 8;
+            while (e < n && run(e)) ++e;
+            if (e == n || !IsRegular(t[e])) {
+                i = e;
+                continue;
+            }
+            // The run's last token goes on: it is read from its start as any other.
+            std::size_t token = e;
+            while (token > i && !IsWhite(t[token - 1])) --token;
+            if (token != i) {
+                i = token;
+                continue;
+            }
+        }
         if (IsWhite(c) || c == '\f' || c == '\0') {
             ++i;
         } else if (c == '%') {
@@ -585,11 +618,14 @@ std::string DecodeLiteral(std::string_view body) {
     return TextFromBytes(LiteralStringBytes(body));
 }
 
+bool NeedsStripping(std::string_view text) {
+    return text.find('(') != std::string_view::npos || text.find('%') != std::string_view::npos ||
+           (!text.empty() && text.back() == '<');
+}
+
 std::string StripComments(std::string_view text) {
     // Nothing to do without comments or strings, unless a lone "<" ends the text.
-    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '(' || c == '%'; }) &&
-        (text.empty() || text.back() != '<'))
-        return std::string(text);
+    if (!NeedsStripping(text)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;

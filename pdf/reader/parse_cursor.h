@@ -90,6 +90,8 @@ std::string DecodeLiteral(std::string_view body);
 // Comments become white space; inside literal strings, a backslash at a line end joins the lines
 // and any other line end (CR, LF or CR LF) becomes LF, as a reader of the string sees it.
 std::string StripComments(std::string_view text);
+// Whether StripComments changes `text`: it holds a comment or a string, or ends in a lone "<".
+bool NeedsStripping(std::string_view text);
 // `text` with every stretch outside literal strings replaced by `outside` of it; strings (from
 // "(" to their closing ")") are copied as they are. Comments count as outside, so a parenthesis
 // in one opens no string; a string that is never closed is taken as outside too.

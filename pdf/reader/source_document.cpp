@@ -1,10 +1,14 @@
 // Cross-reference reader, object loader and page tree of a source PDF.
 #include "pdf/reader/source_document.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <utility>
@@ -38,27 +42,84 @@ bool IsWhite(char c) {
     return c == '\r' || c == '\n' || c == ' ' || c == '\t';
 }
 
+// Whether `text` holds no line end, no NUL and no two blanks in a row: what normalising leaves
+// as it is, as many objects are written. Eight bytes at a time, each byte's high bit marking a
+// match (exactly: no carry runs between the bytes).
+bool AlreadyNormal(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+    const auto equal = [](std::uint64_t v, unsigned char c) {
+        const std::uint64_t x = v ^ (kOnes * c);
+        return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
+    };
+    // Most objects end in a line end: told at once.
+    if (text.empty()) return true;
+    if (const char last = text.back(); last == '\r' || last == '\n' || last == '\0') return false;
+    std::uint64_t blankBefore = 0;  // the byte before the word was a blank (as its high bit)
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, text.data() + i, 8);
+        const std::uint64_t blanks = equal(v, ' ');
+        if (equal(v, '\r') | equal(v, '\n') | equal(v, 0) | (blanks & (blanks >> 8)) |
+            (blankBefore & blanks))
+            return false;
+        blankBefore = (blanks >> 56) & 0x80;
+    }
+    for (bool blank = blankBefore != 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n' || c == '\0' || (c == ' ' && blank)) return false;
+        blank = c == ' ';
+    }
+    return true;
+}
+
 // Outside literal strings: line ends become blanks, NULs go, then each pair of blanks becomes
 // one in a single left-to-right pass (three blanks leave two). A string's bytes stay as they are.
 std::string NormaliseObject(std::string_view text) {
+    if (AlreadyNormal(text)) return std::string(text);
     return MapOutsideLiteralStrings(text, [](std::string_view part) {
         // One pass: a blank that follows a blank kept by the pairing is the pair's second.
+        // Stretches of 32 bytes that normalising leaves as they are (the byte after them too,
+        // for its pair) are copied whole, unless a blank opens them while a pair is open.
+        constexpr std::size_t kStretch = 32;
         std::string out(part.size(), '\0');
         char* o = out.data();
         bool pairOpen = false;
-        for (char c : part) {
-            if (c == '\0') continue;
-            if (c == '\r' || c == '\n') c = ' ';
-            if (c == ' ' && pairOpen) {
-                pairOpen = false;
+        for (std::size_t i = 0; i < part.size();) {
+            if (i + kStretch < part.size() && !(pairOpen && part[i] == ' ') &&
+                AlreadyNormal(part.substr(i, kStretch + 1))) {
+                std::memcpy(o, part.data() + i, kStretch);
+                o += kStretch;
+                i += kStretch;
+                pairOpen = part[i - 1] == ' ';
                 continue;
             }
-            *o++ = c;
-            pairOpen = c == ' ';
+            // Else the stretch byte by byte.
+            for (const std::size_t end = std::min(i + kStretch, part.size()); i < end;) {
+                char c = part[i++];
+                if (c == '\0') continue;
+                if (c == '\r' || c == '\n') c = ' ';
+                if (c == ' ' && pairOpen) {
+                    pairOpen = false;
+                    continue;
+                }
+                *o++ = c;
+                pairOpen = c == ' ';
+            }
         }
         out.resize(static_cast<std::size_t>(o - out.data()));
         return out;
     });
+}
+
+// Whether a blank stands directly before a line end somewhere in `text`: else
+// DropBlanksBeforeLineEnds leaves it as it is.
+bool BlankBeforeLineEnd(std::string_view text) {
+    for (const char end : {'\n', '\r'})
+        for (std::size_t k = text.find(end, 1); k != std::string_view::npos;
+             k = text.find(end, k + 1))
+            if (text[k - 1] == ' ') return true;
+    return false;
 }
 
 // Outside literal strings: a blank directly before LF goes, then (in a pass of its own) a blank
@@ -107,51 +168,66 @@ std::uint8_t Paeth(int a, int b, int c) {
     return static_cast<std::uint8_t>(c);
 }
 
-// Undoes PNG row prediction, one byte per pixel, rows of `columns` bytes after a type byte.
+// Undoes PNG row prediction, one byte per pixel, rows of `columns` bytes after a type byte. Each
+// row's type is taken once, so that the loop over its bytes does one thing.
 std::string UnpredictPng(std::string_view data, std::size_t columns) {
     const std::size_t stored = columns + 1;
     const std::size_t rows = data.size() / stored;
     std::string out(rows * columns, '\0');
-    std::vector<std::uint8_t> above(columns, 0);
+    const std::vector<std::uint8_t> zeros(columns, 0);
+    const std::uint8_t* above = zeros.data();
     for (std::size_t r = 0; r < rows; ++r) {
-        const auto* in = reinterpret_cast<const std::uint8_t*>(data.data()) + r * stored;
+        const auto* in = reinterpret_cast<const std::uint8_t*>(data.data()) + r * stored + 1;
         auto* row = reinterpret_cast<std::uint8_t*>(out.data()) + r * columns;
-        const std::uint8_t type = in[0];
-        for (std::size_t i = 0; i < columns; ++i) {
-            const int x = in[1 + i];
-            const int a = i ? row[i - 1] : 0, b = above[i], c = i ? above[i - 1] : 0;
-            int v;
-            switch (type) {
-                case 0:
-                    v = x;
-                    break;
-                case 1:
-                    v = x + a;
-                    break;
-                case 2:
-                    v = x + b;
-                    break;
-                case 3:
-                    v = x + (a + b) / 2;
-                    break;
-                case 4:
-                    v = x + Paeth(a, b, c);
-                    break;
-                default:
-                    v = 0;
-                    break;
-            }
-            row[i] = static_cast<std::uint8_t>(v);
+        const auto put = [&](std::size_t i, int v) { row[i] = static_cast<std::uint8_t>(v); };
+        switch (in[-1]) {
+            case 0:
+                for (std::size_t i = 0; i < columns; ++i) row[i] = in[i];
+                break;
+            case 1:
+                for (std::size_t i = 0; i < columns; ++i) put(i, in[i] + (i ? row[i - 1] : 0));
+                break;
+            case 2:
+                for (std::size_t i = 0; i < columns; ++i) put(i, in[i] + above[i]);
+                break;
+            case 3:
+                for (std::size_t i = 0; i < columns; ++i)
+                    put(i, in[i] + ((i ? row[i - 1] : 0) + above[i]) / 2);
+                break;
+            case 4:
+                for (std::size_t i = 0; i < columns; ++i)
+                    put(i, in[i] + Paeth(i ? row[i - 1] : 0, above[i], i ? above[i - 1] : 0));
+                break;
+            default:
+                break;  // an unknown type leaves a row of zeros
         }
-        std::copy(row, row + columns, above.begin());
+        above = row;
     }
     return out;
 }
 
-std::uint64_t BigEndian(const std::uint8_t* p, int width) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v = v << 8 | p[i];
-    return v;
+// A byte offset as a table entry holds it (SourceXrefEntry::ByteOffset).
+std::int32_t OffsetEntry(std::int64_t offset) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(offset, -1, INT32_MAX));
+}
+
+[[gnu::always_inline]] inline std::uint64_t BigEndian(const std::uint8_t* p, int width) {
+    // The widths that cross-reference streams use, without a loop.
+    switch (width) {
+        case 0:
+            return 0;
+        case 1:
+            return p[0];
+        case 2:
+            return std::uint64_t{p[0]} << 8 | p[1];
+        case 3:
+            return std::uint64_t{p[0]} << 16 | std::uint64_t{p[1]} << 8 | p[2];
+        default: {
+            std::uint64_t v = 0;
+            for (int i = 0; i < width; ++i) v = v << 8 | p[i];
+            return v;
+        }
+    }
 }
 
 // Whether `head` opens with the header "n g obj" of object n (white space before it allowed).
@@ -161,7 +237,9 @@ bool HeaderNames(std::string_view head, std::int32_t n) {
     const std::size_t numberStart = i;
     while (i < head.size() && IsDigit(head[i])) ++i;
     if (i == numberStart || i - numberStart > 10) return false;
-    if (std::stoll(std::string(head.substr(numberStart, i - numberStart))) != n) return false;
+    std::int64_t number = 0;
+    for (std::size_t k = numberStart; k < i; ++k) number = number * 10 + (head[k] - '0');
+    if (number != n) return false;
     const std::size_t gap = i;
     while (i < head.size() && IsWhite(head[i])) ++i;
     const std::size_t genStart = i;
@@ -205,7 +283,9 @@ void SourceDocument::Open(const std::string& path) {
     bytes_ = file_.View();
     fileSize_ = static_cast<std::int64_t>(bytes_.size());
     decodedInOpening_ = 0;
+    redecodedInOpening_ = 0;
     overBudget_ = false;
+    decodeSpent_ = false;
 }
 
 void SourceDocument::CheckUnchanged() {
@@ -224,7 +304,9 @@ void SourceDocument::OpenBytes(std::string bytes) {
     bytes_ = file_.View();
     fileSize_ = static_cast<std::int64_t>(bytes_.size());
     decodedInOpening_ = 0;
+    redecodedInOpening_ = 0;
     overBudget_ = false;
+    decodeSpent_ = false;
 }
 
 void SourceDocument::SetAside(bool keepMapping) {
@@ -309,8 +391,21 @@ std::size_t SourceDocument::NextObjectStart(std::int64_t start) {
 
 void SourceDocument::GrowTable(std::int64_t highest) {
     if (highest >= MaxEntries()) Invalid("object count too large for the file");
-    if (highest >= static_cast<std::int64_t>(SourceXref.size()))
-        SourceXref.resize(static_cast<std::size_t>(highest) + 1);
+    if (highest < static_cast<std::int64_t>(SourceXref.size())) return;
+    const auto size = static_cast<std::size_t>(highest) + 1;
+    if (size > SourceXref.capacity()) {
+        SourceXref.reserve(size);
+        // Every entry is written at once: the pages of a large table are made present in one
+        // call, where each would otherwise cost a fault of its own, tens of thousands of
+        // instructions' worth on some systems. Where the call is not known it changes nothing.
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto from = reinterpret_cast<std::uintptr_t>(SourceXref.data());
+        const std::uintptr_t first = (from + page - 1) & ~(page - 1);
+        const std::uintptr_t last = (from + size * sizeof(SourceXrefEntry)) & ~(page - 1);
+        if (last > first + 16 * page)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    }
+    SourceXref.resize(size);
 }
 
 void SourceDocument::ReadXref(std::int64_t offset, std::int32_t& root, std::int32_t& info) {
@@ -379,8 +474,19 @@ std::int64_t SourceDocument::ReadClassicSection(std::int64_t pos, std::int32_t& 
             e.Listed = true;
             if (bytes_[pos + 17] == 'f') continue;  // free: the object does not exist
             e.EntryKind = 1;
+            // Ten digits, as the table's form has them, are read here without a branch for
+            // each; anything else as a number.
+            std::int64_t offset = 0;
+            unsigned notDigits = 0;
+            for (int d = 0; d < 10; ++d) {
+                const unsigned digit = static_cast<unsigned char>(bytes_[pos + d]) - '0';
+                notDigits |= static_cast<unsigned>(digit > 9);
+                offset = offset * 10 + digit;
+            }
             e.ByteOffset =
-                static_cast<std::int64_t>(LeadingNumber(std::string_view(bytes_).substr(pos, 10)));
+                OffsetEntry(notDigits == 0 ? offset
+                                           : static_cast<std::int64_t>(LeadingNumber(
+                                                 std::string_view(bytes_).substr(pos, 10))));
         }
         skip();
         if (IsDigit(at(pos))) continue;
@@ -423,11 +529,15 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
         if (cur.FindKey("Predictor", after))
             predictor = RoundToLong(LeadingNumber(cur.ReadValue()));
     }
-    ByteBuffer data = DecodeStream(obj.StreamData, obj.Filter);
+    const ByteBuffer decoded = DecodeStream(obj.StreamData, obj.Filter);
+    // The rows as decoded, or undone from their prediction, read where they stand.
+    std::string_view data = decoded;
+    std::string unpredicted;
     if (predictor >= 10) {
         if (columns <= 0) columns = 1;
         if (columns > static_cast<std::int64_t>(data.size())) Invalid("bad /Columns");
-        data = ByteBuffer(UnpredictPng(data, static_cast<std::size_t>(columns)));
+        unpredicted = UnpredictPng(data, static_cast<std::size_t>(columns));
+        data = unpredicted;
     } else if (predictor > 1) {
         Invalid("unsupported predictor in cross-reference stream");
     }
@@ -437,22 +547,27 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
     if (cur.FindKey("Index", 1)) index = ArrayNumbers(cur.ReadValue());
     if (index.empty()) index = {0, size};
     std::size_t row = 0;
+    // The field widths as locals, which the stores into the table below cannot change.
+    const int w0 = static_cast<int>(w[0]), w1 = static_cast<int>(w[1]), w2 = static_cast<int>(w[2]);
+    const auto* rowData = reinterpret_cast<const std::uint8_t*>(data.data());
     for (std::size_t p = 0; p + 1 < index.size(); p += 2) {
         const std::int64_t first = index[p], count = index[p + 1];
         if (count == 0) continue;
         GrowTable(first + count - 1);
+        SourceXrefEntry* entries = SourceXref.data();
         for (std::int64_t k = first; k < first + count; ++k, ++row) {
             if (row >= rows) Subscript();
-            const auto* r = reinterpret_cast<const std::uint8_t*>(data.data()) + row * rowLength;
-            SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(k)];
+            const std::uint8_t* r = rowData + row * rowLength;
+            SourceXrefEntry& e = entries[k];
             if (e.Listed) continue;
             e.Listed = true;
-            const std::uint64_t type = w[0] ? BigEndian(r, static_cast<int>(w[0])) : 1;
-            const std::uint64_t v = BigEndian(r + w[0], static_cast<int>(w[1]));
-            const std::uint64_t third = BigEndian(r + w[0] + w[1], static_cast<int>(w[2]));
+            const std::uint64_t type = w0 ? BigEndian(r, w0) : 1;
+            const std::uint64_t v = BigEndian(r + w0, w1);
+            const std::uint64_t third = BigEndian(r + w0 + w1, w2);
             if (type == 1) {
                 e.EntryKind = 1;
-                e.ByteOffset = static_cast<std::int64_t>(std::min<std::uint64_t>(v, INT64_MAX));
+                e.ByteOffset =
+                    OffsetEntry(static_cast<std::int64_t>(std::min<std::uint64_t>(v, INT64_MAX)));
             } else if (type == 2) {
                 if (v > static_cast<std::uint64_t>(INT32_MAX) || third > INT32_MAX)
                     Invalid("bad object stream entry");
@@ -468,13 +583,14 @@ std::int64_t SourceDocument::ReadXrefStream(std::int64_t offset, std::int32_t& r
         if (!own.Listed) {
             own.Listed = true;
             own.EntryKind = 1;
-            own.ByteOffset = offset;
+            own.ByteOffset = OffsetEntry(offset);
         }
     }
     return prev;
 }
 
-ByteBuffer SourceDocument::DecodeStream(const std::string& data, const std::string& filter) {
+ByteBuffer SourceDocument::DecodeStream(const std::string& data, const std::string& filter,
+                                        bool again) {
     std::string f;
     for (char c : filter)
         if (c != '[' && c != ']' && !IsWhite(c)) f += c;
@@ -483,13 +599,18 @@ ByteBuffer SourceDocument::DecodeStream(const std::string& data, const std::stri
         Invalid("unsupported filter " + filter);
     // One stream may decode to what may be held at once; the streams of one opening decode to
     // a few times that in all, so that a small hostile file costs little time whatever it asks.
-    // A stream that fails is charged what it decoded.
-    const std::int64_t bound = OpeningDecodeBound();
-    const std::int64_t left = bound - decodedInOpening_;
+    // A stream that fails is charged what it decoded. A stream decoded again after it was let
+    // go has proven its size: it is charged to an allowance of its own, so that reading a
+    // valid file larger than what is held never spends the allowance for new work.
+    std::int64_t& spent = again ? redecodedInOpening_ : decodedInOpening_;
+    const std::int64_t bound = again ? RedecodeBound() : OpeningDecodeBound();
+    const std::int64_t left = bound - spent;
     const auto refuse = [&] {
         overBudget_ = true;
-        Invalid("object and cross-reference streams decode to more than " + std::to_string(bound) +
-                " bytes in one reading");
+        decodeSpent_ = true;
+        Invalid((again ? "object streams decoded again decode to more than "
+                       : "object and cross-reference streams decode to more than ") +
+                std::to_string(bound) + " bytes in one reading");
     };
     if (left <= 0) refuse();
     // Deflate expands at most 1032 times.
@@ -499,7 +620,7 @@ ByteBuffer SourceDocument::DecodeStream(const std::string& data, const std::stri
     ByteBuffer out;
     const InflateStatus st =
         Inflate(std::string_view(data).substr(std::min<std::size_t>(2, data.size())), out, cap);
-    decodedInOpening_ += static_cast<std::int64_t>(out.size());
+    spent += static_cast<std::int64_t>(out.size());
     if (st == InflateStatus::Ok) return out;
     if (st == InflateStatus::OutputLimit) {
         if (cap < own) refuse();
@@ -545,6 +666,7 @@ SourceDocument::KidKind SourceDocument::PeekKid(std::int32_t n) {
     const SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(n)];
     std::string_view raw;
     if (e.EntryKind == 2) {
+        if (e.KidHint != 0) return static_cast<KidKind>(e.KidHint - 1);
         if (!StreamObjectBytes(n, raw)) return KidKind::Unknown;
     } else if (e.EntryKind == 1) {
         const FileObject x = FindFileObject(n, e.ByteOffset);
@@ -556,6 +678,10 @@ SourceDocument::KidKind SourceDocument::PeekKid(std::int32_t n) {
     } else {
         return KidKind::Unknown;
     }
+    return KindOfBytes(raw);
+}
+
+SourceDocument::KidKind SourceDocument::KindOfBytes(std::string_view raw) {
     // The loader's text holds "<<" and "/Kids" exactly where these bytes do, unless comments,
     // NULs or a lone "<" at the end are there to be removed or completed, or a name's escapes
     // spell the key.
@@ -579,22 +705,44 @@ SourceDocument::FileObject SourceDocument::FindFileObject(std::int32_t n, std::i
     const std::string_view head = file.substr(start, 4096);
     const auto objAt = head.find("obj");
     if (objAt == std::string_view::npos) Invalid("no object at offset " + std::to_string(start));
-    x.HeaderNumber = RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
+    // The number before the first blank; plain digits, as every writer puts them, are read here.
+    std::size_t digits = 0;
+    std::int32_t header = 0;
+    while (digits < head.size() && digits < 9 && IsDigit(head[digits]))
+        header = header * 10 + (head[digits++] - '0');
+    x.HeaderNumber = digits > 0 && digits < head.size() && head[digits] == ' '
+                         ? header
+                         : RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
     // A damaged table must not make one object stand in for another.
     if (n != 0 && !HeaderNames(head, n))
         Invalid("the entry of object " + std::to_string(n) + " points at another object");
     // End and stream marks are searched in the whole rest of the file, so a keyword that
     // would straddle a read chunk is still found; whichever valid one comes first ends the
-    // search, so that objects without an end do not each scan the rest of the file.
+    // search, so that objects without an end do not each scan the rest of the file. Each is
+    // found by its last letter, rarer than its first, a window at a time: a stream's data are
+    // not searched for an "endobj" beyond its keyword.
     const auto bodyFrom = static_cast<std::size_t>(start) + objAt + 3;
     std::int64_t end = -1, mark = -1;
-    for (std::size_t p = bodyFrom; p + 6 <= file.size(); ++p) {
-        if (file[p] == 'e' && file.compare(p, 6, "endobj") == 0 && EndsObject(file, p)) {
-            end = static_cast<std::int64_t>(p);
+    // The first keyword `word` (six letters) starting in [from, to) that `valid` takes.
+    const auto keyword = [&](std::string_view word, std::size_t from, std::size_t to,
+                             bool (*valid)(std::string_view, std::size_t)) {
+        const std::string_view window = file.substr(0, std::min(file.size(), to + 5));
+        for (std::size_t k = window.find(word[5], from + 5); k != std::string_view::npos;
+             k = window.find(word[5], k + 1))
+            if (window.compare(k - 5, 6, word) == 0 && valid(file, k - 5)) return k - 5;
+        return std::string_view::npos;
+    };
+    constexpr std::size_t kWindow = 4096;
+    for (std::size_t from = bodyFrom; from + 6 <= file.size(); from += kWindow) {
+        const std::size_t to = std::min(from + kWindow, file.size());
+        const std::size_t e = keyword("endobj", from, to, EndsObject);
+        const std::size_t m = keyword("stream", from, std::min(e, to), BeginsStreamData);
+        if (m != std::string_view::npos) {
+            mark = static_cast<std::int64_t>(m);
             break;
         }
-        if (file[p] == 's' && file.compare(p, 6, "stream") == 0 && BeginsStreamData(file, p)) {
-            mark = static_cast<std::int64_t>(p);
+        if (e != std::string_view::npos) {
+            end = static_cast<std::int64_t>(e);
             break;
         }
     }
@@ -606,8 +754,9 @@ SourceDocument::FileObject SourceDocument::FindFileObject(std::int32_t n, std::i
     std::size_t scanned = 0;
     const std::int64_t first = mark >= 0 ? mark : end;
     const auto hidesKeyword = [&] {
-        return file.substr(bodyFrom, static_cast<std::size_t>(first) - bodyFrom)
-                   .find_first_of("(%") != std::string_view::npos;
+        const std::string_view body =
+            file.substr(bodyFrom, static_cast<std::size_t>(first) - bodyFrom);
+        return body.find('(') != std::string_view::npos || body.find('%') != std::string_view::npos;
     };
     if (first >= 0 && (mark >= 0 || hidesKeyword())) {
         const auto keywordEnd = static_cast<std::size_t>(first) + 6;
@@ -665,23 +814,31 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             cut = end >= 0 ? end : size;
             wantStream = false;
         }
-        text = DropBlanksBeforeLineEnds(file.substr(start, cut - start));
-        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
-            text.resize(text.size() - 2);
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        const auto o = text.find("obj");
-        if (o == std::string::npos) Invalid("no object at offset " + std::to_string(start));
+        // The object's bytes, copied only where a blank before a line end is to go.
+        std::string_view bytes = file.substr(start, cut - start);
+        if (BlankBeforeLineEnd(bytes)) {
+            text = DropBlanksBeforeLineEnds(bytes);
+            bytes = text;
+        }
+        if (bytes.ends_with("\r\n")) bytes.remove_suffix(2);
+        if (bytes.ends_with('\r')) bytes.remove_suffix(1);
+        const auto o = bytes.find("obj");
+        if (o == std::string_view::npos) Invalid("no object at offset " + std::to_string(start));
         std::size_t body = o + 3;
-        if (body + 1 < text.size() && text[body] == '\r' && text[body + 1] == '\n')
+        if (body + 1 < bytes.size() && bytes[body] == '\r' && bytes[body + 1] == '\n')
             body += 2;
-        else if (body < text.size() && (text[body] == '\r' || text[body] == '\n'))
+        else if (body < bytes.size() && (bytes[body] == '\r' || bytes[body] == '\n'))
             body += 1;
-        raw = body <= text.size() ? std::string_view(text).substr(body) : std::string_view();
+        raw = body <= bytes.size() ? bytes.substr(body) : std::string_view();
     }
-    std::string stripped = StripComments(raw);
-    obj.Dictionary = NormaliseObject(stripped);
+    // Most objects hold nothing to strip: their bytes are normalised as they are, not copied
+    // first (a flat tree's root holds thousands of kids).
+    const bool strip = NeedsStripping(raw);
+    std::string stripped = strip ? StripComments(raw) : std::string();
+    obj.Dictionary = NormaliseObject(strip ? std::string_view(stripped) : raw);
     // The text alone is what most loads want: the walk of a large page tree makes thousands.
     if (!wantStream && n != 0) return obj;
+    if (!strip) stripped = raw;
     ParseCursor cur(obj.Dictionary);
     if (cur.FindKey("Type", 1)) {
         const std::string t = cur.ReadValue();
@@ -743,7 +900,7 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
         std::int64_t count = 0, first = 0;
         if (cur.FindKey("N", 1)) count = RoundToLong(LeadingNumber(cur.ReadValue()));
         if (cur.FindKey("First", 1)) first = RoundToLong(LeadingNumber(cur.ReadValue()));
-        ByteBuffer data = DecodeStream(obj.StreamData, obj.Filter);
+        ByteBuffer data = DecodeStream(obj.StreamData, obj.Filter, decodedStreams_.contains(n));
         obj.StreamData = {};
         if (first < 1 || first > static_cast<std::int64_t>(data.size()) || count < 0 ||
             count > first)
@@ -751,6 +908,7 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
         s.Count = static_cast<std::int32_t>(count);
         s.First = static_cast<std::int32_t>(first);
         std::vector<std::int64_t> parts;
+        parts.reserve(static_cast<std::size_t>(2 * count));
         {
             const std::string_view header =
                 std::string_view(data).substr(0, static_cast<std::size_t>(first - 1));
@@ -758,12 +916,23 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
             while (i < header.size() && parts.size() < static_cast<std::size_t>(2 * count)) {
                 while (i < header.size() && (IsWhite(header[i]) || header[i] == '\0')) ++i;
                 if (i >= header.size()) break;
+                // Plain digits, as every writer puts them, are read here; anything else as a
+                // number.
                 std::size_t j = i;
-                while (j < header.size() && !IsWhite(header[j])) ++j;
-                if (j == header.size()) j = std::string::npos;
-                parts.push_back(static_cast<std::int64_t>(
-                    LeadingNumber(header.substr(i, j == std::string::npos ? j : j - i))));
-                i = j == std::string::npos ? header.size() : j;
+                std::int64_t v = 0;
+                for (const std::size_t stop = std::min(header.size(), i + 15); j < stop; ++j) {
+                    const unsigned digit = static_cast<unsigned char>(header[j]) - '0';
+                    if (digit > 9) break;
+                    v = v * 10 + digit;
+                }
+                if (j == header.size() || IsWhite(header[j])) {
+                    parts.push_back(v);
+                } else {
+                    while (j < header.size() && !IsWhite(header[j])) ++j;
+                    parts.push_back(
+                        static_cast<std::int64_t>(LeadingNumber(header.substr(i, j - i))));
+                }
+                i = j;
             }
         }
         // The decoded data become the text in place: a copy would hold the stream twice.
@@ -800,9 +969,13 @@ const ObjectStream& SourceDocument::Hold(std::int32_t n, ObjectStream s) {
     const auto size = static_cast<std::int64_t>(s.Text.size() + 12 * s.ObjectNumbers.size());
     if (decodedStreams_.insert(n).second)
         streamTextKnown_ += static_cast<std::int64_t>(s.Text.size());
-    // The streams used longest ago make room; nothing reads them while another is decoded.
+    // The streams used longest ago make room; nothing reads them while another is decoded. What
+    // their objects are to the page-tree walk is kept, so that a tree whose kids lie in more
+    // streams than are held tells them apart without decoding these again.
     while (!streamUse_.empty() && streamsHeld_ + size > HeldStreamBound()) {
         const auto oldest = streams_.find(streamUse_.back());
+        if (hintedStreams_.insert(oldest->first).second)
+            HintKids(oldest->first, oldest->second.Stream);
         streamsHeld_ -= oldest->second.Size;
         streams_.erase(oldest);
         streamUse_.pop_back();
@@ -814,6 +987,65 @@ const ObjectStream& SourceDocument::Hold(std::int32_t n, ObjectStream s) {
     held.Size = size;
     held.Use = streamUse_.begin();
     return held.Stream;
+}
+
+void SourceDocument::LetGo(std::int32_t n) {
+    const auto it = streams_.find(n);
+    if (it == streams_.end()) return;
+    streamsHeld_ -= it->second.Size;
+    streamUse_.erase(it->second.Use);
+    streams_.erase(it);
+}
+
+void SourceDocument::HintKids(std::int32_t n, const ObjectStream& s) {
+    const std::string_view text(s.Text);
+    const auto length = static_cast<std::int64_t>(text.size());
+    // What KindOfBytes looks for is looked for in the whole stream at once: where no comment,
+    // NUL or name escape stands in it, an object is told by the "/Kids" keys inside its bytes
+    // (found by their rare "K") and by its own ends.
+    const bool plain = text.find('%') == std::string_view::npos &&
+                       text.find('\0') == std::string_view::npos &&
+                       text.find('#') == std::string_view::npos;
+    std::vector<std::size_t> kidsKeys;  // where "/Kids" stands
+    if (plain) {
+        for (std::size_t k = text.find('K'); k != std::string_view::npos; k = text.find('K', k + 1))
+            if (k > 0 && text[k - 1] == '/' && text.compare(k, 4, "Kids") == 0)
+                kidsKeys.push_back(k - 1);
+    }
+    // Each object that the header names at the index its own entry gives (any, in a stream of
+    // one object); an object whose entry disagrees is told from its bytes when it is asked for.
+    for (std::int32_t i = 0; i < s.Count; ++i) {
+        const std::int32_t m = s.ObjectNumbers[static_cast<std::size_t>(i)];
+        if (m <= 0 || static_cast<std::size_t>(m) >= SourceXref.size()) continue;
+        SourceXrefEntry& e = SourceXref[static_cast<std::size_t>(m)];
+        if (e.EntryKind != 2 || e.ContainerStream != n || (e.StreamIndex != i && s.Count != 1))
+            continue;
+        const std::int64_t a = s.ObjectOffsets[static_cast<std::size_t>(i)];
+        const std::int64_t b = s.ObjectOffsets[static_cast<std::size_t>(i) + 1];
+        if (a < 0 || b < a || a + 1 > length) continue;
+        const auto from = static_cast<std::size_t>(a + 1);
+        const std::string_view raw =
+            text.substr(from, static_cast<std::size_t>(std::min(b - a, length - a - 1)));
+        KidKind kind;
+        if (!plain) {
+            kind = KindOfBytes(raw);
+        } else {
+            std::size_t last = raw.size();
+            while (last > 0 && IsWhite(raw[last - 1])) --last;
+            const auto key = std::lower_bound(kidsKeys.begin(), kidsKeys.end(), from);
+            if ((last > 0 && raw[last - 1] == '<') ||
+                (key != kidsKeys.end() && *key + 5 <= from + raw.size())) {
+                kind = KidKind::Unknown;
+            } else {
+                std::size_t first = 0;
+                while (first < raw.size() && IsWhite(raw[first])) ++first;
+                kind = raw.compare(first, 2, "<<") == 0 || raw.find("<<") != std::string_view::npos
+                           ? KidKind::Page
+                           : KidKind::None;
+            }
+        }
+        e.KidHint = static_cast<std::uint8_t>(static_cast<int>(kind) + 1);
+    }
 }
 
 std::string SourceDocument::InheritedValue(const std::string& objectText, std::string_view key) {

@@ -26,14 +26,25 @@
 namespace dw {
 
 // Where one object of the source lies.
+// Small, as a file has a table entry for each of its objects, tens of thousands in a large one.
 struct SourceXrefEntry {
     std::int8_t EntryKind = 0;  // 0 absent (never listed, or free); 1 in the file; 2 in a stream
     bool Listed = false;        // some section already named it: older sections leave it alone
-    std::int32_t ContainerStream = 0;  // kind 2: object number of the object stream
-    std::int32_t StreamIndex = 0;      // kind 2: index within that stream
-    std::int64_t ByteOffset = 0;       // kind 1: 0-based offset of "n g obj"
-    std::int32_t CopiedAs = 0;         // number of the copy in the output; 0 = not copied
+    // Kind 2: what the object is to the page-tree walk (SourceDocument::KidKind + 1), told from
+    // its bytes when its stream first made room for others; 0 while untold. So a walk over kids
+    // in more streams than are held decodes each stream once to tell them apart.
+    std::uint8_t KidHint = 0;
+    // An entry has a place in the file or one in a stream, never both: they share the bytes.
+    union {
+        // Kind 1: 0-based offset of "n g obj"; an offset beyond INT32_MAX, past the end of any
+        // file read (kMaxFileBytes), is kept as INT32_MAX, and a negative one as -1.
+        std::int32_t ByteOffset = 0;
+        std::int32_t ContainerStream;  // kind 2: object number of the object stream
+    };
+    std::int32_t StreamIndex = 0;  // kind 2: index within that stream
+    std::int32_t CopiedAs = 0;     // number of the copy in the output; 0 = not copied
 };
+static_assert(sizeof(SourceXrefEntry) == 16);
 
 // A decoded object stream, kept once loaded.
 struct ObjectStream {
@@ -119,8 +130,8 @@ class SourceDocument {
     // The information strings; each that cannot be read is left out, with its error returned.
     std::vector<platform::RunError> ReadInfo(std::int32_t info);
     // The page tree: the page count, and the walk begun up to the first page. The count is the
-    // root's /Count where the root agrees with it (RootCount), else what a walk of the whole
-    // tree finds. A fault that ends the walk after a page was found is thrown with the pages
+    // root's /Count where its kids' own counts add up to it (RootCount), else what a walk of the
+    // whole tree finds. A fault that ends the walk after a page was found is thrown with the pages
     // found kept; with none found, or once a budget ran out, there are no pages. A count beyond
     // kMaxPages is cut to it, and the overflow thrown.
     void ReadCatalogue(std::int32_t root);
@@ -128,9 +139,12 @@ class SourceDocument {
 
     // Page `number` (1-based), walking on to it when it is not found yet (the file must be
     // open); nullptr beyond the count, or where the tree holds fewer pages than it counts.
-    // Throws what ended the walk before the page was reached. A page once found keeps its
+    // Throws what ended the walk before the page was reached, or the reading's decoding
+    // allowance running out on the way (the next reading walks on). A page once found keeps its
     // number, and every call for a number answers as the first did.
     SourcePage* Page(int number);
+    // The error for page `number`, within the count, that the tree does not hold.
+    platform::RunError MissingPage(int number) const;
     // Whether answering for page `number` reads the file: the page is not found yet, or not
     // imported.
     bool PageNeedsFile(int number) const {
@@ -160,8 +174,9 @@ class SourceDocument {
     std::string ResolveArrayReferences(const std::string& value);
     // Stream data of an object or cross-reference stream decoded as a /Filter value says: none,
     // or FlateDecode as a name or a one-element array. Anything else is an error, and so is
-    // output beyond HeldStreamBound, or beyond what is left of OpeningDecodeBound.
-    ByteBuffer DecodeStream(const std::string& data, const std::string& filter);
+    // output beyond HeldStreamBound, or beyond what is left of OpeningDecodeBound; `again` for a
+    // stream that decoded whole before, which was let go, charged to RedecodeBound instead.
+    ByteBuffer DecodeStream(const std::string& data, const std::string& filter, bool again = false);
     // Bytes of decoded object streams held at once, the streams used longest ago dropped first,
     // and the most that one stream may decode to: far beyond the streams of real files, and a
     // bound on what a small hostile file holds.
@@ -172,6 +187,10 @@ class SourceDocument {
     // a bound on a hostile file's time, several times what is held so that a valid file whose
     // streams are each decoded once, or again after they were dropped, stays within it.
     std::int64_t OpeningDecodeBound() const { return 4 * HeldStreamBound(); }
+    // Bytes that streams decoded whole before may decode to again in one opening, where a file
+    // larger than what is held is read in an order that makes them go and come back: a few
+    // times the bound of new work, so that it bounds a hostile file's time all the same.
+    std::int64_t RedecodeBound() const { return 4 * OpeningDecodeBound(); }
     // Bytes of decoded object streams held now.
     std::int64_t StreamBytesHeld() const { return streamsHeld_; }
     // Bytes of text the file holds: its own, and its object streams' decoded, each counted
@@ -204,6 +223,10 @@ class SourceDocument {
     // object in the file, or while the stream is being read. Throws the stream's error, kept.
     const ObjectStream* LoadObjectStream(std::int32_t n);
     const ObjectStream& Hold(std::int32_t n, ObjectStream s);
+    // Lets object stream n go, when it is held.
+    void LetGo(std::int32_t n);
+    // Tells the KidHint of the objects of stream n that their entries place in it.
+    void HintKids(std::int32_t n, const ObjectStream& s);
     // Where object n's text lies in the file: its header checked, the end and stream marks
     // found (-1 when absent), the bytes up to the first of them charged to the budget.
     struct FileObject {
@@ -221,25 +244,30 @@ class SourceDocument {
     // plain: a page (a dictionary without /Kids), no dictionary at all, or Unknown (load it).
     enum class KidKind { Page, None, Unknown };
     KidKind PeekKid(std::int32_t n);
+    // What an object's bytes as written tell of it (PeekKid).
+    static KidKind KindOfBytes(std::string_view raw);
     // The value at the cursor, just after its key, as InheritedValue returns it.
     std::string ValueAtCursor(ParseCursor& cur);
     // The kids named by the /Kids of a node's text (an array, its reference, or one reference);
     // false when the node has no /Kids. `rest`, when given, receives the node's text with an
     // array of plain references emptied (the node's other keys as they were), else the text.
-    bool ReadKids(const std::string& nodeText, std::int32_t node, std::vector<PageKid>& kids,
+    bool ReadKids(std::string nodeText, std::int32_t node, NodeKids& kids,
                   std::string* rest = nullptr);
-    // What a kid of a page-tree node is to the walk; its text is left in `text` when it had to be
-    // loaded to tell. A kid that cannot be read is a page that fails when it is asked for; a Node
-    // is a dictionary that names /Kids, and a page after all when ReadKids finds no such key.
-    enum class KidRole { Page, Node, Nothing };
-    KidRole ClassifyKid(const PageKid& kid, std::string& text);
-    // The root's /Count where the root agrees with it (`rest` its text without its kids,
-    // `kids` its kids), else -1.
-    std::int64_t RootCount(const std::string& rest, const std::vector<PageKid>& kids) const;
+    // What a kid of a page-tree node (among `kids`) is to the walk; its text is left in `text`
+    // when it had to be loaded to tell. A kid that cannot be read is a page that fails when it is
+    // asked for; a Node is a dictionary that names /Kids, and a page after all when ReadKids
+    // finds no such key.
+    KidRole ClassifyKid(const PageKid& kid, const NodeKids& kids, std::string& text);
+    // Tells the role of every kid, and gives their own counts added up: 1 for a page, a node's
+    // /Count, nothing for a kid that is neither; -1 when a node has no plain count.
+    std::int64_t CountKids(NodeKids& kids);
+    // The root's /Count where its kids' own counts add up to it (`rest` its text without its
+    // kids, `kids` its kids, told apart on the way), else -1.
+    std::int64_t RootCount(const std::string& rest, NodeKids& kids);
     // A new walk from node `node`, no page found and none counted.
     void StartWalk(std::int32_t node);
     // Enters node `n` with its kids (`rest` its other keys): the walk goes on below it.
-    void PushNode(std::int32_t n, std::vector<PageKid> kids, const std::string& rest);
+    void PushNode(std::int32_t n, NodeKids kids, const std::string& rest);
     // Walks on until `wanted` pages are found or the tree ends; a fault ends the walk and is
     // kept in walk_.
     void WalkOn(std::size_t wanted);
@@ -265,6 +293,7 @@ class SourceDocument {
     std::set<std::int32_t> loadingStreams_;
     std::map<std::int32_t, platform::RunError> failedStreams_;
     std::set<std::int32_t> decodedStreams_;  // decoded at least once
+    std::set<std::int32_t> hintedStreams_;   // whose objects' KidHint is told
     std::int64_t streamTextKnown_ = 0;       // their decoded text, each counted once
     std::map<std::int32_t, ByteBuffer> decoded_;
     std::map<std::int32_t, platform::RunError> undecodable_;
@@ -275,9 +304,12 @@ class SourceDocument {
     std::vector<std::int64_t> objectStarts_;
     bool startsKnown_ = false;
     std::int64_t textBytesRead_ = 0;
-    std::int64_t decodedInOpening_ = 0;  // by object and cross-reference streams
+    std::int64_t decodedInOpening_ = 0;    // by object and cross-reference streams
+    std::int64_t redecodedInOpening_ = 0;  // by object streams that decoded whole before
     // A budget ran out: the reading step that hit it fails whatever it would otherwise excuse.
     bool overBudget_ = false;
+    // The budget that ran out is this opening's decoding allowance: the next opening has its own.
+    bool decodeSpent_ = false;
     int nesting_ = 0;  // depth of nested object loads
     // Bytes of object text LoadObject has read while the cross-reference sections are read or a
     // page tree is collected; negative outside them. Overlapping or repeated objects must not

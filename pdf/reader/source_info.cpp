@@ -260,7 +260,10 @@ bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber
         open->Checked(read);
     else
         read();
-    if (!found) return false;
+    if (!found) {
+        RecordError("GetInfoPage", Filename, d->MissingPage(PageNumber));
+        return false;
+    }
     if (!fault.empty()) {
         RecordError("GetInfoPage", Filename,
                     platform::RunError(

@@ -3,6 +3,7 @@
 // may be held at once is read whole.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -181,6 +182,144 @@ TEST(ObjectStreams, StreamsDecodingFarBeyondWhatIsHeldAreReadWithinThatBound) {
     EXPECT_EQ(w, 300);
     d.EndDoc();
     EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+}
+
+// zlib data of `head` (at most 65535 bytes) and then 1 MiB of blanks: the head as a stored block,
+// the blanks as raw Deflate data that zlib makes once for every stream.
+std::string HeadThenBlanks(const std::string& head) {
+    static const std::string blanks = [] {
+        const std::string spaces(std::size_t{1} << 20, ' ');
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        std::string out(deflateBound(&z, spaces.size()), '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(spaces.data()));
+        z.avail_in = static_cast<uInt>(spaces.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, Z_FINISH);
+        out.resize(z.total_out);
+        deflateEnd(&z);
+        return out;
+    }();
+    const auto len = static_cast<std::uint16_t>(head.size());
+    std::string out = "\x78\x01";
+    out += '\0';  // a stored block, not the final one; the rest of the byte is padding
+    for (const std::uint16_t v : {len, static_cast<std::uint16_t>(~len)}) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>(v >> 8);
+    }
+    return out + head + blanks;
+}
+
+// `pages` pages (objects 100 and on, page i as wide as 100 + i) taken in turn by `streams` object
+// streams, as a writer that fills several streams at once lays them out, each stream ending in
+// an object of 1 MiB (null and blanks) after its pages; the root counts them with a number, or
+// with a reference to one, and holds them itself or in its only kid, node 4.
+std::string PagesInTurn(int pages, int streams, bool countByReference, bool underANode = false) {
+    PdfBuilder b;
+    std::vector<XrefRow> rows;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(3, std::to_string(pages));
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(100 + i) + " 0 R ";
+    const std::string count = countByReference ? "3 0 R" : std::to_string(pages);
+    if (underANode) {
+        b.Obj(4, "<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count " + count + " >>");
+        kids = "4 0 R";
+    }
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + count + " >>");
+    for (int s = 0; s < streams; ++s) {
+        std::string header, body;
+        int index = 0;
+        const auto put = [&](int n, const std::string& text) {
+            rows.push_back({n, 2, 5000 + s, index++});
+            header += std::to_string(n) + " " + std::to_string(body.size()) + " ";
+            body += text + "\n";
+        };
+        for (int i = s; i < pages; i += streams)
+            put(100 + i, "<< /Type /Page /Parent " + std::string(underANode ? "4" : "2") +
+                             " 0 R /MediaBox [0 0 " + std::to_string(100 + i) + " 100] >>");
+        put(4000 + s, "null");
+        b.Stream(5000 + s,
+                 "/Type /ObjStm /N " + std::to_string(index) + " /First " +
+                     std::to_string(header.size()) + " /Filter /FlateDecode",
+                 HeadThenBlanks(header + body));
+    }
+    for (const auto& [n, at] : b.at) rows.push_back({n, 1, at, 0});
+    b.StartXref(b.XrefStream(9000, rows, "/Size 9001 /Root 1 0 R"));
+    return b.bytes;
+}
+
+// A valid file whose streams decode to more than may be held, its pages taken in turn by them:
+// every page answers whatever was asked before it, the last one first included (then a few in
+// each stream's turn, as each page decodes a megabyte), with its count given as a number or as
+// a reference, and what is held stays within its bound.
+TEST(ObjectStreams, PagesTakenInTurnByStreamsBeyondWhatIsHeldAnswerWhateverIsAskedFirst) {
+    const testsupport::TempDir dir("objstm-in-turn");
+    constexpr int kPages = 80, kStreams = 40;
+    struct Case {
+        const char* name;
+        bool byReference, lastFirst;
+    };
+    for (const Case c : {Case{"counted by number, last page first", false, true},
+                         Case{"counted by reference, last page first", true, true},
+                         Case{"counted by reference, pages in order", true, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string src =
+            Write(dir, "in-turn.pdf", PagesInTurn(kPages, kStreams, c.byReference));
+        StreamDocwright d;
+        std::vector<int> order = {kPages, 1, kStreams, kStreams + 1, kPages - 1};
+        if (!c.lastFirst) {
+            order.clear();
+            for (int p = 1; p <= kPages; ++p) order.push_back(p);
+        }
+        for (const int p : order) {
+            float w = 0;
+            ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
+            EXPECT_EQ(w, 99 + p);
+        }
+        EXPECT_EQ(d.GetInfo(src), kPages);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        const dw::SourceDocument& read = *d.Current();
+        ASSERT_GT(std::int64_t{kStreams} << 20, read.HeldStreamBound() * 2);
+        EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
+    }
+}
+
+// A walk that needs more decoding than one reading allows stops where the allowance ran out,
+// with that reading's error, and goes on in the next reading instead of failing for good: the
+// page asked for is read then, and pages before it. Where the root's own kids need more than one
+// reading to be told apart, the count is the root's.
+TEST(ObjectStreams, AWalkStoppedByAReadingsAllowanceGoesOnInTheNext) {
+    const testsupport::TempDir dir("objstm-walk-allowance");
+    constexpr int kPages = 80;
+    for (const bool underANode : {true, false}) {
+        SCOPED_TRACE(underANode ? "pages under a node" : "pages in the root");
+        const std::string src =
+            Write(dir, "one-each.pdf", PagesInTurn(kPages, kPages, false, underANode));
+        StreamDocwright d;
+        ASSERT_EQ(d.GetInfo(src), kPages) << d.ErrDescription();
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        float w = 0;
+        if (underANode) {
+            try {
+                d.GetInfoPage(src, kPages, w);
+                ADD_FAILURE() << "the walk took more than one reading allows";
+            } catch (const platform::RunError& e) {
+                EXPECT_NE(e.description().find("bytes in one reading"), std::string::npos)
+                    << e.description();
+            }
+        }
+        const dw::SourceDocument& read = *d.Current();
+        ASSERT_GT(std::int64_t{kPages} << 20, read.OpeningDecodeBound());
+        ASSERT_TRUE(d.GetInfoPage(src, kPages, w)) << d.ErrDescription();
+        EXPECT_EQ(w, 99 + kPages);
+        for (const int p : {1, 2, kPages / 2, kPages - 1}) {
+            ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
+            EXPECT_EQ(w, 99 + p);
+        }
+        EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
+    }
 }
 
 }  // namespace

@@ -271,6 +271,81 @@ TEST_F(PageTreeFaultTest, ATreeThatDoublesAtEveryLevelIsBounded) {
     }
 }
 
+// A root /Count that its kids' own counts (1 for a page, a node's /Count) do not add up to is not
+// taken: the tree is walked and counted as it is, so that a count too large gives no pages that
+// are not there and one too small hides none, with the pages stored directly, in object streams
+// or written in the array.
+TEST_F(PageTreeFaultTest, ARootCountItsKidsDoNotAddUpToIsNotTaken) {
+    struct Case {
+        const char* name;
+        std::map<int, std::string> objects;  // objects 10 and above go in an object stream
+        std::vector<int> widths;             // of the pages the tree holds, in order
+    };
+    const std::vector<Case> cases = {
+        {"three counted over one page", {{2, Node(0, "3 0 R", "3")}, {3, PageOf(2, 100)}}, {100}},
+        {"one counted over a node of three pages",
+         {{2, Node(0, "3 0 R", "1")},
+          {3, Node(2, "4 0 R 5 0 R 6 0 R", "3")},
+          {4, PageOf(3, 100)},
+          {5, PageOf(3, 200)},
+          {6, PageOf(3, 300)}},
+         {100, 200, 300}},
+        {"five counted over a page and one written in the array",
+         {{2, Node(0, "3 0 R << /Type /Page /MediaBox [0 0 200 100] >>", "5")},
+          {3, PageOf(2, 100)}},
+         {100, 200}},
+        {"four counted over two pages in an object stream",
+         {{2, Node(0, "10 0 R 11 0 R", "4")}, {10, PageOf(2, 100)}, {11, PageOf(2, 200)}},
+         {100, 200}},
+        {"two counted over a page and a node of two in an object stream",
+         {{2, Node(0, "3 0 R 10 0 R", "2")},
+          {3, PageOf(2, 100)},
+          {10, Node(2, "11 0 R 12 0 R", "2")},
+          {11, PageOf(10, 200)},
+          {12, PageOf(10, 300)}},
+         {100, 200, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder b;
+        std::vector<readertest::XrefRow> rows;
+        std::vector<std::pair<int, std::string>> packed;
+        b.Obj(1, kCatalog);
+        for (const auto& [n, body] : c.objects) {
+            if (n < 10) {
+                b.Obj(n, body);
+            } else {
+                rows.push_back({n, 2, 9, static_cast<std::int64_t>(packed.size())});
+                packed.emplace_back(n, body);
+            }
+        }
+        if (!packed.empty()) b.ObjStm(9, packed);
+        for (const auto& [n, at] : b.at) rows.push_back({n, 1, at, 0});
+        b.StartXref(b.XrefStream(20, rows, "/Size 21 /Root 1 0 R"));
+        const std::string src = Write("lying.pdf", b.bytes);
+        const int count = static_cast<int>(c.widths.size());
+
+        ClearableDocwright d;
+        EXPECT_EQ(d.GetInfo(src), count);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        for (int p = 1; p <= count; ++p) {
+            float w = 0;
+            ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
+            EXPECT_EQ(w, c.widths[static_cast<std::size_t>(p) - 1]) << p;
+        }
+        float w = -1;
+        EXPECT_FALSE(d.GetInfoPage(src, count + 1, w));
+        EXPECT_EQ(w, -1);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        const testsupport::TempDir out("page-tree-faults-out");
+        d.BeginDoc((out / "out.pdf").string());
+        d.BeginPage();
+        d.ImportPage(src, count, 0, 0);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        d.Abort();
+    }
+}
+
 // What a caller can learn of one page: found or not, its width, or the error that refused it;
 // and what importing it recorded.
 struct PageAnswer {
@@ -279,12 +354,15 @@ struct PageAnswer {
 };
 
 // Damaged trees answer each question the same whatever was asked first: the count stays what
-// GetInfo first said, and a page number always names the same page, or fails the same way.
+// GetInfo first said, and a page number always names the same page, or fails the same way. The
+// root's count is taken where its kids' own counts add up to it; a page within it that the tree
+// does not hold is refused with an error that names it, by GetInfoPage as by ImportPage.
 TEST_F(PageTreeFaultTest, ADamagedTreeGivesOneAnswerWhateverIsAskedFirst) {
     struct Case {
         const char* name;
         std::map<int, std::string> objects;
-        int count;  // as GetInfo says
+        int count;        // as GetInfo says
+        int missing = 0;  // a page within the count that the tree does not hold
     };
     const std::vector<Case> cases = {
         {"counts that disagree below the root",
@@ -292,6 +370,7 @@ TEST_F(PageTreeFaultTest, ADamagedTreeGivesOneAnswerWhateverIsAskedFirst) {
           {3, Node(2, "4 0 R", "2")},
           {4, PageOf(3, 100)},
           {5, PageOf(2, 200)}},
+         3,
          3},
         {"a root count too small for its kids",
          {{2, Node(0, "3 0 R 4 0 R 5 0 R", "2")},
@@ -306,13 +385,13 @@ TEST_F(PageTreeFaultTest, ADamagedTreeGivesOneAnswerWhateverIsAskedFirst) {
           {5, PageOf(4, 200)},
           {6, PageOf(4, 300)},
           {7, PageOf(2, 400)}},
-         3},
+         4},
         {"a kid that is no page",
          {{2, Node(0, "3 0 R 4 0 R 5 0 R", "3")},
           {3, PageOf(2, 100)},
           {4, "(no page)"},
           {5, PageOf(2, 300)}},
-         3},
+         2},
         {"a kid whose entry points at another object",
          {{2, Node(0, "3 0 R 4 0 R 5 0 R", "3")},
           {3, PageOf(2, 100)},
@@ -363,9 +442,14 @@ TEST_F(PageTreeFaultTest, ADamagedTreeGivesOneAnswerWhateverIsAskedFirst) {
                     counts.push_back(d.GetInfo(src));
                 } else if (kind == 'p') {
                     float w = 0;
+                    d.ClearErrors();
                     try {
+                        // With what GetInfoPage recorded itself (not the count it asked for).
                         pages[page].info = d.GetInfoPage(src, page, w)
                                                ? "width " + std::to_string(w)
+                                           : d.ErrSource() == "Docwright.GetInfoPage"
+                                               ? "no page: " + std::to_string(d.ErrNumber()) + " " +
+                                                     d.ErrDescription()
                                                : std::string("no page");
                     } catch (const platform::RunError& e) {
                         pages[page].info = "error " + std::string(e.what());
@@ -388,7 +472,15 @@ TEST_F(PageTreeFaultTest, ADamagedTreeGivesOneAnswerWhateverIsAskedFirst) {
         ASSERT_EQ(want.first.front(), c.count);
         EXPECT_EQ(want.first.back(), c.count);
         EXPECT_EQ(want.second.at(1).info, "width 100.000000");
+        // Beyond the count there is no page, and nothing to report.
         EXPECT_EQ(want.second.at(last).info, "no page");
+        if (c.missing) {
+            const std::string refusal = "Invalid data: page " + std::to_string(c.missing) +
+                                        " is not in the page tree, which counts " +
+                                        std::to_string(c.count) + " - " + src;
+            EXPECT_EQ(want.second.at(c.missing).info, "no page: 2000 " + refusal);
+            EXPECT_EQ(want.second.at(c.missing).import, "2000 " + refusal);
+        }
 
         // Every page asked first, by size or by import; then the rest backwards.
         for (int start = 1; start <= last; ++start) {
