@@ -28,4 +28,14 @@ inline bool BecomeNobodyWhoCanStillReachTheTestFolder() {
     return syscall(SYS_capset, &header, data) == 0;
 }
 
+// Drops root for the user nobody (group nogroup, no other groups) with no capability left, so
+// that a file private to root is as closed to it as to any other system user. The folders above
+// the test's own may be private to root (TMPDIR under CI): the child first makes `folder`, which
+// nobody may search, its current folder, and from then on names the test's files relative to
+// it. Call it in a child process only.
+inline bool BecomeNobodyWithin(const char* folder) {
+    return ::chdir(folder) == 0 && setgroups(0, nullptr) == 0 && setgid(kNoGroup) == 0 &&
+           setuid(kNobody) == 0;
+}
+
 }  // namespace testsupport
