@@ -1,9 +1,11 @@
 // Our Adler-32 against libdeflate's (libdeflate_adler32) on the same bytes in one process: a
-// small picture's rows, buffers that stay in the caches, and one that does not. Each of our
-// kernels (the one Adler32 runs first) is timed against the peer in pairs, the order swapped
-// every round; the table gives each side's median throughput and the median of the per-round
-// ratios (ours over libdeflate's throughput: above 1, ours is faster), with their spread.
-// With --benchmark_filter the same work runs as Google Benchmark cases.
+// small picture's rows, buffers that stay in the caches, and one that does not. Each kernel this
+// processor can run (the first is the one Adler32 runs; on x86-64 SSE2 is always among them, so
+// its speed can be measured on any machine) is timed against the peer in pairs, the order
+// swapped every round; the table gives each side's median throughput, the kernel's median over
+// the portable kernel's, and the median of the per-round ratios (ours over libdeflate's
+// throughput: above 1, ours is faster), with their spread. With --benchmark_filter the same work
+// runs as Google Benchmark cases.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 
@@ -78,6 +80,12 @@ double Rate(std::uint32_t (*sum)(const std::uint8_t*, std::size_t), std::size_t 
     return static_cast<double>(n) * repeat / seconds;
 }
 
+struct Row {
+    const char* kernel;
+    std::size_t bytes;
+    double ours, peer, ratio, lo, hi;
+};
+
 void PrintTable(int rounds) {
     const std::uint32_t want = Peer(Data().data(), Data().size());
     for (const auto& k : dw::Adler32Kernels())
@@ -85,8 +93,7 @@ void PrintTable(int rounds) {
             std::fprintf(stderr, "kernel %s disagrees with libdeflate\n", k.name);
             std::exit(1);
         }
-    std::printf("%-9s %10s %12s %12s  %s\n", "kernel", "bytes", "ours MB/s", "peer MB/s",
-                "ours / libdeflate (spread), interleaved");
+    std::vector<Row> rows;
     for (const auto& k : dw::Adler32Kernels())
         for (std::size_t n : kSizes) {
             std::vector<double> ours, peer, ratio;
@@ -106,9 +113,20 @@ void PrintTable(int rounds) {
                 ratio.push_back(a / b);
             }
             const auto [lo, hi] = std::minmax_element(ratio.begin(), ratio.end());
-            std::printf("%-9s %10zu %12.0f %12.0f  %.3f (%.3f-%.3f)\n", k.name, n,
-                        Median(ours) / 1e6, Median(peer) / 1e6, Median(ratio), *lo, *hi);
+            rows.push_back({k.name, n, Median(ours), Median(peer), Median(ratio), *lo, *hi});
         }
+    // The portable kernel is the last one measured; each kernel's gain over it is the ratio of
+    // the two medians.
+    const auto portable = [&](std::size_t n) {
+        for (const Row& r : rows)
+            if (r.bytes == n && std::string(r.kernel) == "portable") return r.ours;
+        return 0.0;
+    };
+    std::printf("%-9s %10s %12s %12s %10s  %s\n", "kernel", "bytes", "ours MB/s", "peer MB/s",
+                "/ portable", "ours / libdeflate (spread), interleaved");
+    for (const Row& r : rows)
+        std::printf("%-9s %10zu %12.0f %12.0f %10.2f  %.3f (%.3f-%.3f)\n", r.kernel, r.bytes,
+                    r.ours / 1e6, r.peer / 1e6, r.ours / portable(r.bytes), r.ratio, r.lo, r.hi);
 }
 
 }  // namespace
