@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "interactive_support.h"
+#include "pdf/core/text_utils.h"
 #include "pdf/interactive/script_text.h"
 #include "platform/text.h"
 #include "tests/support/ci_skip.h"
@@ -325,6 +326,70 @@ TEST_F(LinksTest, LayerLinksSwitchLayersNamedWithCodePageLetters) {
                   ("mutool run '" + runner + "' '" + path + "' --json > '" + found + "'").c_str()),
               0);
     EXPECT_EQ(RunTool("node '" + runner + "' < '" + found + "' 2>&1"), want) << "node";
+}
+
+// A JSON string holding a Windows-1252 text as its Unicode characters, escaped.
+std::string JsonUnicode(std::string_view ansi) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (char c : ansi) {
+        const auto u = static_cast<std::uint32_t>(dw::AnsiToUnicode(static_cast<unsigned char>(c)));
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
+    }
+    return out + "\"";
+}
+
+// A link naming one character of the code page switches exactly the layers whose names the
+// engine takes for the same name (BeginLayer's folding), whatever node's own case rules say.
+TEST_F(LinksTest, LayerScriptsFoldEveryCodePageCharacterAsTheEngineDoes) {
+    if (RunTool("node --version >/dev/null 2>&1 && echo ok") != "ok\n")
+        QORM_SKIP_UNLESS_CI("nodejs is not installed");
+    // Every character but the blank and the list's delimiters; the five undefined codes are no
+    // letters.
+    std::vector<std::string> names;
+    for (int c = 0x21; c <= 0xFF; ++c) {
+        const bool defined =
+            c < 0x80 || c >= 0xA0 || dw::AnsiToUnicode(static_cast<unsigned char>(c)) != c;
+        if (defined && c != ',' && c != ')' && c != 0x7F)
+            names.emplace_back(1, static_cast<char>(c));
+    }
+    std::string input = "{\"names\": [";
+    std::vector<std::string> want;
+    for (const std::string& name : names) input += JsonUnicode(name) + ",";
+    input.back() = ']';
+    input += ", \"scripts\": [";
+    for (const std::string& name : names) {
+        input += '"';
+        for (char c : dw::LayerSwitchScript("ON(" + name + ")")) {
+            if (c == '\r') {
+                input += "\\r";
+                continue;
+            }
+            if (c == '"' || c == '\\') input += '\\';
+            input += c;
+        }
+        input += "\",";
+        std::vector<std::string> same;
+        for (const std::string& other : names)
+            if (platform::UpperAnsi(other) == platform::UpperAnsi(name)) same.push_back(other);
+        want.push_back(JsonNames(same) + " []");
+    }
+    input.back() = ']';
+    input += "}";
+    const std::string found = Path("found.json");
+    std::ofstream(found, std::ios::binary) << input;
+    const std::string runner = QORM_SOURCE_DIR "/tests/pdf/interactive/layer_links.js";
+    const std::vector<std::string> got =
+        dw::SplitText(RunTool("node '" + runner + "' < '" + found + "' 2>&1"), "\n");
+    ASSERT_EQ(got.size(), want.size() + 1) << got.front();  // the last line ends with "\n"
+    int wrong = 0;
+    for (std::size_t k = 0; k < want.size(); ++k)
+        if (got[k] != want[k] && ++wrong <= 5)
+            ADD_FAILURE() << "code " << std::hex
+                          << static_cast<int>(static_cast<unsigned char>(names[k][0]))
+                          << " switches " << got[k] << ", not " << want[k];
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(LinksTest, SwappedPagesTakeTheirDestinationsAndBookmarks) {
