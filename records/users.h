@@ -88,7 +88,8 @@ struct UserTable {
     };
     std::optional<FileState> loaded;
     // Set when the last save was refused because another desktop had written the file: the
-    // table then holds the file's values with this table's edits on top.
+    // table then holds the file's values with this table's edits on top, but for the operator
+    // rows that hold another operator now.
     bool changedElsewhere = false;
     // The first start's defaults: a save refused because another desktop wrote its users
     // meanwhile says that those users are taken, and asks for nothing.

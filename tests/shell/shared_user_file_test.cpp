@@ -418,6 +418,36 @@ TEST_F(SharedUserFile, ARowRenamedDeletedOrFilledElsewhereTakesNothingTyped) {
     }
 }
 
+// Desk B deletes operator 2 after desk A, in a process of its own, gave the row to Verdi: the
+// deletion writes nothing, the box names the emptied values, and Verdi stays.
+TEST_F(SharedUserFile, ADeletionNeverDeletesTheOperatorStoredElsewhere) {
+    WriteUsers();
+    shell::Session deskB(std::make_unique<RecordingLauncher>());
+    QPointer<shell::Operatori> operators = Show(new shell::Operatori(deskB));
+    operators->ShowOperator(2);
+    ASSERT_EQ(OtherDeskSaves([](records::UserTable& u) {
+                  u.UserName[2] = "Verdi";
+                  u.NewPassword[2] = "VerdiPw";
+                  u.UserLevel[2] = "C";
+              }),
+              "");
+    const std::string afterA = ReadBytes(UserFile());
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes, platform::kYes};
+    operators->Command5->click();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma ", "Conferma ",
+                                     kReread + Another(2, "\"Bianchi\"", "\"Verdi\"") +
+                                         NotStored("\n- Nome Operatore: (vuoto)\n- Password: "
+                                                   "(vuoto)\n- Livello: (vuoto)")));
+    EXPECT_TRUE(ReadBytes(UserFile()) == afterA);
+    EXPECT_EQ(operators->Tx[1]->text(), "Verdi           ");
+    EXPECT_EQ(operators->Tx[3]->text(), "C");
+    const records::UserTable disk = OnDisk();
+    EXPECT_TRUE(records::PasswordMatches(disk, 2, "VerdiPw", PasswordCase::kExact));
+    operators->Unload();
+    Flush();
+}
+
 // An operator changes their own data while desk A, in a process of its own, gives their row to
 // another operator. The save writes nothing, names what was typed, and the form closes: it no
 // longer holds the data of the operator who logged in.
