@@ -406,11 +406,13 @@ TEST_F(SharedUserFile, ARowRenamedDeletedOrFilledElsewhereTakesNothingTyped) {
         EXPECT_EQ(disk.UserName[c.row], c.name);
         EXPECT_EQ(disk.UserLevel[c.row], c.level);
         EXPECT_EQ(records::HasPassword(disk, c.row), !c.password.empty());
-        if (!c.password.empty())
+        if (!c.password.empty()) {
             EXPECT_TRUE(records::PasswordMatches(disk, c.row, c.password, PasswordCase::kExact));
-        if (c.typed.password)
+        }
+        if (c.typed.password) {
             EXPECT_FALSE(
                 records::PasswordMatches(disk, c.row, c.typed.password, PasswordCase::kExact));
+        }
         EXPECT_EQ(disk.UserLevel[1], "C");
         EXPECT_TRUE(records::PasswordMatches(disk, 1, "UnoA", PasswordCase::kExact));
         operators->Unload();
