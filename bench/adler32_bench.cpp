@@ -1,9 +1,11 @@
 // Our Adler-32 against libdeflate's (libdeflate_adler32) on the same bytes in one process: a
-// small picture's rows, buffers that stay in the caches, and one that does not. Each of our
-// kernels (the one Adler32 runs first) is timed against the peer in pairs, the order swapped
-// every round; the table gives each side's median throughput and the median of the per-round
-// ratios (ours over libdeflate's throughput: above 1, ours is faster), with their spread.
-// With --benchmark_filter the same work runs as Google Benchmark cases.
+// small picture's rows, buffers that stay in the caches, and one that does not. Each kernel this
+// processor can run (the first is the one Adler32 runs; on x86-64 SSE2 is always among them, so
+// its speed can be measured on any machine) is timed against the peer and the portable kernel,
+// the order turned every round; the table gives the kernel's and the peer's median throughput,
+// the median of the per-round ratios to the portable kernel, and that of the per-round ratios to
+// the peer (ours over libdeflate's throughput: above 1, ours is faster), with their spread. With
+// --benchmark_filter the same work runs as Google Benchmark cases.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 
@@ -85,29 +87,33 @@ void PrintTable(int rounds) {
             std::fprintf(stderr, "kernel %s disagrees with libdeflate\n", k.name);
             std::exit(1);
         }
-    std::printf("%-9s %10s %12s %12s  %s\n", "kernel", "bytes", "ours MB/s", "peer MB/s",
-                "ours / libdeflate (spread), interleaved");
+    const auto portable = dw::Adler32Kernels().back().sum;
+    std::printf("%-9s %10s %12s %12s %10s  %s\n", "kernel", "bytes", "ours MB/s", "peer MB/s",
+                "/ portable", "ours / libdeflate (spread), interleaved");
     for (const auto& k : dw::Adler32Kernels())
         for (std::size_t n : kSizes) {
-            std::vector<double> ours, peer, ratio;
+            // Each round times the kernel, the peer and the portable kernel, in an order that
+            // turns every round, so a change of load touches all three alike.
+            std::vector<double> ours, peer, ratio, gain;
             Rate(k.sum, n);  // warm-up: the bytes into the caches
             Rate(Peer, n);
+            Rate(portable, n);
             for (int r = 0; r < rounds; ++r) {
-                double a, b;
-                if (r % 2 == 0) {
-                    a = Rate(k.sum, n);
-                    b = Rate(Peer, n);
-                } else {
-                    b = Rate(Peer, n);
-                    a = Rate(k.sum, n);
+                double rate[3];
+                const decltype(portable) sums[3] = {k.sum, Peer, portable};
+                for (int i = 0; i < 3; ++i) {
+                    const int which = (r + i) % 3;
+                    rate[which] = Rate(sums[which], n);
                 }
-                ours.push_back(a);
-                peer.push_back(b);
-                ratio.push_back(a / b);
+                ours.push_back(rate[0]);
+                peer.push_back(rate[1]);
+                ratio.push_back(rate[0] / rate[1]);
+                gain.push_back(rate[0] / rate[2]);
             }
             const auto [lo, hi] = std::minmax_element(ratio.begin(), ratio.end());
-            std::printf("%-9s %10zu %12.0f %12.0f  %.3f (%.3f-%.3f)\n", k.name, n,
-                        Median(ours) / 1e6, Median(peer) / 1e6, Median(ratio), *lo, *hi);
+            std::printf("%-9s %10zu %12.0f %12.0f %10.2f  %.3f (%.3f-%.3f)\n", k.name, n,
+                        Median(ours) / 1e6, Median(peer) / 1e6, Median(gain), Median(ratio), *lo,
+                        *hi);
         }
 }
 

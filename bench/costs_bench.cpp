@@ -15,6 +15,7 @@
 #include "pdf/images/bmp_reader.h"
 #include "pdf/images/eps_drawing.h"
 #include "pdf/images/wmf_drawing.h"
+#include "platform/error.h"
 #include "tests/pdf/reader/pdf_builder.h"
 #include "tests/support/heap_peak.h"
 
@@ -219,7 +220,11 @@ void BM_ObjectStreamBomb(benchmark::State& state) {
         Docwright d;
         benchmark::DoNotOptimize(d.GetInfo(src.path));
         float w = 0;
-        benchmark::DoNotOptimize(d.GetInfoPage(src.path, 1, w));
+        // GetInfoPage passes the page's error to its caller.
+        try {
+            benchmark::DoNotOptimize(d.GetInfoPage(src.path, 1, w));
+        } catch (const platform::RunError&) {
+        }
         d.BeginDoc(out.path);
         for (int p = 0; p < calls; ++p) {
             d.BeginPage();

@@ -2,9 +2,13 @@
 // (HPDF_LoadJpegImageFromFile, HPDF_LoadPngImageFromFile) in the same run; the ratios are
 // printed at the end (above 1: the peer takes longer). The PNG files are a small palette
 // picture and a chart of 600 x 400 RGB pixels that compresses well, whose rows (720 KB) cost
-// more to check than their data cost to read.
+// more to check than their data cost to read. The JPEG files are also drawn by drive path, the
+// data folder in capitals as the desktop keeps it ("C:\SOCIETÀ\LOGHI\photo1.jpg" for the
+// folder "Società/Loghi"), and with the whole name in capitals, which reads the folder of 1,000
+// files for every image.
 #include <benchmark/benchmark.h>
 #include <hpdf.h>
+#include <stdlib.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "pdf/core/docwright.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -67,9 +72,12 @@ std::string ChartPng() {
 // kImages copies of a fixture under distinct names, so that every file is read.
 struct Files {
     fs::path dir = fs::temp_directory_path() / ("dw_images_bench_" + std::to_string(getpid()));
-    std::vector<std::string> jpeg, png, rgbPng;
+    std::vector<std::string> jpeg, png, rgbPng, jpegByDrive, jpegInCapitals;
     Files() {
-        fs::create_directories(dir);
+        const fs::path loghi = dir / "drives" / "c" / "Societ\xC3\xA0" / "Loghi";
+        fs::create_directories(loghi);
+        setenv("QORM_DRIVES", (dir / "drives").c_str(), 1);
+        platform::Settings::Reload();
         const fs::path fixtures = fs::path(QORM_SOURCE_DIR) / "tests/fixtures/images";
         const std::string chart = ChartPng();
         for (int i = 0; i < kImages; ++i) {
@@ -77,6 +85,10 @@ struct Files {
             png.push_back((dir / ("chart" + std::to_string(i) + ".png")).string());
             rgbPng.push_back((dir / ("bars" + std::to_string(i) + ".png")).string());
             fs::copy_file(fixtures / "rgb.jpg", jpeg.back());
+            const std::string name = "photo" + std::to_string(i);
+            fs::create_hard_link(jpeg.back(), loghi / (name + ".jpg"));
+            jpegByDrive.push_back("C:\\SOCIET\xC0\\LOGHI\\" + name + ".jpg");
+            jpegInCapitals.push_back("C:\\SOCIET\xC0\\LOGHI\\PHOTO" + std::to_string(i) + ".JPG");
             fs::copy_file(fixtures / "palette8.png", png.back());
             std::ofstream(rgbPng.back(), std::ios::binary) << chart;
         }
@@ -126,6 +138,12 @@ void Haru(const std::vector<std::string>& files, bool jpeg) {
 void BM_OursJpeg(benchmark::State& s) {
     for (auto _ : s) Ours(TheFiles().jpeg);
 }
+void BM_OursJpegByDrive(benchmark::State& s) {
+    for (auto _ : s) Ours(TheFiles().jpegByDrive);
+}
+void BM_OursJpegInCapitals(benchmark::State& s) {
+    for (auto _ : s) Ours(TheFiles().jpegInCapitals);
+}
 void BM_HaruJpeg(benchmark::State& s) {
     for (auto _ : s) Haru(TheFiles().jpeg, true);
 }
@@ -168,11 +186,19 @@ void PrintRatios() {
                 hp / op);
     std::printf("1,000 RGB PNG: ours %.1f ms, libHaru %.1f ms, ratio %.2f\n", orgb * 1e3,
                 hrgb * 1e3, hrgb / orgb);
+    const double od = Best([] { Ours(TheFiles().jpegByDrive); });
+    const double oc = Best([] { Ours(TheFiles().jpegInCapitals); });
+    std::printf(
+        "1,000 JPEG by drive path: %.1f ms (%.2f of the local path), all in capitals "
+        "%.1f ms (%.2f)\n",
+        od * 1e3, od / oj, oc * 1e3, oc / oj);
 }
 
 }  // namespace
 
 BENCHMARK(BM_OursJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursJpegByDrive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursJpegInCapitals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HaruJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HaruPng)->Unit(benchmark::kMillisecond);

@@ -22,20 +22,24 @@ bool IsSep(char c) { return c == '\\' || c == '/'; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The entry of dir whose name equals name ignoring ASCII case; the exact name wins.
-std::string MatchEntry(const std::string& dir, const std::string& name) {
-    if (access((dir + "/" + name).c_str(), F_OK) == 0) return name;
+// The entry of dir that a name given in the code page (ansi; utf8 is its form on disk) names:
+// the name itself when it exists; else an entry that differs from it only in the case of ASCII
+// letters, its accented letters as written; else one equal to it in the code page's letter case
+// ("Societ\xC3\xA0" for "SOCIET\xC0"); else the name, for the caller to create or to miss.
+std::string MatchEntry(const std::string& dir, std::string_view ansi, const std::string& utf8) {
+    if (access((dir + "/" + utf8).c_str(), F_OK) == 0) return utf8;
     DIR* d = opendir(dir.c_str());
-    if (!d) return name;
-    std::string found = name;
+    if (!d) return utf8;
+    std::string found;  // the first entry equal in the code page's case, until a closer one
     while (dirent* e = readdir(d)) {
-        if (EqualsNoCase(e->d_name, name)) {
+        if (EqualsNoCase(e->d_name, utf8)) {
             found = e->d_name;
             break;
         }
+        if (found.empty() && EqualsNoCaseOnDisk(e->d_name, ansi)) found = e->d_name;
     }
     closedir(d);
-    return found;
+    return found.empty() ? utf8 : found;
 }
 
 }  // namespace
@@ -79,15 +83,15 @@ std::string MapWindowsPath(std::string_view ansi) {
                     throw RunError(kErrBadFileName, ErrorDescription(kErrBadFileName));
                 parts.pop_back();
             } else if (comp != ".") {
-                parts.push_back(AnsiToUtf8(comp));
+                parts.push_back(std::move(comp));
             }
         }
         i = j;
     }
 
     std::string root = DrivesRoot();
-    std::string path = root + "/" + MatchEntry(root, std::string(1, drive));
-    for (const auto& c : parts) path += "/" + MatchEntry(path, c);
+    std::string path = root + "/" + MatchEntry(root, std::string(1, drive), std::string(1, drive));
+    for (const auto& c : parts) path += "/" + MatchEntry(path, c, AnsiToUtf8(c));
     if (trailing) path += "/";
     return path;
 }

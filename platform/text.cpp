@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -25,37 +26,65 @@ void PutUtf8(std::string& out, std::uint32_t cp) {
     }
 }
 
+// One character upper-cased by code page 1252's own mapping.
+char UpperAnsiChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
+        return static_cast<char>(u - 0x20);
+    if (u == 0x9A || u == 0x9C || u == 0x9E)  // s, oe and z with their marks
+        return static_cast<char>(u - 0x10);
+    if (u == 0xFF)  // y diaeresis
+        return static_cast<char>(0x9F);
+    return c;
+}
+
+// The code in 1252 of a Unicode character, or -1 when the code page has none. The five codes
+// that 1252 leaves undefined stand for the control characters of the same number, as
+// AnsiToUtf8 writes them.
+int AnsiCode(std::uint32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+    if (cp < 0xA0) return kHigh[cp - 0x80] == 0 ? static_cast<int>(cp) : -1;
+    for (std::size_t k = 0; k < kHigh.size(); ++k)
+        if (kHigh[k] == cp) return static_cast<int>(0x80 + k);
+    return -1;
+}
+
+// The next character of well-formed UTF-8 at s[i], advancing i; nothing for a malformed one.
+std::optional<std::uint32_t> NextUtf8(std::string_view s, std::size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    std::uint32_t cp;
+    if (c < 0x80) {
+        ++i;
+        return c;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        len = 2, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4, cp = c & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (i + len > s.size()) return std::nullopt;
+    for (std::size_t k = 1; k < len; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return std::nullopt;
+    i += len;
+    return cp;
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t len;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 2, cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3, cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
+    for (std::size_t i = 0; i < s.size();)
+        if (!NextUtf8(s, i)) return false;
     return true;
 }
 
@@ -119,16 +148,20 @@ std::string Utf8ToAnsi(std::string_view s) {
 
 std::string UpperAnsi(std::string_view s) {
     std::string r(s);
-    for (char& c : r) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
-            c = static_cast<char>(u - 0x20);
-        else if (u == 0x9A || u == 0x9C || u == 0x9E)  // s, oe and z with their marks
-            c = static_cast<char>(u - 0x10);
-        else if (u == 0xFF)  // y diaeresis
-            c = static_cast<char>(0x9F);
-    }
+    for (char& c : r) c = UpperAnsiChar(c);
     return r;
+}
+
+bool EqualsNoCaseOnDisk(std::string_view diskName, std::string_view ansiName) {
+    std::size_t i = 0;
+    for (const char want : ansiName) {
+        if (i == diskName.size()) return false;
+        const std::optional<std::uint32_t> cp = NextUtf8(diskName, i);
+        if (!cp) return false;
+        const int code = AnsiCode(*cp);
+        if (code < 0 || UpperAnsiChar(static_cast<char>(code)) != UpperAnsiChar(want)) return false;
+    }
+    return i == diskName.size();
 }
 
 std::string UpperAscii(std::string_view s) {

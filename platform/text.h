@@ -19,8 +19,13 @@ bool IsValidUtf8(std::string_view s);
 // logins upper-case what the operator types.
 std::string UpperAnsi(std::string_view s);
 
-// ASCII-only case folding, for keywords and for names on disk (UTF-8, where an accented letter
-// is no single byte). Names that callers give in the code page fold with UpperAnsi.
+// Whether a name on disk (UTF-8) is an ANSI name in another letter case, by the same mapping as
+// UpperAnsi ("Societ\xC3\xA0" is "SOCIET\xC0"). A name on disk that is not well-formed UTF-8, or
+// holds a character that the code page lacks, equals no ANSI name.
+bool EqualsNoCaseOnDisk(std::string_view diskName, std::string_view ansiName);
+
+// ASCII-only case folding, for keywords and for byte strings in which an accented letter may be
+// no single byte (UTF-8).
 std::string UpperAscii(std::string_view s);
 std::string LowerAscii(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);

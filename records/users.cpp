@@ -15,6 +15,7 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "records/password_hash.h"
+#include "records/refused_edits.h"
 
 namespace records {
 namespace {
@@ -74,8 +75,8 @@ constexpr const char* kMissingPasswords = "\xE8 danneggiato: mancano le password
 
 constexpr const char* kChangedElsewhere =
     "Il file c:\\wqorm\\user.dat \xE8 stato cambiato da un'altra postazione dopo la lettura: "
-    "questi dati non sono stati memorizzati e il file \xE8 stato riletto. Memorizzare di nuovo "
-    "per confermare le modifiche fatte qui.";
+    "questi dati non sono stati memorizzati e il file \xE8 stato riletto.";
+constexpr const char* kSaveAgain = " Memorizzare di nuovo per confermare le modifiche fatte qui.";
 
 void OpenFailure(int number) {
     platform::MsgBox("Errore tipo " + MessageNumber(static_cast<long long>(number)) +
@@ -496,32 +497,83 @@ bool SameValue(const std::string& a, const std::string& b) {
     return platform::UpperAnsi(TrimRight(a)) == platform::UpperAnsi(TrimRight(b));
 }
 
-// After a save refused because another desktop wrote the file (found under the lock): the table
-// takes the file's values except where it was edited since it was loaded, and the file's
-// passwords except those set here and not saved yet.
-void TakeFileUnderEdits(UserTable& users, const FileRead& found) {
+// Reads the user file found under the lock into fresh; answers why it cannot be used (empty
+// when it can), in the words of the report.
+std::string ReadFound(const FileRead& found, UserTable& fresh) {
+    if (!found.problem.empty()) return found.problem;
+    fresh.loaded = UserTable::FileState{};
+    if (found.bytes.empty()) return {};
+    ParsedUserFile parsed = ParseUserFile(found.bytes, UserTextFactor());
+    if (parsed.problem.empty()) TakeValues(fresh, parsed, found.bytes);
+    return parsed.problem;
+}
+
+bool IsBlank(std::string_view s) {
+    return s.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// What a password box holds, for telling a password typed here from the one stored.
+std::string PasswordText(const UserTable::StoredPassword& s) {
+    return s.legacy ? *s.legacy : s.hash;
+}
+
+// Operator i's boxes as the table was loaded (base and the passwords it holds), as they stand
+// and as the file found holds them; the name tells which operator the row holds.
+std::vector<RefusedBox> OperatorBoxes(const UserTable& users, const UserTable::FileState& base,
+                                      const UserTable& fresh, int i) {
+    const std::string readPassword = PasswordText(users.stored[i]);
+    const std::optional<std::string>& typed = users.NewPassword[i];
+    return {
+        {"Nome Operatore", base.UserName[i], users.UserName[i], fresh.UserName[i], true},
+        {"Password", readPassword, typed ? TrimRight(*typed) : readPassword,
+         PasswordText(fresh.stored[i]), false, true},
+        {"Livello", base.UserLevel[i], users.UserLevel[i], fresh.UserLevel[i]},
+    };
+}
+
+// The paragraph that names an operator row holding another operator now and what was typed in
+// it; empty when nothing was.
+std::string AnotherOperatorNote(int i, FoundRecord found, const std::vector<RefusedBox>& boxes) {
+    const std::string lost = NotStoredList(boxes);
+    if (lost.empty()) return lost;
+    const RefusedBox& name = boxes.front();
+    std::string note = "\n\nL'operatore " + std::to_string(i);
+    if (found == FoundRecord::kAnother)
+        note +=
+            " \xE8 stato cambiato da un'altra postazione dopo la lettura e ora \xE8 un altro "
+            "operatore: era " +
+            (IsBlank(name.read) ? std::string("vuoto") : RecordIdentity(boxes, false)) +
+            ", ora \xE8 " + RecordIdentity(boxes, true) + ".";
+    else
+        note += " \xE8 stato cancellato da un'altra postazione dopo la lettura: era " +
+                RecordIdentity(boxes, false) + ", ora \xE8 vuoto.";
+    return note + lost;
+}
+
+// After a save refused because another desktop wrote the file (fresh: the file found under the
+// lock): the table takes the file's values except where it was edited since it was loaded, and
+// the file's passwords except those set here and not saved yet. An operator row that holds
+// another operator now (stored where the row was empty, renamed or deleted elsewhere) keeps
+// nothing typed in it, so that saving again cannot write over that operator. Answers the
+// paragraphs that name those rows and what was typed there.
+std::string TakeFileUnderEdits(UserTable& users, const UserTable& fresh) {
     const UserTable::FileState base = users.loaded.value_or(UserTable::FileState{});
-    UserTable fresh;
-    if (!found.problem.empty()) {
-        users.damaged = true;
-        users.forbidden = found.forbidden;
-        ReportDamaged(found.problem, found.forbidden);
-        return;
-    }
-    if (!found.bytes.empty()) {
-        ParsedUserFile parsed = ParseUserFile(found.bytes, UserTextFactor());
-        if (!parsed.problem.empty()) {
-            users.damaged = true;
-            ReportDamaged(parsed.problem);
-            return;
-        }
-        TakeValues(fresh, parsed, found.bytes);
-    } else {
-        fresh.loaded = UserTable::FileState{};
-    }
+    std::string notes;
     if (SameValue(users.DataPath, base.DataPath)) users.DataPath = fresh.DataPath;
     users.DataDrive = TrimRight(users.DataPath).substr(0, 2);
     for (int i = 0; i < kUserCount; ++i) {
+        if (i >= 1 && i <= kOperators) {
+            const std::vector<RefusedBox> boxes = OperatorBoxes(users, base, fresh, i);
+            const FoundRecord found =
+                FindRecord(!IsBlank(base.UserName[i]), !IsBlank(fresh.UserName[i]), true, boxes);
+            if (found != FoundRecord::kSame) {
+                notes += AnotherOperatorNote(i, found, boxes);
+                users.UserName[i] = fresh.UserName[i];
+                users.UserLevel[i] = fresh.UserLevel[i];
+                users.NewPassword[i].reset();
+                continue;
+            }
+        }
         if (SameValue(users.UserName[i], base.UserName[i])) users.UserName[i] = fresh.UserName[i];
         if (SameValue(users.UserLevel[i], base.UserLevel[i]))
             users.UserLevel[i] = fresh.UserLevel[i];
@@ -529,6 +581,17 @@ void TakeFileUnderEdits(UserTable& users, const FileRead& found) {
     users.stored = fresh.stored;
     users.legacyText = fresh.legacyText;
     users.loaded = fresh.loaded;
+    return notes;
+}
+
+// Whether the table holds edits that the file it was loaded from does not.
+bool HasEdits(const UserTable& users) {
+    const UserTable::FileState base = users.loaded.value_or(UserTable::FileState{});
+    bool edited = !SameValue(users.DataPath, base.DataPath);
+    for (int i = 0; i < kUserCount; ++i)
+        edited = edited || !SameValue(users.UserName[i], base.UserName[i]) ||
+                 !SameValue(users.UserLevel[i], base.UserLevel[i]) || users.NewPassword[i];
+    return edited;
 }
 
 }  // namespace
@@ -644,9 +707,21 @@ bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
     if (written.outcome == WriteOutcome::kChanged) {
         users.changedElsewhere = true;
         // The first start's defaults are no edits: the other desktop's users simply stand.
-        platform::MsgBox(users.firstStartDefaults ? kFirstStartGaveWayText : kChangedElsewhere,
-                         platform::kOkOnly | platform::kExclamation);
-        TakeFileUnderEdits(users, written.found);
+        const auto refused = [&users](const std::string& text) {
+            platform::MsgBox(users.firstStartDefaults ? kFirstStartGaveWayText : text,
+                             platform::kOkOnly | platform::kExclamation);
+        };
+        UserTable fresh;
+        if (const std::string problem = ReadFound(written.found, fresh); !problem.empty()) {
+            // Nothing of an unusable file is taken, and what was typed stays.
+            refused(std::string(kChangedElsewhere) + kSaveAgain);
+            users.damaged = true;
+            users.forbidden = written.found.forbidden;
+            ReportDamaged(problem, users.forbidden);
+            return false;
+        }
+        const std::string notes = TakeFileUnderEdits(users, fresh);
+        refused(kChangedElsewhere + std::string(HasEdits(users) ? kSaveAgain : "") + notes);
         return false;
     }
     if (written.outcome != WriteOutcome::kWritten) return false;

@@ -25,7 +25,10 @@
 // (platform/file_replacement.h): two saves at once give one whole table, never a mix. A save
 // goes ahead only while the file holds what its table was loaded from: one whose file another
 // desktop wrote meanwhile is refused with a message, and the table takes the file's values under
-// its own unsaved edits, so that saving again keeps both desktops' changes.
+// its own unsaved edits, so that saving again keeps both desktops' changes. Edits stay only on the
+// same operator, told by the row's name (records/refused_edits.h): a row that another desktop
+// filled while it was empty here, renamed or deleted keeps nothing typed in it, and the message
+// names the row and what was typed there.
 #pragma once
 
 #include <array>
@@ -91,7 +94,8 @@ struct UserTable {
     };
     std::optional<FileState> loaded;
     // Set when the last save was refused because another desktop had written the file: the
-    // table then holds the file's values with this table's edits on top.
+    // table then holds the file's values with this table's edits on top, but for the operator
+    // rows that hold another operator now.
     bool changedElsewhere = false;
     // The first start's defaults: a save refused because another desktop wrote its users
     // meanwhile says that those users are taken, and asks for nothing.
@@ -127,7 +131,8 @@ bool StorableLevel(std::string_view level);
 // supervisor's name to 16 characters in the table. Returns whether the file was written. While
 // another desktop is saving, asks whether to wait or give up. A file that changed since the
 // table was loaded is not written: one box says so and the table is refreshed from it, keeping
-// its own edits (changedElsewhere). A file that was loaded and is now missing or empty is not
+// its own edits (changedElsewhere) but on an operator row that now holds another operator, which
+// the box names with what was typed there. A file that was loaded and is now missing or empty is not
 // written either (that would leave no supervisor and no passwords): one box says so and the
 // table stays as it is.
 bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply);

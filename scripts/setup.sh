@@ -11,7 +11,7 @@ PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   fonts-dejavu-core python3-fonttools
   libcairo2-dev libdeflate-dev libgif-dev python3-pil imagemagick
   time qt6-base-dev xvfb xauth twm xdotool zint libzint-dev zbar-tools
-  libwmf-bin librsvg2-bin netpbm ccache
+  libwmf-bin librsvg2-bin netpbm ccache nodejs
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java
   gnuplot-doc asymptote-doc r-doc-pdf)
 

@@ -23,6 +23,7 @@
 #include "platform/error.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "records/refused_edits.h"
 #include "records/users.h"
 #include "shell/session.h"
 #include "shell/version.h"
@@ -698,10 +699,12 @@ bool Operatori::LevelsFit(int skip) {
 }
 
 std::function<void()> Operatori::ShowValues() {
-    // The operator's boxes show the table again; the password box keeps what was typed.
+    // The operator's boxes show the table again; the password box keeps what was typed while
+    // the table does (not on a row that holds another operator now).
     return [this] {
         const QString typed = Tx[2]->text();
         ShowOperator(n_);
+        if (!session_.state.users.NewPassword[n_]) return;
         QSignalBlocker quiet(Tx[2]);
         Tx[2]->setText(typed);
     };
@@ -859,9 +862,20 @@ Operatori2::Operatori2(Session& session, QWidget* owner) : ui::Form(owner), sess
 }
 
 void Operatori2::SaveAndClose() {
-    if (SaveFailed(session_,
-                   [this] { ui::SetText(tx[1], session_.state.users.UserName[n_]); }))
-        return;
+    const records::UserTable& users = session_.state.users;
+    const std::string readName = users.loaded ? users.loaded->UserName[n_] : users.UserName[n_];
+    bool another = false;
+    const bool failed = SaveFailed(session_, [&] {
+        ui::SetText(tx[1], users.UserName[n_]);
+        if (!users.NewPassword[n_]) {
+            QSignalBlocker quiet(tx[2]);
+            tx[2]->clear();
+        }
+        another = users.loaded && records::BoxTextsDiffer(readName, users.loaded->UserName[n_]);
+    });
+    // A row that another desktop gave to another operator, or emptied, no longer holds the data
+    // of the operator who logged in: the form closes rather than edit it.
+    if (failed && !another) return;
     Unload();
 }
 

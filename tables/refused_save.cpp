@@ -7,42 +7,12 @@
 namespace tables {
 namespace {
 
-bool Differ(const std::string& a, const std::string& b) { return Trim(a) != Trim(b); }
-
 FoundRecord Classify(const RefusedSave& save) {
     if (!save.nowText) return FoundRecord::kUnreadable;
-    if (!InUse(*save.nowText)) {
-        // Empty when read and empty now: the same free place.
-        if (!save.readInUse) return FoundRecord::kSame;
-        return save.nowExists ? FoundRecord::kEmptied : FoundRecord::kGone;
-    }
-    if (!save.readInUse) return FoundRecord::kAnother;
-    for (const RefusedBox& b : save.boxes)
-        if (b.key && Differ(b.read, b.now)) return FoundRecord::kAnother;
-    return FoundRecord::kSame;
-}
-
-// A box's text as a message quotes it.
-std::string ValueText(const std::string& text) {
-    const std::string t = Trim(text);
-    return t.empty() ? "(vuoto)" : t;
-}
-
-// A record as the boxes that identify it show it.
-std::string Identity(const std::vector<RefusedBox>& boxes, bool now) {
-    std::string joined;
-    for (const RefusedBox& b : boxes) {
-        if (!b.key) continue;
-        const std::string t = Trim(now ? b.now : b.read);
-        if (t.empty()) continue;
-        joined += (joined.empty() ? "" : ", ") + t;
-    }
-    return joined.empty() ? "un record senza nome n\xE9 codice" : "\"" + joined + "\"";
+    return records::FindRecord(save.readInUse, InUse(*save.nowText), save.nowExists, save.boxes);
 }
 
 }  // namespace
-
-bool RefusedBox::Typed() const { return Differ(typed, read); }
 
 RefusedSaveAnswer AnswerRefusedSave(const RefusedSave& save) {
     RefusedSaveAnswer answer;
@@ -59,10 +29,10 @@ RefusedSaveAnswer AnswerRefusedSave(const RefusedSave& save) {
             for (std::size_t i = 0; i < save.boxes.size(); ++i) {
                 const RefusedBox& b = save.boxes[i];
                 // A box typed as the other desk stored it needs nothing carried.
-                if (!b.Typed() || !Differ(b.typed, b.now)) continue;
-                if (Differ(b.now, b.read)) {
-                    clashes += "\n- " + b.name + ": " + ValueText(b.now) + " (scritto qui: " +
-                               ValueText(b.typed) + ")";
+                if (!b.Typed() || !records::BoxTextsDiffer(b.typed, b.now)) continue;
+                if (records::BoxTextsDiffer(b.now, b.read)) {
+                    clashes += "\n- " + b.name + ": " + records::QuotedText(b, b.now) +
+                               " (scritto qui: " + records::QuotedText(b, b.typed) + ")";
                     continue;
                 }
                 answer.carried[i] = true;
@@ -81,9 +51,10 @@ RefusedSaveAnswer AnswerRefusedSave(const RefusedSave& save) {
         case FoundRecord::kAnother:
             m += " \xE8 stato cambiato da un'altra postazione dopo la lettura e ora \xE8 un altro "
                  "record: ";
-            m += save.readInUse ? "conteneva " + Identity(save.boxes, false) : "era vuoto";
-            m += ", ora contiene " + Identity(save.boxes, true) + ". " + kNothingStored +
-                 " e il modulo mostra il record com'\xE8 ora.";
+            m += save.readInUse ? "conteneva " + records::RecordIdentity(save.boxes, false)
+                                : "era vuoto";
+            m += ", ora contiene " + records::RecordIdentity(save.boxes, true) + ". " +
+                 kNothingStored + " e il modulo mostra il record com'\xE8 ora.";
             break;
         case FoundRecord::kEmptied:
             m += " \xE8 stato svuotato da un'altra postazione dopo la lettura. " +
@@ -101,10 +72,7 @@ RefusedSaveAnswer AnswerRefusedSave(const RefusedSave& save) {
             break;
     }
     // Nothing typed here goes onto a record other than the one read: each typed text is named.
-    std::string lost;
-    for (const RefusedBox& b : save.boxes)
-        if (b.Typed()) lost += "\n- " + b.name + ": " + ValueText(b.typed);
-    if (!lost.empty()) m += "\n\nNon sono stati memorizzati questi valori scritti qui:" + lost;
+    m += records::NotStoredList(save.boxes);
     return answer;
 }
 

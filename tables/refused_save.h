@@ -1,28 +1,22 @@
 // What a table form does after a save refused because its record changed since the form read it
-// (tables/table_file.h). Boxes typed here are carried over only onto the same record: the record
-// found must still be the one read, by the boxes that identify it (its name and code), or empty
-// as it was read. Even there a box that the other desk changed too shows the other desk's text.
-// One box tells what was found and names every typed text that was not kept, so that nothing
-// typed for one record is ever stored on another by a second save.
+// (tables/table_file.h). Boxes typed here are carried over only onto the same record, as
+// records/refused_edits.h tells it by the boxes that identify it (its name and code). Even there a
+// box that the other desk changed too shows the other desk's text. One box tells what was found
+// and names every typed text that was not kept, so that nothing typed for one record is ever
+// stored on another by a second save.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "records/refused_edits.h"
+
 namespace tables {
 
-// One box that a save stores.
-struct RefusedBox {
-    std::string name;   // as a box's message names it ("Addizionale Reg.le")
-    std::string read;   // its text as the form read the record
-    std::string typed;  // its text at the save
-    std::string now;    // its text in the record found ("" when that cannot be read)
-    bool key = false;   // one of the boxes that identify the record
-
-    // Whether the operator changed the box since the read (outer blanks aside).
-    bool Typed() const;
-};
+// The boxes of a refused save and the record found: the rule that the user file shares.
+using records::FoundRecord;
+using records::RefusedBox;
 
 struct RefusedSave {
     std::string windowsPath;  // the table
@@ -33,14 +27,6 @@ struct RefusedSave {
     std::optional<std::string> nowText;
     int readError = 0;
     std::vector<RefusedBox> boxes;  // in the order the messages name them
-};
-
-enum class FoundRecord {
-    kSame,        // the record read, changed elsewhere (or empty as it was read)
-    kAnother,     // another record: a box that identifies it differs, or an empty one was filled
-    kEmptied,     // no longer in use
-    kGone,        // the file ends before it
-    kUnreadable,  // its bytes hold no whole text
 };
 
 struct RefusedSaveAnswer {

@@ -66,10 +66,11 @@ bool Save(ui::Form* form, const QString& folder, const QString& name) {
     return ok;
 }
 
-// Pictures the next message box that opens as <folder>/box-<name>.png, then answers it with its
-// first button; ok tells whether the picture was saved.
-void ShootNextBox(const QString& folder, const QString& name, bool& ok) {
-    QTimer::singleShot(0, [&ok, folder, name] {
+// Pictures the next message box that opens as <folder>/box-<name>.png (and the whole screen
+// under it as screen-<name>.png when asked), then answers it with its first button; ok tells
+// whether the picture was saved.
+void ShootNextBox(const QString& folder, const QString& name, bool& ok, bool screen = false) {
+    QTimer::singleShot(0, [&ok, folder, name, screen] {
         auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!mb) return;
         Settle(mb);
@@ -79,14 +80,31 @@ void ShootNextBox(const QString& folder, const QString& name, bool& ok) {
         const QString path = folder + "/box-" + name + ".png";
         ok = shot.save(path);
         std::printf("%s\n", path.toUtf8().constData());
+        if (screen) {
+            const QString whole = folder + "/screen-" + name + ".png";
+            ok &= mb->screen()->grabWindow(0).save(whole);
+            std::printf("%s\n", whole.toUtf8().constData());
+        }
+        mb->buttons().front()->click();
+    });
+}
+
+// Answers the next box with its first button and pictures the one after it, as the next
+// (a confirmation and the box that its save then shows).
+void ShootBoxAfterNext(const QString& folder, const QString& name, bool& ok) {
+    QTimer::singleShot(0, [&ok, folder, name] {
+        auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!mb) return;
+        ShootNextBox(folder, name, ok);
         mb->buttons().front()->click();
     });
 }
 
 // Shows a message box through the desktop's backend and pictures it.
-bool SaveBox(const platform::MessageBox& box, const QString& folder, const QString& name) {
+bool SaveBox(const platform::MessageBox& box, const QString& folder, const QString& name,
+             bool screen = false) {
     bool ok = false;
-    ShootNextBox(folder, name, ok);
+    ShootNextBox(folder, name, ok, screen);
     ui::ExplainedFailures(std::make_shared<ui::QtMessages>()).Show(box);
     return ok;
 }
@@ -235,5 +253,50 @@ int main(int argc, char** argv) {
          {"Errore tipo  60 nel file c:\\wqorm\\user.dat al record  7", "", platform::kOkOnly}},
     };
     for (const auto& [name, box] : shared) ok &= SaveBox(box, folder, name);
+
+    // A refused save of an allowance table that names 60 amounts typed: the box fits the screen
+    // with its button, the amounts scroll under its first paragraph.
+    tables::RefusedSave anf;
+    anf.windowsPath = "C:\\WQORM\\tabef.dat";
+    anf.record = 3;
+    anf.readInUse = true;
+    anf.nowExists = true;
+    anf.nowText = "$";
+    for (int box = 1; box <= 60; ++box)
+        anf.boxes.push_back({"L'importo in riga " + std::to_string((box - 1) / 9 + 1) +
+                                 ", colonna " + std::to_string((box - 1) % 9 + 1),
+                             "0", std::to_string(1200 + box) + ".50", "0", false});
+    anf.boxes.push_back({"Numero tabella", "1", "1", "2", true});
+    ok &= SaveBox(
+        {tables::AnswerRefusedSave(anf).message, "", platform::kOkOnly | platform::kExclamation},
+        folder, "anf-rifiutato", true);
+
+    // Another desk stores an operator in the first empty row while this one types another there:
+    // the refusal names the row and what was typed, and the form shows the row as it now is.
+    records::RecordFiles otherFiles;
+    records::UserTable otherDesk;
+    records::LoadUsers(otherFiles, otherDesk);
+    auto* rows = new shell::Operatori(session);
+    rows->ShowModeless();
+    Settle(rows);
+    int row = 1;
+    while (row < 9 && !QString::fromLatin1(otherDesk.UserName[row]).trimmed().isEmpty()) ++row;
+    otherDesk.UserName[row] = "Anna Neri";
+    otherDesk.NewPassword[row] = "Anna2024";
+    otherDesk.UserLevel[row] = "A";
+    int reply = 0;
+    records::SaveUsers(otherFiles, otherDesk, reply);
+    rows->ShowOperator(row);
+    ui::SetText(rows->Tx[1], "Marco Blu");
+    rows->Tx[2]->setText("Marco77");
+    ui::SetText(rows->Tx[3], "B");
+    auto before = platform::SetMessageBackend(
+        std::make_shared<ui::ExplainedFailures>(std::make_shared<ui::QtMessages>()));
+    bool refusedShot = false;
+    ShootBoxAfterNext(folder, "operatore-altra-postazione", refusedShot);
+    rows->Command1->click();
+    platform::SetMessageBackend(before);
+    ok &= refusedShot;
+    ok &= Save(rows, folder, "operatori-dopo-rifiuto");
     return ok ? 0 : 1;
 }

@@ -1,11 +1,16 @@
 #include "ui/message_boxes.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -86,6 +91,69 @@ bool FailureNumber(const std::string& text, int& number) {
         return true;
     }
     return false;
+}
+
+// The width Qt gives a box's text before it wraps it: half the screen, at most 500 pixels.
+int TextWidth(const QRect& screen) {
+    return std::min(screen.width() / 2, 500);
+}
+
+// Where a long text parts: after its first paragraph (a blank line), else after its first line;
+// -1 for a text of one line.
+qsizetype SummaryEnd(const QString& text) {
+    const qsizetype paragraph = text.indexOf(QStringLiteral("\n\n"));
+    return paragraph >= 0 ? paragraph : text.indexOf(QLatin1Char('\n'));
+}
+
+// A box taller than its screen would hide its last lines and its buttons. A box taller than
+// three quarters of the screen (room for the window manager's title bar and panels) shows its
+// first paragraph, and the rest under it in a scrolling detail as high as that room leaves, so
+// that the box and its buttons fit and every line can still be read.
+void FitScreen(QMessageBox& mb, const QString& text, const QRect& screen) {
+    const int tallest = screen.height() * 3 / 4;
+    auto* grid = qobject_cast<QGridLayout*>(mb.layout());
+    auto* label = mb.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* buttons = mb.findChild<QDialogButtonBox*>();
+    const qsizetype end = SummaryEnd(text);
+    if (!grid || !label || !buttons || end < 0) return;
+    const QFontMetrics metrics(label->font());
+    const auto heightOf = [&](const QString& t) {
+        return metrics.boundingRect(QRect(0, 0, TextWidth(screen), 1 << 20), Qt::TextWordWrap, t)
+            .height();
+    };
+    // Beside the text: the title bar and frame, the margins, the gaps and the buttons.
+    const QMargins margins = grid->contentsMargins();
+    const int gap = std::max(grid->verticalSpacing(), 6);
+    const int around = metrics.height() + 16 + margins.top() + margins.bottom() + 2 * gap +
+                       buttons->sizeHint().height();
+    if (heightOf(text) + around <= tallest) return;
+
+    const QString summary = text.left(end);
+    QString rest = text.mid(end);
+    while (rest.startsWith(QLatin1Char('\n'))) rest.remove(0, 1);
+    mb.setText(summary);
+    auto* detail = new QPlainTextEdit(rest, &mb);
+    detail->setObjectName(QStringLiteral("qorm_msgbox_detail"));
+    detail->setReadOnly(true);
+    detail->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    detail->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // As high as its lines, within what the screen leaves beside the summary.
+    const QMargins frame = detail->contentsMargins();
+    const int room = tallest - around - heightOf(summary) - gap;
+    const int lines = static_cast<int>(rest.count(QLatin1Char('\n'))) + 1;
+    const int wanted = lines * metrics.lineSpacing() + frame.top() + frame.bottom() +
+                       2 * static_cast<int>(detail->document()->documentMargin()) + 4;
+    detail->setFixedHeight(std::max(std::min(wanted, room), 4 * metrics.lineSpacing()));
+    detail->setMinimumWidth(TextWidth(screen));
+    // Under the text, over the buttons, which move one row down.
+    int labelRow = 0, labelColumn = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(label), &labelRow, &labelColumn, &rowSpan, &columnSpan);
+    int buttonRow = 0, buttonColumn = 0, buttonRowSpan = 0, buttonColumns = 0;
+    grid->getItemPosition(grid->indexOf(buttons), &buttonRow, &buttonColumn, &buttonRowSpan,
+                          &buttonColumns);
+    grid->removeWidget(buttons);
+    grid->addWidget(detail, buttonRow, labelColumn, 1, columnSpan);
+    grid->addWidget(buttons, buttonRow + 1, buttonColumn, 1, buttonColumns);
 }
 
 }  // namespace
@@ -171,6 +239,8 @@ int QtMessages::Show(const platform::MessageBox& box) {
                     : (box.style & platform::kDefaultButton2) ? 1
                                                               : 0;
     mb.setDefaultButton(made[static_cast<std::size_t>(def) < made.size() ? def : 0]);
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) FitScreen(mb, mb.text(), screen->availableGeometry());
     // A short text would make the box narrower than its title; the box sizes itself from its
     // layout, so a spacer across its grid holds it open.
     if (auto* grid = qobject_cast<QGridLayout*>(mb.layout())) {

@@ -115,6 +115,90 @@ constexpr std::size_t kVectorChunks = std::size_t{1} << 14;
     return b << 16 | a;
 }
 
+// Steps of 32 bytes. SSE2 has no byte products, so each of the 32 positions keeps the sum of its
+// bytes in a 16-bit lane (a vector's even bytes masked, its odd ones shifted down: no shuffles),
+// which the weights 32 down to 1 multiply (pmaddwd) once every kSse2Fold steps. pmaddwd reads
+// the lanes as signed, so a lane holds at most 128 x 255 = 32,640. A fold adds at most
+// (32 + 30 + 31 + 29 + 16 + 14 + 15 + 13) x 32,640, under 6 million, to a 32-bit lane of the
+// weighted sum, so 2^15 steps (1 MiB, 256 folds) stay below 2^31; the byte sums and their
+// running totals are kept in 64-bit lanes.
+constexpr std::size_t kSse2Fold = 128;
+constexpr std::size_t kSse2Steps = std::size_t{1} << 15;
+
+// Data beyond the caches arrives faster when its lines are asked for this far ahead, once per
+// 64 bytes. The line may lie past the data: a prefetch never faults, and its address is formed
+// as an integer, never as a pointer past the end.
+constexpr std::uintptr_t kSse2Ahead = 2048;
+
+inline void PrefetchAhead(const std::uint8_t* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + kSse2Ahead),
+                 _MM_HINT_T0);
+}
+
+inline std::uint64_t SumLanes64(__m128i v) {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+}
+
+// A step of 32 bytes x[0..31] adds S = x[0] + ... + x[31] to a and, to b, 32 times the a it
+// found plus 32 x[0] + 31 x[1] + ... + 1 x[31]. The 32 times the bytes of the earlier steps are
+// added from the byte sums when the sums are reduced.
+std::uint32_t SumSse2(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t a = 1, b = 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi16(0xFF);
+    const __m128i weights0 = _mm_setr_epi16(32, 30, 28, 26, 24, 22, 20, 18);
+    const __m128i weights1 = _mm_setr_epi16(31, 29, 27, 25, 23, 21, 19, 17);
+    const __m128i weights2 = _mm_setr_epi16(16, 14, 12, 10, 8, 6, 4, 2);
+    const __m128i weights3 = _mm_setr_epi16(15, 13, 11, 9, 7, 5, 3, 1);
+    while (n >= 32) {
+        const std::size_t steps = std::min(n / 32, kSse2Steps);
+        __m128i sums = zero, earlier = zero, weighted = zero;
+        for (std::size_t done = 0; done < steps;) {
+            const std::size_t fold = std::min(steps - done, kSse2Fold);
+            // The bytes at each of the 32 positions, summed over this fold's steps.
+            __m128i at0 = zero, at1 = zero, at2 = zero, at3 = zero;
+            const auto step = [&](const std::uint8_t* q) {
+                const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+                earlier = _mm_add_epi64(earlier, sums);
+                sums = _mm_add_epi64(sums,
+                                     _mm_add_epi64(_mm_sad_epu8(x0, zero), _mm_sad_epu8(x1, zero)));
+                at0 = _mm_add_epi16(at0, _mm_and_si128(x0, low));
+                at1 = _mm_add_epi16(at1, _mm_srli_epi16(x0, 8));
+                at2 = _mm_add_epi16(at2, _mm_and_si128(x1, low));
+                at3 = _mm_add_epi16(at3, _mm_srli_epi16(x1, 8));
+            };
+            std::size_t k = 0;
+            for (; k + 2 <= fold; k += 2, p += 64) {
+                PrefetchAhead(p);
+                step(p);
+                step(p + 32);
+            }
+            if (k < fold) {
+                step(p);
+                p += 32;
+            }
+            weighted = _mm_add_epi32(
+                weighted,
+                _mm_add_epi32(
+                    _mm_add_epi32(_mm_madd_epi16(at0, weights0), _mm_madd_epi16(at1, weights1)),
+                    _mm_add_epi32(_mm_madd_epi16(at2, weights2), _mm_madd_epi16(at3, weights3))));
+            done += fold;
+        }
+        n -= steps * 32;
+        // The four 32-bit lanes of the weighted sum, widened to two 64-bit ones.
+        const std::uint64_t weightedSum = SumLanes64(
+            _mm_add_epi64(_mm_unpacklo_epi32(weighted, zero), _mm_unpackhi_epi32(weighted, zero)));
+        const std::uint64_t sum = SumLanes64(sums);
+        b = static_cast<std::uint32_t>(
+            (b + std::uint64_t{a} * steps * 32 + 32 * SumLanes64(earlier) + weightedSum) % kBase);
+        a = static_cast<std::uint32_t>((a + sum) % kBase);
+    }
+    AddBytes(a, b, p, n);
+    return b << 16 | a;
+}
+
 #endif
 
 }  // namespace
@@ -124,6 +208,7 @@ std::span<const Adler32Kernel> Adler32Kernels() {
         std::vector<Adler32Kernel> k;
 #if defined(__x86_64__)
         if (__builtin_cpu_supports("avx2")) k.push_back({"AVX2", SumAvx2});
+        k.push_back({"SSE2", SumSse2});  // every x86-64 has it
 #endif
         k.push_back({"portable", SumPortable});
         return k;

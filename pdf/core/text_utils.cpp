@@ -17,12 +17,6 @@ constexpr std::array<std::uint16_t, 33> kPdfDocHigh = {
     0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
     0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0,      0x20AC};
 
-// The Unicode value of a 1252 code; the five undefined codes keep their value (C1 controls).
-std::int32_t AnsiToUnicode(unsigned char code) {
-    static const CodePageMap map = CodePageToUnicode(0);
-    return map[code] < 0 ? code : map[code];
-}
-
 // The PDFDocEncoding code of a Unicode value, -1 where the encoding has none. Of the control
 // codes only tab, LF and CR have codes there; the others and DEL are undefined, and readers
 // take them for anything (DEL for U+FFFD).
@@ -45,6 +39,11 @@ std::int32_t PdfDocToUnicode(unsigned char code) {
     if (code >= 0x80 && code <= 0xA0) return kPdfDocHigh[code - 0x80] ? kPdfDocHigh[code - 0x80] : -1;
     if (code == 0xAD) return -1;
     return code;
+}
+
+std::int32_t AnsiToUnicode(unsigned char code) {
+    static const CodePageMap map = CodePageToUnicode(0);
+    return map[code] < 0 ? code : map[code];
 }
 
 std::int32_t AnsiFromUnicode(std::int32_t unicode) {

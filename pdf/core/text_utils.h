@@ -42,6 +42,9 @@ void AppendEscapedLiteral(std::string& out, std::string_view text);
 std::string PdfTextBytes(std::string_view ansi);
 // The Unicode value of a PDFDocEncoding code, -1 where the encoding has none.
 std::int32_t PdfDocToUnicode(unsigned char code);
+// The Unicode value of a Windows-1252 code, as text strings carry it: the five codes that 1252
+// leaves undefined keep their value (C1 controls).
+std::int32_t AnsiToUnicode(unsigned char code);
 // The Windows-1252 code of a Unicode value, -1 where 1252 has none.
 std::int32_t AnsiFromUnicode(std::int32_t unicode);
 

@@ -21,17 +21,21 @@
 #include "pdf/images/raw_pixels.h"
 #include "pdf/images/tga_reader.h"
 #include "platform/input_file.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace dw {
 
-std::string ReadImageFile(const std::string& path) {
+std::string ReadImageFile(const std::string& name) {
+    const std::string path = name.empty() ? std::string() : platform::ResolvePath(name);
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw platform::RunError(platform::kErrFileNotFound,
                                  platform::ErrorDescription(platform::kErrFileNotFound));
-    // Never waits on a FIFO or a device, and never reads more than an image can sensibly be.
-    return platform::OpenInputFile(path, kMaxImageFileBytes).ReadAll();
+    // Never waits on a FIFO or a device, never reads more than an image can sensibly be, and
+    // keeps a file named by a Windows path inside the drives root, as every input file.
+    return platform::OpenInputFile(path, kMaxImageFileBytes, platform::IsWindowsPath(name))
+        .ReadAll();
 }
 
 }  // namespace dw

@@ -12,8 +12,8 @@
 
 namespace {
 
-std::string ReadDrawingFile(const std::string& path) {
-    const std::string bytes = dw::ReadImageFile(path);
+std::string ReadDrawingFile(const std::string& name) {
+    const std::string bytes = dw::ReadImageFile(name);
     // A file of one byte holds no drawing: treated as missing, like the image readers do.
     if (bytes.size() <= 1)
         throw platform::RunError(platform::kErrFileNotFound,

@@ -20,6 +20,11 @@ std::string ScriptStringBody(std::string_view text) {
             out += "\\x";
             out += kHex[c >> 4];
             out += kHex[c & 15];
+        } else if (c >= 0x80) {
+            // Every 1252 character lies in the basic plane.
+            const auto u = static_cast<std::uint32_t>(AnsiToUnicode(c));
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
         } else {
             out += ch;
         }
@@ -42,6 +47,16 @@ std::vector<std::string> NamesAfter(const std::string& text, std::string_view ke
     return names;
 }
 
+// A reader gives a layer's name in Unicode, decoded from its text string. The script folds it as
+// UpperAnsi folds the code page: the small letters whose capital the code page holds (a-z, the
+// accented ones, s, oe and z with caron, y with diaeresis) take that capital, which toUpperCase
+// gives for each of them alone; sharp s and micro sign, whose toUpperCase is "SS" and a Greek
+// capital, stay as they are.
+constexpr std::string_view kFoldedName =
+    "var ocgName = "
+    "ocgArray[i].name.replace(/[a-z\\u00E0-\\u00F6\\u00F8-\\u00FF\\u0153\\u0161\\u017E]/g, "
+    "function (c) { return c.toUpperCase(); });\r";
+
 }  // namespace
 
 std::string LayerSwitchScript(std::string_view spec) {
@@ -57,13 +72,14 @@ std::string LayerSwitchScript(std::string_view spec) {
     std::string lines;
     for (const Switch& s : kSwitches) {
         for (const std::string& name : NamesAfter(text, s.keyword)) {
-            lines += "if (ocgArray[i].name.toUpperCase() == '" +
-                     ScriptStringBody(platform::UpperAnsi(name)) +
+            lines += "if (ocgName == '" + ScriptStringBody(platform::UpperAnsi(name)) +
                      "') { ocgArray[i].state = " + std::string(s.state) + "; };\r";
         }
     }
-    return "var ocgArray = this.getOCGs();for (var i=0; i < ocgArray.length; i++) {\r" + lines +
-           "}";
+    std::string script =
+        "var ocgArray = this.getOCGs();for (var i=0; i < ocgArray.length; i++) {\r";
+    if (!lines.empty()) script += std::string(kFoldedName) + lines;
+    return script + "}";
 }
 
 }  // namespace dw

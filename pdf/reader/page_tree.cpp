@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "pdf/reader/object_rewrite.h"
@@ -105,10 +106,11 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
     NodeKids kids;
     bool hasKids = false;
     std::int64_t counted = -1;
+    std::optional<platform::RunError> shortCount;
     {
         const WalkBudget budget(textBudget_, walk_.Budget);
         hasKids = ReadKids(ObjectText(pages), pages, kids, &rest);
-        if (hasKids) counted = RootCount(rest, kids);
+        if (hasKids) counted = RootCount(rest, kids, shortCount);
     }
     // The walk begins at the root just read.
     walk_.Entries = 1;
@@ -122,13 +124,23 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
         pageCount_ = static_cast<std::int16_t>(std::min<std::int64_t>(counted, kMaxPages));
         // The first page is found at once, as nearly every caller asks for it next, and a tree
         // that gives none is no tree.
-        if (pageCount_ > 0) WalkOn(1);
-        if (SourcePages.empty()) pageCount_ = 0;
-        if (walk_.Fault && SourcePages.empty()) throw *walk_.Fault;
-        if (counted > 0 && SourcePages.empty()) Invalid("no page found in the page tree");
+        if (pageCount_ > 0) {
+            try {
+                WalkOn(1);
+            } catch (const platform::RunError&) {
+                // Only the reading's decoding allowance stops the walk without ending it (WalkOn
+                // keeps every other fault): no fault of the file, and the next reading goes on.
+            }
+        }
+        if (SourcePages.empty() && walk_.Ended) {
+            pageCount_ = 0;
+            if (walk_.Fault) throw *walk_.Fault;
+            if (counted > 0) Invalid("no page found in the page tree");
+        }
         if (counted > kMaxPages)
             throw platform::RunError(platform::kErrOverflow,
                                      platform::ErrorDescription(platform::kErrOverflow));
+        if (shortCount) throw *shortCount;
         return;
     }
     // A tree that says it has pages but gives none could not be read.
@@ -299,7 +311,8 @@ std::int64_t NodeCount(const std::string& nodeText) {
 
 }  // namespace
 
-std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids) {
+std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids,
+                                       std::optional<platform::RunError>& shortCount) {
     // A page takes an object of its own unless it is written inside /Kids.
     const std::int64_t count = NodeCount(rest);
     if (count < 0 || count > static_cast<std::int64_t>(SourceXref.size() + kids.Inline.size()))
@@ -320,10 +333,20 @@ std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids) 
         return CountKids(kids) == count ? count : -1;
     } catch (const platform::RunError&) {
         if (!decodeSpent_) throw;
-        // The kids' streams decode to more than one reading allows: the count is taken as the
-        // root gives it, and the walk tells the kids left, reading by reading; a page the tree
-        // does not hold is then refused when it is asked for.
-        return count;
+        // The kids' streams decode to more than one reading allows, so their counts are not
+        // known; the kids themselves are, and there are no fewer pages than them. A count at
+        // least that is taken as the root gives it, and the walk tells the kids left reading by
+        // reading, refusing a page the tree does not hold when it is asked for. A count below
+        // them would hide pages the tree holds: the kids are counted instead, and the root's
+        // count is the file's fault.
+        const auto listed = static_cast<std::int64_t>(kids.Kids.size());
+        if (count >= listed) return count;
+        shortCount =
+            platform::RunError(platform::kErrInvalidData,
+                               platform::ErrorDescription(platform::kErrInvalidData) +
+                                   ": the page tree's root counts " + std::to_string(count) +
+                                   " pages and lists " + std::to_string(listed) + " kids");
+        return listed;
     }
 }
 

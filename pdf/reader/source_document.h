@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -132,7 +133,9 @@ class SourceDocument {
     // The page tree: the page count, and the walk begun up to the first page. The count is the
     // root's /Count where its kids' own counts add up to it (RootCount), else what a walk of the
     // whole tree finds. A fault that ends the walk after a page was found is thrown with the pages
-    // found kept; with none found, or once a budget ran out, there are no pages. A count beyond
+    // found kept; with none found, or once a budget ran out, there are no pages. Where the root's
+    // kids take more decoding than one reading allows, the count is the root's, or the number of
+    // kids when the root counts fewer, which is then thrown with that count kept. A count beyond
     // kMaxPages is cut to it, and the overflow thrown.
     void ReadCatalogue(std::int32_t root);
     void ReadPdfAMark(std::int32_t root);
@@ -262,8 +265,11 @@ class SourceDocument {
     // /Count, nothing for a kid that is neither; -1 when a node has no plain count.
     std::int64_t CountKids(NodeKids& kids);
     // The root's /Count where its kids' own counts add up to it (`rest` its text without its
-    // kids, `kids` its kids, told apart on the way), else -1.
-    std::int64_t RootCount(const std::string& rest, NodeKids& kids);
+    // kids, `kids` its kids, told apart on the way), else -1. Where telling the kids apart takes
+    // more decoding than one reading allows: the count as it stands, but never fewer than the
+    // kids listed, with `shortCount` set to the error of a count below them.
+    std::int64_t RootCount(const std::string& rest, NodeKids& kids,
+                           std::optional<platform::RunError>& shortCount);
     // A new walk from node `node`, no page found and none counted.
     void StartWalk(std::int32_t node);
     // Enters node `n` with its kids (`rest` its other keys): the walk goes on below it.

@@ -51,6 +51,80 @@ TEST_F(PathsTest, MapsDrivesFoldersAndCase) {
     for (const auto& c : cases) EXPECT_EQ(platform::MapWindowsPath(c.in), c.out) << c.in;
 }
 
+// Names on disk are UTF-8, names given are ANSI: other letter case by the code page's own mapping
+// (accented capitals as the desktop upper-cases a data path) finds them too.
+TEST_F(PathsTest, MatchesAccentedNamesInTheCodePagesLetterCase) {
+    const fs::path c = root_ / "c";
+    for (const char* dir : {"Societ\xC3\xA0", "CITT\xC3\x80", "\xC5\x93uvre", "\xC5\xA0kofja",
+                            "\xC5\xBDiri", "\xC3\xBFork"})
+        fs::create_directories(c / dir);
+    std::ofstream(c / "Societ\xC3\xA0" / "Ditta.dat") << "x";
+    const std::string r = root_.string();
+    struct Case {
+        const char* in;
+        std::string out;
+    } cases[] = {
+        {"C:\\SOCIET\xC0\\DITTA.DAT", r + "/c/Societ\xC3\xA0/Ditta.dat"},  // data path upper-cased
+        {"c:\\citt\xE0\\", r + "/c/CITT\xC3\x80/"},                        // and the other way
+        {"C:\\\x8CUVRE", r + "/c/\xC5\x93uvre"},    // oe ligature, beyond Latin-1 in Unicode
+        {"C:\\\x9Akofja", r + "/c/\xC5\xA0kofja"},  // s caron
+        {"C:\\\x9Eiri", r + "/c/\xC5\xBDiri"},      // z caron
+        {"C:\\\x9FORK", r + "/c/\xC3\xBFork"},      // y diaeresis, whose capital is 0x9F
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::MapWindowsPath(c.in), c.out) << c.in;
+}
+
+// Only names that convert to the code page exactly can match: nothing is found through a
+// replacement character or a loose reading of broken UTF-8, and signs that are not letters keep
+// their case.
+TEST_F(PathsTest, NamesWithoutAnAnsiFormMatchNoOtherName) {
+    const fs::path c = root_ / "c";
+    const char* onDisk[] = {
+        "citt\xE0.png",        // Latin-1 byte, not UTF-8
+        "\xC1\xA1.dat",        // overlong form of "a"
+        "\xC5\x82odz.png",     // l with stroke: no code in 1252
+        "x\xC3\x97y.txt",      // multiplication sign: not the capital of the division sign
+        "ma\xC3\x9Fstab.txt",  // sharp s: not the capital of y diaeresis
+    };
+    for (const char* name : onDisk) std::ofstream(c / name) << "x";
+    const std::string r = root_.string();
+    struct Case {
+        const char* in;
+        std::string out;  // the name as given: nothing matched
+    } cases[] = {
+        {"C:\\CITT\xC0.PNG", r + "/c/CITT\xC3\x80.PNG"},
+        {"C:\\citt?.png", r + "/c/citt?.png"},
+        {"C:\\A.DAT", r + "/c/A.DAT"},
+        {"C:\\?ODZ.PNG", r + "/c/?ODZ.PNG"},
+        {"C:\\?odz.png", r + "/c/?odz.png"},
+        {"C:\\X\xF7Y.TXT", r + "/c/X\xC3\xB7Y.TXT"},
+        {"C:\\MA\xFFSTAB.TXT", r + "/c/MA\xC3\xBFSTAB.TXT"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::MapWindowsPath(c.in), c.out) << c.in;
+    // Named with their own signs, they are found.
+    EXPECT_EQ(platform::MapWindowsPath("C:\\X\xD7Y.TXT"), r + "/c/x\xC3\x97y.txt");
+    EXPECT_EQ(platform::MapWindowsPath("C:\\MA\xDFSTAB.TXT"), r + "/c/ma\xC3\x9Fstab.txt");
+}
+
+// When several names fold equal, the name as given wins, then one that differs from it only in
+// ASCII letters, whatever order the folder lists them in: each request below has the other name
+// as a match in the code page's case too.
+TEST_F(PathsTest, TheClosestOfNamesThatFoldEqualWins) {
+    const fs::path c = root_ / "c";
+    for (const char* dir : {"SOCIET\xC3\x80", "societ\xC3\xA0"}) fs::create_directories(c / dir);
+    const std::string r = root_.string();
+    struct Case {
+        const char* in;
+        std::string out;
+    } cases[] = {
+        {"C:\\SOCIET\xC0", r + "/c/SOCIET\xC3\x80"},
+        {"C:\\societ\xE0", r + "/c/societ\xC3\xA0"},
+        {"C:\\Societ\xE0", r + "/c/societ\xC3\xA0"},
+        {"C:\\sOCIET\xC0", r + "/c/SOCIET\xC3\x80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::MapWindowsPath(c.in), c.out) << c.in;
+}
+
 TEST_F(PathsTest, RefusesPathsThatLeaveTheDrive) {
     const std::string bad[] = {"C:\\..\\etc\\passwd", "C:\\qorm\\..\\..\\x", "c:..",
                                std::string("C:\\a\0b", 6)};

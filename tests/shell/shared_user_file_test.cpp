@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <functional>
 
@@ -30,6 +31,26 @@ constexpr const char* kChanged =
     "Il file c:\\wqorm\\user.dat \xE8 stato cambiato da un'altra postazione dopo la lettura: "
     "questi dati non sono stati memorizzati e il file \xE8 stato riletto. Memorizzare di nuovo "
     "per confermare le modifiche fatte qui.";
+// The refusal when nothing typed here is left to save again, and the paragraphs that name an
+// operator row holding another operator now.
+constexpr const char* kReread =
+    "Il file c:\\wqorm\\user.dat \xE8 stato cambiato da un'altra postazione dopo la lettura: "
+    "questi dati non sono stati memorizzati e il file \xE8 stato riletto.";
+std::string Another(int row, const std::string& was, const std::string& now) {
+    return "\n\nL'operatore " + std::to_string(row) +
+           " \xE8 stato cambiato da un'altra postazione dopo la lettura e ora \xE8 un altro "
+           "operatore: era " +
+           was + ", ora \xE8 " + now + ".";
+}
+std::string Deleted(int row, const std::string& was) {
+    return "\n\nL'operatore " + std::to_string(row) +
+           " \xE8 stato cancellato da un'altra postazione dopo la lettura: era " + was +
+           ", ora \xE8 vuoto.";
+}
+// Lines "\n- box: text".
+std::string NotStored(const std::string& lines) {
+    return "\n\nNon sono stati memorizzati questi valori scritti qui:" + lines;
+}
 constexpr const char* kGaveWay =
     "Un'altra postazione ha creato il file c:\\wqorm\\user.dat durante questo primo avvio: i "
     "valori iniziali non sono stati memorizzati e si usano gli utenti scritti dall'altra "
@@ -123,6 +144,23 @@ class SharedUserFile : public ShellEnv {
             "Conferma ", "Errore tipo  60 nel file c:\\wqorm\\user.dat al record  7"};
         const bool kept = ReadBytes(UserFile()) == before && Beside().empty();
         std::_Exit(!saved && Texts() == expected && kept ? 0 : 1);
+    }
+
+    // Desk A, in a process of its own: loads the user file, makes its change and saves. "" when
+    // it was told that the save went through (its confirmation and no other box).
+    std::string OtherDeskSaves(const std::function<void(records::UserTable&)>& change) {
+        testsupport::PausedChild desk([&](testsupport::PausedChild&) {
+            records::RecordFiles files;
+            records::UserTable users;
+            records::LoadUsers(files, users);
+            change(users);
+            messages_->shown.clear();
+            messages_->answers = {platform::kYes};
+            int reply = 0;
+            const bool saved = records::SaveUsers(files, users, reply);
+            return saved && Texts() == std::vector<std::string>{"Conferma "} ? 0 : 1;
+        });
+        return desk.Finish();
     }
 
     std::shared_ptr<ActingMessages> acting_;
@@ -225,6 +263,221 @@ TEST_F(SharedUserFile, RefusedSaveShowsTheFileUnderWhatWasTyped) {
     EXPECT_EQ(disk.UserName[0], "CAPUFFICIO      ");
     EXPECT_TRUE(records::PasswordMatches(disk, 0, "Capo", PasswordCase::kExact));
     EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "E:\r\n");
+}
+
+// Both supervisors show the operators. Desk A, in a process of its own, stores Anna Neri in the
+// first empty row (3) and is told so; desk B then stores Marco Blu in the same row. B's save
+// writes nothing; its box names the row, whom it holds now and every value typed for Marco Blu;
+// B's form shows Anna Neri; and saving again keeps Anna Neri with her level and password.
+TEST_F(SharedUserFile, AnOperatorStoredElsewhereInAnEmptyRowIsNeverOverwritten) {
+    WriteUsers();
+    shell::Session deskB(std::make_unique<RecordingLauncher>());
+    QPointer<shell::Operatori> operators = Show(new shell::Operatori(deskB));
+    ASSERT_EQ(OtherDeskSaves([](records::UserTable& u) {
+                  u.UserName[3] = "Anna Neri";
+                  u.NewPassword[3] = "Anna2024";
+                  u.UserLevel[3] = "A";
+              }),
+              "");
+    const std::string afterA = ReadBytes(UserFile());
+
+    operators->Command4->click();
+    operators->Command4->click();
+    ASSERT_EQ(operators->Text7->text(), "3");
+    ASSERT_EQ(operators->Tx[1]->text().trimmed(), "");
+    operators->SetFocusTo(operators->Tx[1]);
+    QTest::keyClicks(operators->Tx[1], "Marco Blu");
+    QTest::keyClicks(operators->Tx[2], "Marco77");
+    operators->Opzione[1]->click();
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes};
+    operators->Command1->click();
+    EXPECT_THAT(
+        Texts(),
+        ElementsAre("Conferma ", kReread + Another(3, "vuoto", "\"Anna Neri\"") +
+                                     NotStored("\n- Nome Operatore: Marco Blu\n- Password: (non "
+                                               "mostrata)\n- Livello: B")));
+    EXPECT_EQ(messages_->shown[1].style, platform::kOkOnly | platform::kExclamation);
+    EXPECT_TRUE(ReadBytes(UserFile()) == afterA) << "desk A's operator was overwritten";
+    EXPECT_EQ(operators->Text7->text(), "3");
+    EXPECT_EQ(operators->Tx[1]->text(), "Anna Neri       ");
+    EXPECT_EQ(operators->Tx[2]->text(), "");
+    EXPECT_EQ(operators->Tx[3]->text(), "A");
+    EXPECT_TRUE(operators->Opzione[0]->isChecked());
+
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes};
+    operators->Command1->click();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma "));
+    const records::UserTable disk = OnDisk();
+    EXPECT_EQ(disk.UserName[3], "Anna Neri       ");
+    EXPECT_EQ(disk.UserLevel[3], "A");
+    EXPECT_TRUE(records::PasswordMatches(disk, 3, "Anna2024", PasswordCase::kExact));
+    EXPECT_FALSE(records::PasswordMatches(disk, 3, "Marco77", PasswordCase::kExact));
+    operators->Unload();
+    Flush();
+}
+
+// Desk A, in a process of its own, renames an operator, deletes one, or stores one in an empty
+// row where desk B then types only a password. B, which also changed operator 1's level, saves:
+// nothing is written; the box names the row and what B typed there, and asks to save again for
+// the level; B's form shows the row as A left it. Saved again, the row stays as A left it and
+// operator 1 takes B's level.
+TEST_F(SharedUserFile, ARowRenamedDeletedOrFilledElsewhereTakesNothingTyped) {
+    struct Typed {
+        const char* name;  // nullptr: left as it was
+        const char* password;
+        const char* level;
+    };
+    struct Case {
+        const char* what;
+        int row;
+        std::function<void(records::UserTable&)> elsewhere;
+        Typed typed;
+        std::string note;
+        std::string name, level, password;  // the row as A left it
+    };
+    const Case cases[] = {
+        {"renamed",
+         2,
+         [](records::UserTable& u) {
+             u.UserName[2] = "Verdi";
+             u.NewPassword[2] = "VerdiPw";
+             u.UserLevel[2] = "C";
+         },
+         {nullptr, "Mia", "A"},
+         Another(2, "\"Bianchi\"", "\"Verdi\"") +
+             NotStored("\n- Password: (non mostrata)\n- Livello: A"),
+         "Verdi           ",
+         "C",
+         "VerdiPw"},
+        {"deleted",
+         2,
+         [](records::UserTable& u) {
+             u.UserName[2] = " ";
+             u.NewPassword[2] = "";
+             u.UserLevel[2] = " ";
+         },
+         {"Bianchini", nullptr, "A"},
+         Deleted(2, "\"Bianchi\"") + NotStored("\n- Nome Operatore: Bianchini\n- Livello: A"),
+         "                ",
+         " ",
+         ""},
+        {"filled while empty",
+         4,
+         [](records::UserTable& u) {
+             u.UserName[4] = "Gialli";
+             u.NewPassword[4] = "GialliPw";
+             u.UserLevel[4] = "B";
+         },
+         {nullptr, "Quattro", nullptr},
+         Another(4, "vuoto", "\"Gialli\"") + NotStored("\n- Password: (non mostrata)"),
+         "Gialli          ",
+         "B",
+         "GialliPw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteUsers();
+        shell::Session deskB(std::make_unique<RecordingLauncher>());
+        QPointer<shell::Operatori> operators = Show(new shell::Operatori(deskB));
+        operators->Opzione[2]->click();  // operator 1: level C
+        ASSERT_EQ(OtherDeskSaves(c.elsewhere), "");
+        const std::string afterA = ReadBytes(UserFile());
+
+        operators->ShowOperator(c.row);
+        if (c.typed.name) operators->Tx[1]->setText(c.typed.name);
+        if (c.typed.password) QTest::keyClicks(operators->Tx[2], c.typed.password);
+        if (c.typed.level) operators->Tx[3]->setText(c.typed.level);
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes};
+        operators->Command1->click();
+        EXPECT_THAT(Texts(), ElementsAre("Conferma ", kChanged + c.note));
+        EXPECT_TRUE(ReadBytes(UserFile()) == afterA) << "desk A's change was overwritten";
+        EXPECT_EQ(ui::ToAnsi(operators->Tx[1]->text()), c.name);
+        EXPECT_EQ(operators->Tx[2]->text(), "");
+        EXPECT_EQ(ui::ToAnsi(operators->Tx[3]->text()), c.level);
+
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes};
+        operators->Command1->click();
+        EXPECT_THAT(Texts(), ElementsAre("Conferma "));
+        const records::UserTable disk = OnDisk();
+        EXPECT_EQ(disk.UserName[c.row], c.name);
+        EXPECT_EQ(disk.UserLevel[c.row], c.level);
+        EXPECT_EQ(records::HasPassword(disk, c.row), !c.password.empty());
+        if (!c.password.empty()) {
+            EXPECT_TRUE(records::PasswordMatches(disk, c.row, c.password, PasswordCase::kExact));
+        }
+        if (c.typed.password) {
+            EXPECT_FALSE(
+                records::PasswordMatches(disk, c.row, c.typed.password, PasswordCase::kExact));
+        }
+        EXPECT_EQ(disk.UserLevel[1], "C");
+        EXPECT_TRUE(records::PasswordMatches(disk, 1, "UnoA", PasswordCase::kExact));
+        operators->Unload();
+        Flush();
+    }
+}
+
+// Desk B deletes operator 2 after desk A, in a process of its own, gave the row to Verdi: the
+// deletion writes nothing, the box names the emptied values, and Verdi stays.
+TEST_F(SharedUserFile, ADeletionNeverDeletesTheOperatorStoredElsewhere) {
+    WriteUsers();
+    shell::Session deskB(std::make_unique<RecordingLauncher>());
+    QPointer<shell::Operatori> operators = Show(new shell::Operatori(deskB));
+    operators->ShowOperator(2);
+    ASSERT_EQ(OtherDeskSaves([](records::UserTable& u) {
+                  u.UserName[2] = "Verdi";
+                  u.NewPassword[2] = "VerdiPw";
+                  u.UserLevel[2] = "C";
+              }),
+              "");
+    const std::string afterA = ReadBytes(UserFile());
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes, platform::kYes};
+    operators->Command5->click();
+    EXPECT_THAT(Texts(), ElementsAre("Conferma ", "Conferma ",
+                                     kReread + Another(2, "\"Bianchi\"", "\"Verdi\"") +
+                                         NotStored("\n- Nome Operatore: (vuoto)\n- Password: "
+                                                   "(vuoto)\n- Livello: (vuoto)")));
+    EXPECT_TRUE(ReadBytes(UserFile()) == afterA);
+    EXPECT_EQ(operators->Tx[1]->text(), "Verdi           ");
+    EXPECT_EQ(operators->Tx[3]->text(), "C");
+    const records::UserTable disk = OnDisk();
+    EXPECT_TRUE(records::PasswordMatches(disk, 2, "VerdiPw", PasswordCase::kExact));
+    operators->Unload();
+    Flush();
+}
+
+// An operator changes their own data while desk A, in a process of its own, gives their row to
+// another operator. The save writes nothing, names what was typed, and the form closes: it no
+// longer holds the data of the operator who logged in.
+TEST_F(SharedUserFile, OwnDataOfARowGivenToAnotherOperatorCloses) {
+    WriteUsers();
+    shell::Session desk(std::make_unique<RecordingLauncher>());
+    desk.state.ActiveUser = 2;
+    QPointer<shell::Operatori2> own = Show(new shell::Operatori2(desk));
+    ASSERT_EQ(OtherDeskSaves([](records::UserTable& u) {
+                  u.UserName[2] = "Verdi";
+                  u.NewPassword[2] = "VerdiPw";
+              }),
+              "");
+    const std::string afterA = ReadBytes(UserFile());
+    own->tx[1]->setText("Bianchi Rosa");
+    QTest::keyClicks(own->tx[2], "Mia");
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes};
+    own->Command1->click();
+    EXPECT_THAT(Texts(),
+                ElementsAre("Conferma ", kReread + Another(2, "\"Bianchi\"", "\"Verdi\"") +
+                                             NotStored("\n- Nome Operatore: Bianchi Rosa\n- "
+                                                       "Password: (non mostrata)")));
+    Flush();
+    EXPECT_TRUE(own.isNull());
+    EXPECT_TRUE(ReadBytes(UserFile()) == afterA);
+    EXPECT_EQ(desk.state.users.UserName[2], "Verdi           ");
+    EXPECT_FALSE(desk.state.users.NewPassword[2].has_value());
 }
 
 // Two first starts at once: desk B writes its users while desk A asks to confirm its defaults.

@@ -3,7 +3,10 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "tests/support/temp_dir.h"
 
@@ -15,6 +18,16 @@ int main(int argc, char** argv) {
     if (!getenv("XDG_RUNTIME_DIR")) {
         runtime.emplace("qt-runtime");
         setenv("XDG_RUNTIME_DIR", runtime->str().c_str(), 1);
+    }
+    // The offscreen screen is the smallest an office desk has, 1024x768, where Qt's own is
+    // 800x600.
+    std::optional<testsupport::TempDir> screen;
+    if (std::string_view(getenv("QT_QPA_PLATFORM")) == "offscreen") {
+        screen.emplace("qt-screen");
+        const std::string config = screen->str() + "/screen.json";
+        std::ofstream(config) << R"({"screens": [{"name": "desk", "x": 0, "y": 0, )"
+                                 R"("width": 1024, "height": 768, "logicalDpi": 96}]})";
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
     }
     int rc;
     {

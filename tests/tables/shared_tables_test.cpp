@@ -10,7 +10,10 @@
 
 #include <QCheckBox>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 
 #include "tables/comuni.h"
 #include "tables/comuni_forms.h"
@@ -369,6 +372,49 @@ TEST_F(SharedTables, EveryTableFormCarriesNothingOntoAnotherRecord) {
         b->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Desk B renames an allowance table while desk A types 60 amounts into it. A's refusal, on the
+// desktop's own boxes on a 1024x768 screen, fits the screen with its OK button; its first
+// paragraph says what happened and every amount typed can be read in the scrolling list under it.
+TEST_F(SharedTables, TheRefusalOfManyAllowanceAmountsFitsTheScreen) {
+    const TwoDesks desks =
+        OpenOnTwoDesks(tables::AllowanceTablesSpec, {{1, "100"}, {145, "T1"}, {146, "NUCLEI"}});
+    RecordBrowser *a = desks.a, *b = desks.b;
+    TypeInto(b, 146, "NUCLEI MONOPARENTALI");
+    QTest::keyClick(b->tx[146], Qt::Key_F9);
+    Use(a);
+    std::string typed;
+    for (int box = 1; box <= 60; ++box) {
+        typed += "\n- " + a->BoxName(box) + ": " + std::to_string(2000 + box);
+        TypeInto(a, box, std::to_string(2000 + box));
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(screen.size(), QSize(1024, 768));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!mb) return;
+        seen = true;
+        QAbstractButton* ok = mb->button(QMessageBox::Ok);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(mb));
+        EXPECT_TRUE(screen.contains(mb->frameGeometry()));
+        EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+        EXPECT_EQ(ui::ToAnsi(mb->text()), Another("tabef.dat", 1, "conteneva \"T1, NUCLEI\"",
+                                                  "\"T1, NUCLEI MONOPARENTALI\""));
+        const auto* detail = mb->findChild<QPlainTextEdit*>();
+        EXPECT_EQ("\n\n" + (detail ? ui::ToAnsi(detail->toPlainText()) : ""), NotStored(typed));
+        ok->click();
+    });
+    const auto scripted = platform::SetMessageBackend(std::make_shared<ui::QtMessages>());
+    QTest::keyClick(a->tx[60], Qt::Key_F9);
+    platform::SetMessageBackend(scripted);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(desks.OnDisk(146), "NUCLEI MONOPARENTALI");
+    EXPECT_EQ(desks.OnDisk(2), "");
+    a->Unload();
+    b->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Desk A shows record 3 of the banks while desk B converts the DOS banks into a table of two

@@ -66,4 +66,38 @@ TEST(DwscriptImages, GifFramesAndBitmapMasksReachTheReaders) {
     fs::remove_all(dir);
 }
 
+// A script names images as its users do: accented names (the script is UTF-8, the engine's names
+// ANSI) and drive paths typed in capitals, for raster images and drawings alike.
+TEST(DwscriptImages, AccentedNamesAndDrivePathsAreFound) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("qorm-dwscript-names-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const fs::path loghi = dir / "drives" / "c" / "Societ\xC3\xA0" / "Loghi";
+    fs::create_directories(loghi);
+    const std::string fixtures = std::string(QORM_FIXTURES) + "/";
+    fs::copy_file(fixtures + "images/rgb.jpg", dir / "citt\xC3\xA0.jpg");
+    fs::copy_file(fixtures + "images/grey4.png", loghi / "logo.png");
+    fs::copy_file(fixtures + "drawings/shapes.eps", loghi / "Disegno.eps");
+    fs::copy_file(fixtures + "drawings/shapes-plain.wmf", dir / "\xC3\xA8lite.wmf");
+    std::ofstream(dir / "script.dws")
+        << "BeginDoc out.pdf\nBeginPage\n"
+           "DrawImage citt\xC3\xA0.jpg 10 10 100\n? ErrNumber\n"
+           "DrawImage C:\\SOCIET\xC3\x80\\LOGHI\\LOGO.PNG 10 200 100\n? ErrNumber\n"
+           "DrawImage c:\\societ\xC3\xA0\\loghi\\disegno.eps 200 10 100 100\n? ErrNumber\n"
+           "DrawImage \xC3\xA8lite.wmf 200 200 100 100\n? ErrNumber\n"
+           "DrawImage C:\\SOCIET\xC3\x80\\LOGO.PNG 0 0\n? ErrNumber\n"
+           "EndPage\nEndDoc\n";
+    const auto run = testsupport::RunCommand("cd '" + dir.string() + "' && QORM_DRIVES='" +
+                                             (dir / "drives").string() + "' '" + QORM_BIN_DIR +
+                                             "/dwscript' < script.dws 2>&1");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "out.pdf\n1\n0\n0\n0\n0\n53\n");
+    std::ifstream f(dir / "out.pdf", std::ios::binary);
+    std::stringstream pdf;
+    pdf << f.rdbuf();
+    EXPECT_NE(pdf.str().find("IMG_1 Do Q"), std::string::npos);
+    EXPECT_NE(pdf.str().find("IMG_2 Do Q"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -4,11 +4,17 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <string>
+
+#include "ui/ansi_text.h"
 
 namespace {
 
@@ -103,6 +109,74 @@ TEST(QtMessages, ABoxIsAsWideAsItsTitleBar) {
         });
         EXPECT_GE(width, metrics.horizontalAdvance(QString::fromLatin1(c.title)) + 4 * button);
     }
+}
+
+// A widget's place on the screen.
+QRect OnScreen(const QWidget* w) {
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+TEST(QtMessages, ABoxTallerThanTheScreenShowsItsFirstParagraphAndScrollsTheRest) {
+    // A refused save of an allowance table names each amount typed; a list of several
+    // paragraphs; a list without a blank line.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(screen.size(), QSize(1024, 768));
+    const auto amounts = [](int count) {
+        std::string lines;
+        for (int i = 0; i < count; ++i)
+            lines += "\n- L'importo in riga " + std::to_string(i / 7 + 1) + ", colonna \"" +
+                     std::to_string(i % 7 + 1) + "\": " + std::to_string(1000 + i) + ".50";
+        return lines;
+    };
+    const std::string refused =
+        "Il record 3 del file c:\\wqorm\\tabef.dat \xE8 stato cambiato da un'altra postazione "
+        "dopo la lettura e ora \xE8 un altro record: conteneva \"1, ANF 2024\", ora contiene "
+        "\"1, ANF 2025\". Nulla \xE8 stato memorizzato e il modulo mostra il record com'\xE8 "
+        "ora.";
+    const std::string notStored = "Non sono stati memorizzati questi valori scritti qui:";
+    const struct {
+        const char* what;
+        std::string summary, parting, rest;
+    } cases[] = {
+        {"60 amounts", refused, "\n\n", notStored + amounts(60)},
+        {"144 amounts in two paragraphs", refused, "\n\n",
+         notStored + amounts(72) + "\n\n" + notStored + amounts(72)},
+        {"no blank line", "Conversione non effettuata per:", "\n", amounts(80).substr(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = c.summary + c.parting + c.rest;
+        const int answer =
+            ShowWith({text, "", platform::kOkOnly | platform::kExclamation}, [&](QMessageBox* mb) {
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(mb));
+                QAbstractButton* ok = mb->button(QMessageBox::Ok);
+                EXPECT_TRUE(screen.contains(mb->frameGeometry())) << mb->frameGeometry().height();
+                EXPECT_TRUE(ok->isVisible());
+                EXPECT_TRUE(screen.contains(OnScreen(ok)));
+                EXPECT_EQ(ui::ToAnsi(mb->text()), c.summary);
+                // Every line is there, and the ones below the detail's height scroll into it.
+                if (auto* detail = mb->findChild<QPlainTextEdit*>()) {
+                    EXPECT_TRUE(detail->isReadOnly());
+                    EXPECT_TRUE(screen.contains(OnScreen(detail)));
+                    EXPECT_GT(OnScreen(ok).top(), OnScreen(detail).bottom());
+                    EXPECT_EQ(ui::ToAnsi(detail->toPlainText()), c.rest);
+                    EXPECT_GT(detail->verticalScrollBar()->maximum(), 0);
+                } else {
+                    ADD_FAILURE() << "no scrolling detail";
+                }
+                // Enter still answers the box.
+                EXPECT_EQ(QApplication::focusWidget(), ok);
+                QTest::keyClick(mb, Qt::Key_Return);
+            });
+        EXPECT_EQ(answer, platform::kOk);
+    }
+    // A box that fits keeps its whole text and no detail.
+    const std::string fits = refused + "\n\n" + notStored + amounts(5);
+    ShowWith({fits, "", platform::kOkOnly}, [&](QMessageBox* mb) {
+        EXPECT_EQ(ui::ToAnsi(mb->text()), fits);
+        EXPECT_EQ(mb->findChild<QPlainTextEdit*>(), nullptr);
+        mb->button(QMessageBox::Ok)->click();
+    });
 }
 
 TEST(ExplainedFailures, ANumberedFailureGetsASecondLineSayingWhatHappened) {

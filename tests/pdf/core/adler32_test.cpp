@@ -44,11 +44,13 @@ TEST(Adler32, EveryKernelMatchesZlibOnEveryLengthAndAlignment) {
     std::mt19937 rng(7);
     for (auto& b : random) b = static_cast<std::uint8_t>(rng());
 
-    // Short lengths and the portable kernel's runs, at every offset; the vector kernels' reductions
-    // (every MiB) and the largest input at a few.
+    // Short lengths (the vector kernels' steps of 32 and 64 bytes), the SSE2 kernel's folds of its
+    // position sums (every 4 KiB) and the portable kernel's runs, at every offset; the vector
+    // kernels' reductions (every MiB) and the largest input at a few.
     std::vector<std::size_t> sizes;
     for (std::size_t n = 0; n <= 200; ++n) sizes.push_back(n);
-    for (std::size_t base : {std::size_t{5552}, 2 * std::size_t{5552}})
+    for (std::size_t base :
+         {std::size_t{4096}, std::size_t{5552}, std::size_t{8192}, 2 * std::size_t{5552}})
         for (std::size_t d = 0; d <= 70; ++d) {
             sizes.push_back(base + d);
             sizes.push_back(base - d - 1);

@@ -10,6 +10,8 @@
 #include <regex>
 
 #include "../core/doc_test_support.h"
+#include "platform/settings.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -398,6 +400,66 @@ TEST_F(ImageTable, RefusedBitmapsAndGifsRegisterNothing) {
     const std::string pdf = Finish();
     EXPECT_EQ(pdf.find("/Subtype /Image"), std::string::npos);
     EXPECT_EQ(pdf.find(" Do Q"), std::string::npos);
+}
+
+// Image and drawing files are named as every input file of the suite: ANSI names of files whose
+// names on disk are UTF-8, and Windows paths into the drives root, matched in the code page's
+// letter case (the desktop upper-cases the data path) and kept inside the root.
+TEST_F(ImageTable, FilesAreNamedInTheCodePageAndByDrivePaths) {
+    namespace fs = std::filesystem;
+    const fs::path drives = dir_ / "drives";
+    const fs::path loghi = drives / "c" / "Societ\xC3\xA0" / "Loghi";
+    fs::create_directories(loghi);
+    fs::create_directories(dir_ / "fuori");
+    fs::create_directory_symlink(dir_ / "fuori", drives / "c" / "fuori");
+    setenv("QORM_DRIVES", drives.c_str(), 1);
+    platform::Settings::Reload();
+    struct Kind {
+        const char* fixture;
+        const char* ending;
+    } kinds[] = {
+        {"images/grey4.png", ".png"},         {"images/rgb.jpg", ".jpg"},
+        {"images/gif-8.gif", ".gif"},         {"images/pil-24.bmp", ".bmp"},
+        {"images/tga24.tga", ".tga"},         {"drawings/shapes.eps", ".eps"},
+        {"drawings/shapes-offset.ai", ".ai"}, {"drawings/shapes-placeable.wmf", ".wmf"},
+    };
+    Begin();
+    for (const Kind& k : kinds) {
+        const fs::path fixture = fs::path(QORM_FIXTURES) / k.fixture;
+        fs::copy_file(fixture, dir_ / (std::string("citt\xC3\xA0") + k.ending));
+        fs::copy_file(fixture, loghi / (std::string("logo") + k.ending));
+        fs::copy_file(fixture, dir_ / "fuori" / (std::string("logo") + k.ending));
+        const std::string names[] = {Path("citt\xE0") + k.ending,
+                                     "C:\\SOCIET\xC0\\LOGHI\\LOGO" + platform::UpperAnsi(k.ending)};
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            const std::size_t before = d_.content_.Target()->Content().size();
+            d_.DrawImage(name, 10, 10, 20, 20);
+            EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+            EXPECT_GT(d_.content_.Target()->Content().size(), before + 20);
+        }
+    }
+    // Outside the drives root through a link, or missing: refused, recorded, nothing drawn.
+    for (const Kind& k : kinds) {
+        const std::string ending = platform::UpperAnsi(k.ending);
+        const struct {
+            std::string name;
+            int number;
+        } refused[] = {{"C:\\FUORI\\LOGO" + ending, 64}, {"C:\\SOCIET\xC0\\MANCA" + ending, 53}};
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.name);
+            const std::size_t before = d_.content_.Target()->Content().size();
+            d_.DrawImage(r.name, 10, 10, 20, 20);
+            EXPECT_EQ(d_.ErrNumber(), r.number);
+            EXPECT_TRUE(d_.ErrDescription().ends_with(" - " + r.name)) << d_.ErrDescription();
+            EXPECT_EQ(d_.content_.Target()->Content().size(), before);
+        }
+    }
+    unsetenv("QORM_DRIVES");
+    platform::Settings::Reload();
+    const std::string pdf = Finish();
+    // Five raster kinds, each under two names.
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 10u);
 }
 
 TEST_F(ImageTable, AbortForgetsTheTable) {

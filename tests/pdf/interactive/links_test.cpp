@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "interactive_support.h"
+#include "pdf/core/text_utils.h"
 #include "pdf/interactive/script_text.h"
+#include "platform/text.h"
+#include "tests/support/ci_skip.h"
 
 namespace {
 
@@ -142,8 +145,7 @@ TEST_F(LinksTest, EveryKindOfLinkIsWrittenOverTheLastBox) {
         << links[9];
     const std::string js = RunTool("pdfinfo -js '" + path + "' 2>&1");
     EXPECT_NE(js.find("app.alert('ok');"), std::string::npos) << js;
-    EXPECT_NE(js.find("if (ocgArray[i].name.toUpperCase() == 'Z') { ocgArray[i].state = false; };"),
-              std::string::npos)
+    EXPECT_NE(js.find("if (ocgName == 'Z') { ocgArray[i].state = false; };"), std::string::npos)
         << js;
     // Every link is listed on its page.
     const std::string annots = RunTool("mutool show '" + path + "' 'pages/2/Annots' 2>&1");
@@ -229,28 +231,165 @@ TEST_F(LinksTest, NoScriptLinksUnderPdfA) {
 TEST_F(LinksTest, ScriptTexts) {
     EXPECT_EQ(dw::ScriptStringBody("Layer1"), "Layer1");
     EXPECT_EQ(dw::ScriptStringBody("a'b\"c\\d\re\x01"), "a\\'b\\\"c\\\\d\\x0De\\x01");
-    EXPECT_EQ(dw::ScriptStringBody("caff\xE8"), "caff\xE8");
+    // Beyond ASCII, the characters' Unicode values: the script's bytes read alike in every
+    // reader. An undefined code stands for the C1 control, as in the document's text strings.
+    EXPECT_EQ(dw::ScriptStringBody("caff\xE8 \x8A\x9C\x80\xFF\x81"),
+              "caff\\u00E8 \\u0160\\u0153\\u20AC\\u00FF\\u0081");
 
     const std::string head = "var ocgArray = this.getOCGs();for (var i=0; i < ocgArray.length; i++) {\r";
+    const std::string fold =
+        "var ocgName = "
+        "ocgArray[i].name.replace(/[a-z\\u00E0-\\u00F6\\u00F8-\\u00FF\\u0153\\u0161\\u017E]/g, "
+        "function (c) { return c.toUpperCase(); });\r";
     auto line = [](const char* name, const char* state) {
-        return std::string("if (ocgArray[i].name.toUpperCase() == '") + name +
-               "') { ocgArray[i].state = " + state + "; };\r";
+        return std::string("if (ocgName == '") + name + "') { ocgArray[i].state = " + state +
+               "; };\r";
     };
     EXPECT_EQ(dw::LayerSwitchScript("ON(a, b)OFF(z)"),
-              head + line("A", "true") + line("B", "true") + line("Z", "false") + "}");
+              head + fold + line("A", "true") + line("B", "true") + line("Z", "false") + "}");
     // Lists come in the order ON, OFF, TOGGLE whatever the text's order; a list runs to the end
     // when its ")" is missing.
     EXPECT_EQ(dw::LayerSwitchScript("TOGGLE(t)OFF(o)ON(n"),
-              head + line("N", "true") + line("O", "false") + line("T", "!ocgArray[i].state") +
-                  "}");
+              head + fold + line("N", "true") + line("O", "false") +
+                  line("T", "!ocgArray[i].state") + "}");
     EXPECT_EQ(dw::LayerSwitchScript("on(a)"), head + "}");
-    // Names in the code page's capitals, as the viewer's toUpperCase gives them.
-    EXPECT_EQ(dw::LayerSwitchScript("ON(citt\xE0 \x9A)"),
-              head + line("CITT\xC0\x8A", "true") + "}");
-    EXPECT_EQ(dw::LayerSwitchScript("ON()OFF(,x,)"), head + line("X", "false") + "}");
+    // Names in the code page's capitals (sharp s and micro sign have none), escaped.
+    EXPECT_EQ(dw::LayerSwitchScript("ON(citt\xE0 \x9A, gro\xDFhandel, \xB5m, \xFF)"),
+              head + fold + line("CITT\\u00C0\\u0160", "true") + line("GRO\\u00DFHANDEL", "true") +
+                  line("\\u00B5M", "true") + line("\\u0178", "true") + "}");
+    EXPECT_EQ(dw::LayerSwitchScript("ON()OFF(,x,)"), head + fold + line("X", "false") + "}");
     // A name cannot end the string literal early.
-    EXPECT_EQ(dw::LayerSwitchScript("ON(a'+b)"),
-              head + line("A\\'+B", "true") + "}");
+    EXPECT_EQ(dw::LayerSwitchScript("ON(a'+b)"), head + fold + line("A\\'+B", "true") + "}");
+}
+
+// The JSON text of a list of Windows-1252 names, as the layer script runner prints it.
+std::string JsonNames(const std::vector<std::string>& names) {
+    std::string out = "[";
+    for (const std::string& name : names) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        for (char c : platform::AnsiToUtf8(name)) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "]";
+}
+
+// Layers named with letters whose capitals the code page and JavaScript see differently (sharp
+// s and micro sign have none in the code page; s, z with caron, oe and y with diaeresis sit where
+// other readings of the bytes put other characters) are switched by the links that name them in
+// any case, and only they. MuPDF decodes the layers' names as a reader does; the scripts run in
+// MuJS, MuPDF's own engine, and in node (V8, where "\u00DF".toUpperCase() is "SS").
+TEST_F(LinksTest, LayerLinksSwitchLayersNamedWithCodePageLetters) {
+    if (RunTool("mutool -v >/dev/null 2>&1 && node --version >/dev/null 2>&1 && echo ok") != "ok\n")
+        QORM_SKIP_UNLESS_CI("mupdf-tools or nodejs is not installed");
+    const std::string sharp = "Gro\xDFhandel", micro = "\xB5m", scaron = "\x8Amid",
+                      ydiaeresis = "\xFFpsilon", oe = "\x8Cuvre", zcaron = "\x9Eivot",
+                      agrave = "citt\xE0", quoted = "l'a\\b\"";
+    const std::vector<std::string> layers = {sharp, "GROSSHANDEL", scaron, micro, ydiaeresis,
+                                             oe,    zcaron,        agrave, quoted};
+    struct Case {
+        std::string link;
+        std::vector<std::string> on, off;  // switched on from off, off from on
+    };
+    const Case cases[] = {
+        {"layer:ON(GRO\xDFHANDEL)", {sharp}, {}},
+        {"layer:ON(grosshandel)", {"GROSSHANDEL"}, {}},
+        {"layer:OFF(\x9Amid)", {}, {scaron}},
+        {"layer:TOGGLE(\xB5M, \x9FPSILON)", {micro, ydiaeresis}, {micro, ydiaeresis}},
+        {"layer:ON(\x9CUVRE,\x8EIVOT,CITT\xC0)", {oe, zcaron, agrave}, {}},
+        {"layer:ON(L'A\\B\")", {quoted}, {}},
+        {"layer:ON(MIDI)", {}, {}},
+    };
+    Doc d;
+    const std::string path = Path("layers.pdf");
+    d.BeginDoc(path);
+    d.BeginPage();
+    for (const std::string& name : layers) {
+        d.BeginLayer(name);
+        d.EndLayer();
+    }
+    d.SetLastBox(10, 20, 110, 40);
+    for (const Case& c : cases) d.LinkTo(c.link);
+    d.EndPage();
+    d.EndDoc();
+    ASSERT_TRUE(QpdfClean(path));
+
+    std::string want;
+    for (const Case& c : cases) want += JsonNames(c.on) + " " + JsonNames(c.off) + "\n";
+    const std::string runner = QORM_SOURCE_DIR "/tests/pdf/interactive/layer_links.js";
+    EXPECT_EQ(RunTool("mutool run '" + runner + "' '" + path + "' 2>&1"), want) << "MuJS";
+    const std::string found = Path("found.json");
+    ASSERT_EQ(std::system(
+                  ("mutool run '" + runner + "' '" + path + "' --json > '" + found + "'").c_str()),
+              0);
+    EXPECT_EQ(RunTool("node '" + runner + "' < '" + found + "' 2>&1"), want) << "node";
+}
+
+// A JSON string holding a Windows-1252 text as its Unicode characters, escaped.
+std::string JsonUnicode(std::string_view ansi) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (char c : ansi) {
+        const auto u = static_cast<std::uint32_t>(dw::AnsiToUnicode(static_cast<unsigned char>(c)));
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
+    }
+    return out + "\"";
+}
+
+// A link naming one character of the code page switches exactly the layers whose names the
+// engine takes for the same name (BeginLayer's folding), whatever node's own case rules say.
+TEST_F(LinksTest, LayerScriptsFoldEveryCodePageCharacterAsTheEngineDoes) {
+    if (RunTool("node --version >/dev/null 2>&1 && echo ok") != "ok\n")
+        QORM_SKIP_UNLESS_CI("nodejs is not installed");
+    // Every character but the blank and the list's delimiters; the five undefined codes are no
+    // letters.
+    std::vector<std::string> names;
+    for (int c = 0x21; c <= 0xFF; ++c) {
+        const bool defined =
+            c < 0x80 || c >= 0xA0 || dw::AnsiToUnicode(static_cast<unsigned char>(c)) != c;
+        if (defined && c != ',' && c != ')' && c != 0x7F)
+            names.emplace_back(1, static_cast<char>(c));
+    }
+    std::string input = "{\"names\": [";
+    std::vector<std::string> want;
+    for (const std::string& name : names) input += JsonUnicode(name) + ",";
+    input.back() = ']';
+    input += ", \"scripts\": [";
+    for (const std::string& name : names) {
+        input += '"';
+        for (char c : dw::LayerSwitchScript("ON(" + name + ")")) {
+            if (c == '\r') {
+                input += "\\r";
+                continue;
+            }
+            if (c == '"' || c == '\\') input += '\\';
+            input += c;
+        }
+        input += "\",";
+        std::vector<std::string> same;
+        for (const std::string& other : names)
+            if (platform::UpperAnsi(other) == platform::UpperAnsi(name)) same.push_back(other);
+        want.push_back(JsonNames(same) + " []");
+    }
+    input.back() = ']';
+    input += "}";
+    const std::string found = Path("found.json");
+    std::ofstream(found, std::ios::binary) << input;
+    const std::string runner = QORM_SOURCE_DIR "/tests/pdf/interactive/layer_links.js";
+    const std::vector<std::string> got =
+        dw::SplitText(RunTool("node '" + runner + "' < '" + found + "' 2>&1"), "\n");
+    ASSERT_EQ(got.size(), want.size() + 1) << got.front();  // the last line ends with "\n"
+    int wrong = 0;
+    for (std::size_t k = 0; k < want.size(); ++k)
+        if (got[k] != want[k] && ++wrong <= 5)
+            ADD_FAILURE() << "code " << std::hex
+                          << static_cast<int>(static_cast<unsigned char>(names[k][0]))
+                          << " switches " << got[k] << ", not " << want[k];
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(LinksTest, SwappedPagesTakeTheirDestinationsAndBookmarks) {

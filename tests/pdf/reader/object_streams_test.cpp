@@ -211,36 +211,50 @@ std::string HeadThenBlanks(const std::string& head) {
     return out + head + blanks;
 }
 
+// How PagesInTurn lays its file out.
+struct InTurn {
+    int pages = 0, streams = 0;
+    bool countByReference = false;
+    bool underANode = false;
+    int rootCount = -1;  // the root's /Count where it is not `pages`
+    // The streams numbered from the last to the first, so that the first page lies in the
+    // stream that is decoded last where kids are told apart stream by stream.
+    bool numbersDown = false;
+};
+
 // `pages` pages (objects 100 and on, page i as wide as 100 + i) taken in turn by `streams` object
 // streams, as a writer that fills several streams at once lays them out, each stream ending in
 // an object of 1 MiB (null and blanks) after its pages; the root counts them with a number, or
 // with a reference to one, and holds them itself or in its only kid, node 4.
-std::string PagesInTurn(int pages, int streams, bool countByReference, bool underANode = false) {
+std::string PagesInTurn(const InTurn& f) {
+    const int pages = f.pages, streams = f.streams;
     PdfBuilder b;
     std::vector<XrefRow> rows;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Obj(3, std::to_string(pages));
+    const std::string counted = std::to_string(f.rootCount < 0 ? pages : f.rootCount);
+    b.Obj(3, counted);
     std::string kids;
     for (int i = 0; i < pages; ++i) kids += std::to_string(100 + i) + " 0 R ";
-    const std::string count = countByReference ? "3 0 R" : std::to_string(pages);
-    if (underANode) {
+    const std::string count = f.countByReference ? "3 0 R" : counted;
+    if (f.underANode) {
         b.Obj(4, "<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count " + count + " >>");
         kids = "4 0 R";
     }
     b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + count + " >>");
     for (int s = 0; s < streams; ++s) {
+        const int number = 5000 + (f.numbersDown ? streams - 1 - s : s);
         std::string header, body;
         int index = 0;
         const auto put = [&](int n, const std::string& text) {
-            rows.push_back({n, 2, 5000 + s, index++});
+            rows.push_back({n, 2, number, index++});
             header += std::to_string(n) + " " + std::to_string(body.size()) + " ";
             body += text + "\n";
         };
         for (int i = s; i < pages; i += streams)
-            put(100 + i, "<< /Type /Page /Parent " + std::string(underANode ? "4" : "2") +
+            put(100 + i, "<< /Type /Page /Parent " + std::string(f.underANode ? "4" : "2") +
                              " 0 R /MediaBox [0 0 " + std::to_string(100 + i) + " 100] >>");
         put(4000 + s, "null");
-        b.Stream(5000 + s,
+        b.Stream(number,
                  "/Type /ObjStm /N " + std::to_string(index) + " /First " +
                      std::to_string(header.size()) + " /Filter /FlateDecode",
                  HeadThenBlanks(header + body));
@@ -265,8 +279,9 @@ TEST(ObjectStreams, PagesTakenInTurnByStreamsBeyondWhatIsHeldAnswerWhateverIsAsk
                          Case{"counted by reference, last page first", true, true},
                          Case{"counted by reference, pages in order", true, false}}) {
         SCOPED_TRACE(c.name);
-        const std::string src =
-            Write(dir, "in-turn.pdf", PagesInTurn(kPages, kStreams, c.byReference));
+        const std::string src = Write(
+            dir, "in-turn.pdf",
+            PagesInTurn({.pages = kPages, .streams = kStreams, .countByReference = c.byReference}));
         StreamDocwright d;
         std::vector<int> order = {kPages, 1, kStreams, kStreams + 1, kPages - 1};
         if (!c.lastFirst) {
@@ -296,7 +311,8 @@ TEST(ObjectStreams, AWalkStoppedByAReadingsAllowanceGoesOnInTheNext) {
     for (const bool underANode : {true, false}) {
         SCOPED_TRACE(underANode ? "pages under a node" : "pages in the root");
         const std::string src =
-            Write(dir, "one-each.pdf", PagesInTurn(kPages, kPages, false, underANode));
+            Write(dir, "one-each.pdf",
+                  PagesInTurn({.pages = kPages, .streams = kPages, .underANode = underANode}));
         StreamDocwright d;
         ASSERT_EQ(d.GetInfo(src), kPages) << d.ErrDescription();
         EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
@@ -318,6 +334,94 @@ TEST(ObjectStreams, AWalkStoppedByAReadingsAllowanceGoesOnInTheNext) {
             ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
             EXPECT_EQ(w, 99 + p);
         }
+        EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
+    }
+}
+
+// A root that lists its 1,000 pages itself, in streams that decode to 100 MB (the file is about
+// 200 KB): its kids cannot all be told apart in one reading, so their counts are not there to
+// check the root's against, but the kids are. The count is never below them: a root that counts
+// fewer is recorded as the file's fault and every kid it lists is a page that answers, in
+// GetInfoPage and ImportPage alike; a count above them is taken, and a page within it that the
+// tree does not hold is refused with an error that names it. Where the first page lies in a
+// stream left for the next reading, it is found then, and GetInfo records no more than the
+// count's fault. What is held stays within its bound.
+TEST(ObjectStreams, TheKidsTheRootListsBoundItsCountWhereTheirOwnCountsCannotBeRead) {
+    const testsupport::TempDir dir("objstm-root-kids");
+    constexpr int kPages = 1000, kStreams = 100;
+    struct Case {
+        int rootCount;
+        bool numbersDown;
+        int count;  // as GetInfo says
+        std::string error;
+    };
+    const std::string shortCount = "Invalid data: the page tree's root counts ";
+    const std::vector<Case> cases = {
+        {kPages, false, kPages, ""},
+        {500, false, kPages, shortCount + "500 pages and lists 1000 kids"},
+        {0, false, kPages, shortCount + "0 pages and lists 1000 kids"},
+        {kPages + 2, false, kPages + 2, ""},
+        {kPages, true, kPages, ""},
+        {500, true, kPages, shortCount + "500 pages and lists 1000 kids"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("root counts " + std::to_string(c.rootCount) +
+                     (c.numbersDown ? ", first page in the last stream" : ""));
+        const std::string bytes = PagesInTurn({.pages = kPages,
+                                               .streams = kStreams,
+                                               .rootCount = c.rootCount,
+                                               .numbersDown = c.numbersDown});
+        ASSERT_LT(bytes.size(), 256u << 10);
+        const std::string src = Write(dir, "flat.pdf", bytes);
+        StreamDocwright d;
+        ASSERT_EQ(d.GetInfo(src), c.count);
+        if (c.error.empty()) {
+            EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        } else {
+            EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+            EXPECT_EQ(d.ErrDescription(), c.error + " - " + src);
+            EXPECT_EQ(d.ErrSource(), "Docwright.GetInfo");
+        }
+        const dw::SourceDocument& read = *d.Current();
+        ASSERT_GT(std::int64_t{kStreams} << 20, read.OpeningDecodeBound());
+        // The source is kept: asked again, it answers the same without a word.
+        d.ClearError();
+        EXPECT_EQ(d.GetInfo(src), c.count);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        for (const int p : {kPages, 501, 1, 750}) {
+            float w = 0;
+            ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
+            EXPECT_EQ(w, 99 + p) << p;
+        }
+        d.BeginDoc((dir / "out.pdf").string());
+        for (const int p : {501, kPages}) {
+            d.BeginPage();
+            d.ImportPage(src, p, 0, 0);
+            EXPECT_EQ(d.ErrNumber(), 0) << p << ": " << d.ErrDescription();
+            d.EndPage();
+        }
+        for (int p = kPages + 1; p <= c.count; ++p) {
+            const std::string missing = "Invalid data: page " + std::to_string(p) +
+                                        " is not in the page tree, which counts " +
+                                        std::to_string(c.count) + " - " + src;
+            float w = -1;
+            EXPECT_FALSE(d.GetInfoPage(src, p, w));
+            EXPECT_EQ(w, -1);
+            EXPECT_EQ(d.ErrSource(), "Docwright.GetInfoPage");
+            EXPECT_EQ(d.ErrDescription(), missing);
+            d.ClearError();
+            d.BeginPage();
+            d.ImportPage(src, p, 0, 0);
+            EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+            EXPECT_EQ(d.ErrSource(), "Docwright.ImportPage");
+            EXPECT_EQ(d.ErrDescription(), missing);
+            d.EndPage();
+        }
+        d.ClearError();
+        float w = -1;
+        EXPECT_FALSE(d.GetInfoPage(src, c.count + 1, w));
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        d.EndDoc();
         EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
     }
 }

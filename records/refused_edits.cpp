@@ -1,0 +1,59 @@
+#include "records/refused_edits.h"
+
+namespace records {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+}  // namespace
+
+bool BoxTextsDiffer(std::string_view a, std::string_view b) {
+    return Trim(a) != Trim(b);
+}
+
+bool RefusedBox::Typed() const {
+    return BoxTextsDiffer(typed, read);
+}
+
+FoundRecord FindRecord(bool readInUse, bool nowInUse, bool nowExists,
+                       const std::vector<RefusedBox>& boxes) {
+    if (!nowInUse) {
+        // Empty when read and empty now: the same free place.
+        if (!readInUse) return FoundRecord::kSame;
+        return nowExists ? FoundRecord::kEmptied : FoundRecord::kGone;
+    }
+    if (!readInUse) return FoundRecord::kAnother;
+    for (const RefusedBox& b : boxes)
+        if (b.key && BoxTextsDiffer(b.read, b.now)) return FoundRecord::kAnother;
+    return FoundRecord::kSame;
+}
+
+std::string QuotedText(const RefusedBox& box, std::string_view text) {
+    const std::string_view t = Trim(text);
+    if (t.empty()) return "(vuoto)";
+    return box.hidden ? "(non mostrata)" : std::string(t);
+}
+
+std::string RecordIdentity(const std::vector<RefusedBox>& boxes, bool now) {
+    std::string joined;
+    for (const RefusedBox& b : boxes) {
+        if (!b.key || b.hidden) continue;
+        const std::string_view t = Trim(now ? b.now : b.read);
+        if (t.empty()) continue;
+        joined += (joined.empty() ? "" : ", ") + std::string(t);
+    }
+    return joined.empty() ? "un record senza nome n\xE9 codice" : "\"" + joined + "\"";
+}
+
+std::string NotStoredList(const std::vector<RefusedBox>& boxes) {
+    std::string lost;
+    for (const RefusedBox& b : boxes)
+        if (b.Typed()) lost += "\n- " + b.name + ": " + QuotedText(b, b.typed);
+    return lost.empty() ? lost : "\n\nNon sono stati memorizzati questi valori scritti qui:" + lost;
+}
+
+}  // namespace records
