@@ -45,6 +45,8 @@ class CheckingCanvas : public printers::FormCanvas {
     }
     void BeginSpace(float, float, float, float, float) override { std::abort(); }
     void EndSpace() override { std::abort(); }
+    // These forms draw field texts as they are: no statement of theirs can fail.
+    void Fail(const platform::RunError&) override { std::abort(); }
     bool closed() const { return !open_; }
 
   private:
