@@ -19,7 +19,8 @@ double RoundToCents(double value);
 std::string PadLeft(const std::string& text, std::size_t width);
 
 // The pay total as printed: rounded to cents, signed number text, ".00" after a whole number,
-// filled to nine characters ("  1500.00", "    300.5").
+// filled to nine characters ("  1500.00", "    300.5"). A total whose rounding overflows (from
+// about 1.8E305 up) has no text: RunError Overflow.
 std::string PayTotalText(double total);
 
 // Totals collected over the employee pages, slots 1-17 (slot 1 deductions, 2 earnings, 3-17 the

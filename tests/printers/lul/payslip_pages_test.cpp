@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/error.h"
 #include "printers/common/conversions.h"
 #include "recording_canvas.h"
 
@@ -78,6 +80,11 @@ TEST(PayslipFigures, PayTotalTextIsFilledToNineCharacters) {
                  {123456789, " 123456789.00"},
                  {0, "     0.00"}};
     for (const auto& c : cases) EXPECT_EQ(PayTotalText(c.total), c.text) << c.total;
+    // The largest totals keep every digit; beyond them the rounding's thousandths overflow.
+    EXPECT_EQ(PayTotalText(1e300), " 1" + std::string(300, '0') + ".00");
+    EXPECT_EQ(PayTotalText(-1.7e305), "-17" + std::string(304, '0') + ".00");
+    for (const double total : {1.8e305, -1.8e306, std::numeric_limits<double>::infinity()})
+        EXPECT_THROW(PayTotalText(total), platform::RunError) << total;
 }
 
 TEST(PayslipPage, BeginsWithTemplateColourAndTurnedMarginTexts) {
