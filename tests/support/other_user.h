@@ -7,6 +7,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace testsupport {
 
 constexpr uid_t kNobody = 65534;
@@ -26,6 +28,15 @@ inline bool BecomeNobodyWhoCanStillReachTheTestFolder() {
     data[CAP_DAC_READ_SEARCH / 32].effective = bit;
     data[CAP_DAC_READ_SEARCH / 32].permitted = bit;
     return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Drops root for a user of its own uid and primary group, member of the other groups given (an
+// account of an office that shares its files by group), with no capability left: it opens what
+// those ids may open, nothing more. The ids need not exist in /etc/passwd. A test folder inside
+// a folder private to root is out of its reach by path: enter it first (fchdir) and use paths
+// relative to it. Call it in a child process only.
+inline bool BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {}) {
+    return setgroups(groups.size(), groups.data()) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
 }
 
 }  // namespace testsupport
