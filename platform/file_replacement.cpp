@@ -364,10 +364,10 @@ void FileReplacement::CreateTemp() {
     struct stat old {};
     const bool replaces =
         ::fstatat(dirFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-    // A file that replaces another is opened by its owner alone, with no more than the old
-    // file's owner has, until it has the old file's access: anyone who opened it in between
-    // would keep a descriptor that reads all that is written into it. A new file is created
-    // with the mode it keeps.
+    // A file that replaces another is open to its owner alone, with no more than the old file's
+    // owner has, until it has the old file's access: anyone who opened it in between would keep
+    // a descriptor that reads all that is written into it. A new file is created with the mode
+    // it keeps.
     const mode_t mode = replaces ? (mode_ & old.st_mode & S_IRWXU) : mode_;
     for (int attempt = 0; fd_ < 0; ++attempt) {
         tempName_ = HiddenName();

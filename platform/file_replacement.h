@@ -27,14 +27,15 @@
 // touched. The new file takes the replaced file's permission bits, as far as the mode a writer
 // creates with allows them, whatever the umask; and its owner and group where this process may
 // set them (a group it may not set gets no more than others have). Until it has them it is open
-// to its owner alone, so nobody who may not open the replaced file ever opens the new one. A new
-// target gets the mode given, less the umask's bits.
+// to its owner alone, and one that Rewrite would fill from a file of other access is made anew,
+// so nobody who may not open the replaced file ever opens the new one. A new target gets the
+// mode given, less the umask's bits.
 //
 // A lock file never shuts out a writer that may write the target: one this process may not open
 // for writing is locked through a descriptor open for reading; a new one takes the target's mode,
 // owner and group as the new file does; and one this process may not open at all (its owner's
 // alone, left by root or by an account outside the target's group) is removed once no process
-// holds it, and made anew.
+// holds it, as the system's list of file locks tells, and made anew.
 #pragma once
 
 #include <sys/stat.h>
