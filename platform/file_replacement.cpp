@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -64,19 +65,6 @@ std::string Joined(const std::string& folder, const std::string& name) {
 
 std::string LockNameOf(const std::string& name) {
     return "." + name + ".lock";
-}
-
-// Tries the lock for up to grace; whether it was taken. Throws on a failure other than a held
-// lock.
-bool TryLockFor(int fd, std::chrono::milliseconds grace) {
-    const auto until = std::chrono::steady_clock::now() + grace;
-    while (true) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) RaiseErrno(errno);
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 // The wait for a busy lock as the program shows it: begun, paused while a box is up, ended.
@@ -159,13 +147,50 @@ bool MayWrite(int dirFd, const std::string& name, const struct stat& st) {
     return errno != EACCES && errno != EPERM && errno != EROFS;
 }
 
+// Gives a file this process made the owner and group of another where this process may set them
+// (root keeps the owner too; anyone else keeps the group when a member of it), and that file's
+// permission bits within allowed; a group it may not set gets no more than everyone has.
+void TakeAccessOf(int fd, const struct stat& of, mode_t allowed) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) RaiseErrno(errno);
+    mode_t mode = of.st_mode & allowed & 0777;
+    if (now.st_uid != of.st_uid || now.st_gid != of.st_gid) {
+        if (::fchown(fd, of.st_uid, of.st_gid) != 0 &&
+            (now.st_gid == of.st_gid || ::fchown(fd, static_cast<uid_t>(-1), of.st_gid) != 0)) {
+            if (errno != EPERM) RaiseErrno(errno);
+            if (now.st_gid != of.st_gid) mode &= ~(S_IRWXG & ~((mode & S_IRWXO) << 3));
+        }
+    }
+    if (::fchmod(fd, mode) != 0) RaiseErrno(errno);
+}
+
+// Whether the system's list of file locks holds one on the file: a lock file that this process
+// cannot open is still being held by its owner. False when the list cannot be read.
+bool LockedByAnyone(const struct stat& file) {
+    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string list;
+    try {
+        list = ReadAll(fd, std::int64_t{64} << 20);
+    } catch (const RunError&) {
+    }
+    ::close(fd);
+    // Each lock names its file as "<major>:<minor>:<inode>" between blanks.
+    char id[64];
+    std::snprintf(id, sizeof id, " %02x:%02x:%llu ", ::major(file.st_dev), ::minor(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino));
+    return list.find(id) != std::string::npos;
+}
+
 }  // namespace
 
 void RemoveReplacementLeftovers(const std::string& localPath) {
     const std::string folder = FolderOf(localPath);
     const std::string name = NameOf(localPath);
-    const int fd = ::open(Joined(folder, LockNameOf(name)).c_str(),
-                          O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const std::string lock = Joined(folder, LockNameOf(name));
+    int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         RemoveLeftoversOfEndedProcesses(folder, "." + name + ".", ".new");
@@ -195,18 +220,20 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
         if (auto opening = CurrentHooks().folderOpening) opening(target_);
         dirFd_ = OpenCheckedFolder(localPath, confinement_);
         struct stat st {};
-        if (::fstatat(dirFd_, name_.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
-            Raise(kErrPathFileAccess);
+        if (::fstatat(dirFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            // Refused before anything is made beside it: a lock file left by this process
+            // never stands in the way of those who may write the target.
+            if (S_ISREG(st.st_mode) && !MayWrite(dirFd_, name_, st)) Raise(kErrPermissionDenied);
+            if (S_ISLNK(st.st_mode) && ::fstatat(dirFd_, name_.c_str(), &st, 0) != 0) st = {};
+            if (S_ISDIR(st.st_mode)) Raise(kErrPathFileAccess);
+        }
         Lock();
         // Under the lock no other writer of the target is at work: a temporary file of a
         // process that has ended was left by a writer killed before its rename.
         RemoveLeftoversOfEndedProcessesAt(dirFd_, "." + name_ + ".", ".new");
         CreateTemp();
     } catch (...) {
-        if (fd_ >= 0) ::close(fd_);
-        if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
-        fd_ = -1;
-        tempName_.clear();
+        DropTemp();
         if (lockFd_ >= 0) ::close(lockFd_);
         if (dirFd_ >= 0) ::close(dirFd_);
         lockFd_ = dirFd_ = -1;
@@ -215,8 +242,7 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
 }
 
 FileReplacement::~FileReplacement() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+    DropTemp();
     if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
     if (dirFd_ >= 0) ::close(dirFd_);
 }
@@ -225,19 +251,20 @@ void FileReplacement::Lock() {
     // A lock file deleted between its open and the lock is no lock: open it again.
     for (int attempt = 0;; ++attempt) {
         if (lockFd_ >= 0) ::close(lockFd_);
-        lockFd_ =
-            ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode_);
-        if (lockFd_ < 0) RaiseErrno(errno);
-        if (!TryLockFor(lockFd_, std::chrono::milliseconds(0))) {
+        lockFd_ = -1;
+        if (!TryLock()) {
             LockWait wait;
             const FileReplacementHooks now = CurrentHooks();
             if (now.waiting) now.waiting(target_);
             if (!busy_) {
+                // A lock file this process cannot open is watched until it is free.
+                while (lockFd_ < 0 && !TryLock())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 while (::flock(lockFd_, LOCK_EX) != 0)
                     if (errno != EINTR) RaiseErrno(errno);
             } else {
                 const auto grace = now.lockGrace.value_or(kLockGrace);
-                while (!TryLockFor(lockFd_, grace)) {
+                while (!TryLockFor(grace)) {
                     wait.Set(false);
                     if (!busy_()) Raise(kErrPermissionDenied);
                     wait.Set(true);
@@ -247,6 +274,75 @@ void FileReplacement::Lock() {
         if (LockIsCurrent()) return;
         if (attempt >= kMaxRewriteRounds) Raise(kErrPathFileAccess);
     }
+}
+
+bool FileReplacement::TryLock() {
+    if (lockFd_ < 0) {
+        lockFd_ = OpenLock();
+        if (lockFd_ < 0 && errno == EACCES) {
+            if (!RemoveUnopenableLock()) return false;
+            lockFd_ = OpenLock();
+        }
+        if (lockFd_ < 0) RaiseErrno(errno);
+    }
+    while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return false;
+        if (errno != EINTR) RaiseErrno(errno);
+    }
+    return true;
+}
+
+bool FileReplacement::TryLockFor(std::chrono::milliseconds grace) {
+    const auto until = std::chrono::steady_clock::now() + grace;
+    while (!TryLock()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+int FileReplacement::OpenLock() const {
+    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    for (int attempt = 0;; ++attempt) {
+        int fd = ::openat(dirFd_, lockName_.c_str(), O_RDWR | kFlags);
+        // flock takes a descriptor open for reading as well.
+        if (fd < 0 && errno == EACCES) fd = ::openat(dirFd_, lockName_.c_str(), O_RDONLY | kFlags);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        fd = ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, mode_);
+        if (fd >= 0) {
+            // Whoever may write the target may open its lock: a new lock takes the target's
+            // mode, group and owner as far as this process may give them. One that could not
+            // take them still serves this writer.
+            struct stat target {};
+            if (::fstatat(dirFd_, name_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(target.st_mode)) {
+                try {
+                    TakeAccessOf(fd, target, 0666);
+                } catch (const RunError&) {
+                }
+            }
+            return fd;
+        }
+        if (errno != EEXIST || attempt >= kMaxRewriteRounds) return -1;
+    }
+}
+
+bool FileReplacement::RemoveUnopenableLock() {
+    struct stat lock {};
+    if (::fstatat(dirFd_, lockName_.c_str(), &lock, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return true;  // gone meanwhile
+        RaiseErrno(errno);
+    }
+    struct stat target {};
+    if (!S_ISREG(lock.st_mode) ||
+        (::fstatat(dirFd_, name_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(target.st_mode) && !MayWrite(dirFd_, name_, target)))
+        Raise(kErrPermissionDenied);
+    if (LockedByAnyone(lock)) return false;
+    // A writer that took this lock just before finds it gone at its next look and takes the
+    // new one, as after any lock file deleted under it.
+    if (::unlinkat(dirFd_, lockName_.c_str(), 0) != 0 && errno != ENOENT) RaiseErrno(errno);
+    return true;
 }
 
 bool FileReplacement::LockIsCurrent() const {
@@ -266,39 +362,49 @@ std::string FileReplacement::HiddenName() {
 }
 
 void FileReplacement::CreateTemp() {
+    struct stat old {};
+    const bool replaces =
+        ::fstatat(dirFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    // A file that replaces another is open to its owner alone, with no more than the old file's
+    // owner has, until it has the old file's access: anyone who opened it in between would keep
+    // a descriptor that reads all that is written into it. A new file is created with the mode
+    // it keeps.
+    const mode_t mode = replaces ? (mode_ & old.st_mode & S_IRWXU) : mode_;
     for (int attempt = 0; fd_ < 0; ++attempt) {
         tempName_ = HiddenName();
         fd_ = ::openat(dirFd_, tempName_.c_str(),
-                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_);
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) {
             const int err = errno;
             tempName_.clear();
             RaiseErrno(err);
         }
     }
-    // Before anything is written into it: a table kept from other users is never readable by
-    // them, not even while it is written.
-    MatchTarget();
+    if (auto created = CurrentHooks().tempCreated) created(target_);
+    tempAccess_.reset();
+    if (replaces) {
+        MatchTarget(old);
+        tempAccess_ = Access::Of(old);
+    }
+}
+
+void FileReplacement::DropTemp() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+    tempName_.clear();
 }
 
 void FileReplacement::MatchTarget() {
     struct stat old {};
     if (::fstatat(dirFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode))
         return;  // nothing to refuse or keep: a new file, or a link the rename replaces
+    MatchTarget(old);
+}
+
+void FileReplacement::MatchTarget(const struct stat& old) {
     if (!MayWrite(dirFd_, name_, old)) Raise(kErrPermissionDenied);
-    struct stat now {};
-    if (::fstat(fd_, &now) != 0) RaiseErrno(errno);
-    mode_t mode = old.st_mode & mode_ & 0777;
-    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-        // Root keeps the owner too; anyone else keeps the group when a member of it.
-        if (::fchown(fd_, old.st_uid, old.st_gid) != 0 &&
-            (now.st_gid == old.st_gid || ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0)) {
-            if (errno != EPERM) RaiseErrno(errno);
-            // The file's group is now another one: it gets no more than everyone has.
-            if (now.st_gid != old.st_gid) mode &= ~(S_IRWXG & ~((mode & S_IRWXO) << 3));
-        }
-    }
-    if (::fchmod(fd_, mode) != 0) RaiseErrno(errno);
+    TakeAccessOf(fd_, old, mode_);
 }
 
 void FileReplacement::Append(std::string_view bytes) {
@@ -364,6 +470,7 @@ TargetContent FileReplacement::ReadTarget(std::int64_t maxSize) {
         now.bytes = ReadAll(fd, maxSize);
         if (static_cast<std::int64_t>(now.bytes.size()) > maxSize) Raise(kErrInvalidData);
         read_.emplace(now.bytes);
+        readAccess_ = Access::Of(st);
     } catch (const RunError& e) {
         now.bytes.clear();
         now.problem = e;
@@ -382,6 +489,10 @@ bool FileReplacement::HoldsWhatWasRead(const std::string& name) const {
     }
     ::close(fd);
     return held && *held == **read_;
+}
+
+FileReplacement::Access FileReplacement::Access::Of(const struct stat& st) {
+    return {st.st_mode & 0777, st.st_uid, st.st_gid};
 }
 
 bool FileReplacement::Rename() {
@@ -501,6 +612,9 @@ bool FileReplacement::Rewrite(std::int64_t maxSize,
                               const std::function<bool(const TargetContent&)>& write) {
     for (int round = 0; round < kMaxRewriteRounds; ++round) {
         const TargetContent now = ReadTarget(maxSize);
+        // What was read goes only into a new file with the access of the file it came from
+        // (the target may have changed since the new file was made).
+        if (read_ && *read_ && tempAccess_ != readAccess_) DropTemp();
         Restart();
         if (!write(now)) return false;
         if (Replace()) return true;

@@ -23,12 +23,22 @@
 //
 // A target that this process may not write is refused as its open for writing would be
 // ("Permission denied"): one the process lacks write access to, and one without any write
-// permission bit, which root would otherwise write anyway. The new file takes the replaced
-// file's permission bits, as far as the mode a writer creates with allows them, whatever the
-// umask; and its owner and group where this process may set them (a group it may not set gets
-// no more than others have). A new target gets the mode given, less the umask's bits.
+// permission bit, which root would otherwise write anyway. It is refused before its lock file is
+// touched. The new file takes the replaced file's permission bits, as far as the mode a writer
+// creates with allows them, whatever the umask; and its owner and group where this process may
+// set them (a group it may not set gets no more than others have). Until it has them it is open
+// to its owner alone, and one that Rewrite would fill from a file of other access is made anew,
+// so nobody who may not open the replaced file ever opens the new one. A new target gets the
+// mode given, less the umask's bits.
+//
+// A lock file never shuts out a writer that may write the target: one this process may not open
+// for writing is locked through a descriptor open for reading; a new one takes the target's mode,
+// owner and group as the new file does; and one this process may not open at all (its owner's
+// alone, left by root or by an account outside the target's group) is removed once no process
+// holds it, as the system's list of file locks tells, and made anew.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -96,16 +106,38 @@ class FileReplacement {
     bool RemoveBeside(const std::string& name);
 
   private:
+    // Who may open a file: its permission bits, owner and group.
+    struct Access {
+        mode_t mode;
+        uid_t uid;
+        gid_t gid;
+        static Access Of(const struct stat& st);
+        bool operator==(const Access&) const = default;
+    };
+
     // Takes the lock of the target, asking busy_ while another writer holds it.
     void Lock();
+    // Takes the lock without waiting; false while another process holds it.
+    bool TryLock();
+    // TryLock, again and again for up to grace.
+    bool TryLockFor(std::chrono::milliseconds grace);
+    // The lock file, opened for writing or else for reading, made when missing; -1 with errno
+    // EACCES when this process may open it neither way.
+    int OpenLock() const;
+    // Removes a lock file this process may not open, once nobody holds it (true; false while
+    // held). Throws "Permission denied" when this process may not write the target.
+    bool RemoveUnopenableLock();
     bool LockIsCurrent() const;
     // A name beside the target for a file of this writer, which a later writer removes as a
     // leftover once this process has ended.
     std::string HiddenName();
     void CreateTemp();
+    // Closes and removes the temporary file, if any.
+    void DropTemp();
     // Throws "Permission denied" for a target this process may not write; gives the new file
     // the target's mode, owner and group.
     void MatchTarget();
+    void MatchTarget(const struct stat& old);
     TargetContent ReadTarget(std::int64_t maxSize);
     // Whether the file at a name of the folder holds what the last ReadTarget read.
     bool HoldsWhatWasRead(const std::string& name) const;
@@ -131,6 +163,10 @@ class FileReplacement {
     int fd_ = -1;
     // What the last ReadTarget found (none: missing); unset for a writer that never read.
     std::optional<std::optional<std::string>> read_;
+    // The access of the file the last ReadTarget read, and of the file the temporary file took
+    // its access from (none: it was made for a new file, or for a link the rename replaces).
+    Access readAccess_{};
+    std::optional<Access> tempAccess_;
 };
 
 // Told when a writer starts waiting for a busy lock (true) and when it stops (false), so that a
@@ -140,6 +176,8 @@ void SetLockWaitHandler(std::function<void(bool waiting)> handler);
 
 // Test hooks, called in the writer's thread: folderOpening just before a writer opens the
 // target's folder; waiting when a writer finds the lock held and is about to wait for it;
+// tempCreated just after a writer created its temporary file, before it gives it the access of
+// the file it replaces;
 // appended after each Append with the bytes written so far; renaming just before the rename,
 // after the last check of the lock; replaced just after the rename, before the file it replaced
 // is compared with the one read. Empty functions remove them; lockGrace replaces kLockGrace;
@@ -148,6 +186,7 @@ void SetLockWaitHandler(std::function<void(bool waiting)> handler);
 struct FileReplacementHooks {
     std::function<void(const std::string& target)> folderOpening;
     std::function<void(const std::string& target)> waiting;
+    std::function<void(const std::string& target)> tempCreated;
     std::function<void(const std::string& target, std::size_t written)> appended;
     std::function<void(const std::string& target)> renaming;
     std::function<void(const std::string& target)> replaced;

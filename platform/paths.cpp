@@ -178,8 +178,8 @@ bool DescriptorInsideDrivesRoot(int fd) {
     OwnedFd up;
     for (int level = 0; level < PATH_MAX / 2; ++level) {
         if (SameFile(here, root)) return true;
-        const int parent = ::openat(level == 0 ? fd : up.get(), "..",
-                                    O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int parent =
+            ::openat(level == 0 ? fd : up.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (parent < 0) return false;
         up.Reset(parent);
         struct stat above {};

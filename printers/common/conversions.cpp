@@ -1,13 +1,14 @@
 #include "printers/common/conversions.h"
 
-#include <optional>
-
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/settings.h"
 
 namespace printers {
@@ -73,20 +74,27 @@ double FieldValue(std::string_view text) {
 
 namespace {
 
-// Digits of |value| at 15 significant digits as plain decimal text (no sign).
+// Digits of |value| at 15 significant digits as plain decimal text (no sign). A value that is not
+// finite has no digits: it raises Overflow, so the statement that wanted its text fails.
 std::string PlainDigits(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    std::string s(buf);
-    auto e = s.find('e');
-    int exp = std::atoi(s.c_str() + e + 1);
+    if (!std::isfinite(value))
+        throw platform::RunError(platform::kErrOverflow,
+                                 platform::ErrorDescription(platform::kErrOverflow));
+    // d.dddddddddddddde-ddd: 21 characters at most, "." whatever the locale.
+    char buf[32];
+    const auto written =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
+    const std::string_view s(buf, static_cast<std::size_t>(written.ptr - buf));
+    const std::size_t e = s.find('e');
+    int exp = 0;
+    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp);
     std::string digits;
-    for (std::size_t k = 0; k < e; ++k)
-        if (s[k] != '.') digits += s[k];
+    for (const char c : s.substr(0, e))
+        if (c != '.') digits += c;
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     if (digits == "0") return "0";
     if (exp >= 0) {
-        std::size_t intLen = static_cast<std::size_t>(exp) + 1;
+        const std::size_t intLen = static_cast<std::size_t>(exp) + 1;
         if (digits.size() <= intLen) return digits + std::string(intLen - digits.size(), '0');
         return digits.substr(0, intLen) + "." + digits.substr(intLen);
     }

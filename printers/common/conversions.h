@@ -21,7 +21,8 @@ double FieldValue(std::string_view text);
 std::optional<double> FieldNumber(std::string_view text);
 
 // A double rounded to 15 significant digits in plain notation, without trailing zeros, with the
-// given decimal separator ("0,5", "1234", "-12,25").
+// given decimal separator ("0,5", "1234", "-12,25"). A value that is not finite (a sum that
+// overflowed) has no text: both functions throw platform::RunError Overflow for it.
 std::string NumberText(double value, char decimalSeparator);
 
 // The same digits with "." always, a blank before values >= 0 and "-" before negative ones, and

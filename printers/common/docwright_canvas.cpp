@@ -62,4 +62,8 @@ void DocwrightCanvas::EndSpace() {
     Trapped([&] { doc_.EndSpace(); });
 }
 
+void DocwrightCanvas::Fail(const platform::RunError& error) {
+    Trapped([&] { throw error; });
+}
+
 }  // namespace printers

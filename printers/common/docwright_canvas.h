@@ -32,6 +32,7 @@ class DocwrightCanvas : public FormCanvas {
     void DrawText(float x, float y, const std::string& text, std::int32_t align) override;
     void BeginSpace(float x, float y, float scaleX, float scaleY, float angle) override;
     void EndSpace() override;
+    void Fail(const platform::RunError& error) override;
 
     // How many calls failed, and the first failure as "number description (source)".
     int failures() const { return failures_; }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/error.h"
+
 namespace printers {
 
 class FormCanvas {
@@ -25,6 +27,10 @@ class FormCanvas {
     virtual void DrawText(float x, float y, const std::string& text, std::int32_t align) = 0;
     virtual void BeginSpace(float x, float y, float scaleX, float scaleY, float angle) = 0;
     virtual void EndSpace() = 0;
+
+    // A statement of the printer's own failed (a text it could not make, such as a total that is
+    // not finite): handled as a failing drawing call is, the statement skipped or the run stopped.
+    virtual void Fail(const platform::RunError& error) = 0;
 };
 
 }  // namespace printers

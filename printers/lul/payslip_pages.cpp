@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/error.h"
 #include "printers/common/conversions.h"
 #include "printers/common/printer_run.h"
 
@@ -108,26 +109,32 @@ constexpr TaxLine kTaxAfter[] = {
     {21.5f, nullptr, 256, 257, true, 17},
 };
 
-// The summary's lines from 17.3 to 20.3: label (literal or employee field) and company slot.
+// The summary's lines from 17.3 to 20.3: label (literal or employee field), company slot, and
+// the total as a failure names it.
 struct SummaryLine {
     float y;
     const char* label;
     int labelField;
     int slot;
+    const char* name;
 };
 constexpr SummaryLine kSummaryLines[] = {
-    {17.3f, "RIT.PREVIDENZIALI", 0, 7},
-    {17.6f, "IMPONIBILE FISCALE", 0, 8},
-    {17.9f, "IRPEF LORDA", 0, 9},
-    {18.2f, "DETRAZIONI", 0, 10},
-    {18.5f, "IRPEF NETTA", 0, 11},
-    {18.8f, nullptr, 0, 12},
-    {19.1f, "IMPONIB.TFR/TASS.SEP.", 0, 13},
-    {19.4f, "IRPEF TFR/TASS.SEP.", 0, 14},
-    {19.7f, nullptr, 252, 15},
-    {20.0f, nullptr, 254, 16},
-    {20.3f, nullptr, 256, 17},
+    {17.3f, "RIT.PREVIDENZIALI", 0, 7, "RIT.PREVIDENZIALI"},
+    {17.6f, "IMPONIBILE FISCALE", 0, 8, "IMPONIBILE FISCALE"},
+    {17.9f, "IRPEF LORDA", 0, 9, "IRPEF LORDA"},
+    {18.2f, "DETRAZIONI", 0, 10, "DETRAZIONI"},
+    {18.5f, "IRPEF NETTA", 0, 11, "IRPEF NETTA"},
+    {18.8f, nullptr, 0, 12, "CONG.IRPEF"},
+    {19.1f, "IMPONIB.TFR/TASS.SEP.", 0, 13, "IMPONIB.TFR/TASS.SEP."},
+    {19.4f, "IRPEF TFR/TASS.SEP.", 0, 14, "IRPEF TFR/TASS.SEP."},
+    {19.7f, nullptr, 252, 15, "totale del campo 253"},
+    {20.0f, nullptr, 254, 16, "totale del campo 255"},
+    {20.3f, nullptr, 256, 17, "totale del campo 257"},
 };
+
+// The totals of both pages that no label names.
+const char* const kDeductionsTotal = "totale trattenute";
+const char* const kEarningsTotal = "totale competenze";
 
 const char* const kCreditLabel = "CONG.IRPEF A CREDITO";
 const char* const kDebitLabel = "CONG.IRPEF A DEBITO";
@@ -173,6 +180,18 @@ std::string PayslipPages::Number(double value) const {
     return printers::NumberText(value, separator_);
 }
 
+template <class MakeText>
+void PayslipPages::Total(float x, float y, int size, const std::string& what, MakeText makeText) {
+    std::string text;
+    try {
+        text = makeText();
+    } catch (const platform::RunError& e) {
+        canvas_.Fail(platform::RunError(e.number(), e.description(), what + page_));
+        return;
+    }
+    Text(x, y, size, text);
+}
+
 void PayslipPages::Text(float x, float y, int size, const std::string& text) {
     if (size != size_) {
         canvas_.SetFont("CourierNew", static_cast<float>(size), 1, 0);
@@ -202,6 +221,10 @@ void PayslipPages::CompanyBlock(bool employeePage, const EmployeeFields& employe
 }
 
 void PayslipPages::EmployeePage(const EmployeeFields& e) {
+    std::string name = e[1];
+    name.erase(name.find_last_not_of(' ') + 1);
+    page_ =
+        " del dipendente " + std::to_string(++employeeNumber_) + " " + printers::QuotedBytes(name);
     CompanyBlock(true, e);
     for (const Placement& p : kEmployeeTop) Text(p.x, p.y, p.size, Pick(p, header_, e));
     Text(15.4f, 2.3f, 9, Number(FieldValue(e[12])));
@@ -218,7 +241,7 @@ void PayslipPages::EmployeePage(const EmployeeFields& e) {
         payTotal += FieldValue(e[202 + 2 * k]);
     }
     Text(17.5f, 6.2f, 9, "Totale paga");
-    Text(17.9f, 6.5f, 9, PayTotalText(payTotal));
+    Total(17.9f, 6.5f, 9, "Totale paga", [&] { return PayTotalText(payTotal); });
 
     // Pay rows; every row is drawn, empty ones too.
     double earnings = 0, deductions = 0;
@@ -264,8 +287,8 @@ void PayslipPages::EmployeePage(const EmployeeFields& e) {
 
     company_[1] += deductions;
     company_[2] += earnings;
-    Text(13.6f, 22.6f, 9, Number(deductions));
-    Text(17.1f, 22.6f, 9, Number(earnings));
+    Total(13.6f, 22.6f, 9, kDeductionsTotal, [&] { return Number(deductions); });
+    Total(17.1f, 22.6f, 9, kEarningsTotal, [&] { return Number(earnings); });
     company_[3] += FieldValue(e[279]);
     company_[4] += FieldValue(e[280]);
     company_[5] += FieldValue(e[276]);
@@ -275,6 +298,7 @@ void PayslipPages::EmployeePage(const EmployeeFields& e) {
 }
 
 void PayslipPages::SummaryPage(const EmployeeFields& e, int issued) {
+    page_ = " del cedolino riepilogativo";
     CompanyBlock(false, e);
     Text(13.1f, 25.2f, 9, header_[9]);
     Text(16.8f, 25.2f, 9, header_[10]);
@@ -283,7 +307,8 @@ void PayslipPages::SummaryPage(const EmployeeFields& e, int issued) {
     Text(18.3f, 5.1f, 9, Number(pageNumberValue_ + 1));
     Text(2.9f, 17.0f, 9, "IMPONIBILE PREVID.");
     // ",00" completes only a whole total: after cents it would read as a second fraction.
-    Text(7.2f, 17.0f, 9, SignedWithCents(company_[6], ",00"));
+    Total(7.2f, 17.0f, 9, "IMPONIBILE PREVID.",
+          [&] { return SignedWithCents(company_[6], ",00"); });
     for (const SummaryLine& l : kSummaryLines) {
         std::string label;
         if (l.label)
@@ -293,15 +318,16 @@ void PayslipPages::SummaryPage(const EmployeeFields& e, int issued) {
         else
             label = company_[12] > 0 ? kCreditLabel : kDebitLabel;
         Text(2.9f, l.y, 9, label);
-        Text(7.4f, l.y, 9, Number(company_[l.slot]));
+        Total(7.4f, l.y, 9, l.name, [&] { return Number(company_[l.slot]); });
     }
-    Text(13.6f, 22.6f, 9, Number(company_[1]));
-    Text(17.1f, 22.6f, 9, Number(company_[2]));
-    Text(15.9f, 23.7f, 12, SignedWithCents(company_[5], ".00"));
+    Total(13.6f, 22.6f, 9, kDeductionsTotal, [&] { return Number(company_[1]); });
+    Total(17.1f, 22.6f, 9, kEarningsTotal, [&] { return Number(company_[2]); });
+    Total(15.9f, 23.7f, 12, "totale del campo 276",
+          [&] { return SignedWithCents(company_[5], ".00"); });
     Text(4.0f, 24.0f, 9, header_[12]);
     Text(5.8f, 24.0f, 9, e[281]);
-    Text(8.3f, 24.0f, 9, Number(company_[3]));
-    Text(10.7f, 24.0f, 9, Number(company_[4]));
+    Total(8.3f, 24.0f, 9, "totale del campo 279", [&] { return Number(company_[3]); });
+    Total(10.7f, 24.0f, 9, "totale del campo 280", [&] { return Number(company_[4]); });
     canvas_.EndPage();
 }
 

@@ -19,7 +19,8 @@ double RoundToCents(double value);
 std::string PadLeft(const std::string& text, std::size_t width);
 
 // The pay total as printed: rounded to cents, signed number text, ".00" after a whole number,
-// filled to nine characters ("  1500.00", "    300.5").
+// filled to nine characters ("  1500.00", "    300.5"). A total whose rounding overflows (from
+// about 1.8E305 up) has no text: RunError Overflow.
 std::string PayTotalText(double total);
 
 // Totals collected over the employee pages, slots 1-17 (slot 1 deductions, 2 earnings, 3-17 the
@@ -31,7 +32,8 @@ class PayslipPages {
     PayslipPages(printers::FormCanvas& canvas, std::string templatePath, char decimalSeparator,
                  const HeaderFields& header);
 
-    // Draws one employee's page and adds its figures to the company totals.
+    // Draws one employee's page and adds its figures to the company totals. Employees are
+    // numbered from 1 in the order their pages are drawn.
     void EmployeePage(const EmployeeFields& employee);
 
     // Draws the summary page. lastEmployee is the last employee printed (blank when none was);
@@ -45,6 +47,10 @@ class PayslipPages {
     void Turned(float x, float y, const std::string& text);
     void CompanyBlock(bool employeePage, const EmployeeFields& employee);
     std::string Number(double value) const;
+    // Draws the text of a total the printer computed. A total without text (not finite) fails
+    // its statement: the canvas is told which total of which page, and nothing is drawn.
+    template <class MakeText>
+    void Total(float x, float y, int size, const std::string& what, MakeText makeText);
 
     printers::FormCanvas& canvas_;
     std::string templatePath_;
@@ -52,7 +58,9 @@ class PayslipPages {
     HeaderFields header_;  // a copy: callers may pass a temporary
     CompanyTotals company_{};
     double pageNumberValue_ = 0;
-    int size_ = 0;  // the font size last set on the canvas
+    int employeeNumber_ = 0;  // of the page being drawn
+    std::string page_;        // the page being drawn, as a failure names it
+    int size_ = 0;            // the font size last set on the canvas
 };
 
 }  // namespace lul

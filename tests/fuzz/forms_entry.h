@@ -1,6 +1,7 @@
 // Entry point of the form-record harness and its regression replay: the bytes as the data file of
-// each form printer (the DM10 return, the deductions, severance-pay and privacy-notice files), cut
-// into that printer's records and fields and drawn onto a canvas that checks every call.
+// each form printer (the DM10 return, the deductions, severance-pay and privacy-notice files, the
+// payslips' header and employee files), cut into that printer's records and fields and drawn onto
+// a canvas that checks every call.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include "printers/deductions/deduction_records.h"
 #include "printers/dm10/dm10_page.h"
 #include "printers/dm10/dm10_record.h"
+#include "printers/lul/payslip_pages.h"
+#include "printers/lul/payslip_records.h"
 #include "printers/privacy/notice_pages.h"
 #include "printers/privacy/notice_records.h"
 #include "printers/tfr/severance_pages.h"
@@ -21,15 +24,19 @@
 namespace formsfuzz {
 
 // Checks what a page receives: pages begun and ended in pairs, texts no longer than the widest
-// joined line of a form, positions on an A4 page.
+// joined line of a form, positions on an A4 page. The payslips also turn texts in spaces of their
+// own, write the digits of totals (at most those of the least double above 0, with a sign), and
+// fail the statement of a total that is not finite.
 class CheckingCanvas : public printers::FormCanvas {
   public:
+    explicit CheckingCanvas(bool payslips = false) : payslips_(payslips) {}
+
     void BeginPage() override {
         if (open_) std::abort();
         open_ = true;
     }
     void EndPage() override {
-        if (!open_) std::abort();
+        if (!open_ || turned_) std::abort();
         open_ = false;
     }
     bool ImportPage(const std::string& fileName, std::int32_t page, float, float) override {
@@ -41,14 +48,29 @@ class CheckingCanvas : public printers::FormCanvas {
         if (size < 7 || size > 12) std::abort();
     }
     void DrawText(float x, float y, const std::string& text, std::int32_t) override {
-        if (!open_ || x < 0 || x > 21 || y < 0 || y > 29.7f || text.size() > 160) std::abort();
+        if (!open_ || x < 0 || x > 21 || y < 0 || y > 29.7f ||
+            text.size() > (payslips_ ? 341u : 160u))
+            std::abort();
     }
-    void BeginSpace(float, float, float, float, float) override { std::abort(); }
-    void EndSpace() override { std::abort(); }
+    void BeginSpace(float, float, float, float, float) override {
+        if (!payslips_ || !open_ || turned_) std::abort();
+        turned_ = true;
+    }
+    void EndSpace() override {
+        if (!turned_) std::abort();
+        turned_ = false;
+    }
+    void Fail(const platform::RunError& error) override {
+        if (!payslips_ || !open_ || error.number() != platform::kErrOverflow ||
+            error.source().empty())
+            std::abort();
+    }
     bool closed() const { return !open_; }
 
   private:
+    bool payslips_;
     bool open_ = false;
+    bool turned_ = false;
 };
 
 // The record n (1-based) of a file of fixed-length records: shorter at the end, empty past it.
@@ -76,6 +98,17 @@ inline void FormRecords(const std::uint8_t* data, std::size_t size) {
     for (std::size_t n = 2; n <= 4; ++n)
         privacy::DrawNotice(canvas, drive, company, privacy::CutEmployee(Record(file, 300, n)));
     if (!canvas.closed()) std::abort();
+
+    CheckingCanvas payslipCanvas(true);
+    lul::PayslipPages payslips(payslipCanvas, "C:\\\\qorm\\formbank\\ced1.pdf", ',',
+                               lul::CutHeader(Record(file, 1500, 1)));
+    lul::EmployeeFields last;
+    for (std::size_t n = 1; n <= 4; ++n) {
+        last = lul::CutEmployee(Record(file, 3000, n));
+        payslips.EmployeePage(last);
+    }
+    payslips.SummaryPage(last, 4);
+    if (!payslipCanvas.closed()) std::abort();
 }
 
 }  // namespace formsfuzz

@@ -1,10 +1,14 @@
 // Whole-file replacement between real processes: two writers whose lock was taken from under one
 // of them, and writers killed outright, on a file system with an atomic exchange and on one that
-// takes no rename flags.
+// takes no rename flags; accounts of one office that share a table by group, whoever made its
+// lock file, and a new file that nobody opens who may not open the one it replaces.
 #include "platform/file_replacement.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +21,10 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "tests/support/other_user.h"
 #include "tests/support/paused_child.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/umask_setting.h"
 
 namespace {
 
@@ -168,6 +174,279 @@ TEST_F(FileReplacementTest, AWriterKilledAnywhereLeavesAWholeFile) {
             EXPECT_EQ(Names(dir_.path()),
                       (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
         }
+    }
+}
+
+// An office that shares its tables by group: accounts A and B in the group, C outside it.
+struct Account {
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+constexpr gid_t kOffice = 4100;
+const Account kA{"A", 4101, 4101, {kOffice}};
+const Account kB{"B", 4102, 4102, {kOffice}};
+const Account kC{"C", 4103, 4103, {}};
+const Account kRoot{"root", 0, 0, {}};
+
+// The office's folder (2775, root's, of the office's group) and its table banca.dat (664, A's),
+// and a descriptor of the folder for the accounts' processes, which reach it relative to it.
+class SharedFolderTest : public FileReplacementTest {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as the office's accounts";
+        ASSERT_TRUE(fs::create_directory(office_));
+        ASSERT_EQ(::chown(office_.c_str(), 0, kOffice), 0);
+        ASSERT_EQ(::chmod(office_.c_str(), 02775), 0);
+        folder_ = ::open(office_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder_, 0);
+        std::ofstream(table_) << "old\n";
+        ASSERT_EQ(::chown(table_.c_str(), kA.uid, kOffice), 0);
+        ASSERT_EQ(::chmod(table_.c_str(), 0664), 0);
+    }
+    void TearDown() override {
+        if (folder_ >= 0) ::close(folder_);
+        FileReplacementTest::TearDown();
+    }
+
+    // Runs body in a process of the account's own, in the office's folder, with the umask given;
+    // "" when body returned 0, else how the process ended.
+    template <class Body>
+    std::string As(const Account& who, Body body, mode_t mask = 022) {
+        testsupport::PausedChild child([&](testsupport::PausedChild& self) {
+            ::umask(mask);
+            if (::fchdir(folder_) != 0 || !testsupport::BecomeUser(who.uid, who.gid, who.groups))
+                return 90;
+            return body(self);
+        });
+        return child.Finish();
+    }
+
+    // Adds the account's line to the table; "" when saved, "exited with 70" when refused as
+    // "Permission denied".
+    std::string SaveAs(const Account& who, mode_t mask = 022) {
+        return As(
+            who,
+            [&](testsupport::PausedChild&) {
+                try {
+                    return AddLine("banca.dat", std::string(who.name) + "\n") ? 0 : 1;
+                } catch (const platform::RunError& e) {
+                    return e.number();
+                }
+            },
+            mask);
+    }
+
+    // Puts a lock file as an earlier program or another account left it.
+    void PutLock(uid_t owner, gid_t group, mode_t mode) {
+        std::ofstream{lock_};
+        ASSERT_EQ(::chown(lock_.c_str(), owner, group), 0);
+        ASSERT_EQ(::chmod(lock_.c_str(), mode), 0);
+    }
+
+    const std::string office_ = (dir_ / "office").string();
+    const std::string table_ = office_ + "/banca.dat";
+    const std::string lock_ = office_ + "/.banca.dat.lock";
+    int folder_ = -1;
+};
+
+// Whoever saved first, whatever lock file an earlier program, root or an account outside the group
+// left, and whatever the umask, each account of the group that may write the table saves it after
+// the other, both ways; the table keeps its mode and group. A lock file that a saver may open
+// serves as it stands, and so does every lock file once the table was saved. An outsider's attempt
+// is refused and leaves nothing behind that could shut the group out.
+TEST_F(SharedFolderTest, EveryAccountThatMayWriteATableSavesItWhoeverMadeItsLock) {
+    struct Case {
+        const char* before;
+        std::function<void()> make;
+        std::vector<const Account*> savers;
+        mode_t mask = 022;
+        bool lockStays = false;  // the lock file made before serves as it stands
+    };
+    const Case cases[] = {
+        {"nothing: A saves first", [] {}, {&kA, &kB, &kA, &kB}},
+        {"nothing: B saves first", [] {}, {&kB, &kA, &kB}},
+        {"root saves first", [] {}, {&kRoot, &kB, &kA}},
+        {"nothing, a private umask", [] {}, {&kA, &kB, &kA}, 077},
+        {"an outsider was refused, in a folder it may write in",
+         [&] {
+             ASSERT_EQ(::chmod(office_.c_str(), 02777), 0);
+             EXPECT_EQ(SaveAs(kC), "exited with 70");
+             EXPECT_FALSE(fs::exists(lock_)) << "the refused attempt left a lock file";
+             ASSERT_EQ(::chmod(office_.c_str(), 02775), 0);
+         },
+         {&kB, &kA}},
+        {"a lock of A's own group, 644",
+         [&] { PutLock(kA.uid, kA.gid, 0644); },
+         {&kB, &kA},
+         022,
+         true},
+        {"a lock of root's, 644", [&] { PutLock(0, 0, 0644); }, {&kA, &kB}, 022, true},
+        {"a lock of A's, 600", [&] { PutLock(kA.uid, kA.gid, 0600); }, {&kB, &kA}},
+        {"a lock of root's, 600", [&] { PutLock(0, 0, 0600); }, {&kA, &kB}},
+        {"a lock of an outsider's, 600", [&] { PutLock(kC.uid, kC.gid, 0600); }, {&kB, &kA}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        fs::remove(lock_);
+        std::ofstream(table_, std::ios::trunc) << "old\n";
+        c.make();
+        std::string expected = "old\n";
+        ino_t lock = 0;
+        if (c.lockStays) {
+            struct stat st {};
+            ASSERT_EQ(::stat(lock_.c_str(), &st), 0);
+            lock = st.st_ino;
+        }
+        for (const Account* who : c.savers) {
+            SCOPED_TRACE(std::string("saved by ") + who->name);
+            EXPECT_EQ(SaveAs(*who, c.mask), "");
+            expected += std::string(who->name) + "\n";
+            EXPECT_EQ(ReadBytes(table_), expected);
+            struct stat st {};
+            ASSERT_EQ(::stat(lock_.c_str(), &st), 0);
+            if (lock != 0) {
+                EXPECT_EQ(st.st_ino, lock) << "the lock file was made anew";
+            }
+            lock = st.st_ino;
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(table_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0664u) << std::oct << (st.st_mode & 07777);
+        // The owner is the last saver: only root gives a file away.
+        EXPECT_EQ(st.st_uid, c.savers.back()->uid);
+        EXPECT_EQ(st.st_gid, kOffice);
+        EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+    }
+}
+
+// A lock file that B may not open, held by the writer it belongs to: B waits for it like for any
+// busy lock, and takes over only once it is let go.
+TEST_F(SharedFolderTest, AnUnopenableLockIsTakenOverOnlyOnceItsHolderLetsGo) {
+    PutLock(0, 0, 0600);
+    struct stat held {};
+    ASSERT_EQ(::stat(lock_.c_str(), &held), 0);
+    const int holder = ::open(lock_.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    testsupport::PausedChild b([&](testsupport::PausedChild& self) {
+        ::close(holder);  // the lock stays the test's alone
+        ::umask(022);
+        if (::fchdir(folder_) != 0 || !testsupport::BecomeUser(kB.uid, kB.gid, kB.groups))
+            return 90;
+        platform::FileReplacementHooks hooks;
+        hooks.waiting = [&](const std::string&) { self.Pause(); };
+        platform::SetFileReplacementHooks(hooks);
+        try {
+            return AddLine("banca.dat", "B\n") ? 0 : 1;
+        } catch (const platform::RunError& e) {
+            return e.number();
+        }
+    });
+    const bool waited = b.WaitForPause();
+    struct stat now {};
+    EXPECT_EQ(::stat(lock_.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, held.st_ino) << "the held lock was replaced";
+    ::close(holder);
+    EXPECT_TRUE(waited) << "B did not wait for the lock's holder";
+    EXPECT_EQ(b.Finish(), "");
+    EXPECT_EQ(ReadBytes(table_), "old\nB\n");
+}
+
+// The temporary files that a writer killed before its rename left are removed, before the next
+// save, also by an account that may open the lock file for reading only.
+TEST_F(SharedFolderTest, LeftoversAreRemovedThroughALockOpenForReading) {
+    PutLock(kA.uid, kA.gid, 0644);
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string leftover = ".banca.dat." + std::to_string(ended) + "-0.new";
+    std::ofstream(office_ + "/" + leftover) << "half";
+    ASSERT_EQ(::chown((office_ + "/" + leftover).c_str(), kA.uid, kOffice), 0);
+    EXPECT_EQ(As(kB,
+                 [](testsupport::PausedChild&) {
+                     platform::RemoveReplacementLeftovers("banca.dat");
+                     return 0;
+                 }),
+              "");
+    EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+}
+
+// Whether an account may open, for reading, the temporary file that a writer of the office's
+// folder is writing now.
+bool MayOpenTheNewFile(const Account& who, int folder) {
+    std::string temp;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd/" + std::to_string(folder))) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".banca.dat.", 0) == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".new") == 0)
+            temp = name;
+    }
+    EXPECT_FALSE(temp.empty()) << "no temporary file";
+    testsupport::PausedChild child([&](testsupport::PausedChild&) {
+        if (::fchdir(folder) != 0 || !testsupport::BecomeUser(who.uid, who.gid, who.groups))
+            return 90;
+        const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW);
+        return fd >= 0 ? 0 : errno == EACCES ? 1 : 91;
+    });
+    const std::string ended = child.Finish();
+    EXPECT_TRUE(ended == "" || ended == "exited with 1") << ended;
+    return ended.empty();
+}
+
+// Root saves the table: from the moment its new file exists, through every piece written into it,
+// to its rename, an account that may not open the table never opens the new file; one that may
+// open the table may open it once it has the table's access. A table made private after the new
+// file took its access gives its bytes to a new file made private in turn.
+TEST_F(SharedFolderTest, TheNewFileIsNeverOpenToAnyoneTheTableIsNot) {
+    struct Case {
+        mode_t mode;
+        const Account* who;
+        // Whether the account opens the new file at its creation, after each of two pieces and
+        // before the rename.
+        std::vector<bool> opens;
+        mode_t madePrivate = 0;  // the table's mode from just after the new file's creation
+    };
+    const Case cases[] = {
+        {0600, &kB, {false, false, false, false}},
+        {0600, &kC, {false, false, false, false}},
+        {0640, &kB, {false, true, true, true}},
+        {0640, &kC, {false, false, false, false}},
+        {0660, &kB, {false, true, true, true}},
+        {0664, &kC, {false, true, true, true}},
+        {0664, &kC, {false, false, false, false, false}, 0600},
+    };
+    const testsupport::UmaskSetting usual(022);
+    for (const Case& c : cases) {
+        std::ostringstream trace;
+        trace << c.who->name << ", table " << std::oct << c.mode << " then " << c.madePrivate;
+        SCOPED_TRACE(trace.str());
+        ASSERT_EQ(::chmod(table_.c_str(), c.mode), 0);
+        std::vector<bool> opened;
+        const auto look = [&](const std::string&) {
+            opened.push_back(MayOpenTheNewFile(*c.who, folder_));
+        };
+        platform::FileReplacementHooks hooks;
+        hooks.tempCreated = [&](const std::string& target) {
+            look(target);
+            if (c.madePrivate != 0 && opened.size() == 1) ::chmod(table_.c_str(), c.madePrivate);
+        };
+        hooks.appended = [&](const std::string& target, std::size_t) { look(target); };
+        hooks.renaming = look;
+        platform::SetFileReplacementHooks(hooks);
+        platform::FileReplacement writer(table_, 0666);
+        ASSERT_TRUE(writer.Rewrite(1 << 20, [&](const platform::TargetContent& now) {
+            writer.Append(now.bytes);
+            writer.Append("root\n");
+            return true;
+        }));
+        platform::SetFileReplacementHooks({});
+        EXPECT_EQ(opened, c.opens);
+        struct stat st {};
+        ASSERT_EQ(::stat(table_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.madePrivate != 0 ? c.madePrivate : c.mode);
     }
 }
 

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <optional>
 
 #include "platform/error.h"
 #include "platform/file_replacement.h"
@@ -137,9 +136,7 @@ TEST_F(InputFileTest, NothingOutsideTheDrivesAndNoFifoIsEverOpened) {
     fs::create_symlink(outside / "giro", Qorm("giro"));
     fs::create_symlink("/dev/null", Qorm("nulla"));
 
-    const auto read = [](const char* path) {
-        return [path] { platform::OpenInput(path); };
-    };
+    const auto read = [](const char* path) { return [path] { platform::OpenInput(path); }; };
     // The writer follows a link at its target's name as a reader does.
     const auto rewrite = [this](const char* name) {
         return [this, name] {

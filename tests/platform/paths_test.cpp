@@ -158,15 +158,13 @@ TEST_F(PathsTest, AnOpenFolderIsInsideWhereverItStandsWithinTheDrives) {
     const Case cases[] = {
         {"as opened", bank, [] {}, true},
         {"the drives root itself", root_, [] {}, true},
-        {"swapped for a copy",
-         bank,
+        {"swapped for a copy", bank,
          [&] {
              fs::rename(bank, bank.string() + ".old");
              fs::create_directory(bank);
          },
          true},
-        {"exchanged with another folder",
-         bank,
+        {"exchanged with another folder", bank,
          [&] {
              fs::create_directory(root_ / "c" / "copia");
              ASSERT_EQ(::renameat2(AT_FDCWD, bank.c_str(), AT_FDCWD,
@@ -182,8 +180,8 @@ TEST_F(PathsTest, AnOpenFolderIsInsideWhereverItStandsWithinTheDrives) {
          true},
         // Nothing can be made or opened in it any more: it is no way out.
         {"removed", bank, [&] { fs::remove(bank); }, true},
-        {"moved out of the drives root", bank,
-         [&] { fs::rename(bank, outside / "FormBank"); }, false},
+        {"moved out of the drives root", bank, [&] { fs::rename(bank, outside / "FormBank"); },
+         false},
         {"outside", outside / "sub", [] {}, false},
         {"reached through a link out of the root", root_ / "c" / "fuori" / "sub", [] {}, false},
     };

@@ -440,7 +440,8 @@ TEST_F(UsersTest, AFileThisSystemUserMayNotReadIsNoDamage) {
         messages_->shown.clear();
         // Runs as nobody in a child process, which ends with 0 when all went as it should.
         auto asAnotherUser = [&] {
-            bool ok = testsupport::BecomeNobodyWithin(root_.c_str());
+            bool ok = ::chdir(root_.c_str()) == 0 &&
+                      testsupport::BecomeUser(testsupport::kNobody, testsupport::kNoGroup);
             setenv("QORM_DRIVES", "drives", 1);
             setenv("QORM_SETTINGS", "settings.conf", 1);
             platform::Settings::Reload();
@@ -455,11 +456,11 @@ TEST_F(UsersTest, AFileThisSystemUserMayNotReadIsNoDamage) {
                  !records::Login(files, u, 1, "Pw1", PasswordCase::kExact);
             u.NewPassword[3] = "Nuova";
             ok = ok && !records::SaveUsers(files, u, reply);
-            ok = ok && Texts() == std::vector<std::string>{
-                                      "Il file c:\\wqorm\\user.dat " + problem + advice,
-                                      "Conferma ",
-                                      "Il file c:\\wqorm\\user.dat " + problem +
-                                          " e non viene riscritto" + advice};
+            ok =
+                ok && Texts() == std::vector<std::string>{
+                                     "Il file c:\\wqorm\\user.dat " + problem + advice, "Conferma ",
+                                     "Il file c:\\wqorm\\user.dat " + problem +
+                                         " e non viene riscritto" + advice};
             for (const auto& t : Texts()) std::cerr << t << "\n";
             std::exit(ok ? 0 : 1);
         };
@@ -470,6 +471,44 @@ TEST_F(UsersTest, AFileThisSystemUserMayNotReadIsNoDamage) {
         EXPECT_EQ(st.st_uid, 0u);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
+}
+
+// An account's user file that root's desktop saved once is saved by the account's own desktop
+// afterwards: the lock file root made beside it is the account's, as the file is.
+TEST_F(UsersTest, AnAccountSavesItsFileAfterRootSavedIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save another account's file";
+    constexpr uid_t kAccount = 4101;
+    UserTable saved = SampleTable();
+    ASSERT_TRUE(records::SaveUsers(files, saved, reply));
+    for (const std::string& dir : {root_, root_ + "/drives", OnC("")})
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    for (const std::string& path : {OnC("wqorm"), UserFile()})
+        ASSERT_EQ(chown(path.c_str(), kAccount, kAccount), 0);
+    std::filesystem::remove(OnC("wqorm/.user.dat.lock"));
+    UserTable u;
+    records::LoadUsers(files, u);
+    u.NewPassword[2] = "DiRoot";
+    ASSERT_TRUE(records::SaveUsers(files, u, reply));
+    struct stat lock {};
+    ASSERT_EQ(stat(OnC("wqorm/.user.dat.lock").c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_uid, kAccount);
+    messages_->shown.clear();
+
+    // Runs as the account in a child process, which ends with 0 when all went as it should.
+    auto asTheAccount = [&] {
+        bool ok = testsupport::BecomeWhoCanStillReachTheTestFolder(kAccount, kAccount);
+        UserTable mine;
+        records::LoadUsers(files, mine);
+        mine.NewPassword[2] = "Mia";
+        ok = ok && records::SaveUsers(files, mine, reply);
+        ok = ok && Texts() == std::vector<std::string>{"Conferma "};
+        for (const auto& t : Texts()) std::cerr << t << "\n";
+        std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(asTheAccount(), ::testing::ExitedWithCode(0), "");
+    records::LoadUsers(files, u);
+    EXPECT_TRUE(records::PasswordMatches(u, 2, "Mia", PasswordCase::kExact));
+    EXPECT_FALSE(records::PasswordMatches(u, 2, "DiRoot", PasswordCase::kExact));
 }
 
 TEST_F(UsersTest, LegacyValuesAreCutAsStored) {

@@ -5,11 +5,11 @@
 
 #include "platform/file_replacement.h"
 #include "records/record_files.h"
-#include "ui/ansi_text.h"
 #include "records/users.h"
 #include "shell_env.h"
 #include "tests/support/other_user.h"
 #include "tests/support/umask_setting.h"
+#include "ui/ansi_text.h"
 
 namespace {
 
@@ -277,7 +277,8 @@ TEST_F(StartupTest, AnotherSystemUsersPrivateUserFileIsReportedAsSuch) {
         ASSERT_EQ(chmod(Local(rel).c_str(), 0666), 0);
     messages_->answers = {platform::kYes};
     auto asAnotherUser = [&] {
-        bool ok = testsupport::BecomeNobodyWithin(root_.c_str());
+        bool ok = ::chdir(root_.c_str()) == 0 &&
+                  testsupport::BecomeUser(testsupport::kNobody, testsupport::kNoGroup);
         setenv("QORM_DRIVES", "drives", 1);
         setenv("QORM_SETTINGS", "settings.conf", 1);
         platform::Settings::Reload();

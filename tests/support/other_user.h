@@ -7,18 +7,22 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace testsupport {
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
 
-// Drops root for the user nobody (group nogroup, no other groups), keeping only the right to
+// Drops root for a user (its uid, primary group and other groups), keeping only the right to
 // search folders: the temporary folder that holds the test's drives may be private to root (as
-// mktemp -d makes it), and nobody must still reach the files inside. Writing, and changing a
-// file's mode or group, stay as nobody's. Call it in a child process only.
-inline bool BecomeNobodyWhoCanStillReachTheTestFolder() {
-    if (prctl(PR_SET_KEEPCAPS, 1) != 0 || setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 ||
-        setuid(kNobody) != 0)
+// mktemp -d makes it), and the user must still reach the files inside. That right reads every
+// file too; writing, and changing a file's mode or group, stay as the user's. Call it in a child
+// process only.
+inline bool BecomeWhoCanStillReachTheTestFolder(uid_t uid, gid_t gid,
+                                                const std::vector<gid_t>& groups = {}) {
+    if (prctl(PR_SET_KEEPCAPS, 1) != 0 || setgroups(groups.size(), groups.data()) != 0 ||
+        setgid(gid) != 0 || setuid(uid) != 0)
         return false;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
@@ -28,14 +32,18 @@ inline bool BecomeNobodyWhoCanStillReachTheTestFolder() {
     return syscall(SYS_capset, &header, data) == 0;
 }
 
-// Drops root for the user nobody (group nogroup, no other groups) with no capability left, so
-// that a file private to root is as closed to it as to any other system user. The folders above
-// the test's own may be private to root (TMPDIR under CI): the child first makes `folder`, which
-// nobody may search, its current folder, and from then on names the test's files relative to
-// it. Call it in a child process only.
-inline bool BecomeNobodyWithin(const char* folder) {
-    return ::chdir(folder) == 0 && setgroups(0, nullptr) == 0 && setgid(kNoGroup) == 0 &&
-           setuid(kNobody) == 0;
+// The same as the user nobody (group nogroup, no other groups).
+inline bool BecomeNobodyWhoCanStillReachTheTestFolder() {
+    return BecomeWhoCanStillReachTheTestFolder(kNobody, kNoGroup);
+}
+
+// Drops root for a user of its own uid and primary group, member of the other groups given (an
+// account of an office that shares its files by group), with no capability left: it opens what
+// those ids may open, nothing more. The ids need not exist in /etc/passwd. A test folder inside
+// a folder private to root is out of its reach by path: enter it first (fchdir) and use paths
+// relative to it. Call it in a child process only.
+inline bool BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {}) {
+    return setgroups(groups.size(), groups.data()) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
 }
 
 }  // namespace testsupport

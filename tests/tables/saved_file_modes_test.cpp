@@ -216,12 +216,55 @@ TEST_F(SavedFileModes, AnotherUsersDesktopWritesOnlyWhatItMayWrite) {
         };
         EXPECT_EXIT(asAnotherUser(), ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(ReadBytes(banks) == before, !c.saved);
+        // A refused attempt leaves no lock file that could shut out those who may write.
+        EXPECT_EQ(std::filesystem::exists(Table("tabcom/.banca.dat.lock")), c.saved);
         struct stat st {};
         ASSERT_EQ(::stat(banks.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, c.ownerAfter);
         EXPECT_EQ(st.st_gid, c.groupAfter);
         EXPECT_EQ(st.st_mode & 07777, c.modeAfter) << std::oct << (st.st_mode & 07777);
         EXPECT_TRUE(Temporaries(Table("tabcom")).empty());
+    }
+}
+
+// Two accounts of an office that shares its tables by group (folder 2775, table 664, the usual
+// umask) save a record of one table in turn, after root saved it too: neither is ever refused,
+// and the table keeps its mode and group.
+TEST_F(SavedFileModes, AccountsOfOneGroupSaveATableInTurn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run desktops as the office's accounts";
+    constexpr gid_t kOffice = 4100;
+    const std::string banks = Table("tabcom/banca.dat");
+    for (const std::string& dir : {root_, root_ + "/drives", Local("d"), Local("d/dati")})
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(Table("tabcom").c_str(), 0, kOffice), 0);
+    ASSERT_EQ(::chmod(Table("tabcom").c_str(), 02775), 0);
+    WriteTable(banks, kBankRecLen, {{1, "$VECCHIA"}});
+    ASSERT_EQ(::chown(banks.c_str(), 4101, kOffice), 0);
+    ASSERT_EQ(::chmod(banks.c_str(), 0664), 0);
+    const testsupport::UmaskSetting usual(022);
+    // Saves record 1 with the saver's name; true when saved without a box.
+    const auto save = [&](const std::string& name) {
+        const auto loaded = tables::RecordBytesOf(ReadBytes(banks), kBankRecLen, 1);
+        const auto outcome =
+            tables::SaveRecordIfUnchanged(kBanks, kBankRecLen, 1, loaded, "$BANCA " + name).outcome;
+        for (const auto& t : Texts()) std::cerr << t << "\n";
+        return outcome == tables::RecordSaveOutcome::kSaved && Texts().empty();
+    };
+    ASSERT_TRUE(save("ROOT"));
+    for (const uid_t account : {4101u, 4102u, 4101u, 4102u}) {
+        SCOPED_TRACE("account " + std::to_string(account));
+        const std::string name = std::to_string(account);
+        const auto asAccount = [&] {
+            const bool ok =
+                testsupport::BecomeWhoCanStillReachTheTestFolder(account, account, {kOffice});
+            std::exit(ok && save(name) ? 0 : 1);
+        };
+        EXPECT_EXIT(asAccount(), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(RecordText(banks, kBankRecLen, 1), "$BANCA " + name);
+        struct stat st {};
+        ASSERT_EQ(::stat(banks.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0664u) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_gid, kOffice);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,5 +169,55 @@ TEST(NumberTextCache, AgreesWithTheFormatterThroughCollisionsAndPrecisionChanges
             }
         }
         if (round == 1) cache.Clear();
+    }
+}
+
+// The largest and smallest values of a float, and doubles beyond its range as a caller's float
+// holds them, at every precision: each writer gives the formatter's text and stays inside its
+// buffer (WriteNumber's is exactly kMaxNumberText bytes on the heap, so a byte beyond it is
+// reported by the address sanitizer).
+TEST(NumberFormat, ExtremeValuesStayInsideTheirBuffers) {
+    using F = std::numeric_limits<float>;
+    using D = std::numeric_limits<double>;
+    const std::string fltMax = "3402823" + std::string(32, '0');
+    const struct {
+        float value;
+        std::string unrounded;  // NumberText of the value itself
+        std::string rounded;    // at any precision
+    } cases[] = {
+        {F::max(), fltMax, fltMax},
+        {F::lowest(), "-" + fltMax, "-" + fltMax},
+        {F::min(), "0." + std::string(37, '0') + "1175494", "0"},
+        {-F::denorm_min(), "-0." + std::string(44, '0') + "1401298", "0"},
+        {static_cast<float>(D::max()), "0", "0"},  // infinite as a float
+        {static_cast<float>(D::lowest()), "0", "0"},
+        {static_cast<float>(D::min()), "0", "0"},
+        {static_cast<float>(D::denorm_min()), "0", "0"},
+        {F::infinity(), "0", "0"},
+        {-F::infinity(), "0", "0"},
+        {F::quiet_NaN(), "0", "0"},
+    };
+    NumberDocwright d;
+    dw::NumberTextCache cache;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unrounded);
+        EXPECT_EQ(dw::NumberText(c.value), c.unrounded);
+        EXPECT_LE(c.unrounded.size(), dw::kMaxNumberText);
+        for (int precision = -1; precision <= 7; ++precision) {
+            EXPECT_EQ(dw::FormatNumber(c.value, precision), c.rounded) << precision;
+            const auto buffer = std::make_unique<char[]>(dw::kMaxNumberText);
+            char* const end = dw::WriteNumber(buffer.get(), c.value, precision);
+            EXPECT_EQ(std::string(buffer.get(), end), c.rounded) << precision;
+            std::string appended;
+            cache.Append(appended, c.value, precision);
+            cache.Append(appended, c.value, precision);
+            EXPECT_EQ(appended, c.rounded + c.rounded) << precision;
+            d.SetPrecision(precision);
+            EXPECT_EQ(d.FormatNumber(c.value), c.rounded) << precision;
+            // In centimetres the largest overflow the float and the smallest round away.
+            d.geo_.ScaleFactor = 28.346457f;
+            EXPECT_EQ(d.FormatCoord(c.value), "0") << precision;
+            d.geo_.ScaleFactor = 1;
+        }
     }
 }

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <limits>
 
+#include "platform/error.h"
 #include "platform/settings.h"
 #include "tests/support/temp_dir.h"
 
@@ -43,6 +45,42 @@ TEST(Conversions, NumberTexts) {
     EXPECT_EQ(SignedNumberText(-0.45), "-.45");
     EXPECT_EQ(SignedNumberText(0), " 0");
     EXPECT_EQ(SignedNumberText(-1234.5), "-1234.5");
+}
+
+// The largest and smallest doubles have their plain digits, however many; a value that is not
+// finite has no text at all.
+TEST(Conversions, NumberTextsOfTheExtremes) {
+    using Limits = std::numeric_limits<double>;
+    const std::string max = "179769313486232" + std::string(294, '0');
+    const std::string min = std::string(307, '0') + "22250738585072";     // after "0,"
+    const std::string least = std::string(323, '0') + "494065645841247";  // after "0,"
+    const struct {
+        double value;
+        std::string text, signedText;
+    } cases[] = {
+        {Limits::max(), max, " " + max},
+        {Limits::lowest(), "-" + max, "-" + max},
+        {Limits::min(), "0," + min, " ." + min},
+        {-Limits::denorm_min(), "-0," + least, "-." + least},
+        {-0.0, "0", " 0"},
+        {9e307 + 9e307 / 2, "135" + std::string(306, '0'), " 135" + std::string(306, '0')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NumberText(c.value, ','), c.text) << c.value;
+        EXPECT_EQ(SignedNumberText(c.value), c.signedText) << c.value;
+    }
+    for (const double value : {Limits::infinity(), -Limits::infinity(), Limits::quiet_NaN()}) {
+        for (const auto& text : {+[](double v) { return NumberText(v, ','); },
+                                 +[](double v) { return SignedNumberText(v); }}) {
+            try {
+                const std::string made = text(value);
+                ADD_FAILURE() << value << " gave " << made;
+            } catch (const platform::RunError& e) {
+                EXPECT_EQ(e.number(), platform::kErrOverflow);
+                EXPECT_EQ(e.description(), "Overflow");
+            }
+        }
+    }
 }
 
 TEST(Conversions, RegionalSeparatorFromSettings) {

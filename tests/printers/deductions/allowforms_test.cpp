@@ -140,6 +140,7 @@ TEST_F(Allowforms, EmployeeListEndsAtTheMarkOrTheCountAndABadCountPrintsNothing)
         {"count blank", "   ", 3, false, -1, "Numero dei dipendenti non valido"},
         {"count not a number", "abc", 3, false, -1, "Numero dei dipendenti non valido"},
         {"count negative", " -4", 3, false, -1, "Numero dei dipendenti non valido"},
+        {"count 9E9 beyond 16 bits", "9E9", 3, false, -1, "Errore 6: Overflow"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

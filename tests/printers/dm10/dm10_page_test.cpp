@@ -73,6 +73,11 @@ TEST(Dm10Page, BlankingOfSingleCells) {
         {"A of row 39 is cleared", {'A', 39, "390"}, ""},
         {"A of rows 4-39 without a number is empty", {'A', 12, "M120"}, ""},
         {"B of row 18 is printed before it is cleared", {'B', 18, "18"}, "18"},
+        // Amounts at the edges of a double are only compared with 0: they print as they stand.
+        {"the largest amounts in rows 1-3", {'I', 1, "    9E307"}, "    9E307"},
+        {"the most negative amounts in rows 1-3", {'F', 2, "   -9E307"}, "   -9E307"},
+        {"the least amount above 0", {'A', 4, "4.9E-324"}, "4.9E-324"},
+        {"an amount that rounds to 0 is a zero", {'E', 20, "1E-999"}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,6 +100,7 @@ TEST(Dm10Page, DebtWithoutCreditRule) {
         {"row 4: F not zero keeps them", 4, "5", "10", "3", "5", "10"},
         {"row 39: D and E become empty", 39, "5", "10", "", "", ""},
         {"row 12: negative D is not a debt", 12, "-5", "10", "0", "-5", "10"},
+        {"row 12: the largest amounts are a debt", 12, "9E99", "9E307", "0", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

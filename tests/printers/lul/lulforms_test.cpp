@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "lul_env.h"
 #include "records/binary_record_file.h"
@@ -391,4 +394,63 @@ TEST_F(LulEnv, NextRunRemovesTheDocumentsOfKilledRuns) {
     std::vector<std::string> kept = {live, held, ".~dwx-0-3.tmp"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(temporaries(), kept);
+}
+
+// Amounts whose sums overflow a double: each total without a text fails its statement, and the
+// program finishes the document, says so in one line naming the first such total and its page,
+// and ends with a non-zero status, leaving nothing but the document in its folder.
+TEST_F(LulEnv, TotalsThatOverflowFailTheirStatementsAndTheDocumentIsFinished) {
+    const std::string employees = Read(Qorm("lulf.tmp"));
+    // Employee fields at their record positions (9 characters each).
+    auto payAmount = [](int pair) { return 1762 + 22 * pair; };
+    const int imponibilePrevid = 2234, ritPrevid = 2270, irpefNetta = 2306;
+    const struct {
+        const char* what;
+        std::vector<std::tuple<int, int, const char*>> puts;  // employee, position, text
+        int failures;
+        const char* first;
+    } cases[] = {
+        {"an amount of 1.8E306 overflows the pay total as it is rounded",
+         {{1, payAmount(1), "  1.8E306"}},
+         1,
+         "Totale paga del dipendente 1 \"B\xC3\xA0rberi Niccol\xC3\xB2\""},
+        {"9E307 twice overflows a company total",
+         {{1, imponibilePrevid, "    9E307"}, {2, imponibilePrevid, "    9E307"}},
+         1,
+         "IMPONIBILE PREVID. del cedolino riepilogativo"},
+        {"deductions overflowing both ways give a company total that is no number",
+         {{2, ritPrevid, "    9E307"},
+          {2, irpefNetta, "    9E307"},
+          {3, ritPrevid, "   -9E307"},
+          {3, irpefNetta, "   -9E307"}},
+         3,
+         "totale trattenute del dipendente 2 \"Per\xC3\xA8 Mari\xC3\xB9\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = employees;
+        for (const auto& [employee, position, text] : c.puts)
+            bytes.replace(static_cast<std::size_t>(3000 * (employee - 1) + position - 1), 9, text);
+        Write(Qorm("lulf.tmp"), bytes);
+        std::filesystem::remove_all(root_ + "/prog/COPIEPDF");
+        const std::string env = "QORM_DRIVES=" + Quoted(root_ + "/drives") +
+                                " QORM_SETTINGS=" + Quoted(root_ + "/settings.conf") +
+                                " QORM_VIEWER=none ";
+        const int status = std::system(
+            (env + QORM_BIN_DIR + "/lulforms </dev/null 2>" + Quoted(root_ + "/err")).c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(Read(root_ + "/err"), "lulforms: " + std::to_string(c.failures) +
+                                            " istruzioni di stampa non riuscite, la prima: 6 "
+                                            "Overflow (" +
+                                            c.first + ")\n");
+        EXPECT_EQ(Pages(Output()), 6);
+        EXPECT_EQ(std::system(("qpdf --check " + Quoted(Output()) + " >/dev/null 2>&1").c_str()),
+                  0);
+        EXPECT_EQ(Occurrences(Text(Output()), "Totale paga"), 5);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root_ + "/prog/COPIEPDF"))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"Lul Caff\xC3\xA8 Lung .pdf"});
+    }
 }

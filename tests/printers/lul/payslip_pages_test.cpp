@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/error.h"
 #include "printers/common/conversions.h"
 #include "recording_canvas.h"
 
@@ -74,6 +80,11 @@ TEST(PayslipFigures, PayTotalTextIsFilledToNineCharacters) {
                  {123456789, " 123456789.00"},
                  {0, "     0.00"}};
     for (const auto& c : cases) EXPECT_EQ(PayTotalText(c.total), c.text) << c.total;
+    // The largest totals keep every digit; beyond them the rounding's thousandths overflow.
+    EXPECT_EQ(PayTotalText(1e300), " 1" + std::string(300, '0') + ".00");
+    EXPECT_EQ(PayTotalText(-1.7e305), "-17" + std::string(304, '0') + ".00");
+    for (const double total : {1.8e305, -1.8e306, std::numeric_limits<double>::infinity()})
+        EXPECT_THROW(PayTotalText(total), platform::RunError) << total;
 }
 
 TEST(PayslipPage, BeginsWithTemplateColourAndTurnedMarginTexts) {
@@ -295,4 +306,124 @@ TEST(PayslipSummary, WithoutEmployeesShowsZeros) {
     EXPECT_EQ(canvas.TextAt(2.9f, 18.8f), "CONG.IRPEF A DEBITO");
     EXPECT_EQ(canvas.TextAt(13.6f, 22.6f), "0");
     EXPECT_EQ(canvas.TextAt(15.9f, 23.7f), " 0.00");
+}
+
+// Hand-made amounts whose sums overflow: a total that is not finite has no text, so the statement
+// that draws it fails and names the total and its page; every other text is drawn as always. One
+// case for every amount field that is summed, on two employees.
+TEST(PayslipTotals, TotalsThatAreNotFiniteFailTheirStatementOnly) {
+    using Fields = std::vector<std::pair<int, const char*>>;
+    struct Case {
+        std::string what;
+        Fields first, second;  // fields set on each employee
+        std::vector<std::string> failures;
+    };
+    auto onPage = [](int employee, const std::string& total) {
+        return "6 Overflow (" + total + " del dipendente " + std::to_string(employee) +
+               (employee == 1 ? " \"Primo\")" : " \"Secondo\")");
+    };
+    auto onSummary = [](const std::string& total) {
+        return "6 Overflow (" + total + " del cedolino riepilogativo)";
+    };
+    const char* const big = "    9E307";  // twice over the largest double
+    const char* const minusBig = "   -9E307";
+    std::vector<Case> cases;
+    // The pay total overflows as it is rounded (times 1000).
+    for (int k = 1; k <= 8; ++k) {
+        const Fields amount = {{202 + 2 * k, "  1.8E306"}};
+        cases.push_back({"pay amount of pair " + std::to_string(k),
+                         amount,
+                         amount,
+                         {onPage(1, "Totale paga"), onPage(2, "Totale paga")}});
+    }
+    cases.push_back({"negative pay amount", {{210, " -1.8E306"}}, {}, {onPage(1, "Totale paga")}});
+    // Each pay row, in both employees: the company's earnings or deductions overflow.
+    for (int i = 1; i <= 30; ++i) {
+        const Fields earnings = {{22 + 6 * i, big}}, deductions = {{23 + 6 * i, big}};
+        cases.push_back({"earnings of row " + std::to_string(i),
+                         earnings,
+                         earnings,
+                         {onSummary("totale competenze")}});
+        cases.push_back({"deductions of row " + std::to_string(i),
+                         deductions,
+                         deductions,
+                         {onSummary("totale trattenute")}});
+    }
+    // The figures of the tax block and the foot, summed into the company's totals.
+    const struct {
+        int field;
+        const char* value;
+        std::vector<std::string> totals;
+    } figures[] = {
+        {262, big, {"IMPONIBILE PREVID."}},
+        {266, big, {"RIT.PREVIDENZIALI", "totale trattenute"}},
+        {267, big, {"IMPONIBILE FISCALE"}},
+        {268, big, {"IRPEF LORDA"}},
+        {269, big, {"DETRAZIONI"}},
+        {270, big, {"IRPEF NETTA", "totale trattenute"}},
+        {271, big, {"CONG.IRPEF", "totale competenze"}},
+        {271, minusBig, {"CONG.IRPEF", "totale trattenute"}},
+        {273, big, {"IMPONIB.TFR/TASS.SEP."}},
+        {274, big, {"IRPEF TFR/TASS.SEP.", "totale trattenute"}},
+        {253, big, {"totale del campo 253", "totale trattenute"}},
+        {255, big, {"totale del campo 255", "totale trattenute"}},
+        {257, big, {"totale del campo 257", "totale trattenute"}},
+        {276, big, {"totale del campo 276"}},
+        {279, big, {"totale del campo 279"}},
+        {280, big, {"totale del campo 280"}},
+    };
+    for (const auto& f : figures) {
+        Case c{"field " + std::to_string(f.field) + " at " + f.value,
+               {{f.field, f.value}},
+               {{f.field, f.value}},
+               {}};
+        for (const std::string& total : f.totals) c.failures.push_back(onSummary(total));
+        cases.push_back(c);
+    }
+    // Two amounts of one page overflow its own total, and the company's with it.
+    cases.push_back({"two earnings of one page",
+                     {{28, big}, {34, big}},
+                     {},
+                     {onPage(1, "totale competenze"), onSummary("totale competenze")}});
+    cases.push_back({"two deductions of one page",
+                     {{29, big}, {203, big}},
+                     {},
+                     {onPage(1, "totale trattenute"), onSummary("totale trattenute")}});
+    // Deductions overflowing upwards on one page and downwards on the other: the company's sum
+    // of the two is not a number.
+    cases.push_back({"infinities of both signs",
+                     {{266, big}, {270, big}},
+                     {{266, minusBig}, {270, minusBig}},
+                     {onPage(1, "totale trattenute"), onPage(2, "totale trattenute"),
+                      onSummary("totale trattenute")}});
+
+    auto draw = [](const Fields& first, const Fields& second) {
+        RecordingCanvas canvas;
+        PayslipPages pages(canvas, kTemplate, ',', Header());
+        EmployeeFields a = Employee("Primo", -12.5), b = Employee("Secondo", 25);
+        for (const auto& [field, value] : first) a[static_cast<std::size_t>(field)] = value;
+        for (const auto& [field, value] : second) b[static_cast<std::size_t>(field)] = value;
+        pages.EmployeePage(a);
+        pages.EmployeePage(b);
+        pages.SummaryPage(b, 2);
+        return canvas;
+    };
+    // The same fields holding 1 with the amount's sign draw every text, each total among them.
+    auto small = [](Fields fields) {
+        for (auto& field : fields)
+            field.second = std::string(field.second).find('-') == std::string::npos ? "1" : "-1";
+        return fields;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int texts = draw(small(c.first), small(c.second)).Count("text");
+        const RecordingCanvas canvas = draw(c.first, c.second);
+        std::vector<std::string> failures;
+        for (const Call& call : canvas.calls)
+            if (call.op == "failed") failures.push_back(call.text);
+        EXPECT_EQ(failures, c.failures);
+        EXPECT_EQ(canvas.Count("text"), texts - static_cast<int>(c.failures.size()));
+        EXPECT_EQ(canvas.Count("end"), 3);
+        EXPECT_EQ(canvas.calls.back().op, "end");
+    }
 }

@@ -9,7 +9,8 @@
 #include "printers/common/form_canvas.h"
 
 struct Call {
-    std::string op;  // "page", "end", "import", "color", "font", "text", "space", "endspace"
+    // "page", "end", "import", "color", "font", "text", "space", "endspace", "failed"
+    std::string op;
     float x = 0, y = 0;
     std::string text;
     float size = 0;   // the font size in force (text) or set (font)
@@ -54,6 +55,12 @@ class RecordingCanvas : public printers::FormCanvas {
     void EndSpace() override {
         --spaces_;
         calls.push_back(Op("endspace"));
+    }
+    // A failed statement: its text is the error as the run reports it, "6 Overflow (source)".
+    void Fail(const platform::RunError& error) override {
+        calls.push_back({"failed", 0, 0,
+                         std::to_string(error.number()) + " " + error.description() + " (" +
+                             error.source() + ")"});
     }
 
     // The texts drawn at a position (exact float comparison: the layout passes the same literals).

@@ -162,6 +162,7 @@ TEST_F(Noticeforms, EmployeeListEndsByCountOrMarkAndABadCountPrintsNothing) {
          "contiene 3 record, l'intestazione ne annuncia 6"},
         {"count 1E4 beyond the file", "1E4", 2, 0, -1,
          "contiene 3 record, l'intestazione ne annuncia 10001"},
+        {"count 9E9 beyond 16 bits", "9E9", 3, 0, -1, "Errore 6: Overflow"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -119,6 +119,8 @@ TEST(SeveranceRecords, YearChoosesTheTemplatePair) {
         {"31/12/2006", false}, {"01/01/2007", true},  {"", false},         {"  /  /    ", false},
         {"xx/xx/abcd", false}, {"31/12/9999", true},  {"1/1/2010", false},  // characters 7-10: "10"
         {"01/01/1990", false}, {"01/01/ 2 0", false},
+        // Years at the edges of a double are compared like any other.
+        {"01/01/9E99", true},  {"01/01/-9E9", false},
     };
     for (const auto& c : cases) {
         std::string record(300, ' ');
@@ -163,6 +165,7 @@ TEST_F(Severforms, RecordListEndsByCountOrMarkAndABadCountPrintsNothing) {
          "contiene 3 record, l'intestazione ne annuncia 5"},
         {"count as 1E1 beyond the file", "1E1", 2, 0, -1,
          "contiene 2 record, l'intestazione ne annuncia 10"},
+        {"count 9E9 beyond 16 bits", "9E9", 3, 0, -1, "Errore 6: Overflow"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
