@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/input_file.h"
 #include "platform/leftovers.h"
 #include "platform/paths.h"
 
@@ -435,13 +436,29 @@ void FileReplacement::Restart() {
 TargetContent FileReplacement::ReadTarget(std::int64_t maxSize) {
     TargetContent now;
     read_.reset();
-    const int fd = ::openat(dirFd_, name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = -1;
+    int err = 0;
+    if (confinement_ == Confinement::kDrivesRoot) {
+        // A link at the name may lead anywhere; a confined writer opens only a file inside.
+        try {
+            fd = OpenConfinedInputAt(dirFd_, name_).Release();
+        } catch (const RunError& e) {
+            if (e.number() != kErrFileNotFound) {
+                now.problem = e;
+                return now;
+            }
+            err = ENOENT;
+        }
+    } else {
+        fd = ::openat(dirFd_, name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        err = errno;
+    }
     if (fd < 0) {
-        if (errno == ENOENT) {
+        if (err == ENOENT) {
             now.missing = true;
             read_.emplace();
         } else {
-            now.problem = ErrorOf(errno);
+            now.problem = ErrorOf(err);
         }
         return now;
     }
@@ -449,9 +466,6 @@ TargetContent FileReplacement::ReadTarget(std::int64_t maxSize) {
         struct stat st {};
         if (::fstat(fd, &st) != 0) RaiseErrno(errno);
         if (!S_ISREG(st.st_mode)) Raise(kErrPathFileAccess);
-        // A link at the name may lead anywhere; what a confined writer reads stays inside.
-        if (confinement_ == Confinement::kDrivesRoot && !DescriptorInsideDrivesRoot(fd))
-            Raise(kErrBadFileName);
         if (st.st_size > maxSize) Raise(kErrInvalidData);
         now.bytes = ReadAll(fd, maxSize);
         if (static_cast<std::int64_t>(now.bytes.size()) > maxSize) Raise(kErrInvalidData);

@@ -71,24 +71,28 @@ namespace {
 
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-// Opens a file whose folder must lie inside the drives root. The file is opened from a
-// descriptor of its folder without following a link at its name, and that folder is what is
-// checked: the file's name may be gone by the time of the check (another file renamed over it
-// just after the open), but the file was an entry of the folder. A link at the name is followed
+// Opens the regular file that a path names from a folder (start; AT_FDCWD: the current folder)
+// when the folder that holds it lies inside the drives root. Nothing is opened before it is
+// known to be such a file in such a folder: each name is looked at without following a link
+// and without opening it, so a FIFO or a device, inside the drives root or out of it, is never
+// opened (opening a FIFO would release a writer waiting on it). A link at the name is followed
 // by hand from the folder that holds it; only the folder of the file finally reached counts, as
-// when the kernel resolves the whole path.
-int OpenConfined(const std::string& localPath) {
+// when the kernel resolves the whole path. The folder is checked through its descriptor, so a
+// folder renamed while it is checked stays where it is.
+int OpenConfined(int start, std::string path) {
     // The kernel follows at most 40 links on one path; so does this.
     constexpr int kMaxLinks = 40;
     struct Folder {
         int fd = AT_FDCWD;
+        bool owned = false;
         ~Folder() { Reset(AT_FDCWD); }
         void Reset(int other) {
-            if (fd >= 0) ::close(fd);
+            if (owned) ::close(fd);
             fd = other;
+            owned = other >= 0;
         }
     } folder;  // where a relative path starts
-    std::string path = localPath;
+    folder.fd = start;
     for (int links = 0; links <= kMaxLinks; ++links) {
         const std::size_t slash = path.rfind('/');
         const std::string folderPath = slash == std::string::npos ? "."
@@ -103,18 +107,28 @@ int OpenConfined(const std::string& localPath) {
         folder.Reset(dir);
         // A name ending in "/" names the folder itself.
         if (name.empty()) Raise(kErrPathFileAccess);
-        const int fd = ::openat(dir, name.c_str(), kReadFlags | O_NOFOLLOW);
-        if (fd >= 0) {
-            if (DescriptorInsideDrivesRoot(dir)) return fd;
-            ::close(fd);
-            Raise(kErrBadFileName);
+        struct stat st {};
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOTDIR) Raise(kErrPathNotFound);
+            throw ErrorFromErrno(errno);
         }
-        if (errno != ELOOP) throw ErrorFromErrno(errno);
+        if (!S_ISLNK(st.st_mode)) {
+            if (!DescriptorInsideDrivesRoot(dir)) Raise(kErrBadFileName);
+            if (!S_ISREG(st.st_mode)) Raise(kErrPathFileAccess);
+            // The folder is inside and the name is taken without a link: whatever stands at it
+            // now is inside too (the caller checks its type once more).
+            const int fd = ::openat(dir, name.c_str(), kReadFlags | O_NOFOLLOW);
+            if (fd >= 0) return fd;
+            if (errno != ELOOP) throw ErrorFromErrno(errno);
+            // Made a link meanwhile: look at the name again.
+            path = name;
+            continue;
+        }
         // A link: its target, relative to the folder that holds it.
         char target[PATH_MAX];
         const ssize_t n = ::readlinkat(dir, name.c_str(), target, sizeof target);
         if (n < 0 && errno == EINVAL) {
-            // No link any more (a file renamed over it meanwhile): open the name again.
+            // No link any more (a file renamed over it meanwhile): look at the name again.
             path = name;
             continue;
         }
@@ -125,20 +139,8 @@ int OpenConfined(const std::string& localPath) {
     throw ErrorFromErrno(ELOOP);
 }
 
-}  // namespace
-
-InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes, bool confine) {
-    // O_NONBLOCK: opening a FIFO without a writer must not wait; the type is checked right after.
-    int fd = -1;
-    if (confine) {
-        fd = OpenConfined(localPath);
-    } else {
-        fd = ::open(localPath.c_str(), kReadFlags);
-        if (fd < 0) {
-            if (errno == ENOTDIR) Raise(kErrPathNotFound);
-            throw ErrorFromErrno(errno);
-        }
-    }
+// The open file, once it is known to be a regular file within the size limit.
+InputFile Checked(int fd, std::int64_t maxBytes) {
     InputFile file(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw ErrorFromErrno(errno);
@@ -148,6 +150,23 @@ InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes, boo
                                             std::to_string(maxBytes) + " bytes");
     ::fcntl(fd, F_SETFL, 0);
     return file;
+}
+
+}  // namespace
+
+InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes, bool confine) {
+    if (confine) return Checked(OpenConfined(AT_FDCWD, localPath), maxBytes);
+    // O_NONBLOCK: opening a FIFO without a writer must not wait; the type is checked right after.
+    const int fd = ::open(localPath.c_str(), kReadFlags);
+    if (fd < 0) {
+        if (errno == ENOTDIR) Raise(kErrPathNotFound);
+        throw ErrorFromErrno(errno);
+    }
+    return Checked(fd, maxBytes);
+}
+
+InputFile OpenConfinedInputAt(int folderFd, const std::string& path, std::int64_t maxBytes) {
+    return Checked(OpenConfined(folderFd, path), maxBytes);
 }
 
 InputFile OpenInput(std::string_view ansiPath, std::int64_t maxBytes) {

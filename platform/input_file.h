@@ -43,13 +43,19 @@ class InputFile {
 };
 
 // Opens a local path for reading. With confine set, the folder of the file reached (symlinks
-// followed) must lie inside the drives root; it is checked through the descriptor the file was
-// opened from, so a file renamed over or removed right after the open still counts as where it
-// was. Throws RunError: "File not found", "Path not found", "Path/File access error" (a folder,
-// FIFO, device or socket), "Permission denied", "Bad file name" (outside the drives root),
-// "Invalid data" (larger than maxBytes).
+// followed) must lie inside the drives root; it is checked through a descriptor of that folder
+// before the file is opened, and the file is opened from it only when it is a regular file, so
+// nothing outside the drives root is ever opened, nor a FIFO or a device anywhere. Throws
+// RunError: "File not found", "Path not found", "Path/File access error" (a folder, FIFO, device
+// or socket), "Permission denied", "Bad file name" (outside the drives root), "Invalid data"
+// (larger than maxBytes).
 InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes = kNoSizeLimit,
                         bool confine = false);
+
+// OpenInputFile confined, for a path taken from the folder open at a descriptor (a name alone
+// names a file of that folder).
+InputFile OpenConfinedInputAt(int folderFd, const std::string& path,
+                              std::int64_t maxBytes = kNoSizeLimit);
 
 // A path as the suite gives it (ANSI; a Windows path is mapped and confined to the drives root).
 InputFile OpenInput(std::string_view ansiPath, std::int64_t maxBytes = kNoSizeLimit);

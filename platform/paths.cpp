@@ -1,12 +1,14 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/error.h"
@@ -129,30 +131,63 @@ bool ResolvedInsideDrivesRoot(const std::string& path) {
            path[root.size()] == '/';
 }
 
-}  // namespace
-
-bool ResolvesInsideDrivesRoot(const std::string& localPath) {
+// Whether a local path, links resolved now, lies inside the drives root; nothing when it does
+// not resolve (it is missing, or a folder on the way is being renamed this instant).
+std::optional<bool> ResolvedInside(const std::string& localPath) {
     char buf[PATH_MAX];
-    if (!::realpath(localPath.c_str(), buf)) return false;
+    if (!::realpath(localPath.c_str(), buf)) return std::nullopt;
     return ResolvedInsideDrivesRoot(buf);
 }
 
+// A descriptor that closes itself; none while it holds -1.
+class OwnedFd {
+  public:
+    OwnedFd() = default;
+    ~OwnedFd() { Reset(-1); }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    int get() const { return fd_; }
+    void Reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+bool ResolvesInsideDrivesRoot(const std::string& localPath) {
+    return ResolvedInside(localPath).value_or(false);
+}
+
 bool DescriptorInsideDrivesRoot(int fd) {
-    if (fd < 0) return false;
-    // The kernel's link for the descriptor names where its file is now, every link resolved; a
-    // file that was removed reads "... (deleted)", which is no path of ours.
-    char buf[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
-    if (n <= 0 || buf[0] != '/') return false;
-    const std::string path(buf, static_cast<std::size_t>(n));
-    struct stat byPath {};
-    struct stat byFd {};
-    // The name still leads to the file open: a removed file's name may have been taken since.
-    if (::stat(path.c_str(), &byPath) != 0 || ::fstat(fd, &byFd) != 0 ||
-        byPath.st_dev != byFd.st_dev || byPath.st_ino != byFd.st_ino)
+    struct stat root {};
+    struct stat here {};
+    if (fd < 0 || ::stat(DrivesRoot().c_str(), &root) != 0 || ::fstat(fd, &here) != 0 ||
+        !S_ISDIR(here.st_mode))
         return false;
-    return ResolvedInsideDrivesRoot(path);
+    // Up from the folder itself through the kernel's "..", never by a name looked up again: a
+    // folder renamed or swapped anywhere inside the drives root meanwhile is still found inside,
+    // and a removed one where it last stood (nothing can be made or opened in it any more).
+    OwnedFd up;
+    for (int level = 0; level < PATH_MAX / 2; ++level) {
+        if (SameFile(here, root)) return true;
+        const int parent =
+            ::openat(level == 0 ? fd : up.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (parent < 0) return false;
+        up.Reset(parent);
+        struct stat above {};
+        // The top of the file system is its own parent.
+        if (::fstat(parent, &above) != 0 || SameFile(above, here)) return false;
+        here = above;
+    }
+    return false;
 }
 
 std::string ResolveWritePath(std::string_view ansi) {
@@ -163,8 +198,10 @@ std::string ResolveWritePath(std::string_view ansi) {
     while (name.size() > 1 && name.back() == '/') name.pop_back();
     const auto slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    // A folder that does not resolve this instant (missing, or being renamed) is the write's to
+    // report; the write checks the folder it opens anyway.
+    if (ResolvedInside(folder) == false) refuse();
     struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0 && !ResolvesInsideDrivesRoot(folder)) refuse();
     if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !ResolvesInsideDrivesRoot(name))
         refuse();
     return local;

@@ -39,8 +39,10 @@ std::string AbsolutePath(const std::string& localPath);
 // path that does not resolve.
 bool ResolvesInsideDrivesRoot(const std::string& localPath);
 
-// Whether the file or folder open at a descriptor, as it stands now (whatever path led to it),
-// is the drives root or lies inside it; false for a descriptor whose file has no path any more.
+// Whether the folder open at a descriptor (O_PATH will do) is the drives root or lies inside it,
+// as the folder stands now, whatever path led to it: decided by walking up from the folder
+// itself, so a folder renamed or swapped within the drives root stays inside, and one removed
+// since it was opened counts where it last stood. False for a descriptor that is no folder.
 bool DescriptorInsideDrivesRoot(int fd);
 
 // A path as the suite gives it, for writing: ResolvePath, and for a Windows path the same

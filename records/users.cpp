@@ -58,9 +58,16 @@ void SelectUserFile(RecordFiles& files) {
     files.RecLen[kUserSlot] = kUserRecordLength;
 }
 
-void ReportDamaged(const std::string& problem) {
+// A file that another system user keeps private, or one protected from this one, tells nothing
+// of its content, and a copy restored over it would shut its owner out.
+constexpr const char* kForbidden = "appartiene a un altro utente del sistema o \xE8 protetto";
+
+void ReportDamaged(const std::string& problem, bool forbidden = false) {
+    const char* advice =
+        forbidden ? "avviare il programma con l'utente del sistema che pu\xF2 leggere il file"
+                  : "ripristinarlo da una copia";
     platform::MsgBox("Il file " + platform::ShownPath(kUserFilePath) + " " + problem +
-                         ". Nessun accesso \xE8 possibile: ripristinarlo da una copia.",
+                         ". Nessun accesso \xE8 possibile: " + advice + ".",
                      platform::kOkOnly | platform::kCritical);
 }
 
@@ -100,8 +107,9 @@ UserTable::StoredPassword HashBoth(const std::string& password, bool& ok) {
 
 // What a user file that exists holds, read whole; problem says why it cannot be read.
 struct FileRead {
-    std::string bytes;    // empty for a missing or empty file
-    std::string problem;  // in the words of the report
+    std::string bytes;       // empty for a missing or empty file
+    std::string problem;     // in the words of the report
+    bool forbidden = false;  // not readable by this system user
     bool missing = false;
     int missingNumber = 0;  // the failure of the read of a missing file (its folder missing too)
 };
@@ -115,6 +123,8 @@ std::string OpenProblem(const platform::RunError& e) {
             return "porta fuori dalla cartella dei dischi";
         case platform::kErrInvalidData:
             return "\xE8 danneggiato: \xE8 troppo grande per un file degli utenti";
+        case platform::kErrPermissionDenied:
+            return kForbidden;
         default:
             return "non si pu\xF2 leggere (errore" + MessageNumber(e.number()) + ": " + e.what() +
                    ")";
@@ -135,6 +145,7 @@ FileRead ReadUserFile(std::optional<platform::InputFile>* keepOpen = nullptr) {
             read.missingNumber = e.number();
         } else {
             read.problem = OpenProblem(e);
+            read.forbidden = e.number() == platform::kErrPermissionDenied;
         }
     }
     return read;
@@ -152,10 +163,12 @@ struct WriteResult {
 FileRead FoundUnderLock(const platform::TargetContent& now) {
     FileRead found;
     found.missing = now.missing;
-    if (now.problem)
+    if (now.problem) {
         found.problem = OpenProblem(*now.problem);
-    else
+        found.forbidden = now.problem->number() == platform::kErrPermissionDenied;
+    } else {
         found.bytes = now.bytes;
+    }
     return found;
 }
 
@@ -344,6 +357,7 @@ void ClearTable(UserTable& users) {
     users.stored.fill({});
     users.legacyText.reset();
     users.damaged = false;
+    users.forbidden = false;
     users.loaded.reset();
     users.changedElsewhere = false;
     users.firstStartDefaults = false;
@@ -591,7 +605,8 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
     const FileRead read = ReadUserFile(&file);
     if (!read.problem.empty()) {
         users.damaged = true;
-        ReportDamaged(read.problem);
+        users.forbidden = read.forbidden;
+        ReportDamaged(read.problem, read.forbidden);
         return;
     }
     users.loaded = UserTable::FileState{};
@@ -637,7 +652,9 @@ bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
     users.changedElsewhere = false;
     if (ConfirmChange(confirmReply) == platform::kNo) return false;
     if (users.damaged) {
-        ReportDamaged("\xE8 danneggiato e non viene riscritto");
+        ReportDamaged(std::string(users.forbidden ? kForbidden : "\xE8 danneggiato") +
+                          " e non viene riscritto",
+                      users.forbidden);
         return false;
     }
     SelectUserFile(files);
@@ -699,7 +716,8 @@ bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
             // Nothing of an unusable file is taken, and what was typed stays.
             refused(std::string(kChangedElsewhere) + kSaveAgain);
             users.damaged = true;
-            ReportDamaged(problem);
+            users.forbidden = written.found.forbidden;
+            ReportDamaged(problem, users.forbidden);
             return false;
         }
         const std::string notes = TakeFileUnderEdits(users, fresh);

@@ -17,7 +17,9 @@
 // root, far too large) or that holds what the desktop never writes (a level other than A, B, C
 // or blank, a character that no form takes, a password in record 1 of a hashed file, a hash
 // that is not one) is unusable: LoadUsers reports which file and what is wrong, loads nobody,
-// and nothing logs in on it or writes over it until it is restored.
+// and nothing logs in on it or writes over it until it is restored. So is a file that this
+// system user may not read (another one's private file), which is reported as such, without
+// asking for a copy: one restored over it would shut its owner out.
 //
 // Two desktops share the file. Writes replace the whole file under a lock
 // (platform/file_replacement.h): two saves at once give one whole table, never a mix. A save
@@ -74,6 +76,10 @@ struct UserTable {
     // Loaded from an unusable file: no password matches and SaveUsers refuses the table, so that
     // what is left of the file stays for its recovery.
     bool damaged = false;
+    // With damaged: the file could not be read for want of permission (another system user's
+    // private file, or a protected one). Nothing says that it is damaged, and no box asks for a
+    // copy, which would shut its owner out.
+    bool forbidden = false;
 
     // The user file as this table last read or wrote it: its bytes (empty for a missing or empty
     // file) and the values they held, which tell this table's edits from another desktop's.

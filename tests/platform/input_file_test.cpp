@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "platform/error.h"
+#include "platform/file_replacement.h"
 #include "platform/settings.h"
 #include "tests/support/temp_dir.h"
 
@@ -91,6 +96,93 @@ TEST_F(InputFileTest, WindowsPathsReadOnlyFilesWhoseFolderIsInsideTheDrives) {
     // A local path is the machine's own: it is not confined.
     EXPECT_EQ(platform::OpenInput((outside / "fuori.pdf").string()).ReadAll(), "fuori");
     EXPECT_EQ(platform::OpenInput(Qorm("esce.pdf").string()).ReadAll(), "fuori");
+}
+
+// Opens of a file, seen as the kernel reports them: a FIFO's writer that waits for a reader is
+// let go by any open for reading, even one that is closed again at once.
+class OpenWatch {
+  public:
+    explicit OpenWatch(const fs::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(::inotify_add_watch(fd_, file.c_str(), IN_OPEN), 0) << file;
+    }
+    ~OpenWatch() { ::close(fd_); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    // Whether the file was opened since the last call.
+    bool Opened() {
+        alignas(inotify_event) char events[4096];
+        bool any = false;
+        while (::read(fd_, events, sizeof events) > 0) any = true;
+        return any;
+    }
+
+  private:
+    int fd_;
+};
+
+// A confined open refuses a FIFO, a device or a file outside the drives root without opening it
+// first, whether a link in the drives root leads there or the name itself is a FIFO; so does the
+// read of a confined writer's target.
+TEST_F(InputFileTest, NothingOutsideTheDrivesAndNoFifoIsEverOpened) {
+    const fs::path outside = dir_ / "outside";
+    ASSERT_EQ(::mkfifo((outside / "coda").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(Qorm("coda").c_str(), 0600), 0);
+    Write(outside / "fuori.pdf", "fuori");
+    fs::create_symlink(outside / "coda", Qorm("coda-fuori"));
+    fs::create_symlink(outside / "fuori.pdf", Qorm("esce.pdf"));
+    fs::create_directory_symlink(outside, Qorm("cartella"));
+    fs::create_symlink(outside / "coda", outside / "giro");
+    fs::create_symlink(outside / "giro", Qorm("giro"));
+    fs::create_symlink("/dev/null", Qorm("nulla"));
+
+    const auto read = [](const char* path) { return [path] { platform::OpenInput(path); }; };
+    // The writer follows a link at its target's name as a reader does.
+    const auto rewrite = [this](const char* name) {
+        return [this, name] {
+            platform::FileReplacement writer(Qorm(name).string(), 0600, {},
+                                             platform::Confinement::kDrivesRoot);
+            writer.Rewrite(1 << 20, [](const platform::TargetContent& now) {
+                if (now.problem) throw *now.problem;
+                return false;
+            });
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        fs::path watched;
+        int error;
+    } cases[] = {
+        {"link to a FIFO outside", read("C:\\qorm\\coda-fuori"), outside / "coda",
+         platform::kErrBadFileName},
+        {"FIFO in a folder outside", read("C:\\qorm\\cartella\\coda"), outside / "coda",
+         platform::kErrBadFileName},
+        {"links to a FIFO outside", read("C:\\qorm\\giro"), outside / "coda",
+         platform::kErrBadFileName},
+        {"file outside", read("C:\\qorm\\esce.pdf"), outside / "fuori.pdf",
+         platform::kErrBadFileName},
+        {"FIFO inside", read("C:\\qorm\\coda"), Qorm("coda"), platform::kErrPathFileAccess},
+        // Others open /dev/null at any time: only the answer is looked at.
+        {"device outside", read("C:\\qorm\\nulla"), {}, platform::kErrBadFileName},
+        {"writer's link to a FIFO outside", rewrite("coda-fuori"), outside / "coda",
+         platform::kErrBadFileName},
+        {"writer's FIFO", rewrite("coda"), Qorm("coda"), platform::kErrPathFileAccess},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<OpenWatch> watch;
+        if (!c.watched.empty()) watch.emplace(c.watched);
+        try {
+            c.open();
+            ADD_FAILURE() << "opened";
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.number(), c.error) << e.description();
+        }
+        if (watch) {
+            EXPECT_FALSE(watch->Opened()) << c.watched;
+        }
+    }
 }
 
 }  // namespace

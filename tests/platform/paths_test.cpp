@@ -1,11 +1,15 @@
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/error.h"
 #include "platform/settings.h"
@@ -135,6 +139,79 @@ TEST_F(PathsTest, ResolveKeepsLocalPaths) {
     EXPECT_EQ(platform::ResolvePath("/home/caff\xC3\xA8/\xE2\x82\xAC.pdf"),
               "/home/caff\xC3\xA8/\xE2\x82\xAC.pdf");
     EXPECT_EQ(platform::ResolvePath("/home/caff\xE8/\x80.pdf"), "/home/caff\xC3\xA8/\xE2\x82\xAC.pdf");
+}
+
+// The confinement of an open folder goes by where the folder is now, whatever name it had when
+// it was opened: another process that renames or swaps folders within the drives root never
+// makes it look like a way out, and one that moves it out of the root does.
+TEST_F(PathsTest, AnOpenFolderIsInsideWhereverItStandsWithinTheDrives) {
+    const fs::path bank = root_ / "c" / "QORM" / "FormBank";
+    const fs::path outside = root_.string() + "-outside";
+    fs::create_directories(outside / "sub");
+    fs::create_directory_symlink(outside, root_ / "c" / "fuori");
+    struct Case {
+        const char* name;
+        fs::path opened;
+        std::function<void()> then;  // what another process does after the open
+        bool inside;
+    };
+    const Case cases[] = {
+        {"as opened", bank, [] {}, true},
+        {"the drives root itself", root_, [] {}, true},
+        {"swapped for a copy", bank,
+         [&] {
+             fs::rename(bank, bank.string() + ".old");
+             fs::create_directory(bank);
+         },
+         true},
+        {"exchanged with another folder", bank,
+         [&] {
+             fs::create_directory(root_ / "c" / "copia");
+             ASSERT_EQ(::renameat2(AT_FDCWD, bank.c_str(), AT_FDCWD,
+                                   (root_ / "c" / "copia").c_str(), RENAME_EXCHANGE),
+                       0);
+         },
+         true},
+        {"moved to another drive", bank,
+         [&] {
+             fs::create_directory(root_ / "d");
+             fs::rename(bank, root_ / "d" / "FormBank");
+         },
+         true},
+        // Nothing can be made or opened in it any more: it is no way out.
+        {"removed", bank, [&] { fs::remove(bank); }, true},
+        {"moved out of the drives root", bank, [&] { fs::rename(bank, outside / "FormBank"); },
+         false},
+        {"outside", outside / "sub", [] {}, false},
+        {"reached through a link out of the root", root_ / "c" / "fuori" / "sub", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = ::open(c.opened.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        c.then();
+        EXPECT_EQ(platform::DescriptorInsideDrivesRoot(fd), c.inside);
+        ::close(fd);
+        for (const fs::path& p : {root_ / "c" / "QORM", root_ / "c" / "copia", root_ / "d"})
+            fs::remove_all(p);
+        fs::remove_all(outside / "FormBank");
+        fs::create_directories(bank);
+    }
+    // A drives root named through a link is the folder it leads to.
+    const fs::path link = root_.string() + "-link";
+    fs::create_directory_symlink(root_, link);
+    setenv("QORM_DRIVES", link.c_str(), 1);
+    platform::Settings::Reload();
+    const int fd = ::open(bank.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_TRUE(platform::DescriptorInsideDrivesRoot(fd));
+    ::close(fd);
+    fs::remove(link);
+    fs::remove_all(outside);
+    // A file is no folder, and no descriptor is nothing.
+    const int file = ::open((root_ / "c" / "Disco.UTE").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_FALSE(platform::DescriptorInsideDrivesRoot(file));
+    ::close(file);
+    EXPECT_FALSE(platform::DescriptorInsideDrivesRoot(-1));
 }
 
 TEST(Settings, ParsesKeyValueLinesAndComments) {

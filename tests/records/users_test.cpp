@@ -417,6 +417,62 @@ TEST_F(UsersTest, FileThatCannotBeMadePrivateIsReportedAndNotWritten) {
     EXPECT_EXIT(asAnotherUser(), ::testing::ExitedWithCode(0), "");
 }
 
+// A user file that this system user may not read (another one's private file, or one in a folder
+// closed to it) may well be whole: its reports say so, never that it is damaged or that a copy
+// should be restored over it, which would shut its owner out. Nobody logs in, nothing is written.
+TEST_F(UsersTest, AFileThisSystemUserMayNotReadIsNoDamage) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to be another system user";
+    UserTable saved = SampleTable();
+    ASSERT_TRUE(records::SaveUsers(files, saved, reply));
+    const std::string before = ReadBytes(UserFile());
+    ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+    const std::string problem = "appartiene a un altro utente del sistema o \xE8 protetto";
+    const std::string advice =
+        ". Nessun accesso \xE8 possibile: avviare il programma con l'utente del sistema che "
+        "pu\xF2 leggere il file.";
+    const struct {
+        const char* name;
+        mode_t folderMode;
+    } cases[] = {{"root's private file", 0755}, {"a folder closed to others", 0700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(chmod(OnC("wqorm").c_str(), c.folderMode), 0);
+        messages_->shown.clear();
+        // Runs as nobody in a child process, which ends with 0 when all went as it should.
+        auto asAnotherUser = [&] {
+            bool ok = ::chdir(root_.c_str()) == 0 &&
+                      testsupport::BecomeUser(testsupport::kNobody, testsupport::kNoGroup);
+            setenv("QORM_DRIVES", "drives", 1);
+            setenv("QORM_SETTINGS", "settings.conf", 1);
+            platform::Settings::Reload();
+            const records::UserFileState state = records::CheckUserFile();
+            ok = ok && state.kind == records::UserFileState::kUnusable && state.problem == problem;
+            UserTable u;
+            records::LoadUsers(files, u);
+            ok = ok && Texts() == std::vector<std::string>{"Il file c:\\wqorm\\user.dat " +
+                                                           problem + advice};
+            ok = ok && messages_->shown[0].style == (platform::kOkOnly | platform::kCritical);
+            ok = ok && u.damaged && u.forbidden && u.UserName[1].empty() &&
+                 !records::Login(files, u, 1, "Pw1", PasswordCase::kExact);
+            u.NewPassword[3] = "Nuova";
+            ok = ok && !records::SaveUsers(files, u, reply);
+            ok =
+                ok && Texts() == std::vector<std::string>{
+                                     "Il file c:\\wqorm\\user.dat " + problem + advice, "Conferma ",
+                                     "Il file c:\\wqorm\\user.dat " + problem +
+                                         " e non viene riscritto" + advice};
+            for (const auto& t : Texts()) std::cerr << t << "\n";
+            std::exit(ok ? 0 : 1);
+        };
+        EXPECT_EXIT(asAnotherUser(), ::testing::ExitedWithCode(0), "");
+        EXPECT_TRUE(ReadBytes(UserFile()) == before) << "the user file was rewritten";
+        struct stat st {};
+        ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
 // An account's user file that root's desktop saved once is saved by the account's own desktop
 // afterwards: the lock file root made beside it is the account's, as the file is.
 TEST_F(UsersTest, AnAccountSavesItsFileAfterRootSavedIt) {

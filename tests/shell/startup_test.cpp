@@ -5,10 +5,11 @@
 
 #include "platform/file_replacement.h"
 #include "records/record_files.h"
-#include "ui/ansi_text.h"
 #include "records/users.h"
 #include "shell_env.h"
+#include "tests/support/other_user.h"
 #include "tests/support/umask_setting.h"
+#include "ui/ansi_text.h"
 
 namespace {
 
@@ -259,6 +260,44 @@ TEST_F(StartupTest, UnusableUserFileIsReportedNeverTakenForAFirstStartAndLeftAsI
     Start();
     EXPECT_TRUE(messages_->shown.empty());
     EXPECT_EQ(session_->state.users.UserName[0], "Admin           ");
+}
+
+// A second system user starts the desktop on the office that the first one set up, whose user
+// file is the first one's own. The one box says so, without asking for a copy of a file that
+// may well be whole; nothing is taken for a first start and nothing is written over the file.
+TEST_F(StartupTest, AnotherSystemUsersPrivateUserFileIsReportedAsSuch) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to be another system user";
+    FirstStart();
+    const std::string userFile = Local("c/wqorm/user.dat");
+    const std::string before = ReadBytes(userFile);
+    // The office's folders and its other files are shared; the user file stays private.
+    ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+    for (const char* rel : {"c", "c/wqorm"}) ASSERT_EQ(chmod(Local(rel).c_str(), 0777), 0);
+    for (const char* rel : {"c/disco.ute", "c/.disco.ute.lock", "c/wqorm/anno1.dat"})
+        ASSERT_EQ(chmod(Local(rel).c_str(), 0666), 0);
+    messages_->answers = {platform::kYes};
+    auto asAnotherUser = [&] {
+        bool ok = ::chdir(root_.c_str()) == 0 &&
+                  testsupport::BecomeUser(testsupport::kNobody, testsupport::kNoGroup);
+        setenv("QORM_DRIVES", "drives", 1);
+        setenv("QORM_SETTINGS", "settings.conf", 1);
+        platform::Settings::Reload();
+        Start();
+        ok = ok && Texts() == std::vector<std::string>{
+                                  "Il file c:\\wqorm\\user.dat appartiene a un altro utente del "
+                                  "sistema o \xE8 protetto. Nessun accesso \xE8 possibile: avviare "
+                                  "il programma con l'utente del sistema che pu\xF2 leggere il "
+                                  "file."};
+        ok = ok && session_->state.users.damaged && session_->state.users.UserName[0].empty();
+        for (const auto& t : Texts()) std::cerr << t << "\n";
+        std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(asAnotherUser(), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(ReadBytes(userFile) == before) << "the user file was rewritten";
+    struct stat st {};
+    ASSERT_EQ(stat(userFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(StartupTest, DataDriveFileIsReplacedWholeUnderItsLock) {
