@@ -480,7 +480,18 @@ TargetContent FileReplacement::ReadTarget(std::int64_t maxSize) {
 }
 
 bool FileReplacement::HoldsWhatWasRead(const std::string& name) const {
-    const int fd = ::openat(dirFd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Opened as the target was read: a link put at the name meanwhile leads a confined writer
+    // nowhere outside, and a FIFO or device is never opened.
+    int fd = -1;
+    if (confinement_ == Confinement::kDrivesRoot) {
+        try {
+            fd = OpenConfinedInputAt(dirFd_, name).Release();
+        } catch (const RunError&) {
+            return false;
+        }
+    } else {
+        fd = ::openat(dirFd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    }
     if (fd < 0) return false;
     std::optional<std::string> held;
     try {

@@ -185,4 +185,42 @@ TEST_F(InputFileTest, NothingOutsideTheDrivesAndNoFifoIsEverOpened) {
     }
 }
 
+// A confined writer compares the file it replaced with the one it read; a link put at the
+// target's name between its read and its rename is looked at as the read would, so a FIFO
+// outside the drives root is not opened then either, and the link is put back.
+TEST_F(InputFileTest, AWriterNeverOpensWhatALinkPutAtItsTargetMeanwhileLeadsTo) {
+    const fs::path outside = dir_ / "outside";
+    ASSERT_EQ(::mkfifo((outside / "coda").c_str(), 0600), 0);
+    Write(Qorm("tabella.dat"), "vecchio");
+    OpenWatch watch(outside / "coda");
+    bool swapped = false;
+    platform::FileReplacementHooks hooks;
+    hooks.renaming = [&](const std::string& target) {
+        if (swapped) return;
+        swapped = true;
+        fs::remove(target);
+        fs::create_symlink(outside / "coda", target);
+    };
+    platform::SetFileReplacementHooks(hooks);
+    int rounds = 0;
+    try {
+        platform::FileReplacement writer(Qorm("tabella.dat").string(), 0600, {},
+                                         platform::Confinement::kDrivesRoot);
+        writer.Rewrite(1 << 20, [&](const platform::TargetContent& now) {
+            ++rounds;
+            if (now.problem) throw *now.problem;
+            writer.Append("nuovo");
+            return true;
+        });
+        ADD_FAILURE() << "replaced";
+    } catch (const platform::RunError& e) {
+        EXPECT_EQ(e.number(), platform::kErrBadFileName) << e.description();
+    }
+    platform::SetFileReplacementHooks({});
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(rounds, 2);
+    EXPECT_FALSE(watch.Opened());
+    EXPECT_TRUE(fs::is_symlink(Qorm("tabella.dat")));
+}
+
 }  // namespace
