@@ -1,9 +1,4 @@
 // AddFont: a TrueType font file registered in the font table and embedded whole.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -12,41 +7,31 @@
 #include "pdf/content/truetype_reader.h"
 #include "pdf/core/docwright.h"
 #include "pdf/metrics/metrics.h"
+#include "platform/input_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
 namespace {
 
-// The whole of a regular file. Anything else (a missing file, a folder, a pipe or a device)
-// counts as no file; one larger than kMaxFontFileBytes is refused before it is read.
-std::string ReadFontFile(const std::string& path) {
-    const platform::RunError notFound(platform::kErrFileNotFound,
-                                      platform::ErrorDescription(platform::kErrFileNotFound));
-    // Non-blocking, so that a pipe put in the file's place cannot hold the call.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw notFound;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw notFound;
-    if (st.st_size > dw::kMaxFontFileBytes)
+// The whole of a regular file named as the caller names it (a drive path mapped and kept inside
+// the drives root). Anything else (a missing file, a folder, a pipe or a device) counts as no
+// file; one larger than kMaxFontFileBytes is refused before it is read.
+std::string ReadFontFile(const std::string& name) {
+    platform::InputFile file;
+    try {
+        file = platform::OpenInputFile(platform::ResolvePath(name), platform::kNoSizeLimit,
+                                       platform::IsWindowsPath(name));
+    } catch (const platform::RunError& e) {
+        if (e.number() == platform::kErrBadFileName) throw;
+        throw platform::RunError(platform::kErrFileNotFound,
+                                 platform::ErrorDescription(platform::kErrFileNotFound));
+    }
+    if (file.Size() > dw::kMaxFontFileBytes)
         throw platform::RunError(platform::kErrInvalidData,
                                  platform::ErrorDescription(platform::kErrInvalidData) +
                                      ": font file larger than " +
                                      std::to_string(dw::kMaxFontFileBytes) + " bytes");
-    std::string data(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw platform::ErrorFromErrno(errno);
-        if (n == 0) break;  // the file shrank since fstat
-        got += static_cast<std::size_t>(n);
-    }
-    data.resize(got);
-    return data;
+    return file.ReadAll();
 }
 
 // A name for a font whose name table gives none: the file's name without folder and extension,
@@ -90,7 +75,7 @@ std::string Docwright::AddFont(const std::string& TTFFile, const std::string& Fo
     dw::TrueTypeMetrics m;
     try {
         path = platform::ResolvePath(TTFFile);
-        data = ReadFontFile(path);
+        data = ReadFontFile(TTFFile);
         m = dw::ReadTrueTypeMetrics(
             {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()},
             dw::CodePageToUnicode(0));

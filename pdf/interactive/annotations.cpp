@@ -140,7 +140,7 @@ void Docwright::DrawPlaceHolder(std::string& Content, std::int32_t PlaceHolder, 
         // The file is read before anything is written: a pin never refers to a missing file.
         std::string bytes;
         try {
-            bytes = dw::ReadAttachedFile(platform::ResolvePath(Content));
+            bytes = dw::ReadAttachedFile(Content);
         } catch (const platform::RunError& e) {
             RecordError("DrawPlaceHolder", Content, e);
             return;

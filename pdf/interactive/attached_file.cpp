@@ -1,47 +1,26 @@
 #include "pdf/interactive/attached_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/error.h"
+#include "platform/input_file.h"
+#include "platform/paths.h"
 
 namespace dw {
 
-std::string ReadAttachedFile(const std::string& localPath) {
-    const int fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR)
+std::string ReadAttachedFile(std::string_view name) {
+    // A drive path stays inside the drives root and is found in the code page's letter case, as
+    // every input file; a FIFO or a device is never waited on.
+    platform::InputFile file;
+    try {
+        file = platform::OpenInputFile(platform::ResolvePath(name), platform::kNoSizeLimit,
+                                       platform::IsWindowsPath(name));
+    } catch (const platform::RunError& e) {
+        // Only a regular file is a file to embed: a folder, a device or a pipe is none.
+        if (e.number() == platform::kErrPathNotFound || e.number() == platform::kErrPathFileAccess)
             throw platform::RunError(platform::kErrFileNotFound,
                                      platform::ErrorDescription(platform::kErrFileNotFound));
-        throw platform::ErrorFromErrno(err);
+        throw;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw platform::ErrorFromErrno(errno);
-    // Only a regular file is a file to embed: a folder, a device or a pipe is not.
-    if (!S_ISREG(st.st_mode))
-        throw platform::RunError(platform::kErrFileNotFound,
-                                 platform::ErrorDescription(platform::kErrFileNotFound));
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw platform::ErrorFromErrno(errno);
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    return bytes;
+    return file.ReadAll();
 }
 
 std::string AttachmentName(std::string_view path) {

@@ -9,7 +9,7 @@ bool Docwright::AddAttach(const std::string& FilePath, std::string& Filename,
     // The file is read first: a file that cannot be read leaves the document as it was.
     std::string bytes;
     try {
-        bytes = dw::ReadAttachedFile(platform::ResolvePath(FilePath));
+        bytes = dw::ReadAttachedFile(FilePath);
     } catch (const platform::RunError& e) {
         RecordError("AddAttach", FilePath, e);
         return false;

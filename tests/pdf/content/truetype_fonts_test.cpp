@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "content_support.h"
 #include "pdf/content/truetype_reader.h"
+#include "platform/settings.h"
 #include "tests/support/heap_peak.h"
 #include "truetype_builder.h"
 
@@ -280,6 +282,40 @@ TEST_F(AddFontTest, MissingFileReturnsNothingAndRecordsError53) {
     // A later success leaves the error properties as they were.
     EXPECT_EQ(dw_.AddFont(FontFile(FontSpec{})), "DemoSans");
     EXPECT_EQ(dw_.ErrNumber(), 53);
+}
+
+// Font files are named as every input file: ANSI names of files whose names on disk are UTF-8,
+// and drive paths matched in the code page's letter case and kept inside the drives root.
+TEST_F(AddFontTest, FilesAreNamedInTheCodePageAndByDrivePaths) {
+    namespace fs = std::filesystem;
+    const fs::path drives = Path("drives");
+    fs::create_directories(drives / "c" / "Societ\xC3\xA0");
+    fs::create_directories(Path("fuori"));
+    fs::create_directory_symlink(Path("fuori"), drives / "c" / "fuori");
+    const std::string font = FontFile(FontSpec{}, "citt\xC3\xA0.ttf");
+    fs::copy_file(font, drives / "c" / "Societ\xC3\xA0" / "Demo.ttf");
+    fs::copy_file(font, Path("fuori/demo.ttf"));
+    setenv("QORM_DRIVES", drives.c_str(), 1);
+    platform::Settings::Reload();
+    const struct {
+        std::string name;
+        int error;
+    } cases[] = {
+        {Path("citt\xE0.ttf"), 0},
+        {"C:\\SOCIET\xC0\\DEMO.TTF", 0},
+        {"C:\\FUORI\\DEMO.TTF", platform::kErrBadFileName},
+        {"C:\\SOCIET\xC0\\MANCA.TTF", platform::kErrFileNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The files found come first: a success leaves the error properties as they were.
+        const std::int32_t fonts = dw_.fonts_.FontCount;
+        EXPECT_EQ(dw_.AddFont(c.name, "Demo") == "Demo", c.error == 0);
+        EXPECT_EQ(dw_.ErrNumber(), c.error) << dw_.ErrDescription();
+        EXPECT_EQ(dw_.fonts_.FontCount, fonts + (c.error == 0 ? 1 : 0));
+    }
+    unsetenv("QORM_DRIVES");
+    platform::Settings::Reload();
 }
 
 TEST_F(AddFontTest, FilesThatAreNotTrueTypeFontsChangeNothing) {

@@ -1,9 +1,13 @@
 // Attached files, page labels and page transitions: what the catalogue and the pages carry.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "interactive_support.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -109,6 +113,57 @@ TEST_F(DocumentPartsTest, AnUnreadableAttachmentWritesNothing) {
     EXPECT_FALSE(a.AddAttach(File("x.txt", "x")));
     EXPECT_EQ(a.ErrNumber(), 0);
     a.EndDoc();
+}
+
+// Attached files are named as every input file: ANSI names of files whose names on disk are
+// UTF-8, and drive paths matched in the code page's letter case and kept inside the drives root.
+TEST_F(DocumentPartsTest, AttachedFilesAreNamedInTheCodePageAndByDrivePaths) {
+    namespace fs = std::filesystem;
+    const fs::path drives = fs::path(Path("drives"));
+    fs::create_directories(drives / "c" / "Societ\xC3\xA0");
+    fs::create_directories(Path("fuori"));
+    fs::create_directory_symlink(Path("fuori"), drives / "c" / "fuori");
+    File("citt\xC3\xA0.txt", "locale");
+    std::ofstream(drives / "c" / "Societ\xC3\xA0" / "Bilancio.txt", std::ios::binary) << "dentro";
+    std::ofstream(Path("fuori/bilancio.txt"), std::ios::binary) << "fuori";
+    setenv("QORM_DRIVES", drives.c_str(), 1);
+    platform::Settings::Reload();
+    Doc d;
+    const std::string path = Path("allegati.pdf");
+    d.BeginDoc(path);
+    d.BeginPage();
+    const struct {
+        std::string name;
+        int error;
+    } cases[] = {
+        {Path("citt\xE0.txt"), 0},
+        {"C:\\SOCIET\xC0\\BILANCIO.TXT", 0},
+        {"C:\\FUORI\\BILANCIO.TXT", 64},
+        {"C:\\SOCIET\xC0\\MANCA.TXT", 53},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool pin : {false, true}) {
+            const std::int32_t objects = d.out_.MaxObject;
+            if (pin) {
+                d.DrawPlaceHolder(c.name + "|un allegato", 512, 10, 10);
+            } else {
+                std::string shown;
+                EXPECT_EQ(d.AddAttach(c.name, shown), c.error == 0);
+            }
+            EXPECT_EQ(d.ErrNumber(), c.error) << d.ErrDescription();
+            EXPECT_EQ(d.out_.MaxObject > objects, c.error == 0);
+            d.err_.LastErrNumber = 0;
+        }
+    }
+    unsetenv("QORM_DRIVES");
+    platform::Settings::Reload();
+    d.EndPage();
+    d.EndDoc();
+    const std::string pdf = RunTool("qpdf --stream-data=uncompress '" + path + "' - 2>&1");
+    EXPECT_NE(pdf.find("locale"), std::string::npos);
+    EXPECT_NE(pdf.find("dentro"), std::string::npos);
+    EXPECT_EQ(pdf.find("fuori"), std::string::npos);
 }
 
 TEST_F(DocumentPartsTest, PageLabelsAreSortedAndTheLastCallForAPageWins) {
