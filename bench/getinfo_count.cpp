@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pdf/core/docwright.h"
+#include "platform/error.h"
 
 int main(int argc, char** argv) {
     const bool everyPage = argc == 3 && std::strcmp(argv[2], "--pages") == 0;
@@ -18,7 +19,13 @@ int main(int argc, char** argv) {
     std::printf("%d\n", static_cast<int>(pages));
     for (std::int32_t p = 1; everyPage && p <= pages; ++p) {
         float w = 0, h = 0;
-        if (!d.GetInfoPage(argv[1], p, w, h)) return 1;
+        // GetInfoPage passes some errors of a page to its caller: that page is missing too.
+        try {
+            if (!d.GetInfoPage(argv[1], p, w, h)) return 1;
+        } catch (const platform::RunError& e) {
+            std::fprintf(stderr, "page %d: %s\n", static_cast<int>(p), e.description().c_str());
+            return 1;
+        }
     }
     return pages > 0 ? 0 : 1;
 }

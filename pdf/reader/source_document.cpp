@@ -602,14 +602,19 @@ ByteBuffer SourceDocument::DecodeStream(const std::string& data, const std::stri
     // A stream that fails is charged what it decoded. A stream decoded again after it was let
     // go has proven its size: it is charged to an allowance of its own, so that reading a
     // valid file larger than what is held never spends the allowance for new work.
-    std::int64_t& spent = again ? redecodedInOpening_ : decodedInOpening_;
-    const std::int64_t bound = again ? RedecodeBound() : OpeningDecodeBound();
+    // While the PDF/A mark is read, whatever its streams decode to is charged to its own.
+    const bool mark = decodedForMark_ >= 0;
+    std::int64_t& spent = mark ? decodedForMark_ : again ? redecodedInOpening_ : decodedInOpening_;
+    const std::int64_t bound = mark    ? MarkDecodeBound()
+                               : again ? RedecodeBound()
+                                       : OpeningDecodeBound();
     const std::int64_t left = bound - spent;
     const auto refuse = [&] {
         overBudget_ = true;
         decodeSpent_ = true;
-        Invalid((again ? "object streams decoded again decode to more than "
-                       : "object and cross-reference streams decode to more than ") +
+        Invalid((mark    ? "object streams read for the PDF/A mark decode to more than "
+                 : again ? "object streams decoded again decode to more than "
+                         : "object and cross-reference streams decode to more than ") +
                 std::to_string(bound) + " bytes in one reading");
     };
     if (left <= 0) refuse();
@@ -1160,6 +1165,27 @@ std::string SourceDocument::ResolveArrayReferences(const std::string& value) {
 }
 
 void SourceDocument::ReadPdfAMark(std::int32_t root) {
+    // A page tree whose streams decode to more than one reading allows spends the reading's
+    // allowance and goes on in the next reading, but the mark is read now: on an allowance of
+    // its own, so that such a file is neither refused nor answered as not PDF/A. A budget spent
+    // before or by the mark stays spent for the rest of the reading.
+    struct OwnAllowance {
+        explicit OwnAllowance(SourceDocument& doc)
+            : d(doc),
+              overBudget(std::exchange(doc.overBudget_, false)),
+              decodeSpent(std::exchange(doc.decodeSpent_, false)) {
+            d.decodedForMark_ = 0;
+        }
+        ~OwnAllowance() {
+            d.decodedForMark_ = -1;
+            d.overBudget_ = d.overBudget_ || overBudget;
+            d.decodeSpent_ = d.decodeSpent_ || decodeSpent;
+        }
+        OwnAllowance(const OwnAllowance&) = delete;
+        OwnAllowance& operator=(const OwnAllowance&) = delete;
+        SourceDocument& d;
+        const bool overBudget, decodeSpent;
+    } own(*this);
     IsPdfA = false;
     ParseCursor cur(ObjectText(root));
     if (cur.FindKey("Metadata", 1)) {

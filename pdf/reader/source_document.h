@@ -138,6 +138,8 @@ class SourceDocument {
     // kids when the root counts fewer, which is then thrown with that count kept. A count beyond
     // kMaxPages is cut to it, and the overflow thrown.
     void ReadCatalogue(std::int32_t root);
+    // IsPdfA, from the catalogue's metadata and output intents. Read on a decoding allowance of
+    // its own (MarkDecodeBound), whatever the page tree read before it left of the reading's.
     void ReadPdfAMark(std::int32_t root);
 
     // Page `number` (1-based), walking on to it when it is not found yet (the file must be
@@ -194,6 +196,10 @@ class SourceDocument {
     // larger than what is held is read in an order that makes them go and come back: a few
     // times the bound of new work, so that it bounds a hostile file's time all the same.
     std::int64_t RedecodeBound() const { return 4 * OpeningDecodeBound(); }
+    // Bytes that the streams read for the PDF/A mark may decode to, new or again, in one
+    // reading: a valid file's mark lies in four object streams at most (the catalogue's, its
+    // metadata's /Length, its intents array and their first), each within HeldStreamBound.
+    std::int64_t MarkDecodeBound() const { return 4 * HeldStreamBound(); }
     // Bytes of decoded object streams held now.
     std::int64_t StreamBytesHeld() const { return streamsHeld_; }
     // Bytes of text the file holds: its own, and its object streams' decoded, each counted
@@ -312,6 +318,7 @@ class SourceDocument {
     std::int64_t textBytesRead_ = 0;
     std::int64_t decodedInOpening_ = 0;    // by object and cross-reference streams
     std::int64_t redecodedInOpening_ = 0;  // by object streams that decoded whole before
+    std::int64_t decodedForMark_ = -1;     // while the PDF/A mark is read, by its streams
     // A budget ran out: the reading step that hit it fails whatever it would otherwise excuse.
     bool overBudget_ = false;
     // The budget that ran out is this opening's decoding allowance: the next opening has its own.

@@ -211,6 +211,31 @@ std::string HeadThenBlanks(const std::string& head) {
     return out + head + blanks;
 }
 
+// zlib data of `mebibytes` MiB of blanks: a mebibyte compressed after a full flush, which holds
+// nothing of what came before and so is written once and repeated, then an empty final block.
+std::string ZlibBlanks(int mebibytes) {
+    static const std::string mebibyte = [] {
+        const std::string spaces(std::size_t{1} << 20, ' ');
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        std::string out(2 * deflateBound(&z, spaces.size()), '\0');
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        for (int round = 0; round < 2; ++round) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(spaces.data()));
+            z.avail_in = static_cast<uInt>(spaces.size());
+            if (round == 1) z.next_out = reinterpret_cast<Bytef*>(out.data());
+            deflate(&z, Z_FULL_FLUSH);
+        }
+        out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(z.next_out) - out.data()));
+        deflateEnd(&z);
+        return out;
+    }();
+    std::string out = "\x78\xDA";
+    for (int i = 0; i < mebibytes; ++i) out += mebibyte;
+    return out + std::string("\x03\x00", 2);
+}
+
 // How PagesInTurn lays its file out.
 struct InTurn {
     int pages = 0, streams = 0;
@@ -220,6 +245,13 @@ struct InTurn {
     // The streams numbered from the last to the first, so that the first page lies in the
     // stream that is decoded last where kids are told apart stream by stream.
     bool numbersDown = false;
+    // The catalogue's XMP packet and its output intent's /S, where it has them (empty where
+    // not). With either, the catalogue lies in an object stream, the metadata's /Length in a
+    // second and the intents in a third, which nothing but reading the PDF/A mark decodes.
+    std::string metadata = {}, intent = {};
+    // As only a hostile file has it: the intents' stream's /Length in a chain of this many
+    // object streams of 16 MiB of blanks, each stream's /Length in the next.
+    int lengthChain = 0;
 };
 
 // `pages` pages (objects 100 and on, page i as wide as 100 + i) taken in turn by `streams` object
@@ -230,7 +262,58 @@ std::string PagesInTurn(const InTurn& f) {
     const int pages = f.pages, streams = f.streams;
     PdfBuilder b;
     std::vector<XrefRow> rows;
-    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    if (f.metadata.empty() && f.intent.empty()) {
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    } else {
+        // Each stream holds 4 KB of other objects after the mark's, as a writer's streams hold
+        // many: more than the few bytes that a reading's spent allowance may leave.
+        const auto markStream = [&](int number, std::vector<std::pair<int, std::string>> objects,
+                                    const std::string& length = "") {
+            const int filler = 20 + number - 4900;
+            objects.push_back({filler, "(" + std::string(4096, '.') + ")"});
+            std::string header, body;
+            for (std::size_t i = 0; i < objects.size(); ++i) {
+                rows.push_back({objects[i].first, 2, number, static_cast<std::int64_t>(i)});
+                header +=
+                    std::to_string(objects[i].first) + " " + std::to_string(body.size()) + " ";
+                body += objects[i].second + "\n";
+            }
+            const std::string dict = "/Type /ObjStm /N " + std::to_string(objects.size()) +
+                                     " /First " + std::to_string(header.size()) +
+                                     " /Filter /FlateDecode";
+            const std::string data = readertest::Zlib(header + body);
+            if (length.empty())
+                b.Stream(number, dict, data);
+            else
+                b.Obj(number,
+                      "<< " + dict + " /Length " + length + " >>\nstream\n" + data + "\nendstream");
+        };
+        for (int i = 0; i < f.lengthChain; ++i) {
+            const std::string next =
+                i + 1 < f.lengthChain ? " /Length " + std::to_string(4951 + i) + " 0 R" : "";
+            const std::string data = ZlibBlanks(16);
+            rows.push_back({4950 + i, 2, 4910 + i, 0});
+            b.Obj(4910 + i, "<< /Type /ObjStm /N 0 /First 1 /Filter /FlateDecode" +
+                                (next.empty() ? " /Length " + std::to_string(data.size()) : next) +
+                                " >>\nstream\n" + data + "\nendstream");
+        }
+        std::string marks;
+        if (!f.metadata.empty()) {
+            marks += " /Metadata 10 0 R";
+            b.Obj(10, "<< /Type /Metadata /Subtype /XML /Length 11 0 R >>\nstream\n" + f.metadata +
+                          "\nendstream");
+            markStream(4901, {{11, std::to_string(f.metadata.size())}});
+        }
+        if (!f.intent.empty()) {
+            marks += " /OutputIntents 12 0 R";
+            markStream(4902,
+                       {{12, "[13 0 R]"},
+                        {13, "<< /Type /OutputIntent /S /" + f.intent +
+                                 " /OutputConditionIdentifier (sRGB) >>"}},
+                       f.lengthChain > 0 ? "4950 0 R" : "");
+        }
+        markStream(4900, {{1, "<< /Type /Catalog /Pages 2 0 R" + marks + " >>"}});
+    }
     const std::string counted = std::to_string(f.rootCount < 0 ? pages : f.rootCount);
     b.Obj(3, counted);
     std::string kids;
@@ -424,6 +507,96 @@ TEST(ObjectStreams, TheKidsTheRootListsBoundItsCountWhereTheirOwnCountsCannotBeR
         d.EndDoc();
         EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
     }
+}
+
+// A PDF/A file whose root lists its 100 pages in streams that decode to more than one reading
+// allows, its catalogue, its metadata's /Length and its output intent each in an object stream
+// of its own: the page tree spends the reading's allowance before the mark is read, yet the
+// mark is read whole, the file is kept and says whether it is PDF/A.
+TEST(ObjectStreams, APdfAMarkInObjectStreamsIsReadAfterThePageTreeSpentTheAllowance) {
+    const testsupport::TempDir dir("objstm-pdfa-mark");
+    constexpr int kPages = 100;
+    const std::string pdfa =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+        "rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/'><pdfaid:part>1</pdfaid:part>"
+        "<pdfaid:conformance>B</pdfaid:conformance></rdf:Description></rdf:RDF></x:xmpmeta>"
+        "<?xpacket end='w'?>";
+    const std::string plain =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+        "rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'/></rdf:RDF></x:xmpmeta>"
+        "<?xpacket end='w'?>";
+    struct Case {
+        const char* name;
+        std::string metadata, intent;
+        bool pdfa;
+    };
+    const std::vector<Case> cases = {
+        {"metadata names PDF/A", pdfa, "", true},
+        {"output intent for PDF/A", "", "GTS_PDFA1", true},
+        {"both", pdfa, "GTS_PDFA1", true},
+        {"plain metadata, output intent for PDF/X", plain, "GTS_PDFX", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = PagesInTurn(
+            {.pages = kPages, .streams = kPages, .metadata = c.metadata, .intent = c.intent});
+        const std::string src = Write(dir, "pdfa.pdf", bytes);
+        StreamDocwright d;
+        std::string title, subject, author;
+        bool encrypted = false, isPdfA = !c.pdfa;
+        ASSERT_EQ(d.GetInfo(src, title, subject, author, encrypted, isPdfA), kPages)
+            << d.ErrDescription();
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        EXPECT_EQ(isPdfA, c.pdfa);
+        const dw::SourceDocument& read = *d.Current();
+        ASSERT_GT(std::int64_t{kPages} << 20, read.OpeningDecodeBound());
+        // Kept, and asked again it answers the same.
+        isPdfA = !c.pdfa;
+        EXPECT_EQ(d.GetInfo(src, title, subject, author, encrypted, isPdfA), kPages);
+        EXPECT_EQ(isPdfA, c.pdfa);
+        for (const int p : {kPages, 1}) {
+            float w = 0;
+            ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
+            EXPECT_EQ(w, 99 + p) << p;
+        }
+        EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
+    }
+}
+
+// The mark's allowance is a bound all the same: a catalogue whose intents' stream takes its
+// /Length from a chain of object streams that decode to more than it, read after a page tree that
+// spent the reading's own, fails the reading with what was exceeded, holding no more than its
+// bound of streams.
+TEST(ObjectStreams, APdfAMarkThatDecodesToMoreThanItsAllowanceFailsWithinIt) {
+    const testsupport::TempDir dir("objstm-pdfa-bomb");
+    constexpr int kPages = 100, kChain = 8;
+    const std::string bytes = PagesInTurn(
+        {.pages = kPages, .streams = kPages, .intent = "GTS_PDFA1", .lengthChain = kChain});
+    dw::SourceDocument read;
+    read.OpenBytes(bytes);
+    ASSERT_GT(std::int64_t{kChain} << 24, read.MarkDecodeBound());
+    ASSERT_GT(std::int64_t{kPages} << 20, read.OpeningDecodeBound());
+    const std::string exceeded = "object streams read for the PDF/A mark decode to more than " +
+                                 std::to_string(read.MarkDecodeBound()) + " bytes in one reading";
+    const std::string src = Write(dir, "pdfa-bomb.pdf", bytes);
+    StreamDocwright d;
+    EXPECT_EQ(d.GetInfo(src), 0);
+    EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+    EXPECT_EQ(d.ErrDescription(), "Invalid data: " + exceeded + " - " + src);
+    // The same steps on the source itself: the tree keeps its count, the mark fails.
+    std::int32_t root = 0, info = 0;
+    read.ReadXref(read.FindStartXref(), root, info);
+    read.ReadCatalogue(root);
+    EXPECT_EQ(read.SourcePageCount(), kPages);
+    try {
+        read.ReadPdfAMark(root);
+        ADD_FAILURE() << "the mark was read";
+    } catch (const platform::RunError& e) {
+        EXPECT_EQ(e.description(), "Invalid data: " + exceeded);
+    }
+    EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
 }
 
 }  // namespace
