@@ -339,7 +339,8 @@ bool ParseCursor::FindKey(std::string_view key, std::int64_t start) {
             // Inside a value, blanks and tokens of digits and "R" alone (an array of references
             // holds thousands) change nothing: stepped over at once, up to the start of a token
             // that goes on with other bytes.
-            const auto run = [&](std::size_t k) {
+            // As a number, so that eight looks combine without a branch for each.
+            const auto run = [&](std::size_t k) -> unsigned {
                 return kReferenceRun[static_cast<unsigned char>(t[k])];
             };
             std::size_t e = i + 1;
