@@ -437,28 +437,14 @@ TargetContent FileReplacement::ReadTarget(std::int64_t maxSize) {
     TargetContent now;
     read_.reset();
     int fd = -1;
-    int err = 0;
-    if (confinement_ == Confinement::kDrivesRoot) {
-        // A link at the name may lead anywhere; a confined writer opens only a file inside.
-        try {
-            fd = OpenConfinedInputAt(dirFd_, name_).Release();
-        } catch (const RunError& e) {
-            if (e.number() != kErrFileNotFound) {
-                now.problem = e;
-                return now;
-            }
-            err = ENOENT;
-        }
-    } else {
-        fd = ::openat(dirFd_, name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        err = errno;
-    }
-    if (fd < 0) {
-        if (err == ENOENT) {
+    try {
+        fd = OpenForReading(name_);
+    } catch (const RunError& e) {
+        if (e.number() == kErrFileNotFound) {
             now.missing = true;
             read_.emplace();
         } else {
-            now.problem = ErrorOf(err);
+            now.problem = e;
         }
         return now;
     }
@@ -479,20 +465,25 @@ TargetContent FileReplacement::ReadTarget(std::int64_t maxSize) {
     return now;
 }
 
+int FileReplacement::OpenForReading(const std::string& name) const {
+    // A link at the name may lead anywhere; a confined writer opens only a file inside, and no
+    // FIFO or device.
+    if (confinement_ == Confinement::kDrivesRoot)
+        return OpenConfinedInputAt(dirFd_, name).Release();
+    const int fd = ::openat(dirFd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) throw ErrorFromErrno(errno);
+    return fd;
+}
+
 bool FileReplacement::HoldsWhatWasRead(const std::string& name) const {
-    // Opened as the target was read: a link put at the name meanwhile leads a confined writer
-    // nowhere outside, and a FIFO or device is never opened.
+    // Opened as the target was read: a link put at the name meanwhile is looked at as the read
+    // would.
     int fd = -1;
-    if (confinement_ == Confinement::kDrivesRoot) {
-        try {
-            fd = OpenConfinedInputAt(dirFd_, name).Release();
-        } catch (const RunError&) {
-            return false;
-        }
-    } else {
-        fd = ::openat(dirFd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    try {
+        fd = OpenForReading(name);
+    } catch (const RunError&) {
+        return false;
     }
-    if (fd < 0) return false;
     std::optional<std::string> held;
     try {
         held = ReadAll(fd, static_cast<std::int64_t>((*read_)->size()));

@@ -138,6 +138,10 @@ class FileReplacement {
     // the target's mode, owner and group.
     void MatchTarget();
     void MatchTarget(const struct stat& old);
+    // A file of the folder opened for reading, as this writer may open it: confined, by the
+    // confined open of input files; else without waiting on a FIFO. Throws RunError ("File not
+    // found" for a missing name).
+    int OpenForReading(const std::string& name) const;
     TargetContent ReadTarget(std::int64_t maxSize);
     // Whether the file at a name of the folder holds what the last ReadTarget read.
     bool HoldsWhatWasRead(const std::string& name) const;

@@ -13,14 +13,13 @@
 
 namespace {
 
-// The whole of a regular file named as the caller names it (a drive path mapped and kept inside
-// the drives root). Anything else (a missing file, a folder, a pipe or a device) counts as no
-// file; one larger than kMaxFontFileBytes is refused before it is read.
-std::string ReadFontFile(const std::string& name) {
+// The whole of a regular file at a local path, kept inside the drives root when confined (a file
+// named by a drive path). Anything else (a missing file, a folder, a pipe or a device) counts as
+// no file; one larger than kMaxFontFileBytes is refused before it is read.
+std::string ReadFontFile(const std::string& path, bool confined) {
     platform::InputFile file;
     try {
-        file = platform::OpenInputFile(platform::ResolvePath(name), platform::kNoSizeLimit,
-                                       platform::IsWindowsPath(name));
+        file = platform::OpenInputFile(path, platform::kNoSizeLimit, confined);
     } catch (const platform::RunError& e) {
         if (e.number() == platform::kErrBadFileName) throw;
         throw platform::RunError(platform::kErrFileNotFound,
@@ -75,7 +74,7 @@ std::string Docwright::AddFont(const std::string& TTFFile, const std::string& Fo
     dw::TrueTypeMetrics m;
     try {
         path = platform::ResolvePath(TTFFile);
-        data = ReadFontFile(TTFFile);
+        data = ReadFontFile(path, platform::IsWindowsPath(TTFFile));
         m = dw::ReadTrueTypeMetrics(
             {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()},
             dw::CodePageToUnicode(0));

@@ -2,7 +2,6 @@
 
 #include "platform/error.h"
 #include "platform/input_file.h"
-#include "platform/paths.h"
 
 namespace dw {
 
@@ -11,8 +10,7 @@ std::string ReadAttachedFile(std::string_view name) {
     // every input file; a FIFO or a device is never waited on.
     platform::InputFile file;
     try {
-        file = platform::OpenInputFile(platform::ResolvePath(name), platform::kNoSizeLimit,
-                                       platform::IsWindowsPath(name));
+        file = platform::OpenInput(name);
     } catch (const platform::RunError& e) {
         // Only a regular file is a file to embed: a folder, a device or a pipe is none.
         if (e.number() == platform::kErrPathNotFound || e.number() == platform::kErrPathFileAccess)

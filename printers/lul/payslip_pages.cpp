@@ -110,23 +110,25 @@ constexpr TaxLine kTaxAfter[] = {
 };
 
 // The summary's lines from 17.3 to 20.3: label (literal or employee field), company slot, and
-// the total as a failure names it.
+// for a line without a literal label, its total as a failure names it.
 struct SummaryLine {
     float y;
     const char* label;
     int labelField;
     int slot;
-    const char* name;
+    const char* unlabelled = nullptr;
+
+    const char* TotalName() const { return label ? label : unlabelled; }
 };
 constexpr SummaryLine kSummaryLines[] = {
-    {17.3f, "RIT.PREVIDENZIALI", 0, 7, "RIT.PREVIDENZIALI"},
-    {17.6f, "IMPONIBILE FISCALE", 0, 8, "IMPONIBILE FISCALE"},
-    {17.9f, "IRPEF LORDA", 0, 9, "IRPEF LORDA"},
-    {18.2f, "DETRAZIONI", 0, 10, "DETRAZIONI"},
-    {18.5f, "IRPEF NETTA", 0, 11, "IRPEF NETTA"},
+    {17.3f, "RIT.PREVIDENZIALI", 0, 7},
+    {17.6f, "IMPONIBILE FISCALE", 0, 8},
+    {17.9f, "IRPEF LORDA", 0, 9},
+    {18.2f, "DETRAZIONI", 0, 10},
+    {18.5f, "IRPEF NETTA", 0, 11},
     {18.8f, nullptr, 0, 12, "CONG.IRPEF"},
-    {19.1f, "IMPONIB.TFR/TASS.SEP.", 0, 13, "IMPONIB.TFR/TASS.SEP."},
-    {19.4f, "IRPEF TFR/TASS.SEP.", 0, 14, "IRPEF TFR/TASS.SEP."},
+    {19.1f, "IMPONIB.TFR/TASS.SEP.", 0, 13},
+    {19.4f, "IRPEF TFR/TASS.SEP.", 0, 14},
     {19.7f, nullptr, 252, 15, "totale del campo 253"},
     {20.0f, nullptr, 254, 16, "totale del campo 255"},
     {20.3f, nullptr, 256, 17, "totale del campo 257"},
@@ -318,7 +320,7 @@ void PayslipPages::SummaryPage(const EmployeeFields& e, int issued) {
         else
             label = company_[12] > 0 ? kCreditLabel : kDebitLabel;
         Text(2.9f, l.y, 9, label);
-        Total(7.4f, l.y, 9, l.name, [&] { return Number(company_[l.slot]); });
+        Total(7.4f, l.y, 9, l.TotalName(), [&] { return Number(company_[l.slot]); });
     }
     Total(13.6f, 22.6f, 9, kDeductionsTotal, [&] { return Number(company_[1]); });
     Total(17.1f, 22.6f, 9, kEarningsTotal, [&] { return Number(company_[2]); });
