@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/file_replacement.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -33,8 +34,9 @@ class Folder {
 };
 
 // Rewrites the file with what it holds.
-bool Save(const std::string& path) {
-    platform::FileReplacement writer(path, 0666);
+bool Save(const std::string& path,
+          platform::Confinement confinement = platform::Confinement::kNone) {
+    platform::FileReplacement writer(path, 0666, {}, confinement);
     return writer.Rewrite(std::int64_t{1} << 26, [&](const platform::TargetContent& now) {
         writer.Append(now.bytes);
         return true;
@@ -55,6 +57,30 @@ void BM_TableSave(benchmark::State& state) {
 BENCHMARK(BM_TableSave)
     ->Arg(4 << 10)
     ->Arg(256 << 10)
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The same, as the desktop saves its tables: confined to the drives root, the table four folders
+// down (c/wqorm/tabcom).
+void BM_ConfinedTableSave(benchmark::State& state) {
+    Folder folder;
+    const std::filesystem::path tabcom = std::filesystem::path(folder.path()) / "c/wqorm/tabcom";
+    std::filesystem::create_directories(tabcom);
+    ::setenv("QORM_DRIVES", folder.path().c_str(), 1);
+    platform::Settings::Reload();
+    const std::string table = (tabcom / "banca.dat").string();
+    std::ofstream(table, std::ios::binary)
+        << std::string(static_cast<std::size_t>(state.range(0)), 'x');
+    ::chmod(table.c_str(), 0664);
+    Save(table, platform::Confinement::kDrivesRoot);
+    for (auto _ : state)
+        if (!Save(table, platform::Confinement::kDrivesRoot)) state.SkipWithError("not saved");
+    ::unsetenv("QORM_DRIVES");
+    platform::Settings::Reload();
+}
+BENCHMARK(BM_ConfinedTableSave)
+    ->Arg(4 << 10)
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();

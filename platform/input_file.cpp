@@ -78,8 +78,9 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 // opened (opening a FIFO would release a writer waiting on it). A link at the name is followed
 // by hand from the folder that holds it; only the folder of the file finally reached counts, as
 // when the kernel resolves the whole path. The folder is checked through its descriptor, so a
-// folder renamed while it is checked stays where it is.
-int OpenConfined(int start, std::string path) {
+// folder renamed while it is checked stays where it is. A start folder that the caller has
+// checked already (startInside) is not checked again for a file that lies in it.
+int OpenConfined(int start, std::string path, bool startInside) {
     // The kernel follows at most 40 links on one path; so does this.
     constexpr int kMaxLinks = 40;
     struct Folder {
@@ -93,11 +94,13 @@ int OpenConfined(int start, std::string path) {
         }
     } folder;  // where a relative path starts
     folder.fd = start;
+    bool inside = startInside;  // the folder reached is known to lie inside
     for (int links = 0; links <= kMaxLinks; ++links) {
         const std::size_t slash = path.rfind('/');
         const std::string folderPath = slash == std::string::npos ? "."
                                        : slash == 0               ? "/"
                                                                   : path.substr(0, slash);
+        if (folderPath != ".") inside = false;
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         const int dir = ::openat(folder.fd, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (dir < 0) {
@@ -113,7 +116,7 @@ int OpenConfined(int start, std::string path) {
             throw ErrorFromErrno(errno);
         }
         if (!S_ISLNK(st.st_mode)) {
-            if (!DescriptorInsideDrivesRoot(dir)) Raise(kErrBadFileName);
+            if (!inside && !DescriptorInsideDrivesRoot(dir)) Raise(kErrBadFileName);
             if (!S_ISREG(st.st_mode)) Raise(kErrPathFileAccess);
             // The folder is inside and the name is taken without a link: whatever stands at it
             // now is inside too (the caller checks its type once more).
@@ -155,7 +158,7 @@ InputFile Checked(int fd, std::int64_t maxBytes) {
 }  // namespace
 
 InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes, bool confine) {
-    if (confine) return Checked(OpenConfined(AT_FDCWD, localPath), maxBytes);
+    if (confine) return Checked(OpenConfined(AT_FDCWD, localPath, false), maxBytes);
     // O_NONBLOCK: opening a FIFO without a writer must not wait; the type is checked right after.
     const int fd = ::open(localPath.c_str(), kReadFlags);
     if (fd < 0) {
@@ -166,7 +169,7 @@ InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes, boo
 }
 
 InputFile OpenConfinedInputAt(int folderFd, const std::string& path, std::int64_t maxBytes) {
-    return Checked(OpenConfined(folderFd, path), maxBytes);
+    return Checked(OpenConfined(folderFd, path, true), maxBytes);
 }
 
 InputFile OpenInput(std::string_view ansiPath, std::int64_t maxBytes) {

@@ -53,7 +53,9 @@ InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes = kN
                         bool confine = false);
 
 // OpenInputFile confined, for a path taken from the folder open at a descriptor (a name alone
-// names a file of that folder).
+// names a file of that folder), which the caller has found inside the drives root: a file in that
+// folder itself is opened without checking it again, one reached through a link elsewhere is
+// checked as ever.
 InputFile OpenConfinedInputAt(int folderFd, const std::string& path,
                               std::int64_t maxBytes = kNoSizeLimit);
 
