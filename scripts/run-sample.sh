@@ -3,6 +3,8 @@
 # engine, out/sample.pdf.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Only the programs that the samples and the tour run; scripts/test.sh builds the rest.
-bash scripts/setup.sh lulforms contribforms allowforms severforms noticeforms sample_tables dwscript
+# The programs that the samples, the tour and the README's desktop commands run (the desktop and its
+# screenshots); scripts/test.sh builds the rest.
+bash scripts/setup.sh lulforms contribforms allowforms severforms noticeforms sample_tables dwscript \
+  Quivane form_screenshots
 bash scripts/make-tour.sh .
