@@ -97,9 +97,7 @@ int OpenConfined(int start, std::string path, bool startInside) {
     bool inside = startInside;  // the folder reached is known to lie inside
     for (int links = 0; links <= kMaxLinks; ++links) {
         const std::size_t slash = path.rfind('/');
-        const std::string folderPath = slash == std::string::npos ? "."
-                                       : slash == 0               ? "/"
-                                                                  : path.substr(0, slash);
+        const std::string folderPath = FolderOf(path);
         if (folderPath != ".") inside = false;
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         const int dir = ::openat(folder.fd, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);

@@ -207,6 +207,12 @@ std::string ResolveWritePath(std::string_view ansi) {
     return local;
 }
 
+std::string FolderOf(const std::string& localPath) {
+    const auto slash = localPath.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : localPath.substr(0, slash);
+}
+
 std::string AbsolutePath(const std::string& p) {
     if (!p.empty() && p[0] == '/') return p;
     char buf[PATH_MAX];

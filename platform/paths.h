@@ -32,6 +32,10 @@ std::string ResolvePath(std::string_view ansiPath);
 // trailing separator, as a local UTF-8 path.
 std::string ProgramDir();
 
+// The folder of a local path, without a trailing separator: "." for a bare name, "/" for a name
+// in the root.
+std::string FolderOf(const std::string& localPath);
+
 // The absolute form of a local path (relative to the current folder); no symlinks resolved.
 std::string AbsolutePath(const std::string& localPath);
 

@@ -9,6 +9,7 @@
 
 #include "platform/error.h"
 #include "platform/input_file.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -16,13 +17,6 @@ namespace {
 std::unique_ptr<Settings>& Current() {
     static std::unique_ptr<Settings> s;
     return s;
-}
-
-std::string Trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
 }
 
 // Far more than any settings file holds; /dev/zero or a huge file must not fill the memory.
@@ -60,13 +54,14 @@ Settings Settings::Parse(const std::string& text) {
                               : text);
     std::string line;
     while (std::getline(in, line)) {
-        std::string t = Trim(line);
+        std::string t = Trim(line, kWhiteSpace);
         if (t.empty() || t[0] == '#') continue;
         auto eq = t.find('=');
         if (eq == std::string::npos) continue;
         // "key =" with nothing after it leaves the key unset: an empty folder setting must not
         // stand for the file-system root.
-        const std::string key = Trim(t.substr(0, eq)), value = Trim(t.substr(eq + 1));
+        const std::string key = Trim(t.substr(0, eq), kWhiteSpace),
+                          value = Trim(t.substr(eq + 1), kWhiteSpace);
         if (value.empty())
             s.values_.erase(key);
         else

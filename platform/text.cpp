@@ -189,4 +189,14 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string Trim(std::string_view s, std::string_view chars) {
+    const auto b = s.find_first_not_of(chars);
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(chars) - b + 1));
+}
+
+std::string TrimRight(std::string_view s, std::string_view chars) {
+    return std::string(s.substr(0, s.find_last_not_of(chars) + 1));
+}
+
 }  // namespace platform

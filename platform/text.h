@@ -30,4 +30,12 @@ std::string UpperAscii(std::string_view s);
 std::string LowerAscii(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// Blanks, tabs and line ends: what may surround a line of a settings file or a PDF value.
+inline constexpr std::string_view kWhiteSpace = " \t\r\n";
+// The text without the characters of `chars` at its ends (Trim) or its end (TrimRight). By
+// default only blanks: records and boxes fill their fields with them, and a tab or a line end
+// there is part of the text.
+std::string Trim(std::string_view s, std::string_view chars = " ");
+std::string TrimRight(std::string_view s, std::string_view chars = " ");
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/messages.h"
+#include "platform/text.h"
 
 namespace records {
 namespace {
@@ -129,7 +130,7 @@ bool CheckDate(const std::string& text, CheckValues& values) {
 
 bool DecodeCodiceFiscale(std::string& text, RecordFiles& files, std::string& dataPath,
                          CheckValues& values) {
-    while (!dataPath.empty() && dataPath.back() == ' ') dataPath.pop_back();
+    dataPath = platform::TrimRight(dataPath);
     files.FileNo = kComuniSlot;
     files.FilePath[kComuniSlot] = dataPath + "\\tabcom\\comuni.dat";
     files.RecLen[kComuniSlot] = kComuniRecordLength;

@@ -1,13 +1,11 @@
 #include "records/refused_edits.h"
 
+#include "platform/text.h"
+
 namespace records {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using platform::Trim;
 
 }  // namespace
 
@@ -33,18 +31,18 @@ FoundRecord FindRecord(bool readInUse, bool nowInUse, bool nowExists,
 }
 
 std::string QuotedText(const RefusedBox& box, std::string_view text) {
-    const std::string_view t = Trim(text);
+    const std::string t = Trim(text);
     if (t.empty()) return "(vuoto)";
-    return box.hidden ? "(non mostrata)" : std::string(t);
+    return box.hidden ? "(non mostrata)" : t;
 }
 
 std::string RecordIdentity(const std::vector<RefusedBox>& boxes, bool now) {
     std::string joined;
     for (const RefusedBox& b : boxes) {
         if (!b.key || b.hidden) continue;
-        const std::string_view t = Trim(now ? b.now : b.read);
+        const std::string t = Trim(now ? b.now : b.read);
         if (t.empty()) continue;
-        joined += (joined.empty() ? "" : ", ") + std::string(t);
+        joined += (joined.empty() ? "" : ", ") + t;
     }
     return joined.empty() ? "un record senza nome n\xE9 codice" : "\"" + joined + "\"";
 }

@@ -42,10 +42,7 @@ std::string Mid(const std::string& s, std::size_t pos, std::size_t width) {
     return pos - 1 < s.size() ? s.substr(pos - 1, width) : std::string();
 }
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using platform::TrimRight;
 
 std::string Pad(std::string s, std::size_t width) {
     if (s.size() < width) s.append(width - s.size(), ' ');

@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer (clang, -O1; the test programs' own code -O0) in build-asan/ and runs every test there (the window
 # tests on Qt's offscreen platform); any report fails the test that caused it. The libFuzzer
 # harnesses build in the same tree (scripts/fuzz.sh), so that CI compiles the sources with clang
-# once. Usage: scripts/sanitize.sh [configure|build|test] (by default build, then test).
+# once. A compiler warning fails the build (QORM_WERROR).
+# Usage: scripts/sanitize.sh [configure|build|test] (by default build, then test).
 # Extra ctest arguments: QORM_CTEST_ARGS; jobs: QORM_JOBS (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ if [ "$step" != test ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DQORM_FUZZ=ON \
-    -DQORM_BUILD_BENCH=OFF -DQORM_TESTS_UNOPTIMIZED=ON >/dev/null
+    -DQORM_BUILD_BENCH=OFF -DQORM_TESTS_UNOPTIMIZED=ON -DQORM_WERROR=ON >/dev/null
 fi
 [ "$step" = configure ] && exit 0
 if [ "$step" != test ]; then

@@ -41,7 +41,6 @@ class Frmcomuni : public ui::Form {
     void SaveRecord();
     void ShowIci();               // Command6
 
-    Criterion CurrentCriterion() const { return criterion_; }
     // The record number of each row of the hit list.
     const std::vector<int>& Hits() const { return hits_; }
     // The record of the comune shown; 0 before the first.

@@ -51,17 +51,6 @@ std::string JoinRecordText(const RecordLayout& layout, const std::vector<std::st
     return text;
 }
 
-std::string TrimRight(std::string_view s) {
-    const auto e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string{} : std::string(s.substr(0, e + 1));
-}
-
-std::string Trim(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return TrimRight(s.substr(b));
-}
-
 std::string Fit(std::string_view s, std::size_t width) {
     std::string out(s.substr(0, width));
     out.resize(width, ' ');

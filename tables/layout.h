@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace tables {
 
 struct Segment {
@@ -42,8 +44,9 @@ CutRecord CutRecordText(const RecordLayout& layout, std::string_view text, int b
 std::string JoinRecordText(const RecordLayout& layout, const std::vector<std::string>& boxes,
                            std::string_view kept);
 
-std::string TrimRight(std::string_view s);
-std::string Trim(std::string_view s);
+// Box and record texts are trimmed of blanks only.
+using platform::Trim;
+using platform::TrimRight;
 // Filled with blanks or cut to the width.
 std::string Fit(std::string_view s, std::size_t width);
 // Filled with blanks to at least the width.

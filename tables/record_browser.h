@@ -87,8 +87,6 @@ class RecordBrowser : public ui::Form {
     int BoxCount() const { return static_cast<int>(spec_.boxes.size()); }
     // The current record number.
     int Current() const { return current_; }
-    // The record number each list row selects.
-    const std::vector<int>& RowRecords() const { return rowRecords_; }
 
     // LoadList and ShowRecord answer whether they read what they show; a form whose read failed
     // is unloaded (after the record procedures' message), so that nothing it did not read is

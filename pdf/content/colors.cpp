@@ -159,11 +159,7 @@ void Docwright::SetColorText(const std::string& color) {
 }
 
 void Docwright::SetDash(const std::string& pattern, float phase) {
-    std::string p = pattern;
-    const auto first = p.find_first_not_of(' ');
-    p = first == std::string::npos ? std::string()
-                                   : p.substr(first, p.find_last_not_of(' ') - first + 1);
-    p = platform::UpperAscii(p);
+    const std::string p = platform::UpperAscii(platform::Trim(pattern));
 
     std::vector<float> dashes;
     if (p.empty() || p == "SOLID") {

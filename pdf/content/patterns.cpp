@@ -12,9 +12,7 @@ namespace {
 
 // The alias under which colour texts name a pattern: trimmed of blanks and in upper case.
 std::string PatternKey(const std::string& alias) {
-    const auto b = alias.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return platform::UpperAnsi(alias.substr(b, alias.find_last_not_of(' ') - b + 1));
+    return platform::UpperAnsi(platform::Trim(alias));
 }
 
 // The numbers of a colour specification's components ("1 0 0" of "#1 0 0").

@@ -58,13 +58,6 @@ constexpr NamedColor kNamedColors[] = {
     {"BEIGE", "#0.961 0.961 0.863"},
 };
 
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && s[e - 1] == ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
-
 // The leading decimal number of a text, blanks ignored; none counts 0. Independent of the locale.
 float LeadingNumber(std::string_view s) {
     std::string compact;
@@ -144,7 +137,7 @@ void ParseColor(std::string& color, std::string& alternate, int precision) {
         return;
     }
     const auto parts = SplitText(color, "|");
-    const std::string name = platform::UpperAnsi(Trim(parts[0]));
+    const std::string name = platform::UpperAnsi(platform::Trim(parts[0]));
     for (const auto& nc : kNamedColors) {
         if (name == nc.name) {
             color = nc.spec;
@@ -153,7 +146,7 @@ void ParseColor(std::string& color, std::string& alternate, int precision) {
     }
     color = name;
     if (parts.size() >= 2) {
-        std::string alt = Trim(platform::UpperAnsi(parts[1]));
+        std::string alt = platform::Trim(platform::UpperAnsi(parts[1]));
         if (!alt.empty()) {
             std::string ignored;
             ParseColor(alt, ignored, precision);

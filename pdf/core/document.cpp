@@ -220,11 +220,7 @@ void Docwright::EndDoc() {
             const LayerGroup& group = res_.LayerGroups[static_cast<std::size_t>(g)];
             std::string refs;
             for (const std::string& part : dw::SplitText(group.Layers, ",")) {
-                std::size_t b = part.find_first_not_of(' ');
-                std::size_t e = part.find_last_not_of(' ');
-                const std::string name = b == std::string::npos
-                                             ? std::string()
-                                             : platform::UpperAnsi(part.substr(b, e - b + 1));
+                const std::string name = platform::UpperAnsi(platform::Trim(part));
                 for (std::int32_t i = 1; i <= layerCount; ++i) {
                     const LayerEntry& layer = res_.Layers[static_cast<std::size_t>(i)];
                     if (platform::UpperAnsi(layer.Name) == name) {

@@ -13,6 +13,7 @@
 
 #include "platform/error.h"
 #include "platform/leftovers.h"
+#include "platform/paths.h"
 
 namespace dw {
 namespace {
@@ -68,12 +69,6 @@ void Unregister(int& index) {
     index = -1;
 }
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A name no other writer is likely to draw: the process, a counter and the clock.
 std::string TemporaryName() {
     static std::atomic<unsigned> counter{0};
@@ -125,7 +120,7 @@ void OutputFile::Create(const std::string& path, bool keepExisting) {
     } else if (errno == ENOTDIR) {
         throw CreateError(errno);
     }
-    const std::string folder = FolderOf(path);
+    const std::string folder = platform::FolderOf(path);
     // Documents of runs killed before they finished (kill -9, a power cut) stay behind under
     // their temporary names; the next document written into the folder removes them.
     platform::RemoveLeftoversOfEndedProcesses(folder, ".~dw", ".tmp");

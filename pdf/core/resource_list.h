@@ -2,7 +2,6 @@
 // dictionary cannot hold a key twice, so a name listed again takes the place of its older entry.
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,16 +17,6 @@ inline std::size_t FindResource(std::string_view list, std::string_view name) {
         if (starts && end < list.size() && list[end] == ' ') return at;
     }
     return std::string_view::npos;
-}
-
-// The object listed under name, 0 when it is not listed.
-inline std::int32_t ListedObject(std::string_view list, std::string_view name) {
-    const std::size_t at = FindResource(list, name);
-    if (at == std::string_view::npos) return 0;
-    const char* first = list.data() + at + name.size() + 1;
-    std::int32_t n = 0;
-    std::from_chars(first, list.data() + list.size(), n);
-    return n;
 }
 
 // Lists object n under name, "name n 0 R " & CR, in the place of an older entry for the name.

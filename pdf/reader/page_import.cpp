@@ -6,20 +6,13 @@
 
 #include "pdf/core/docwright.h"
 #include "pdf/reader/object_rewrite.h"
+#include "platform/text.h"
 
 namespace {
 
 [[noreturn]] void Invalid(const std::string& what) {
     throw platform::RunError(platform::kErrInvalidData,
                              platform::ErrorDescription(platform::kErrInvalidData) + ": " + what);
-}
-
-std::string Trimmed(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\r' || s[a] == '\n' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\r' || s[b - 1] == '\n' || s[b - 1] == '\t'))
-        --b;
-    return s.substr(a, b - a);
 }
 
 // The value of a key in an object's own dictionary, as the cursor reads it; empty when absent.
@@ -136,7 +129,8 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         if (page.PageObject > 0) {
             const std::string pageText = src->PageText(page);
 
-            std::string resources = Trimmed(src->PageValue(page, pageText, "Resources"));
+            std::string resources =
+                platform::Trim(src->PageValue(page, pageText, "Resources"), platform::kWhiteSpace);
             if (resources.rfind("<<", 0) != 0) resources = "<< >>";
             std::string fault;
             const dw::PageBoxSize box = src->PageMediaBox(page, pageText, fault);
@@ -151,7 +145,8 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                 dw::ParseCursor cur(pageText);
                 if (cur.FindKey("Contents", 1)) {
                     const std::int64_t at = cur.GetPos();
-                    const std::string value = Trimmed(cur.ReadValueDeref(src->Resolver()));
+                    const std::string value =
+                        platform::Trim(cur.ReadValueDeref(src->Resolver()), platform::kWhiteSpace);
                     if (value.rfind("[", 0) == 0) {
                         dw::ReadReferenceArray(value, refs);
                     } else {
@@ -167,8 +162,10 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                 dw::LoadedObject o = src->LoadObject(refs[0], true);
                 if (!o.HasStream) Invalid("content is not a stream");
                 data = std::move(o.StreamData);
-                filter = Trimmed(o.Filter);
-                if (!filter.empty()) parms = Trimmed(OwnValue(o.Dictionary, "DecodeParms"));
+                filter = platform::Trim(o.Filter, platform::kWhiteSpace);
+                if (!filter.empty())
+                    parms = platform::Trim(OwnValue(o.Dictionary, "DecodeParms"),
+                                           platform::kWhiteSpace);
             } else {
                 // Several streams are decoded and joined; a line end keeps the last operator
                 // of one from running into the first of the next. Each stream is decoded once

@@ -615,10 +615,6 @@ ObjectEnd FindObjectEnd(std::string_view file, std::size_t from, std::size_t lim
     return r;
 }
 
-std::string DecodeLiteral(std::string_view body) {
-    return TextFromBytes(LiteralStringBytes(body));
-}
-
 bool NeedsStripping(std::string_view text) {
     return text.find('(') != std::string_view::npos || text.find('%') != std::string_view::npos ||
            (!text.empty() && text.back() == '<');

@@ -85,8 +85,6 @@ bool BeginsStreamData(std::string_view file, std::size_t p);
 // Index of the ")" that closes the literal string whose "(" is at `open` (parentheses nest, a
 // backslash escapes the next character), or the text's size when it is never closed.
 std::size_t LiteralStringClose(std::string_view t, std::size_t open);
-// Decodes the body of a literal string (without its parentheses) as text.
-std::string DecodeLiteral(std::string_view body);
 // Comments become white space; inside literal strings, a backslash at a line end joins the lines
 // and any other line end (CR, LF or CR LF) becomes LF, as a reader of the string sees it.
 std::string StripComments(std::string_view text);

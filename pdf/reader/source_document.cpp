@@ -17,6 +17,7 @@
 #include "pdf/reader/object_rewrite.h"
 #include "platform/error.h"
 #include "platform/messages.h"
+#include "platform/text.h"
 
 namespace dw {
 
@@ -1151,11 +1152,8 @@ std::string SourceDocument::ResolveArrayReferences(const std::string& value) {
         if (k) out += ' ';
         if (k + 2 < tokens.size() && tokens[k + 2] == "R" && digits(tokens[k]) &&
             digits(tokens[k + 1])) {
-            std::string target = NormaliseBlanks(ObjectText(
-                static_cast<std::int32_t>(std::min<long long>(std::stoll(tokens[k]), INT32_MAX))));
-            while (!target.empty() && target.front() == ' ') target.erase(target.begin());
-            while (!target.empty() && target.back() == ' ') target.pop_back();
-            out += target;
+            out += platform::Trim(NormaliseBlanks(ObjectText(
+                static_cast<std::int32_t>(std::min<long long>(std::stoll(tokens[k]), INT32_MAX)))));
             k += 2;
         } else {
             out += tokens[k];

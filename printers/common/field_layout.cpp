@@ -17,10 +17,4 @@ void DrawFields(FormCanvas& canvas, std::span<const TextSpot> spots, const Field
         canvas.DrawText(s.x, s.y, table.at(static_cast<std::size_t>(s.field)), 1);
 }
 
-std::string TrimRight(std::string_view text) {
-    const auto end = text.find_last_not_of(' ');
-    return std::string(end == std::string_view::npos ? std::string_view()
-                                                     : text.substr(0, end + 1));
-}
-
 }  // namespace printers

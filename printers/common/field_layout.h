@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
 #include "printers/common/form_canvas.h"
 
 namespace printers {
@@ -34,8 +35,8 @@ struct TextSpot {
 // Draws each spot's field of table, in the order given, starting at x.
 void DrawFields(FormCanvas& canvas, std::span<const TextSpot> spots, const FieldTable& table);
 
-// The text without its trailing blanks.
-std::string TrimRight(std::string_view text);
+// Fields lose their trailing blanks only.
+using platform::TrimRight;
 
 // Whether a record is marked as in use: "$" as its first character.
 inline bool InUse(std::string_view record) {

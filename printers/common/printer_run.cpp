@@ -95,7 +95,7 @@ std::string DataFilePath(std::string_view fileName) {
 
 namespace {
 
-std::string FolderOf(OutputFolder folder) {
+std::string OutputFolderPath(OutputFolder folder) {
     std::string dir = platform::ProgramDir();
     if (folder == OutputFolder::kCopiePdf) dir += "/COPIEPDF";
     return dir;
@@ -105,14 +105,14 @@ std::string FolderOf(OutputFolder folder) {
 
 std::string OutputPath(const OutputName& name, std::string_view namingField) {
     // The program's folder is the machine's UTF-8 path; only the record's text is converted.
-    return FolderOf(name.folder) + "/" + platform::AnsiToUtf8(name.prefix) +
+    return OutputFolderPath(name.folder) + "/" + platform::AnsiToUtf8(name.prefix) +
            platform::AnsiToUtf8(CleanFileNamePart(FirstChars(namingField, 10))) +
            platform::AnsiToUtf8(name.ending);
 }
 
 void MakeOutputFolder(OutputFolder folder) {
     if (folder != OutputFolder::kCopiePdf) return;
-    ::mkdir(FolderOf(folder).c_str(), 0777);
+    ::mkdir(OutputFolderPath(folder).c_str(), 0777);
 }
 
 void ReportFailure(const std::string& program, const std::string& ansiText) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/error.h"
+#include "platform/text.h"
 #include "printers/common/conversions.h"
 #include "printers/common/printer_run.h"
 
@@ -223,8 +224,7 @@ void PayslipPages::CompanyBlock(bool employeePage, const EmployeeFields& employe
 }
 
 void PayslipPages::EmployeePage(const EmployeeFields& e) {
-    std::string name = e[1];
-    name.erase(name.find_last_not_of(' ') + 1);
+    const std::string name = platform::TrimRight(e[1]);
     page_ =
         " del dipendente " + std::to_string(++employeeNumber_) + " " + printers::QuotedBytes(name);
     CompanyBlock(true, e);

@@ -215,10 +215,21 @@ TEST_F(PathsTest, AnOpenFolderIsInsideWhereverItStandsWithinTheDrives) {
 }
 
 TEST(Settings, ParsesKeyValueLinesAndComments) {
-    auto s = platform::Settings::Parse("# comment\n viewer = my viewer \n\nbad line\nx=1=2\n");
+    auto s = platform::Settings::Parse(
+        "# comment\n viewer = my viewer \n\nbad line\nx=1=2\n\tdrives_root\t=\t/d\t\r\n");
     EXPECT_EQ(s.Value("viewer", ""), "my viewer");
     EXPECT_EQ(s.Value("x", ""), "1=2");
     EXPECT_FALSE(s.Value("bad line").has_value());
+    // Tabs and a CR LF line end surround no key or value.
+    EXPECT_EQ(s.Value("drives_root", ""), "/d");
+}
+
+TEST(Paths, FolderOfAPathHasNoTrailingSeparator) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/b/file.pdf", "/a/b"}, {"rel/file", "rel"}, {"file", "."}, {"/file", "/"},
+        {"/a/b/", "/a/b"},
+    };
+    for (const auto& [path, folder] : cases) EXPECT_EQ(platform::FolderOf(path), folder) << path;
 }
 
 TEST_F(PathsTest, EmptySettingsAreUnsetNotTheRootFolder) {
