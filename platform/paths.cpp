@@ -98,10 +98,11 @@ std::string MapWindowsPath(std::string_view ansi) {
 
 std::string ResolvePath(std::string_view ansi) {
     if (IsWindowsPath(ansi)) return MapWindowsPath(ansi);
-    // Local paths come from the machine (the program's folder, a user's file) and are UTF-8
-    // already; ANSI text is never well-formed UTF-8 unless it is plain ASCII or an unlikely
-    // pairing such as "\xC3\xA8".
-    if (IsValidUtf8(ansi)) return std::string(ansi);
+    // A name is code-page text whatever its bytes look like: "\xC8\x92" is two characters even
+    // though it would also read as one in UTF-8. The machine's own paths are converted to the
+    // code page where they come in. A NUL would end the name the system sees early.
+    if (ansi.find('\0') != std::string_view::npos)
+        throw RunError(kErrBadFileName, ErrorDescription(kErrBadFileName));
     return AnsiToUtf8(ansi);
 }
 

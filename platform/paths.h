@@ -24,8 +24,9 @@ std::string ShownPath(std::string_view ansiPath);
 // leaves its drive or holds a NUL. A trailing separator is kept.
 std::string MapWindowsPath(std::string_view ansiPath);
 
-// A path as the suite gives it: Windows paths are mapped; a local path is kept when it is
-// well-formed UTF-8 (as the machine's own paths are) and otherwise read as ANSI and converted.
+// A path as the suite gives it, always ANSI text: Windows paths are mapped, a local path is
+// converted to UTF-8 (a path of the machine's, such as ProgramDir(), is handed in as
+// Utf8ToAnsiExact makes it). Throws RunError (kErrBadFileName) for a NUL.
 std::string ResolvePath(std::string_view ansiPath);
 
 // The program's own folder (setting "program_dir", else the executable's folder), without a

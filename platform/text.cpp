@@ -146,6 +146,19 @@ std::string Utf8ToAnsi(std::string_view s) {
     return out;
 }
 
+std::optional<std::string> Utf8ToAnsiExact(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::optional<std::uint32_t> cp = NextUtf8(s, i);
+        if (!cp) return std::nullopt;
+        const int code = AnsiCode(*cp);
+        if (code < 0) return std::nullopt;
+        out += static_cast<char>(code);
+    }
+    return out;
+}
+
 std::string UpperAnsi(std::string_view s) {
     std::string r(s);
     for (char& c : r) c = UpperAnsiChar(c);

@@ -2,6 +2,7 @@
 // UTF-8, which only the edges use (file names, terminal and window texts).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ namespace platform {
 std::string AnsiToUtf8(std::string_view ansi);
 // Characters without a code in 1252 become '?'.
 std::string Utf8ToAnsi(std::string_view utf8);
+
+// The ANSI text of a UTF-8 text, or nothing when it is not well-formed UTF-8 or holds a character
+// that the code page lacks: a path converted with '?' in their place would name another file.
+std::optional<std::string> Utf8ToAnsiExact(std::string_view utf8);
 
 // Whether the bytes are well-formed UTF-8 (plain ASCII is).
 bool IsValidUtf8(std::string_view s);

@@ -194,6 +194,6 @@ void Docwright::SetLineStyle(std::int32_t style, float miterLimit) {
 
 void Docwright::SetLineWidth(float width) {
     if (width < 0) return;
-    gfx_.LineWidth = width * geo_.ScaleFactor;
+    gfx_.LineWidth = ToPoints(width);
     AppendContent(FormatNumber(gfx_.LineWidth) + " w");
 }

@@ -61,12 +61,14 @@ void Docwright::PopState() {
 }
 
 void Docwright::BeginSpace(float newX, float newY, float scaleX, float scaleY, float angle) {
+    // The origin is converted before the state is saved: a failed call opens no space.
+    std::string matrix;
+    if (!(newX == 0 && newY == 0 && scaleX == 1 && scaleY == 1))
+        matrix = FormatNumber(scaleX) + " 0 0 " + FormatNumber(scaleY) + " " + FormatCoord(newX) +
+                 " " + FormatCoord(newY) + " cm";
     PushState();
     AppendContent("q");
-    if (!(newX == 0 && newY == 0 && scaleX == 1 && scaleY == 1)) {
-        AppendContent(FormatNumber(scaleX) + " 0 0 " + FormatNumber(scaleY) + " " +
-                      FormatCoord(newX) + " " + FormatCoord(newY) + " cm");
-    }
+    if (!matrix.empty()) AppendContent(matrix);
     if (angle != 0) AxisRotation(angle);
     SetXY(0, 0);
 }

@@ -4,7 +4,7 @@
 #include "pdf/core/docwright.h"
 
 void Docwright::AppendCoord(std::string& out, float value) {
-    text_.Numbers.Append(out, value * geo_.ScaleFactor, Precision);
+    text_.Numbers.Append(out, ToPoints(value), Precision);
 }
 
 void Docwright::WritePath(bool endEachLine) {
@@ -32,30 +32,34 @@ void Docwright::PaintPath(std::int32_t options) {
 }
 
 void Docwright::MoveTo(float x, float y) {
-    if (dw::TextBuffer* target = content_.Target()) {
-        std::string& out = target->Text;
-        out += '\r';
-        AppendCoord(out, x);
-        out += ' ';
-        AppendCoord(out, y);
-        out += " m";
-    }
+    WholeOrNothing([&] {
+        if (dw::TextBuffer* target = content_.Target()) {
+            std::string& out = target->Text;
+            out += '\r';
+            AppendCoord(out, x);
+            out += ' ';
+            AppendCoord(out, y);
+            out += " m";
+        }
+    });
     SetXY(x, y);
 }
 
 void Docwright::DrawLine(float x1, float y1, float x2, float y2, std::int32_t options) {
-    if (dw::TextBuffer* target = content_.Target()) {
-        std::string& out = target->Text;
-        out += '\r';
-        AppendCoord(out, x1);
-        out += ' ';
-        AppendCoord(out, y1);
-        out += " m ";
-        AppendCoord(out, x2);
-        out += ' ';
-        AppendCoord(out, y2);
-        out += " l";
-    }
+    WholeOrNothing([&] {
+        if (dw::TextBuffer* target = content_.Target()) {
+            std::string& out = target->Text;
+            out += '\r';
+            AppendCoord(out, x1);
+            out += ' ';
+            AppendCoord(out, y1);
+            out += " m ";
+            AppendCoord(out, x2);
+            out += ' ';
+            AppendCoord(out, y2);
+            out += " l";
+        }
+    });
     PaintPath(options);
     const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
     SetLastBox(x1 * k, ph - y1 * k, x2 * k, ph - y2 * k);
@@ -63,14 +67,16 @@ void Docwright::DrawLine(float x1, float y1, float x2, float y2, std::int32_t op
 }
 
 void Docwright::DrawLineTo(float x, float y, std::int32_t options) {
-    if (dw::TextBuffer* target = content_.Target()) {
-        std::string& out = target->Text;
-        out += '\r';
-        AppendCoord(out, x);
-        out += ' ';
-        AppendCoord(out, y);
-        out += " l";
-    }
+    WholeOrNothing([&] {
+        if (dw::TextBuffer* target = content_.Target()) {
+            std::string& out = target->Text;
+            out += '\r';
+            AppendCoord(out, x);
+            out += ' ';
+            AppendCoord(out, y);
+            out += " l";
+        }
+    });
     PaintPath(options);
     SetXY(x, y);
 }
@@ -79,17 +85,19 @@ void Docwright::DrawCurve(std::int16_t curveType, float x1, float y1, float x2, 
                           float x3, float y3, std::int32_t options) {
     const char* op = curveType == 1 ? " c" : curveType == 2 ? " v" : curveType == 3 ? " y" : "";
     if (*op) {
-        if (dw::TextBuffer* target = content_.Target()) {
-            std::string& out = target->Text;
-            out += '\r';
-            const float values[6] = {x1, y1, x2, y2, x3, y3};
-            const int count = curveType == 1 ? 6 : 4;
-            for (int i = 0; i < count; ++i) {
-                if (i) out += ' ';
-                AppendCoord(out, values[i]);
+        WholeOrNothing([&] {
+            if (dw::TextBuffer* target = content_.Target()) {
+                std::string& out = target->Text;
+                out += '\r';
+                const float values[6] = {x1, y1, x2, y2, x3, y3};
+                const int count = curveType == 1 ? 6 : 4;
+                for (int i = 0; i < count; ++i) {
+                    if (i) out += ' ';
+                    AppendCoord(out, values[i]);
+                }
+                out += op;
             }
-            out += op;
-        }
+        });
         if (curveType == 1)
             SetXY(x3, y3);
         else
@@ -102,7 +110,7 @@ void Docwright::DrawPolygon(float x, float y, float ray, std::int16_t sides,
                             std::int32_t options) {
     gfx_.Path.clear();
     dw::PolygonPath(x, y, ray, sides, gfx_.Path);
-    WritePath(false);
+    WholeOrNothing([&] { WritePath(false); });
     PaintPath(options | 2);
     const float r = ray < 0 ? -ray : ray;
     const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
@@ -112,14 +120,14 @@ void Docwright::DrawPolygon(float x, float y, float ray, std::int16_t sides,
 
 void Docwright::DrawPolyline(const std::vector<dw::PolylineValue>& points, std::int32_t options) {
     if (points.empty()) throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
-    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
+    const float ph = geo_.PageHeight;
     std::string text;
     Box box;
     for (std::size_t i = 0; i < points.size(); i += 2) {
         if (i + 1 >= points.size())
             throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
-        const float x = dw::SaturatedFloat(points[i].Number()) * k;
-        const float y = dw::SaturatedFloat(points[i + 1].Number()) * k;
+        const float x = ToPoints(dw::SaturatedFloat(points[i].Number()));
+        const float y = ToPoints(dw::SaturatedFloat(points[i + 1].Number()));
         const float up = ph - y;
         if (i == 0) {
             box = Box{x, up, x, up};
@@ -144,6 +152,14 @@ void Docwright::DrawPolyline(const std::vector<dw::PolylineValue>& points, std::
 void Docwright::DrawRect(float x, float y, float xDim, float yDim, std::int32_t options,
                          std::int32_t border, float ray) {
     const bool allSides = (border & 15) == 15;
+    WholeOrNothing([&] { DrawRectPath(x, y, xDim, yDim, options, border, ray, allSides); });
+    SetXY(x, y);
+    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
+    SetLastBox(x * k, ph - y * k, x * k + xDim * k, ph - y * k - yDim * k);
+}
+
+void Docwright::DrawRectPath(float x, float y, float xDim, float yDim, std::int32_t options,
+                             std::int32_t border, float ray, bool allSides) {
     if (ray <= 0 && allSides) {
         if (dw::TextBuffer* target = content_.Target()) {
             std::string& out = target->Text;
@@ -173,9 +189,6 @@ void Docwright::DrawRect(float x, float y, float xDim, float yDim, std::int32_t 
             WritePath(true);
         }
     }
-    SetXY(x, y);
-    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
-    SetLastBox(x * k, ph - y * k, x * k + xDim * k, ph - y * k - yDim * k);
 }
 
 void Docwright::DrawCircle(float x, float y, float ray, std::int32_t options) {
@@ -185,7 +198,7 @@ void Docwright::DrawCircle(float x, float y, float ray, std::int32_t options) {
 void Docwright::DrawEllipse(float x, float y, float xRay, float yRay, std::int32_t options) {
     gfx_.Path.clear();
     dw::EllipsePath(x, y, xRay, yRay, gfx_.Path);
-    WritePath(false);
+    WholeOrNothing([&] { WritePath(false); });
     PaintPath(options);
     SetXY(x, y);
     const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
@@ -197,7 +210,7 @@ void Docwright::DrawArc(float x, float y, float ray, float startAngle, float end
     if (options & 4) pie = true;
     gfx_.Path.clear();
     dw::ArcPath(x, y, ray, startAngle, endAngle, ratio, pie, quality, gfx_.Path);
-    WritePath(false);
+    WholeOrNothing([&] { WritePath(false); });
     PaintPath(options);
     const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
     SetLastBox((x - ray) * k, ph - (y - ray) * k, (x + ray) * k, ph - (y + ray) * k);

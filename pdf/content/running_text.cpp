@@ -84,17 +84,20 @@ void Docwright::DrawTextCircular(float x, float y, float ray, const std::string&
         a -= sweep;
     else if ((align & 7) == 4)
         a -= sweep / 2;
-    for (char ch : text) {
-        const std::string_view one(&ch, 1);
-        const float c = static_cast<float>(TextRunWidth(one, fonts_.FontIndex, fonts_.FontSize) / u);
-        const float m = a + c / 2;
-        const double r = m * kRadiansPerDegree;
-        BeginSpace(x + ray * static_cast<float>(std::cos(r)), y + ray * static_cast<float>(std::sin(r)),
-                   1, 1, 270 - m);
-        DrawTextRun(0, 0, 0, one, 0, 4, false);
-        EndSpace();
-        a += c;
-    }
+    WholeOrNothing([&] {
+        for (char ch : text) {
+            const std::string_view one(&ch, 1);
+            const float c =
+                static_cast<float>(TextRunWidth(one, fonts_.FontIndex, fonts_.FontSize) / u);
+            const float m = a + c / 2;
+            const double r = m * kRadiansPerDegree;
+            BeginSpace(x + ray * static_cast<float>(std::cos(r)),
+                       y + ray * static_cast<float>(std::sin(r)), 1, 1, 270 - m);
+            DrawTextRun(0, 0, 0, one, 0, 4, false);
+            EndSpace();
+            a += c;
+        }
+    });
     const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
     SetLastBox((x - ray) * k, ph - (y - ray) * k, (x + ray) * k, ph - (y + ray) * k);
     SetXY(x, y);

@@ -157,10 +157,16 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     }
     if (indent != 0) shift += indent;
 
+    // Converted before anything is written or kept: a position beyond the float range fails the
+    // call whole.
+    const float xp = ToPoints(shift + x);
+    const float yp = ToPoints(y);
+    const std::string lengthText =
+        (fonts_.FontStyle & (4 | 8 | 16)) ? FormatCoord(lineWidth) : std::string();
     const float descent = size * static_cast<float>(font.Descent) / 1000.0f;
     const float height = GetTextHeight();
-    const float baseUp = geo_.PageHeight - y * k + descent;
-    SetLastBox((shift + x) * k, baseUp, (shift + x + w) * k,
+    const float baseUp = geo_.PageHeight - yp + descent;
+    SetLastBox(xp, baseUp, (shift + x + w) * k,
                baseUp + height * text_.LineSpacing * k);
 
     auto& g = gfx_;
@@ -168,11 +174,10 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     const bool recolour = !content_.ColorLocked && !g.TextColor.empty() &&
                           (g.TextColor != g.FillColor || g.TextColorAlt != g.FillColorAlt);
 
-    const float xp = (shift + x) * k;
     if (text_.BaselineY != y || text_.BaselineScale != k || text_.BaselinePrecision != Precision) {
         // The text of FormatCoord(y), through the cache: rows of lines come back page after page.
         text_.BaselineText.clear();
-        text_.Numbers.Append(text_.BaselineText, y * k, Precision);
+        text_.Numbers.Append(text_.BaselineText, yp, Precision);
         text_.BaselineY = y;
         text_.BaselineScale = k;
         text_.BaselinePrecision = Precision;
@@ -221,7 +226,6 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
             AppendContent(ColorOperatorText(g.TextColor, g.TextColorAlt, true));
         AppendContent(FormatNumber(size / 16) + " w ");
         AppendContent("1 0 0 1 " + xText + " " + yText + " cm");
-        const std::string lengthText = FormatCoord(lineWidth);
         const float offsets[3] = {size / 8, size * -0.8f, size * -0.3f};
         for (int bit = 0; bit < 3; ++bit) {
             if (!(fonts_.FontStyle & (4 << bit))) continue;

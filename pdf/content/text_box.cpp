@@ -23,13 +23,17 @@ void Docwright::SetBoxStyle(float lineSpacing, float indentation, float paddingL
 std::string Docwright::DrawTextBox(float x, float y, float width, float height,
                                    const std::string& text, std::int32_t align,
                                    std::int32_t options) {
-    return dw::RestOf(text, DrawTextBoxLines(x, y, width, height, text, align, options));
+    dw::BoxRest rest;
+    WholeOrNothing([&] { rest = DrawTextBoxLines(x, y, width, height, text, align, options); });
+    return dw::RestOf(text, rest);
 }
 
 std::string Docwright::DrawTextBox(float x, float y, float width, float height, std::string&& text,
                                    std::int32_t align, std::int32_t options) {
     // The lines drawn are copies, so the text may be rewritten once they are.
-    dw::KeepRest(text, DrawTextBoxLines(x, y, width, height, text, align, options));
+    dw::BoxRest rest;
+    WholeOrNothing([&] { rest = DrawTextBoxLines(x, y, width, height, text, align, options); });
+    dw::KeepRest(text, rest);
     return std::move(text);
 }
 

@@ -360,6 +360,9 @@ protected:
                               float& ZoomFactor, float Height, bool AddCheck);
     float DrawPostnet(const std::string& code, float X, float Y, bool ShowCode,
                       float& ZoomFactor);
+    // The encoder of BarCodeType; returns the width, 0 for an unknown type.
+    float DrawSymbol(std::int32_t BarCodeType, const std::string& code, float X, float Y,
+                     bool ShowCode, float& ZoomFactor, float Height, bool AddCheck);
     // One text line at baseline y; flags select alignment, justification or fitting. A justified
     // text is normalised in place.
     void DrawTextLine(float x, float y, float width, std::string& text, float indent,
@@ -855,8 +858,26 @@ private:
     // Appends the lines of gfx_.Path after one CR, separated by CRs (endEachLine: each followed
     // by a CR), coordinates in user units.
     void WritePath(bool endEachLine);
+    // DrawRect's operators: one "re", or the outline and the chosen sides.
+    void DrawRectPath(float x, float y, float xDim, float yDim, std::int32_t options,
+                      std::int32_t border, float ray, bool allSides);
     // The text of a coordinate in user units, appended to out (FormatCoord).
     void AppendCoord(std::string& out, float value);
+    // A coordinate or length in user units in points (dw::ToPoints: RunError 6 on overflow).
+    float ToPoints(float value) const { return dw::ToPoints(value, geo_.ScaleFactor); }
+    // Runs draw, which appends to the active content; when it throws, what it appended is taken
+    // back, so a failed call leaves no part of an operator behind.
+    template <class Draw>
+    void WholeOrNothing(Draw&& draw) {
+        dw::TextBuffer* const target = content_.Target();
+        const std::size_t mark = target ? target->Text.size() : 0;
+        try {
+            draw();
+        } catch (...) {
+            if (target) target->Text.resize(mark);
+            throw;
+        }
+    }
     // One graphics-state object per kind and value, written at its first use, then the operator.
     // written says whether the object of that name was written in this document.
     void UseExtGState(bool& written, const std::string& name, const std::string& dictionary);

@@ -6,7 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/error.h"
+
 namespace dw {
+
+void ThrowOverflow() {
+    throw platform::RunError(platform::kErrOverflow,
+                             platform::ErrorDescription(platform::kErrOverflow));
+}
 
 const float kPowerOf10[7] = {1.0f, 10.0f, 100.0f, 1000.0f, 10000.0f, 100000.0f, 1000000.0f};
 

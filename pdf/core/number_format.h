@@ -4,10 +4,22 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 namespace dw {
+
+// A coordinate or length in user units converted to points: value × scale as a 32-bit float, the
+// one conversion of what is drawn. A product beyond the float range throws RunError 6 (overflow):
+// it has no number text, and "0" in its place would draw elsewhere without a word.
+[[noreturn]] void ThrowOverflow();
+inline float ToPoints(float value, float scale) {
+    const float points = value * scale;
+    if (!std::isfinite(points)) [[unlikely]]
+        ThrowOverflow();
+    return points;
+}
 
 // 10^0 .. 10^6 as 32-bit floats.
 extern const float kPowerOf10[7];

@@ -9,8 +9,7 @@ std::string Docwright::FormatNumber(float value) const {
 }
 
 std::string Docwright::FormatCoord(float value) const {
-    const float points = value * geo_.ScaleFactor;
-    return dw::NumberText(dw::RoundToPrecision(points, Precision));
+    return dw::NumberText(dw::RoundToPrecision(ToPoints(value), Precision));
 }
 
 void Docwright::SetPrecision(std::int32_t w) {

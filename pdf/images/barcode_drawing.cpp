@@ -56,7 +56,7 @@ public:
         std::string t;
         for (float v : {y, width, height}) {
             t += ' ';
-            dw::AppendNumber(t, v * k_, precision_);
+            dw::AppendNumber(t, dw::ToPoints(v, k_), precision_);
         }
         return Piece(t + " re f*");
     }
@@ -66,7 +66,7 @@ public:
         if (!out_) return;
         char* p = Room(1 + dw::kMaxNumberText);
         *p++ = '\r';
-        p = dw::WriteNumber(p, x * k_, precision_);
+        p = dw::WriteNumber(p, dw::ToPoints(x, k_), precision_);
         Put(p, tail);
     }
 
@@ -75,7 +75,7 @@ public:
         if (!out_) return;
         char number[dw::kMaxNumberText];
         const std::size_t n =
-            static_cast<std::size_t>(dw::WriteNumber(number, x * k_, precision_) - number);
+            static_cast<std::size_t>(dw::WriteNumber(number, dw::ToPoints(x, k_), precision_) - number);
         Put(Room(0), width);
         char* p = Room(dw::kMaxNumberText);
         std::memcpy(p, number, n);
@@ -129,7 +129,23 @@ float Docwright::DrawBarCode(std::int32_t BarCodeType, const std::string& code, 
                              bool ShowCode, float ZoomFactor, float Height, bool AddCheck) {
     // The encoders limit the zoom in place: this copy keeps the caller's value.
     float zoom = ZoomFactor;
-    if (ShowCode) PushState();
+    float width = 0;
+    // A symbol that cannot be written whole (a number beyond the float range) leaves nothing.
+    WholeOrNothing([&] {
+        if (ShowCode) PushState();
+        try {
+            width = DrawSymbol(BarCodeType, code, X, Y, ShowCode, zoom, Height, AddCheck);
+        } catch (...) {
+            if (ShowCode) PopState();
+            throw;
+        }
+        if (ShowCode) PopState();
+    });
+    return width;
+}
+
+float Docwright::DrawSymbol(std::int32_t BarCodeType, const std::string& code, float X, float Y,
+                            bool ShowCode, float& zoom, float Height, bool AddCheck) {
     float width = 0;
     switch (BarCodeType) {
         case 0:
@@ -153,7 +169,6 @@ float Docwright::DrawBarCode(std::int32_t BarCodeType, const std::string& code, 
         default:
             break;
     }
-    if (ShowCode) PopState();
     return width;
 }
 

@@ -259,7 +259,6 @@ void Docwright::DrawImage(const std::string& Filename, float DestX, float DestY,
         const ImageEntry& e = res_.Images[static_cast<std::size_t>(b)];
         const float k = geo_.ScaleFactor;
         if (!(k > 0) || !std::isfinite(k)) throw platform::RunError(11, "Division by zero");
-        SetXY(DestX, DestY);
         const float pw = static_cast<float>(e.PixelWidth), ph = static_cast<float>(e.PixelHeight);
         if (ImgWidth == 0 && ImgHeight == 0) {
             ImgWidth = pw / k;
@@ -269,15 +268,18 @@ void Docwright::DrawImage(const std::string& Filename, float DestX, float DestY,
         } else if (ImgHeight == 0) {
             ImgHeight = ImgWidth * ph / pw;
         }
+        // The placement's numbers first: one that overflows fails the call before anything moves.
+        const std::string tail = " cm /" + ResourcePrefix + "IMG_" + std::to_string(b) + " Do Q";
+        const std::string placement =
+            dw::TopRowFirst(e.ImageKind)
+                ? "q " + FormatCoord(ImgWidth) + " 0 0 " + FormatCoord(-ImgHeight) + " " +
+                      FormatCoord(DestX) + " " + FormatCoord(DestY + ImgHeight) + tail
+                : "q " + FormatCoord(ImgWidth) + " 0 0 " + FormatCoord(ImgHeight) + " " +
+                      FormatCoord(DestX) + " " + FormatCoord(DestY) + tail;
+        SetXY(DestX, DestY);
         const float top = geo_.PageHeight - geo_.CurrentY;
         SetLastBox(geo_.CurrentX, top, geo_.CurrentX + ImgWidth * k, top - ImgHeight * k);
-        const std::string tail = " cm /" + ResourcePrefix + "IMG_" + std::to_string(b) + " Do Q";
-        if (dw::TopRowFirst(e.ImageKind))
-            AppendContent("q " + FormatCoord(ImgWidth) + " 0 0 " + FormatCoord(-ImgHeight) + " " +
-                          FormatCoord(DestX) + " " + FormatCoord(DestY + ImgHeight) + tail);
-        else
-            AppendContent("q " + FormatCoord(ImgWidth) + " 0 0 " + FormatCoord(ImgHeight) + " " +
-                          FormatCoord(DestX) + " " + FormatCoord(DestY) + tail);
+        AppendContent(placement);
     } catch (const platform::RunError& e) {
         RecordError("DrawImage", Filename, e);
     } catch (const std::bad_alloc&) {

@@ -224,7 +224,6 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         // Placement.
         const float k = geo_.ScaleFactor;
         if (!(k > 0) || !std::isfinite(k)) throw platform::RunError(11, "Division by zero");
-        SetXY(DestX, DestY);
         const float w = page.BoxWidth, h = page.BoxHeight;
         if (xDim == 0 && YDim == 0) {
             xDim = w / k;
@@ -234,10 +233,13 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         } else if (YDim == 0) {
             YDim = xDim * h / w;
         }
-        const float sx = xDim * k / w, sy = YDim * k / h;
+        // The placement's numbers first: one that overflows places nothing and moves nothing.
+        const float sx = ToPoints(xDim) / w, sy = ToPoints(YDim) / h;
+        const std::string matrix = FormatNumber(sx) + " 0 0 " + FormatNumber(-sy) + " " +
+                                   FormatCoord(DestX) + " " + FormatCoord(DestY + YDim) + " cm";
+        SetXY(DestX, DestY);
         AppendContent("q");
-        AppendContent(FormatNumber(sx) + " 0 0 " + FormatNumber(-sy) + " " + FormatCoord(DestX) +
-                      " " + FormatCoord(DestY + YDim) + " cm");
+        AppendContent(matrix);
         AppendContent("/" + formName + " Do");
         AppendContent("Q");
         // The placed rectangle in points, y counted upwards from the bottom of the page.

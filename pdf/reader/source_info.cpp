@@ -74,7 +74,8 @@ std::int32_t Docwright::GetInfo(const std::string& Filename, std::string& PDFTit
         reader_.SourceIndex = 0;
         return 0;
     }
-    const std::string upper = platform::UpperAscii(Filename);
+    // Keyed as the drive-path mapper matches names: letter case folded by the code page.
+    const std::string upper = platform::UpperAnsi(Filename);
     if (const auto failed = reader_.FailedSources.find(upper);
         failed != reader_.FailedSources.end()) {
         RecordError("GetInfo", Filename, failed->second);

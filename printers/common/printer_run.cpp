@@ -28,10 +28,10 @@ std::string PrintableByte(unsigned char c) {
     return hex;
 }
 
-// A failure's description without the output path that the engine appends to it (" - <path>", in
-// UTF-8): the line names the path once, in the code page of the rest of the line.
-std::string WithoutPath(std::string description, const std::string& utf8Path) {
-    const std::string appended = " - " + utf8Path;
+// A failure's description without the output path that the engine appends to it (" - <path>"):
+// the line names the path once.
+std::string WithoutPath(std::string description, const std::string& ansiPath) {
+    const std::string appended = " - " + ansiPath;
     for (auto at = description.find(appended); at != std::string::npos;
          at = description.find(appended))
         description.erase(at, appended.size());
@@ -129,13 +129,24 @@ bool BeginFormPage(FormCanvas& canvas, const std::string& templatePath) {
 DocumentResult PrintDocument(const DocumentSettings& settings,
                              const std::function<void(FormCanvas&)>& drawPages) {
     DocumentResult result;
+    // The engine takes names in the code page; the program's folder is a path of the machine's,
+    // which a name with '?' in place of a character the code page lacks would not name.
+    const std::optional<std::string> ansiPath = platform::Utf8ToAnsiExact(settings.outputPath);
+    if (!ansiPath) {
+        ReportFailure(settings.program,
+                      "Impossibile scrivere il documento " +
+                          platform::Utf8ToAnsi(settings.outputPath) + ": " +
+                          platform::ErrorDescription(platform::kErrBadFileName) +
+                          " (caratteri fuori dalla code page 1252)");
+        return result;
+    }
+    const std::string& outputName = *ansiPath;
     PrinterDocument doc;
     doc.SetPageView(0);
-    doc.BeginDoc(settings.outputPath);
+    doc.BeginDoc(outputName);
     if (doc.ErrNumber() != 0) {
-        ReportFailure(settings.program, "Impossibile scrivere il documento " +
-                                            platform::Utf8ToAnsi(settings.outputPath) + ": " +
-                                            WithoutPath(doc.ErrDescription(), settings.outputPath));
+        ReportFailure(settings.program, "Impossibile scrivere il documento " + outputName + ": " +
+                                            WithoutPath(doc.ErrDescription(), outputName));
         return result;
     }
     const bool stop = settings.onFailure == OnFailure::kStopRun;
@@ -176,11 +187,10 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
         failure = std::to_string(e.number()) + " " + e.description();
     }
     if (failure.empty()) failure = canvas.writeFailure();
-    failure = WithoutPath(failure, settings.outputPath);
+    failure = WithoutPath(failure, outputName);
     if (!failure.empty()) {
-        ReportFailure(settings.program, "Impossibile scrivere il documento " +
-                                            platform::Utf8ToAnsi(settings.outputPath) + ": " +
-                                            failure);
+        ReportFailure(settings.program,
+                      "Impossibile scrivere il documento " + outputName + ": " + failure);
         return result;
     }
     result.written = true;
@@ -195,8 +205,7 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
         }
     } catch (const platform::RunError& e) {
         // The document is there: what failed is the viewer, which the operator can mend.
-        ReportFailure(settings.program, "Il documento " +
-                                            platform::Utf8ToAnsi(settings.outputPath) +
+        ReportFailure(settings.program, "Il documento " + outputName +
                                             " \xE8 stato scritto, ma il visualizzatore " +
                                             platform::Utf8ToAnsi(platform::ViewerCommand()) +
                                             " non si avvia: " + e.description());

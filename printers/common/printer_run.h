@@ -73,7 +73,7 @@ enum class OnFailure {
 
 struct DocumentSettings {
     std::string program;     // the program's name, the title of its own messages
-    std::string outputPath;  // UTF-8, as OutputPath gives it
+    std::string outputPath;  // UTF-8, as OutputPath gives it; handed to the engine in the code page
     float firstFontSize = 8;
     OnFailure onFailure = OnFailure::kSkipCall;
     // Asked once the pages are drawn: true when the run failed on the way (a record that could

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 
@@ -131,14 +133,36 @@ TEST_F(PathsTest, RefusesPathsThatLeaveTheDrive) {
     for (const auto& b : bad) EXPECT_THROW(platform::MapWindowsPath(b), platform::RunError) << b;
 }
 
-TEST_F(PathsTest, ResolveKeepsLocalPaths) {
+TEST_F(PathsTest, ResolveReadsLocalPathsInTheCodePage) {
     EXPECT_EQ(platform::ResolvePath("/tmp/out.pdf"), "/tmp/out.pdf");
     EXPECT_EQ(platform::ResolvePath("rel/a b.pdf"), "rel/a b.pdf");
     EXPECT_EQ(platform::ResolvePath("C:\\qorm"), root_.string() + "/c/QORM");
-    // The machine's own paths are UTF-8 and stay so; ANSI text is converted.
-    EXPECT_EQ(platform::ResolvePath("/home/caff\xC3\xA8/\xE2\x82\xAC.pdf"),
-              "/home/caff\xC3\xA8/\xE2\x82\xAC.pdf");
     EXPECT_EQ(platform::ResolvePath("/home/caff\xE8/\x80.pdf"), "/home/caff\xC3\xA8/\xE2\x82\xAC.pdf");
+    // Bytes that would also be UTF-8 are code-page text all the same.
+    EXPECT_EQ(platform::ResolvePath("/tmp/\xC8\x92.png"), "/tmp/\xC3\x88\xE2\x80\x99.png");
+    EXPECT_EQ(platform::ResolvePath("/home/caff\xC3\xA8"), "/home/caff\xC3\x83\xC2\xA8");
+    EXPECT_THROW(platform::ResolvePath(std::string("/tmp/a.png\0b", 12)), platform::RunError);
+}
+
+// The machine's paths go back to the code page exactly, or not at all.
+TEST_F(PathsTest, MachinePathsInTheCodePage) {
+    const struct {
+        std::string utf8;
+        std::optional<std::string> ansi;
+    } cases[] = {
+        {"/tmp/out.pdf", "/tmp/out.pdf"},
+        {"/home/caff\xC3\xA8/\xE2\x82\xAC \xC3\x80.pdf", "/home/caff\xE8/\x80 \xC0.pdf"},
+        {"/tmp/\xC3\x88\xE2\x80\x99.png", "/tmp/\xC8\x92.png"},
+        {"/tmp/\xC8\x92.png", std::nullopt},    // U+0212: not in the code page
+        {"/tmp/\xE4\xB8\xAD", std::nullopt},    // CJK
+        {"/tmp/\xE8.pdf", std::nullopt},         // not UTF-8
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::Utf8ToAnsiExact(c.utf8), c.ansi) << c.utf8;
+        if (c.ansi) {
+            EXPECT_EQ(platform::ResolvePath(*c.ansi), c.utf8);
+        }
+    }
 }
 
 // The confinement of an open folder goes by where the folder is now, whatever name it had when

@@ -402,6 +402,28 @@ TEST_F(ImageTable, RefusedBitmapsAndGifsRegisterNothing) {
     EXPECT_EQ(pdf.find(" Do Q"), std::string::npos);
 }
 
+// A name is code-page text whatever its bytes look like: "\xC8\x92" is "È’" even though it also
+// reads as UTF-8 for "Ȓ". The file of that UTF-8 name is never opened for it.
+TEST_F(ImageTable, ANameThatLooksLikeUtf8IsReadInTheCodePage) {
+    namespace fs = std::filesystem;
+    const fs::path fixtures = fs::path(QORM_FIXTURES) / "images";
+    fs::copy_file(fixtures / "grey4.png", dir_ / "\xC3\x88\xE2\x80\x99.png");  // "È’"
+    fs::copy_file(fixtures / "rgb8.png", dir_ / "\xC8\x92.png");               // "Ȓ"
+    fs::copy_file(fixtures / "rgb8.png", dir_ / "\xC8\x93.png");               // "ȓ"
+    Begin();
+    d_.DrawImage(Path("\xC8\x92.png"), 10, 10, 20, 20);  // "È’"
+    EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+    // "È“": no such file, whatever "ȓ" is.
+    const std::string missing = Path("\xC8\x93.png");
+    d_.DrawImage(missing, 10, 10, 20, 20);
+    EXPECT_EQ(d_.ErrNumber(), platform::kErrFileNotFound);
+    EXPECT_EQ(d_.ErrDescription(), "File not found - " + missing);
+    const std::string pdf = Finish();
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 1u);
+    EXPECT_EQ(Count(pdf, "/ColorSpace /DeviceGray"), 1u);
+    EXPECT_EQ(Count(pdf, "/DeviceRGB"), 0u);
+}
+
 // Image and drawing files are named as every input file of the suite: ANSI names of files whose
 // names on disk are UTF-8, and Windows paths into the drives root, matched in the code page's
 // letter case (the desktop upper-cases the data path) and kept inside the root.

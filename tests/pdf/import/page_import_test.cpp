@@ -1,6 +1,7 @@
 // ImportPage on hand-made sources: what the form holds, how it is placed, what is refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -8,6 +9,7 @@
 #include "../reader/pdf_builder.h"
 #include "pdf/reader/object_rewrite.h"
 #include "pdf/reader/source_document.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -439,6 +441,32 @@ TEST_F(ImportPageTest, ResourcesAreCopiedOnceWithCyclesAndSharedObjects) {
     EXPECT_NE(pdf.find("\n" + targets[0] + " 0 obj\n<< /Kind (stream 5 0 R) /Next " + m[1].str() +
                        " 0 R"),
               std::string::npos);
+}
+
+// A source is one file whatever letter case names it, accented letters folded by the code page
+// as the drive-path mapper matches them: its page is read and written once.
+TEST_F(ImportPageTest, ASourceNamedInAnotherLetterCaseIsReadOnce) {
+    namespace fs = std::filesystem;
+    const fs::path drives = dir_ / "drives";
+    fs::create_directories(drives / "c" / "uno");
+    std::ofstream(drives / "c" / "uno" / "Citt\xC3\xA0.pdf", std::ios::binary)
+        << OnePage("/MediaBox [0 0 200 100] /Contents 4 0 R", {{4, "STREAM|0 0 m 10 10 l S"}});
+    setenv("QORM_DRIVES", drives.c_str(), 1);
+    platform::Settings::Reload();
+    const std::string names[] = {"c:\\uno\\Citt\xE0.pdf", "C:\\UNO\\CITT\xC0.PDF",
+                                 "c:\\Uno\\citt\xE0.Pdf"};
+    const std::string pdf = Write([&] {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            d.ImportPage(name, 1, 0, 0);
+            EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        }
+    });
+    unsetenv("QORM_DRIVES");
+    platform::Settings::Reload();
+    EXPECT_EQ(Count(pdf, "/Subtype /Form"), 1u);
+    EXPECT_EQ(Count(pdf, "PDF_1.1 Do\r"), 3u);
+    EXPECT_EQ(Count(pdf, "PDF_2."), 0u);
 }
 
 // Strings in copied objects and in the form's own resources are encrypted with the key of the
