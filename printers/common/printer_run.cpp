@@ -42,6 +42,9 @@ std::string WithoutPath(std::string description, const std::string& utf8Path) {
 
 int AnnouncedCount(std::string_view field, std::string_view filePath) {
     const std::optional<double> number = FieldNumber(field);
+    if (number && std::isinf(*number))
+        throw platform::RunError(platform::kErrOverflow,
+                                 platform::ErrorDescription(platform::kErrOverflow));
     if (!number || !(*number >= 0))
         throw platform::RunError(platform::kErrInvalidData,
                                  "Numero dei dipendenti non valido nel file " +

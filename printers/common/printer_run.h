@@ -31,7 +31,8 @@ std::string TemplatePath(std::string_view drive, std::string_view fileName);
 // The number of employees (or of records) a record field announces, read as every number field
 // is read (FieldValue: "1e3" is 1000, "2.5" is 2, ties to even). A field without a number, or
 // with a negative one, throws RunError "Invalid data" naming the file and the field; one beyond
-// 32767 throws "Overflow". Every printer reads its count here, before anything is drawn.
+// 32767, or too large for a double, throws "Overflow". Every printer reads its count here,
+// before anything is drawn.
 int AnnouncedCount(std::string_view field, std::string_view filePath);
 
 // Checks a record file before anything is drawn: a file that ends inside a record, or that
