@@ -69,7 +69,10 @@ std::optional<double> FieldNumber(std::string_view text) {
 
 double FieldValue(std::string_view text) {
     const double v = FieldNumber(text).value_or(0.0);
-    return std::isfinite(v) ? v : 0.0;
+    if (std::isinf(v))
+        throw platform::RunError(platform::kErrOverflow,
+                                 platform::ErrorDescription(platform::kErrOverflow));
+    return v;
 }
 
 namespace {

@@ -14,10 +14,12 @@ std::string CutField(std::string_view record, int position, int length);
 
 // The number at the start of a text: blanks skipped wherever they stand, "." as decimal point,
 // an optional exponent (E or D), reading stopped at the first character that cannot continue the
-// number; 0 when there is none.
+// number; 0 when there is none. A number too large for a double ("1E999", "-7.9E309") throws
+// platform::RunError Overflow, so the statement that reads it fails; one too small for a double
+// ("1E-999") is the tiny value or 0 that it rounds to.
 double FieldValue(std::string_view text);
 // The same reading, telling a text without a number (empty) from one that holds 0; a number too
-// large for a double is infinite here.
+// large for a double is infinite here, with its sign.
 std::optional<double> FieldNumber(std::string_view text);
 
 // A double rounded to 15 significant digits in plain notation, without trailing zeros, with the

@@ -40,13 +40,18 @@ std::string WithoutPath(std::string description, const std::string& ansiPath) {
 
 }  // namespace
 
-int AnnouncedCount(std::string_view field, std::string_view filePath) {
+int AnnouncedCount(std::string_view field, std::string_view filePath, CountRule rule) {
     const std::optional<double> number = FieldNumber(field);
+    if (number && std::isinf(*number))
+        throw platform::RunError(platform::kErrOverflow,
+                                 platform::ErrorDescription(platform::kErrOverflow));
     if (!number || !(*number >= 0))
         throw platform::RunError(platform::kErrInvalidData,
                                  "Numero dei dipendenti non valido nel file " +
                                      std::string(filePath) + ": " + QuotedBytes(field));
-    const double value = std::nearbyint(*number);  // ties to even
+    // nearbyint rounds a half to the even neighbour.
+    const double value =
+        rule == CountRule::kRounded ? std::nearbyint(*number) : std::floor(*number);
     if (!(value <= 32767))
         throw platform::RunError(platform::kErrOverflow,
                                  platform::ErrorDescription(platform::kErrOverflow));

@@ -28,11 +28,18 @@ std::string ReadTemplateDrive(records::RecordFiles& files);
 // colon; the path mapping reads them as one.
 std::string TemplatePath(std::string_view drive, std::string_view fileName);
 
+// How a printer's loop ends at the number its record announces.
+enum class CountRule {
+    kRounded,    // the number is kept as a whole count: rounded, a half to the even neighbour
+    kWholePart,  // the loop's counter is compared with the number: it stops at its whole part
+};
+
 // The number of employees (or of records) a record field announces, read as every number field
-// is read (FieldValue: "1e3" is 1000, "2.5" is 2, ties to even). A field without a number, or
-// with a negative one, throws RunError "Invalid data" naming the file and the field; one beyond
-// 32767 throws "Overflow". Every printer reads its count here, before anything is drawn.
-int AnnouncedCount(std::string_view field, std::string_view filePath);
+// is read (FieldValue: "1e3" is 1000), made whole by the printer's rule ("2.6" is 3 rounded, 2
+// as a whole part). A field without a number, or with a negative one, throws RunError "Invalid
+// data" naming the file and the field; one beyond 32767, or too large for a double, throws
+// "Overflow". Every printer reads its count here, before anything is drawn.
+int AnnouncedCount(std::string_view field, std::string_view filePath, CountRule rule);
 
 // Checks a record file before anything is drawn: a file that ends inside a record, or that
 // holds fewer than needed records, throws RunError "Invalid data" naming the file and the

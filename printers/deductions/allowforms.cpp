@@ -27,8 +27,10 @@ void Run(printers::RunResult& result) {
     }
     const printers::FieldTable header = CutHeader(*first);
     // The header names the number of the last employee record; the file holds every record up to
-    // it, whole, before anything is drawn.
-    const int lastRecord = printers::AnnouncedCount(header[2], data.path());
+    // it, whole, before anything is drawn. The list goes on while the record number is not above
+    // that number: "3.5" ends it after record 3.
+    const int lastRecord =
+        printers::AnnouncedCount(header[2], data.path(), printers::CountRule::kWholePart);
     printers::RequireRecords(data, std::max(lastRecord, 1));
 
     const printers::OutputName name{printers::OutputFolder::kCopiePdf, "Detrazioni ", " .pdf"};

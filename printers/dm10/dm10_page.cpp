@@ -1,5 +1,6 @@
 #include "printers/dm10/dm10_page.h"
 
+#include "platform/error.h"
 #include "printers/common/conversions.h"
 #include "printers/common/printer_run.h"
 #include "printers/dm10/dm10_record.h"
@@ -34,14 +35,28 @@ class Table {
     std::string& Cell(char column, int row) {
         return fields_[static_cast<std::size_t>(CellField(ColumnOf(column), row))];
     }
-    double Value(char column, int row) { return FieldValue(Cell(column, row)); }
+    // A cell holding a number too large for a double throws Overflow naming the cell.
+    double Value(char column, int row) {
+        try {
+            return FieldValue(Cell(column, row));
+        } catch (const platform::RunError& e) {
+            throw platform::RunError(e.number(), e.description(),
+                                     "campo " + std::to_string(CellField(ColumnOf(column), row)) +
+                                         ", colonna " + column + " riga " + std::to_string(row));
+        }
+    }
     // A cell whose value is 0 becomes replacement.
     void BlankZero(char column, int row, const char* replacement) {
-        if (Value(column, row) == 0) Cell(column, row) = replacement;
+        Rule([&] {
+            if (Value(column, row) == 0) Cell(column, row) = replacement;
+        });
     }
-    // D and E both positive with F zero.
-    bool DebtWithoutCredit(int row) {
-        return Value('D', row) > 0 && Value('E', row) > 0 && Value('F', row) == 0;
+    // D and E both positive with F zero: both become replacement.
+    void ClearDebtWithoutCredit(int row, const char* replacement) {
+        Rule([&] {
+            if (Value('D', row) > 0 && Value('E', row) > 0 && Value('F', row) == 0)
+                Cell('D', row) = Cell('E', row) = replacement;
+        });
     }
     void Draw(char column, int row) {
         const Column& c = ColumnOf(column);
@@ -49,6 +64,17 @@ class Table {
     }
 
   private:
+    // A blanking rule is a statement of the page: one that cannot read a cell fails as a failing
+    // drawing call does and changes nothing, so the cell prints as it stands.
+    template <class F>
+    void Rule(F&& rule) {
+        try {
+            rule();
+        } catch (const platform::RunError& e) {
+            canvas_.Fail(e);
+        }
+    }
+
     printers::FormCanvas& canvas_;
     FieldTable& fields_;
 };
@@ -75,7 +101,7 @@ void DrawReturn(printers::FormCanvas& canvas, const std::string& templatePath, F
         for (char column : {'C', 'D', 'E', 'F', 'G', 'H', 'I'}) t.Draw(column, row);
 
     for (char column : {'A', 'B', 'C'}) t.Draw(column, 3);
-    if (t.DebtWithoutCredit(3)) t.Cell('D', 3) = t.Cell('E', 3) = "0";
+    t.ClearDebtWithoutCredit(3, "0");
     for (char column : {'D', 'E', 'F', 'G', 'H', 'I'}) t.Draw(column, 3);
 
     for (int row = 4; row <= 39; ++row) {
@@ -89,7 +115,7 @@ void DrawReturn(printers::FormCanvas& canvas, const std::string& templatePath, F
             t.Draw(column, row);
         }
         t.BlankZero('D', row, "");
-        if (t.DebtWithoutCredit(row)) t.Cell('D', row) = t.Cell('E', row) = "";
+        t.ClearDebtWithoutCredit(row, "");
         t.Draw('D', row);
         for (char column : {'E', 'F'}) {
             t.BlankZero(column, row, "");

@@ -14,7 +14,8 @@ namespace dm10 {
 float RowY(int row);
 
 // Draws the page from the record's fields. The blanking rules change only this copy of the
-// table.
+// table; a rule that reads a cell holding a number too large for a double fails on the canvas,
+// naming the cell, and leaves it as it stands.
 void DrawReturn(printers::FormCanvas& canvas, const std::string& templatePath,
                 printers::FieldTable fields);
 

@@ -110,6 +110,10 @@ constexpr TaxLine kTaxAfter[] = {
     {21.5f, nullptr, 256, 257, true, 17},
 };
 
+// The figures that no label names, as a failure names them.
+constexpr const char* kAdjustment = "CONG.IRPEF";
+constexpr const char* kPageNumber = "numero di pagina";
+
 // The summary's lines from 17.3 to 20.3: label (literal or employee field), company slot, and
 // for a line without a literal label, its total as a failure names it.
 struct SummaryLine {
@@ -127,7 +131,7 @@ constexpr SummaryLine kSummaryLines[] = {
     {17.9f, "IRPEF LORDA", 0, 9},
     {18.2f, "DETRAZIONI", 0, 10},
     {18.5f, "IRPEF NETTA", 0, 11},
-    {18.8f, nullptr, 0, 12, "CONG.IRPEF"},
+    {18.8f, nullptr, 0, 12, kAdjustment},
     {19.1f, "IMPONIB.TFR/TASS.SEP.", 0, 13},
     {19.4f, "IRPEF TFR/TASS.SEP.", 0, 14},
     {19.7f, nullptr, 252, 15, "totale del campo 253"},
@@ -183,6 +187,19 @@ std::string PayslipPages::Number(double value) const {
     return printers::NumberText(value, separator_);
 }
 
+double PayslipPages::Value(const std::string& field, const std::string& what) {
+    try {
+        return FieldValue(field);
+    } catch (const platform::RunError& e) {
+        canvas_.Fail(platform::RunError(e.number(), e.description(), what + page_));
+        return *printers::FieldNumber(field);
+    }
+}
+
+double PayslipPages::Amount(const EmployeeFields& employee, int field) {
+    return Value(employee[static_cast<std::size_t>(field)], "campo " + std::to_string(field));
+}
+
 template <class MakeText>
 void PayslipPages::Total(float x, float y, int size, const std::string& what, MakeText makeText) {
     std::string text;
@@ -219,7 +236,8 @@ void PayslipPages::CompanyBlock(bool employeePage, const EmployeeFields& employe
     if (employeePage)
         Turned(1.5f, 22.0f, "Data e firma di ricevuta e quietanza" + std::string(49, '_'));
     for (const Placement& p : kCompanyBlock) Text(p.x, p.y, p.size, Pick(p, header_, employee));
-    if (FieldValue(header_[21]) == 1) Text(4.1f, 5.3f, 9, "Bordata " + header_[13]);
+    if (Value(header_[21], "campo 21 dell'intestazione") == 1)
+        Text(4.1f, 5.3f, 9, "Bordata " + header_[13]);
     for (const Placement& p : kCompanyBlockEnd) Text(p.x, p.y, p.size, Pick(p, header_, employee));
 }
 
@@ -229,10 +247,10 @@ void PayslipPages::EmployeePage(const EmployeeFields& e) {
         " del dipendente " + std::to_string(++employeeNumber_) + " " + printers::QuotedBytes(name);
     CompanyBlock(true, e);
     for (const Placement& p : kEmployeeTop) Text(p.x, p.y, p.size, Pick(p, header_, e));
-    Text(15.4f, 2.3f, 9, Number(FieldValue(e[12])));
+    Total(15.4f, 2.3f, 9, "campo 12", [&] { return Number(FieldValue(e[12])); });
     for (const Placement& p : kEmployeeData) Text(p.x, p.y, p.size, Pick(p, header_, e));
-    pageNumberValue_ = FieldValue(e[11]);
-    Text(18.3f, 5.3f, 9, Number(pageNumberValue_));
+    pageNumberValue_ = Amount(e, 11);
+    Total(18.3f, 5.3f, 9, kPageNumber, [&] { return Number(pageNumberValue_); });
     Text(9.4f, 5.2f, 9, e[22] + "/" + e[23]);
 
     // Amount pairs, label first, and their total.
@@ -240,7 +258,7 @@ void PayslipPages::EmployeePage(const EmployeeFields& e) {
     for (int k = 1; k <= 8; ++k) {
         Text(kPairX[k - 1][0], 6.2f, 7, e[203 + 2 * k]);
         Text(kPairX[k - 1][1], 6.5f, 7, e[202 + 2 * k]);
-        payTotal += FieldValue(e[202 + 2 * k]);
+        payTotal += Amount(e, 202 + 2 * k);
     }
     Text(17.5f, 6.2f, 9, "Totale paga");
     Total(17.9f, 6.5f, 9, "Totale paga", [&] { return PayTotalText(payTotal); });
@@ -255,9 +273,9 @@ void PayslipPages::EmployeePage(const EmployeeFields& e) {
         Text(kRowX[2], y, 9, e[f + 2]);
         Text(kRowX[3], y, 9, e[f + 3]);
         Text(kRowX[4], y, 9, e[f + 5]);
-        earnings += FieldValue(e[f + 4]);
+        earnings += Amount(e, f + 4);
         Text(kRowX[5], y, 9, e[f + 4]);
-        deductions += FieldValue(e[f + 5]);
+        deductions += Amount(e, f + 5);
     }
 
     for (int d = 1; d <= 31; ++d) Text(kDayX[(d - 1) % 8], kDayY[(d - 1) / 8], 9, e[219 + d]);
@@ -265,15 +283,15 @@ void PayslipPages::EmployeePage(const EmployeeFields& e) {
     auto taxLine = [&](const TaxLine& t) {
         Text(2.9f, t.y, 9, t.label ? std::string(t.label) : e[t.labelField]);
         Text(6.8f, t.y, 9, e[t.valueField]);
-        const double value = FieldValue(e[t.valueField]);
-        if (t.deduction) {
-            Text(12.9f, t.y, 9, e[t.valueField]);
-            deductions += value;
-        }
+        if (t.deduction) Text(12.9f, t.y, 9, e[t.valueField]);
+        // A figure that no total takes (IPSEMA) is only printed: its value is never read.
+        if (!t.deduction && !t.companySlot) return;
+        const double value = Amount(e, t.valueField);
+        if (t.deduction) deductions += value;
         if (t.companySlot) company_[t.companySlot] += value;
     };
     for (const TaxLine& t : kTaxBefore) taxLine(t);
-    const double adjustment = FieldValue(e[271]);
+    const double adjustment = Amount(e, 271);
     if (adjustment > 0) {
         Text(2.9f, 20.0f, 9, kCreditLabel);
         Text(6.8f, 20.0f, 9, e[271]);
@@ -282,7 +300,8 @@ void PayslipPages::EmployeePage(const EmployeeFields& e) {
     } else {
         Text(2.9f, 20.0f, 9, kDebitLabel);
         deductions += 0.0 - adjustment;
-        Text(12.9f, 20.0f, 9, PadLeft(SignedNumberText(0.0 - adjustment), 9));
+        Total(12.9f, 20.0f, 9, kAdjustment,
+              [&] { return PadLeft(SignedNumberText(0.0 - adjustment), 9); });
     }
     company_[12] += adjustment;
     for (const TaxLine& t : kTaxAfter) taxLine(t);
@@ -291,9 +310,9 @@ void PayslipPages::EmployeePage(const EmployeeFields& e) {
     company_[2] += earnings;
     Total(13.6f, 22.6f, 9, kDeductionsTotal, [&] { return Number(deductions); });
     Total(17.1f, 22.6f, 9, kEarningsTotal, [&] { return Number(earnings); });
-    company_[3] += FieldValue(e[279]);
-    company_[4] += FieldValue(e[280]);
-    company_[5] += FieldValue(e[276]);
+    company_[3] += Amount(e, 279);
+    company_[4] += Amount(e, 280);
+    company_[5] += Amount(e, 276);
 
     for (const Placement& p : kEmployeeFoot) Text(p.x, p.y, p.size, Pick(p, header_, e));
     canvas_.EndPage();
@@ -306,7 +325,7 @@ void PayslipPages::SummaryPage(const EmployeeFields& e, int issued) {
     Text(16.8f, 25.2f, 9, header_[10]);
     Text(5.0f, 22.8f, 10, "CEDOLINO RIEPILOGATIVO");
     Text(5.0f, 23.2f, 10, "CEDOLINI EMESSI N." + SignedNumberText(issued));
-    Text(18.3f, 5.1f, 9, Number(pageNumberValue_ + 1));
+    Total(18.3f, 5.1f, 9, kPageNumber, [&] { return Number(pageNumberValue_ + 1); });
     Text(2.9f, 17.0f, 9, "IMPONIBILE PREVID.");
     // ",00" completes only a whole total: after cents it would read as a second fraction.
     Total(7.2f, 17.0f, 9, "IMPONIBILE PREVID.",

@@ -47,8 +47,15 @@ class PayslipPages {
     void Turned(float x, float y, const std::string& text);
     void CompanyBlock(bool employeePage, const EmployeeFields& employee);
     std::string Number(double value) const;
-    // Draws the text of a total the printer computed. A total without text (not finite) fails
-    // its statement: the canvas is told which total of which page, and nothing is drawn.
+    // The value of a field that the page adds up or compares. A number too large for a double
+    // fails the statement that reads it, named by what and the page, and is the infinity it
+    // overflows to: the totals made from it fail in their turn instead of printing a figure
+    // that leaves it out.
+    double Value(const std::string& field, const std::string& what);
+    double Amount(const EmployeeFields& employee, int field);
+    // Draws the text of a number the printer computed or read. A number without text (a total
+    // that is not finite, a field too large for a double) fails its statement: the canvas is told
+    // which figure of which page, and nothing is drawn.
     template <class MakeText>
     void Total(float x, float y, int size, const std::string& what, MakeText makeText);
 

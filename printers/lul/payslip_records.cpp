@@ -78,8 +78,8 @@ EmployeeFields CutEmployee(std::string_view record) {
 std::int16_t EmployeeCount(const HeaderFields& header) {
     // A count that is missing, not a number or negative would print a document with no payslips
     // and call it a success.
-    return static_cast<std::int16_t>(
-        printers::AnnouncedCount(header[29], printers::DataFilePath("cedn.tmp")));
+    return static_cast<std::int16_t>(printers::AnnouncedCount(
+        header[29], printers::DataFilePath("cedn.tmp"), printers::CountRule::kRounded));
 }
 
 }  // namespace lul

@@ -24,8 +24,10 @@ void Run(printers::RunResult& result) {
         return;
     }
     const printers::FieldTable header = CutHeader(*first);
-    // The header and every announced employee's record, whole, before anything is drawn.
-    const int employees = printers::AnnouncedCount(header[11], data.path());
+    // The header and every announced employee's record, whole, before anything is drawn. The
+    // list goes on while the employees taken are not more than the number: "3.5" takes three.
+    const int employees =
+        printers::AnnouncedCount(header[11], data.path(), printers::CountRule::kWholePart);
     printers::RequireRecords(data, 1 + static_cast<std::int64_t>(employees));
 
     // The file is named after the header's one-character field 1, not after the company.

@@ -27,8 +27,10 @@ void Run(printers::RunResult& result) {
     }
     printers::FieldTable employee = CutEmployee(*record);
     // The first record names how many there are; they are all there, whole, before anything is
-    // drawn.
-    const int count = printers::AnnouncedCount(employee[10], data.path());
+    // drawn. The list goes on while the number is at least the next record's: "3.5" ends it
+    // after record 3.
+    const int count =
+        printers::AnnouncedCount(employee[10], data.path(), printers::CountRule::kWholePart);
     printers::RequireRecords(data, std::max(count, 1));
 
     const printers::OutputName name{printers::OutputFolder::kProgramFolder, "TFR ", " .pdf"};

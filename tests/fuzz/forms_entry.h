@@ -26,10 +26,13 @@ namespace formsfuzz {
 // Checks what a page receives: pages begun and ended in pairs, texts no longer than the widest
 // joined line of a form, positions on an A4 page. The payslips also turn texts in spaces of their
 // own, write the digits of totals (at most those of the least double above 0, with a sign), and
-// fail the statement of a total that is not finite.
+// fail the statement of a total that is not finite. The printers that read numbers from fields
+// (payslips, DM10) fail, with Overflow naming the figure, a statement that reads one too large
+// for a double.
 class CheckingCanvas : public printers::FormCanvas {
   public:
-    explicit CheckingCanvas(bool payslips = false) : payslips_(payslips) {}
+    explicit CheckingCanvas(bool payslips = false, bool readsNumbers = false)
+        : payslips_(payslips), readsNumbers_(payslips || readsNumbers) {}
 
     void BeginPage() override {
         if (open_) std::abort();
@@ -61,7 +64,7 @@ class CheckingCanvas : public printers::FormCanvas {
         turned_ = false;
     }
     void Fail(const platform::RunError& error) override {
-        if (!payslips_ || !open_ || error.number() != platform::kErrOverflow ||
+        if (!readsNumbers_ || !open_ || error.number() != platform::kErrOverflow ||
             error.source().empty())
             std::abort();
     }
@@ -69,6 +72,7 @@ class CheckingCanvas : public printers::FormCanvas {
 
   private:
     bool payslips_;
+    bool readsNumbers_;
     bool open_ = false;
     bool turned_ = false;
 };
@@ -81,11 +85,13 @@ inline std::string_view Record(std::string_view file, std::size_t length, std::s
 
 inline void FormRecords(const std::uint8_t* data, std::size_t size) {
     const std::string_view file(reinterpret_cast<const char*>(data), size);
+    CheckingCanvas returnCanvas(false, true);
+    dm10::DrawReturn(returnCanvas, "C:\\\\qorm\\formbank\\pdm10.pdf",
+                     dm10::CutRecord(Record(file, 3000, 1)));
+    if (!returnCanvas.closed()) std::abort();
+
     CheckingCanvas canvas;
     const std::string drive = "C:\\";
-
-    dm10::DrawReturn(canvas, "C:\\\\qorm\\formbank\\pdm10.pdf",
-                     dm10::CutRecord(Record(file, 3000, 1)));
 
     const auto header = deductions::CutHeader(Record(file, 1200, 1));
     deductions::DeductionPages pages(canvas, "C:\\\\qorm\\formbank\\det.pdf", header);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <fstream>
 #include <limits>
 
@@ -30,6 +31,26 @@ TEST(Conversions, FieldValue) {
                  {"2.5", 2.5},    {".5", 0.5},         {"- 7", -7},   {"12x3", 12},
                  {"1D2", 100},    {"1E-1", 0.1},       {"+8", 8},     {".", 0}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(FieldValue(c.text), c.value) << c.text;
+}
+
+// A number too large for a double is an overflow, whatever its sign or spelling; one too small
+// for a double is what it rounds to.
+TEST(Conversions, FieldValueBeyondADouble) {
+    for (const char* text :
+         {"1E999", "7.9E309", "-1E999", " 1 E 9 9 9", "1D400", "2E308x", "1.8E308"}) {
+        try {
+            const double value = FieldValue(text);
+            ADD_FAILURE() << text << " gave " << value;
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.number(), platform::kErrOverflow) << text;
+            EXPECT_EQ(e.description(), "Overflow");
+        }
+        EXPECT_TRUE(std::isinf(*FieldNumber(text))) << text;
+    }
+    EXPECT_EQ(FieldValue("1E-999"), 0);
+    EXPECT_EQ(FieldValue("-1E-999"), 0);
+    EXPECT_EQ(FieldValue("4.9E-324"), std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(FieldValue("1.7976931348623157E308"), std::numeric_limits<double>::max());
 }
 
 TEST(Conversions, NumberTexts) {

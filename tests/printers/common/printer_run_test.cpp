@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "../printer_env.h"
 #include "platform/error.h"
@@ -36,6 +37,44 @@ TEST_F(PrinterRunTest, TemplateDriveFromTheDataDriveFile) {
         EXPECT_EQ(ReadTemplateDrive(files), c.drive) << (c.content ? c.content : "(missing)");
         EXPECT_EQ(messages_->shown.size(), c.messages);
         EXPECT_FALSE(files.IsOpen(kDataDriveSlot));
+    }
+}
+
+// A count rounded to a whole number, or taken up to its whole part as a loop's counter compared
+// with it would; beyond 16 bits or beyond a double, an overflow.
+TEST(AnnouncedCount, ByTheRuleOfThePrintersLoop) {
+    constexpr int kOverflow = -1;
+    const struct {
+        const char* field;
+        int rounded, wholePart;
+    } cases[] = {
+        {"  3", 3, 3},
+        {"3.5", 4, 3},
+        {"2.5", 2, 2},
+        {"2.6", 3, 2},
+        {"2.4", 2, 2},
+        {"0.5", 0, 0},
+        {"1.5", 2, 1},
+        {"0.9", 1, 0},
+        {"1e3", 1000, 1000},
+        {"32767.4", 32767, 32767},
+        {"32767.5", kOverflow, 32767},
+        {"32768", kOverflow, kOverflow},
+        {"1E999", kOverflow, kOverflow},
+        {"-1E999", kOverflow, kOverflow},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [rule, expected] : {std::pair{CountRule::kRounded, c.rounded},
+                                             std::pair{CountRule::kWholePart, c.wholePart}}) {
+            SCOPED_TRACE(std::string(c.field) +
+                         (rule == CountRule::kRounded ? " rounded" : " whole"));
+            try {
+                EXPECT_EQ(AnnouncedCount(c.field, "C:\\qorm\\x.tmp", rule), expected);
+            } catch (const platform::RunError& e) {
+                EXPECT_EQ(expected, kOverflow) << e.description();
+                EXPECT_EQ(e.number(), platform::kErrOverflow);
+            }
+        }
     }
 }
 

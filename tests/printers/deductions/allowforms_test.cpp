@@ -135,6 +135,12 @@ TEST_F(Allowforms, EmployeeListEndsAtTheMarkOrTheCountAndABadCountPrintsNothing)
         {"count 3: records 2 and 3", "3", 3, false, 2, nullptr},
         {"record 3 unmarked ends the list", "  4", 3, true, 1, nullptr},
         {"count 1: no employee, one empty page", "  1", 3, false, 1, nullptr},
+        // The record number is compared with the count: a fraction never adds a record.
+        {"count 3.5: records 2 and 3", "3.5", 3, false, 2, nullptr},
+        {"count 3.5 with records up to 3", "3.5", 2, false, 2, nullptr},
+        {"count 2.6: record 2", "2.6", 3, false, 1, nullptr},
+        {"count 2.4: record 2", "2.4", 3, false, 1, nullptr},
+        {"count 0.5: no employee, one empty page", "0.5", 3, false, 1, nullptr},
         {"count beyond the file", "  9", 3, false, -1,
          "contiene 4 record, l'intestazione ne annuncia 9"},
         {"count blank", "   ", 3, false, -1, "Numero dei dipendenti non valido"},

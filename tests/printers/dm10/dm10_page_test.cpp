@@ -111,6 +111,49 @@ TEST(Dm10Page, DebtWithoutCreditRule) {
     }
 }
 
+// A cell holding a number too large for a double is never read as 0: each rule that reads it
+// fails, naming the cell, changes nothing, and the cell prints as it stands.
+TEST(Dm10Page, CellTooLargeForADoubleFailsTheRulesThatReadIt) {
+    const struct {
+        const char* what;
+        std::vector<Cell> cells;
+        Cell shown;  // the cell whose text is checked, as it should print
+        std::vector<std::string> failures;
+    } cases[] = {
+        {"zero rule of rows 1-3",
+         {{'I', 2, "    1E999"}},
+         {'I', 2, "    1E999"},
+         {"6 Overflow (campo 342, colonna I riga 2)"}},
+        {"zero rule of rows 4-39",
+         {{'B', 20, "-1E999"}},
+         {'B', 20, "-1E999"},
+         {"6 Overflow (campo 82, colonna B riga 20)"}},
+        {"debt rule keeps D of row 3",
+         {{'D', 3, "5"}, {'E', 3, "7.9E309"}, {'F', 3, "0"}},
+         {'D', 3, "5"},
+         {"6 Overflow (campo 185, colonna E riga 3)", "6 Overflow (campo 185, colonna E riga 3)"}},
+        {"debt rule keeps E of row 4",
+         {{'D', 4, "5"}, {'E', 4, "10"}, {'F', 4, "1E999"}},
+         {'E', 4, "10"},
+         {"6 Overflow (campo 226, colonna F riga 4)", "6 Overflow (campo 226, colonna F riga 4)"}},
+        {"G, H and I of rows 4-39 are never read", {{'I', 30, "1E999"}}, {'I', 30, "1E999"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        printers::FieldTable fields(kLastField + 1);
+        for (const Cell& cell : c.cells)
+            fields[static_cast<std::size_t>(Field(cell.column, cell.row))] = cell.value;
+        RecordingCanvas canvas;
+        DrawReturn(canvas, "T", fields);
+        EXPECT_EQ(canvas.TextAt(X(c.shown.column, c.shown.row), RowY(c.shown.row)), c.shown.value);
+        std::vector<std::string> failures;
+        for (const Call& call : canvas.calls)
+            if (call.op == "failed") failures.push_back(call.text);
+        EXPECT_EQ(failures, c.failures);
+        EXPECT_EQ(canvas.Count("text"), 20 + 2 * 7 + 37 * 9 + 7);
+    }
+}
+
 TEST(Dm10Page, DrawsEveryPrintedFieldOnceAndNeverTheUnprintedOnes) {
     // Every field carries its own number (so no cell is zero, and F is never zero); the
     // unprinted ones must not appear.

@@ -86,7 +86,12 @@ TEST_F(LulEnv, EmployeeCountMustBeAWholeNumberOfEmployees) {
         {"letters", sample.substr(0, 320) + "   abc" + sample.substr(326), -1},
         {"negative", sample.substr(0, 320) + "    -3" + sample.substr(326), -1},
         {"zero: the summary alone", sample.substr(0, 320) + "     0" + sample.substr(326), 1},
+        // The count is kept as a whole number, rounded, a half to the even neighbour.
         {"two and a half: two", sample.substr(0, 320) + "   2.5" + sample.substr(326), 3},
+        {"three and a half: four", sample.substr(0, 320) + "   3.5" + sample.substr(326), 5},
+        {"2.6: three", sample.substr(0, 320) + "   2.6" + sample.substr(326), 4},
+        {"2.4: two", sample.substr(0, 320) + "   2.4" + sample.substr(326), 3},
+        {"a half: the summary alone", sample.substr(0, 320) + "   0.5" + sample.substr(326), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

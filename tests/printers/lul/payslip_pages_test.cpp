@@ -427,3 +427,94 @@ TEST(PayslipTotals, TotalsThatAreNotFiniteFailTheirStatementOnly) {
         EXPECT_EQ(canvas.calls.back().op, "end");
     }
 }
+
+// A field holding a number too large for a double fails the statement that reads it, named by
+// the field and its page, and every total made from it fails too: no figure is printed without
+// it, and no field is read as 0. A figure that is only printed is never read.
+TEST(PayslipFields, NumberTooLargeForADoubleFailsWhereItIsRead) {
+    auto onPage = [](int employee, const std::string& figure) {
+        return "6 Overflow (" + figure + " del dipendente " + std::to_string(employee) +
+               (employee == 1 ? " \"Primo\")" : " \"Secondo\")");
+    };
+    auto onSummary = [](const std::string& figure) {
+        return "6 Overflow (" + figure + " del cedolino riepilogativo)";
+    };
+    const struct {
+        int employee;
+        int field;
+        const char* text;
+        std::vector<std::string> failures;
+        int undrawn;  // texts that the failures leave out
+    } cases[] = {
+        {1, 204, "    1E999", {onPage(1, "campo 204"), onPage(1, "Totale paga")}, 1},
+        {2, 218, "  -1E+999", {onPage(2, "campo 218"), onPage(2, "Totale paga")}, 1},
+        {1,
+         28,
+         "  7.9E309",
+         {onPage(1, "campo 28"), onPage(1, "totale competenze"), onSummary("totale competenze")},
+         2},
+        {2,
+         203,
+         "    1E999",
+         {onPage(2, "campo 203"), onPage(2, "totale trattenute"), onSummary("totale trattenute")},
+         2},
+        {1, 262, "    1E999", {onPage(1, "campo 262"), onSummary("IMPONIBILE PREVID.")}, 1},
+        {1, 263, "    1E999", {}, 0},
+        {2,
+         266,
+         "    1E999",
+         {onPage(2, "campo 266"), onPage(2, "totale trattenute"), onSummary("RIT.PREVIDENZIALI"),
+          onSummary("totale trattenute")},
+         3},
+        {2,
+         271,
+         "    1E999",
+         {onPage(2, "campo 271"), onPage(2, "totale competenze"), onSummary("CONG.IRPEF"),
+          onSummary("totale competenze")},
+         3},
+        {1,
+         271,
+         "   -1E999",
+         {onPage(1, "campo 271"), onPage(1, "CONG.IRPEF"), onPage(1, "totale trattenute"),
+          onSummary("CONG.IRPEF"), onSummary("totale trattenute")},
+         4},
+        {2,
+         257,
+         "    1E999",
+         {onPage(2, "campo 257"), onPage(2, "totale trattenute"), onSummary("totale del campo 257"),
+          onSummary("totale trattenute")},
+         3},
+        {1, 276, "    1E999", {onPage(1, "campo 276"), onSummary("totale del campo 276")}, 1},
+        {2, 280, "    1E999", {onPage(2, "campo 280"), onSummary("totale del campo 280")}, 1},
+        {1, 12, "1E999", {onPage(1, "campo 12")}, 1},
+        {1, 11, " 1E999", {onPage(1, "campo 11"), onPage(1, "numero di pagina")}, 1},
+        {2,
+         11,
+         " 1E999",
+         {onPage(2, "campo 11"), onPage(2, "numero di pagina"), onSummary("numero di pagina")},
+         2},
+        {1, 204, "   1E-999", {}, 0},
+    };
+    auto draw = [](int employee, int field, const char* text) {
+        RecordingCanvas canvas;
+        PayslipPages pages(canvas, kTemplate, ',', Header());
+        EmployeeFields first = Employee("Primo", -12.5), second = Employee("Secondo", 25);
+        (employee == 1 ? first : second)[static_cast<std::size_t>(field)] = text;
+        pages.EmployeePage(first);
+        pages.EmployeePage(second);
+        pages.SummaryPage(second, 2);
+        return canvas;
+    };
+    const int texts = draw(1, 1, "Primo").Count("text");
+    for (const auto& c : cases) {
+        SCOPED_TRACE("employee " + std::to_string(c.employee) + " field " +
+                     std::to_string(c.field) + " " + c.text);
+        const RecordingCanvas canvas = draw(c.employee, c.field, c.text);
+        std::vector<std::string> failures;
+        for (const Call& call : canvas.calls)
+            if (call.op == "failed") failures.push_back(call.text);
+        EXPECT_EQ(failures, c.failures);
+        EXPECT_EQ(canvas.Count("text"), texts - c.undrawn);
+        EXPECT_EQ(canvas.Count("end"), 3);
+    }
+}

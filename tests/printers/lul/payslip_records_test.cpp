@@ -147,7 +147,7 @@ TEST(PayslipRecords, EmployeeCountThatIsNoCountIsInvalidData) {
 }
 
 TEST(PayslipRecords, EmployeeCountOutsideSixteenBitsIsAnOverflow) {
-    for (const char* text : {" 32768", "999999"}) {
+    for (const char* text : {" 32768", "999999", " 1E999", "-1E999"}) {
         HeaderFields h;
         h[29] = text;
         try {

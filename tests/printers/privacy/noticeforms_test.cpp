@@ -155,6 +155,13 @@ TEST_F(Noticeforms, EmployeeListEndsByCountOrMarkAndABadCountPrintsNothing) {
         {"count 3", "3  ", 3, 0, 6, nullptr},
         {"count 3, record 4 unmarked", "  3", 3, 4, 4, nullptr},
         {"count 0: one empty page", "  0", 3, 0, 1, nullptr},
+        // The employees taken are compared with the count: a fraction never adds one.
+        {"count 3.5: three", "3.5", 3, 0, 6, nullptr},
+        {"count 2.6: two", "2.6", 3, 0, 4, nullptr},
+        {"count 2.6 with two employees", "2.6", 2, 0, 4, nullptr},
+        {"count 2.4: two", "2.4", 3, 0, 4, nullptr},
+        {"count 1.5: one", "1.5", 3, 0, 2, nullptr},
+        {"count 0.5: one empty page", "0.5", 3, 0, 1, nullptr},
         {"count blank", "   ", 3, 0, -1, "Numero dei dipendenti non valido"},
         {"count not a number", "abc", 3, 0, -1, "Numero dei dipendenti non valido"},
         {"count negative", " -2", 3, 0, -1, "Numero dei dipendenti non valido"},

@@ -157,6 +157,12 @@ TEST_F(Severforms, RecordListEndsByCountOrMarkAndABadCountPrintsNothing) {
     } cases[] = {
         {"count 3", "  3", 3, 0, 6, nullptr},
         {"count 0 prints record 1", "  0", 3, 0, 2, nullptr},
+        // The count is compared with the next record's number: a fraction never adds a record.
+        {"count 3.5 with three records", "3.5", 3, 0, 6, nullptr},
+        {"count 2.6: records 1 and 2", "2.6", 3, 0, 4, nullptr},
+        {"count 2.6 with two records", "2.6", 2, 0, 4, nullptr},
+        {"count 2.4: records 1 and 2", "2.4", 3, 0, 4, nullptr},
+        {"count 0.5 prints record 1", "0.5", 3, 0, 2, nullptr},
         {"record 2 unmarked", "  3", 3, 2, 2, nullptr},
         {"record 1 unmarked: one empty page", "  3", 3, 1, 1, nullptr},
         {"count blank", "   ", 3, 0, -1, "Numero dei dipendenti non valido"},
