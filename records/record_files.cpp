@@ -125,6 +125,14 @@ void RestrictToOwner(int fd) {
     if (::fchmod(fd, S_IRUSR | (st.st_mode & kOwnerOnlyMode)) != 0) RaiseErrno();
 }
 
+bool RestrictToOwnerAndGroup(int fd) {
+    constexpr mode_t kOwnerAndGroup = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    if ((st.st_mode & S_IRWXO) == 0) return true;
+    return ::fchmod(fd, S_IRUSR | (st.st_mode & kOwnerAndGroup)) == 0;
+}
+
 std::string MessageNumber(long long n) {
     std::string digits = std::to_string(n);
     return n < 0 ? digits : " " + digits;

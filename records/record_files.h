@@ -119,6 +119,11 @@ class RecordFiles {
 // owner had (a read-only file stays read-only), with reading at least. Throws RunError.
 void RestrictToOwner(int fd);
 
+// Takes other access away from the file open at fd and leaves its owner and its group what they
+// had (the owner with reading at least): a file an office shares by group stays shared. False,
+// with the mode as it was, when the mode could not be changed (only its owner may change it).
+bool RestrictToOwnerAndGroup(int fd);
+
 // The bytes of one random record as WriteRecord writes it: the 2-byte length, the text, zero
 // padding and tail as the last bytes. Empty when the text and the tail do not fit in recordLength.
 std::string RandomRecordBytes(std::string_view text, int recordLength, std::string_view tail = {});

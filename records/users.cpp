@@ -1,11 +1,17 @@
 #include "records/users.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/file_replacement.h"
@@ -58,14 +64,85 @@ void SelectUserFile(RecordFiles& files) {
 // A file that another system user keeps private, or one protected from this one, tells nothing
 // of its content, and a copy restored over it would shut its owner out.
 constexpr const char* kForbidden = "appartiene a un altro utente del sistema o \xE8 protetto";
+constexpr const char* kForbiddenAdvice =
+    "avviare il programma con l'utente del sistema che pu\xF2 leggere il file";
+constexpr const char* kRestoreAdvice = "ripristinarlo da una copia";
 
-void ReportDamaged(const std::string& problem, bool forbidden = false) {
-    const char* advice =
-        forbidden ? "avviare il programma con l'utente del sistema che pu\xF2 leggere il file"
-                  : "ripristinarlo da una copia";
+void ReportDamaged(const std::string& problem, const std::string& advice = kRestoreAdvice) {
     platform::MsgBox("Il file " + platform::ShownPath(kUserFilePath) + " " + problem +
                          ". Nessun accesso \xE8 possibile: " + advice + ".",
                      platform::kOkOnly | platform::kCritical);
+}
+
+// A system account's or group's name; its number where the system knows none.
+std::string AccountName(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+    std::vector<char> buffer(16384);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return found->gr_name;
+    return std::to_string(gid);
+}
+
+bool InGroup(gid_t gid) {
+    if (::getegid() == gid) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+// Who may use a file, by its owner and its group: "<to> suo proprietario, l'utente del sistema
+// b, e <to> gruppo ufficio" when its group has the access, else "... b (gruppo ufficio)".
+std::string WhoMay(const struct stat& st, mode_t groupBit, const std::string& to) {
+    const std::string owner =
+        to + " suo proprietario, l'utente del sistema " + AccountName(st.st_uid);
+    const std::string group = GroupName(st.st_gid);
+    return (st.st_mode & groupBit) ? owner + ", e " + to + " gruppo " + group
+                                   : owner + " (gruppo " + group + ")";
+}
+
+// What a box says of a user file that this system user may not read, and what to do.
+struct Refusal {
+    std::string problem;
+    std::string advice;
+};
+
+// Names the owner and the group of a user file that this system user may not read, and who may
+// read it. Where the file cannot be looked at (a folder closed to this user) or its permission
+// bits do not tell why, the general words.
+Refusal ForbiddenRead() {
+    Refusal refusal{kForbidden, kForbiddenAdvice};
+    struct stat st {};
+    try {
+        if (::stat(platform::ResolvePath(kUserFilePath).c_str(), &st) != 0) return refusal;
+    } catch (const platform::RunError&) {
+        return refusal;
+    }
+    const bool groupReads = (st.st_mode & S_IRGRP) != 0;
+    const bool member = InGroup(st.st_gid);
+    if (st.st_uid == ::geteuid() || (st.st_mode & S_IRUSR) == 0 || (groupReads && member))
+        return refusal;
+    const std::string owner = AccountName(st.st_uid);
+    const std::string group = GroupName(st.st_gid);
+    refusal.problem = "\xE8 riservato " + WhoMay(st, S_IRGRP, "al");
+    refusal.advice = "avviare il programma con l'utente del sistema " + owner;
+    if (groupReads)
+        refusal.advice += " o con un utente del gruppo " + group;
+    else if (member)
+        refusal.advice +=
+            ", oppure dare al gruppo " + group + " la lettura e la scrittura del file";
+    return refusal;
 }
 
 constexpr const char* kMissingPasswords = "\xE8 danneggiato: mancano le password degli utenti";
@@ -107,11 +184,13 @@ struct FileRead {
     std::string bytes;       // empty for a missing or empty file
     std::string problem;     // in the words of the report
     bool forbidden = false;  // not readable by this system user
+    std::string advice;      // with forbidden: who may read it
     bool missing = false;
     int missingNumber = 0;  // the failure of the read of a missing file (its folder missing too)
 };
 
-// Why a user file that exists cannot be opened, in the words of the report.
+// Why a user file that exists cannot be opened but for want of permission, in the words of the
+// report.
 std::string OpenProblem(const platform::RunError& e) {
     switch (e.number()) {
         case platform::kErrPathFileAccess:
@@ -120,12 +199,21 @@ std::string OpenProblem(const platform::RunError& e) {
             return "porta fuori dalla cartella dei dischi";
         case platform::kErrInvalidData:
             return "\xE8 danneggiato: \xE8 troppo grande per un file degli utenti";
-        case platform::kErrPermissionDenied:
-            return kForbidden;
         default:
             return "non si pu\xF2 leggere (errore" + MessageNumber(e.number()) + ": " + e.what() +
                    ")";
     }
+}
+
+void TakeOpenProblem(FileRead& read, const platform::RunError& e) {
+    read.forbidden = e.number() == platform::kErrPermissionDenied;
+    if (!read.forbidden) {
+        read.problem = OpenProblem(e);
+        return;
+    }
+    Refusal refusal = ForbiddenRead();
+    read.problem = std::move(refusal.problem);
+    read.advice = std::move(refusal.advice);
 }
 
 // Read as the printers read their inputs: never a FIFO or a device, never outside the drives
@@ -141,11 +229,78 @@ FileRead ReadUserFile(std::optional<platform::InputFile>* keepOpen = nullptr) {
             read.missing = true;
             read.missingNumber = e.number();
         } else {
-            read.problem = OpenProblem(e);
-            read.forbidden = e.number() == platform::kErrPermissionDenied;
+            TakeOpenProblem(read, e);
         }
     }
     return read;
+}
+
+// What a writer may give a user file: its owner's and its group's reading and writing, never
+// others'. A file replaced keeps of these what it had.
+constexpr mode_t kOwnerAndGroup = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
+
+std::string FolderOf(const std::string& local) {
+    const auto slash = local.rfind('/');
+    return slash == std::string::npos ? "." : local.substr(0, slash + 1);
+}
+
+// The mode of a new user file: in a folder that an office shares by group (setgid, writable by
+// the group) the group's members use it as its owner does; elsewhere its owner alone.
+mode_t NewUserFileMode(const std::string& local) {
+    struct stat st {};
+    const bool shared = ::stat(FolderOf(local).c_str(), &st) == 0 &&
+                        (st.st_mode & S_ISGID) != 0 && (st.st_mode & S_IWGRP) != 0;
+    return shared ? kOwnerAndGroup : S_IRUSR | S_IWUSR;
+}
+
+// Creates the user file empty where nothing stands at its name, with NewUserFileMode whatever the
+// umask: an umask that keeps the group from writing would shut the office's other accounts out.
+// Throws RunError as CreateMissingFile does.
+void CreateUserFile() {
+    const std::string local = platform::ResolveWritePath(kUserFilePath);
+    const mode_t mode = NewUserFileMode(local);
+    if (!platform::CreateMissingFile(local, mode, platform::Confinement::kDrivesRoot) ||
+        mode == (S_IRUSR | S_IWUSR))
+        return;
+    const int fd = ::open(local.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    // Only the empty file made here: one another desktop wrote meanwhile keeps its mode.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size == 0)
+        ::fchmod(fd, mode);
+    ::close(fd);
+}
+
+// The box of a save refused because this system user may not write the user file, naming who
+// may; false, without a box, when the permission bits of the file and its folder do not tell.
+bool ReportNotWritable() {
+    std::string local;
+    try {
+        local = platform::ResolveWritePath(kUserFilePath);
+    } catch (const platform::RunError&) {
+        return false;
+    }
+    const std::string folder = FolderOf(local);
+    const auto refused = [](const std::string& path) {
+        return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+               (errno == EACCES || errno == EPERM);
+    };
+    struct stat st {};
+    std::string problem;
+    if (::stat(local.c_str(), &st) != 0) return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        problem = "\xE8 in sola lettura";
+    else if (refused(local) && (st.st_mode & S_IWOTH) == 0)
+        problem = "pu\xF2 essere modificato solo " + WhoMay(st, S_IWGRP, "dal");
+    else if (refused(folder) && ::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) == 0)
+        problem =
+            "sta in una cartella che pu\xF2 essere modificata solo " + WhoMay(st, S_IWGRP, "dal");
+    else
+        return false;
+    platform::MsgBox("Il file " + platform::ShownPath(kUserFilePath) + " " + problem +
+                         ": questi dati non sono stati memorizzati.",
+                     platform::kOkOnly | platform::kExclamation);
+    return true;
 }
 
 enum class WriteOutcome { kWritten, kFailed, kCancelled, kChanged, kMissing };
@@ -161,8 +316,7 @@ FileRead FoundUnderLock(const platform::TargetContent& now) {
     FileRead found;
     found.missing = now.missing;
     if (now.problem) {
-        found.problem = OpenProblem(*now.problem);
-        found.forbidden = now.problem->number() == platform::kErrPermissionDenied;
+        TakeOpenProblem(found, *now.problem);
     } else {
         found.bytes = now.bytes;
     }
@@ -187,15 +341,24 @@ WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
     try {
         // Written only inside the drives root, as it is read.
         const std::string local = platform::ResolveWritePath(kUserFilePath);
-        // A missing file is reported as the open of a random file reports it, then made.
+        // A missing file is reported as the open of a random file reports it, then made empty
+        // with the mode of a new user file, which the replacement keeps. A file that cannot be
+        // made is reported by the replacement's open.
         struct stat st {};
-        if (mayCreate && ::stat(local.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        if (mayCreate && ::stat(local.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
             OpenFailure(platform::kErrFileNotFound);
+            try {
+                CreateUserFile();
+            } catch (const platform::RunError&) {
+            }
+        }
+        // The group keeps the access an administrator gave it; others get none.
+        const mode_t mode =
+            ::stat(local.c_str(), &st) == 0 ? kOwnerAndGroup : NewUserFileMode(local);
         // Another desktop's save holds the lock for a moment; one that takes longer is said,
         // and the operator waits or gives up.
         platform::FileReplacement file(
-            local, S_IRUSR | S_IWUSR,
-            AskWhileLockBusy(kUserFilePath, "per non memorizzare", cancelled),
+            local, mode, AskWhileLockBusy(kUserFilePath, "per non memorizzare", cancelled),
             platform::Confinement::kDrivesRoot);
         try {
             const bool written =
@@ -234,7 +397,8 @@ WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
         if (!*cancelled) openError = e.number();
     }
     if (*cancelled) result.outcome = WriteOutcome::kCancelled;
-    if (openError) OpenFailure(*openError);
+    if (openError && (*openError != platform::kErrPermissionDenied || !ReportNotWritable()))
+        OpenFailure(*openError);
     if (writeError) SaveFailure(files, *writeError);
     return result;
 }
@@ -603,13 +767,13 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
     if (!read.problem.empty()) {
         users.damaged = true;
         users.forbidden = read.forbidden;
-        ReportDamaged(read.problem, read.forbidden);
+        ReportDamaged(read.problem, read.forbidden ? read.advice : kRestoreAdvice);
         return;
     }
     users.loaded = UserTable::FileState{};
     if (read.missing) {
-        // A missing file: the message of a random open's probe, and the file created empty and
-        // private, as that open creates it.
+        // A missing file: the message of a random open's probe, and the file created empty, as
+        // CreateMissingUserFile creates it.
         OpenFailure(read.missingNumber);
         files.RecNo = 1;
         // A file that could not be made is not open: its read fails as that open's read would.
@@ -625,19 +789,16 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
         ReportDamaged(parsed.problem);
         return;
     }
-    // A file copied in with group or other access loses it, as an open for writing did.
-    try {
-        RestrictToOwner(file->fd());
-    } catch (const platform::RunError& e) {
-        OpenFailure(e.number());
-    }
+    // A file copied in with access for others loses it; its group keeps what an administrator
+    // gave it. Only the owner may change the mode: another member of the group loads the file
+    // as it is, and others lose their access at the owner's next start or at the next save.
+    RestrictToOwnerAndGroup(file->fd());
     TakeValues(users, parsed, read.bytes);
 }
 
 bool CreateMissingUserFile() {
     try {
-        platform::CreateMissingFile(platform::ResolveWritePath(kUserFilePath), S_IRUSR | S_IWUSR,
-                                    platform::Confinement::kDrivesRoot);
+        CreateUserFile();
         return true;
     } catch (const platform::RunError& e) {
         OpenFailure(e.number());
@@ -649,9 +810,9 @@ bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
     users.changedElsewhere = false;
     if (ConfirmChange(confirmReply) == platform::kNo) return false;
     if (users.damaged) {
-        ReportDamaged(std::string(users.forbidden ? kForbidden : "\xE8 danneggiato") +
-                          " e non viene riscritto",
-                      users.forbidden);
+        const Refusal refusal =
+            users.forbidden ? ForbiddenRead() : Refusal{"\xE8 danneggiato", kRestoreAdvice};
+        ReportDamaged(refusal.problem + " e non viene riscritto", refusal.advice);
         return false;
     }
     SelectUserFile(files);
@@ -714,7 +875,7 @@ bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
             refused(std::string(kChangedElsewhere) + kSaveAgain);
             users.damaged = true;
             users.forbidden = written.found.forbidden;
-            ReportDamaged(problem, users.forbidden);
+            ReportDamaged(problem, users.forbidden ? written.found.advice : kRestoreAdvice);
             return false;
         }
         const std::string notes = TakeFileUnderEdits(users, fresh);

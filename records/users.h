@@ -18,17 +18,24 @@
 // or blank, a character that no form takes, a password in record 1 of a hashed file, a hash
 // that is not one) is unusable: LoadUsers reports which file and what is wrong, loads nobody,
 // and nothing logs in on it or writes over it until it is restored. So is a file that this
-// system user may not read (another one's private file), which is reported as such, without
-// asking for a copy: one restored over it would shut its owner out.
+// system user may not read (another one's private file), which is reported as such, naming its
+// owner and group and who may read it, without asking for a copy: one restored over it would
+// shut its owner out.
 //
-// Two desktops share the file. Writes replace the whole file under a lock
-// (platform/file_replacement.h): two saves at once give one whole table, never a mix. A save
-// goes ahead only while the file holds what its table was loaded from: one whose file another
-// desktop wrote meanwhile is refused with a message, and the table takes the file's values under
-// its own unsaved edits, so that saving again keeps both desktops' changes. Edits stay only on the
-// same operator, told by the row's name (records/refused_edits.h): a row that another desktop
-// filled while it was empty here, renamed or deleted keeps nothing typed in it, and the message
-// names the row and what was typed there.
+// The file is its owner's and its group's, never others': a new file is its owner's alone, or
+// also its group's in a folder that an office shares by group (setgid, writable by the group),
+// whatever the umask; a load takes others' access away and keeps what an administrator gave the
+// group, and a save keeps the file's owner and group access. Only the owner may change the mode:
+// another account of the group loads the file as it stands.
+//
+// Two desktops share the file, run by one system user or by accounts of the file's group. Writes
+// replace the whole file under a lock (platform/file_replacement.h): two saves at once give one
+// whole table, never a mix. A save goes ahead only while the file holds what its table was loaded
+// from: one whose file another desktop wrote meanwhile is refused with a message, and the table
+// takes the file's values under its own unsaved edits, so that saving again keeps both desktops'
+// changes. Edits stay only on the same operator, told by the row's name (records/refused_edits.h):
+// a row that another desktop filled while it was empty here, renamed or deleted keeps nothing typed
+// in it, and the message names the row and what was typed there.
 #pragma once
 
 #include <array>
@@ -114,11 +121,12 @@ struct UserFileState {
 UserFileState CheckUserFile();
 
 // Reads the user file into the table (a missing or empty file empties every value; a missing
-// one is created empty and private). An unusable file is reported, empties every value and marks
-// the table damaged.
+// one is created empty, as CreateMissingUserFile creates it). An unusable file is reported, empties
+// every value and marks the table damaged.
 void LoadUsers(RecordFiles& files, UserTable& users);
 
-// Creates the user file empty and private where nothing stands at its name, through its folder
+// Creates the user file empty where nothing stands at its name, its owner's alone or, in a
+// folder shared by group, also its group's, through its folder
 // as opened and checked inside the drives root, never through a link. False, after the box of
 // its open, when it could not be made.
 bool CreateMissingUserFile();
@@ -132,7 +140,8 @@ bool StorableLevel(std::string_view level);
 // another desktop is saving, asks whether to wait or give up. A file that changed since the
 // table was loaded is not written: one box says so and the table is refreshed from it, keeping
 // its own edits (changedElsewhere) but on an operator row that now holds another operator, which
-// the box names with what was typed there. A file that was loaded and is now missing or empty is not
+// the box names with what was typed there. A file this system user may not write is refused with
+// a box that names who may. A file that was loaded and is now missing or empty is not
 // written either (that would leave no supervisor and no passwords): one box says so and the
 // table stays as it is.
 bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply);

@@ -97,12 +97,13 @@ void MainWindow::BuildMenus() {
     launch(quivane, "f24");
     quivane->addSeparator();
     QMenu* archivi = quivane->addMenu("Archivi");
-    item(archivi, "banca", "Banche", [this] { OpenForm("banche"); });
-    item(archivi, "comuni", "Comuni d'Italia e Stati Esteri", [this] { OpenForm("Frmcomuni"); });
-    item(archivi, "conces", "Concessionari", [this] { OpenForm("concessioni"); });
-    item(archivi, "inps", "Sedi INPS", [this] { OpenForm("sedinps"); });
-    item(archivi, "inail", "Sedi Inail", [this] { OpenForm("sedinail"); });
-    item(archivi, "tabanf", "Tabelle ANF", [this] { OpenForm("assegnifam"); });
+    item(archivi, "banca", "Banche", [this] { OpenTableForm("banche"); });
+    item(archivi, "comuni", "Comuni d'Italia e Stati Esteri",
+         [this] { OpenTableForm("Frmcomuni"); });
+    item(archivi, "conces", "Concessionari", [this] { OpenTableForm("concessioni"); });
+    item(archivi, "inps", "Sedi INPS", [this] { OpenTableForm("sedinps"); });
+    item(archivi, "inail", "Sedi Inail", [this] { OpenTableForm("sedinail"); });
+    item(archivi, "tabanf", "Tabelle ANF", [this] { OpenTableForm("assegnifam"); });
     quivane->addSeparator();
     QMenu* conversioni = quivane->addMenu("Conversioni");
     QMenu* orvisto = conversioni->addMenu("Conversioni Orvisto");
@@ -290,7 +291,20 @@ QAction* MainWindow::Item(const std::string& name) const {
 
 std::string MainWindow::OperatorText() const { return ui::ToAnsi(lice_->text()); }
 
-void MainWindow::OpenForm(const char* formName) { session_.forms.Open(formName, session_, this); }
+void MainWindow::OpenForm(const char* formName) {
+    session_.forms.Open(formName, session_, this);
+}
+
+bool MainWindow::HasDataPath() {
+    const records::UserTable& users = session_.state.users;
+    if (!users.damaged || users.DataPath.find_first_not_of(' ') != std::string::npos) return true;
+    platform::MsgBox(kNoDataPathText, platform::kOkOnly | platform::kExclamation);
+    return false;
+}
+
+void MainWindow::OpenTableForm(const char* formName) {
+    if (HasDataPath()) OpenForm(formName);
+}
 
 void MainWindow::ShowOperator() {
     const int user = session_.state.ActiveUser;
@@ -355,6 +369,7 @@ void MainWindow::StartMedicalProgram() {
 }
 
 void MainWindow::StartConversion() {
+    if (!HasDataPath()) return;
     const std::string name = ProgramSetting("cvtab");
     const std::string drive = session_.state.users.DataDrive;
     if (name.empty()) {

@@ -20,6 +20,11 @@ struct Session;
 
 inline constexpr const char* kMainCaption = "Velastro Desk";
 inline constexpr const char* kYearFilePath = "\\WQORM\\anno1.dat";
+// The box of a table form, or of the conversion, while the user file that gives the data path
+// could not be read.
+inline constexpr const char* kNoDataPathText =
+    "Il percorso dei dati non \xE8 noto: il file c:\\wqorm\\user.dat, che lo contiene, non \xE8 "
+    "stato letto.";
 
 class MainWindow : public QMainWindow {
   public:
@@ -55,6 +60,10 @@ class MainWindow : public QMainWindow {
     void BuildBody();
     void Choose(int launchCode);
     void OpenForm(const char* formName);
+    // Whether the data path is known; else says why: the tables stand under it, and without it a
+    // form would look for its table elsewhere and report it missing.
+    bool HasDataPath();
+    void OpenTableForm(const char* formName);
     void ShowOperator();
     // Starts a program; on failure shows a message naming it and answers false.
     bool StartProgram(const std::string& shownName,

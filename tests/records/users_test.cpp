@@ -7,10 +7,9 @@
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
-#include <thread>
-
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "platform/error.h"
 #include "platform/file_replacement.h"
@@ -154,6 +153,7 @@ TEST_F(UsersTest, FileHoldsNoPasswordAndIsPrivate) {
 
 TEST_F(UsersTest, LegacyFileIsReadAndMigratedAtTheFirstSuccessfulLogin) {
     WriteLegacyFile(LegacyText());
+    // Copied in readable by everyone: the load takes others' access away, the group keeps its.
     chmod(UserFile().c_str(), 0644);
     UserTable u;
     records::LoadUsers(files, u);
@@ -176,7 +176,7 @@ TEST_F(UsersTest, LegacyFileIsReadAndMigratedAtTheFirstSuccessfulLogin) {
     EXPECT_EQ(after.find(*records::EncodeUserText("mIxEd", 2)), std::string::npos);
     struct stat st {};
     ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     UserTable again;
     records::LoadUsers(files, again);
@@ -386,56 +386,77 @@ TEST_F(UsersTest, UserFileIsCreatedPrivateWhateverTheUmask) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(UsersTest, FileThatCannotBeMadePrivateIsReportedAndNotWritten) {
+// Root's file, open to everyone, in root's folder: another account may not narrow its mode, nor
+// make the new file of a save beside it. Its start goes on without a box and its logins work; a
+// save is refused with a box that says who may write there, never "in use".
+TEST_F(UsersTest, AFileThisAccountMayNotNarrowLoadsAndAFolderItMayNotWriteIsNamed) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file another user cannot chmod";
     UserTable saved = SampleTable();
     ASSERT_TRUE(records::SaveUsers(files, saved, reply));
-    // Root's file, open to everyone: another user may write it but not change its mode.
     ASSERT_EQ(chmod(UserFile().c_str(), 0666), 0);
     for (const std::string& dir : {root_, root_ + "/drives", OnC(""), OnC("wqorm")})
         ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     const std::string before = ReadBytes(UserFile());
     messages_->shown.clear();
-    const std::string refused = "Errore tipo  70 nell'apertura del file c:\\wqorm\\user.dat";
+    const std::string refused =
+        "Il file c:\\wqorm\\user.dat sta in una cartella che pu\xF2 essere modificata solo dal "
+        "suo proprietario, l'utente del sistema root (gruppo root): questi dati non sono stati "
+        "memorizzati.";
 
     // Runs as nobody in a child process, which ends with 0 when all went as it should.
     auto asAnotherUser = [&] {
         bool ok = testsupport::BecomeNobodyWhoCanStillReachTheTestFolder();
         UserTable u;
         records::LoadUsers(files, u);
-        ok = ok && Texts() == std::vector<std::string>{refused};
-        // Reading goes on: the logins still work.
+        ok = ok && Texts().empty();
         ok = ok && records::PasswordMatches(u, 1, "Pw1", PasswordCase::kExact);
-        messages_->shown.clear();
         u.NewPassword[3] = "Nuova";
         ok = ok && !records::SaveUsers(files, u, reply);
         ok = ok && Texts() == std::vector<std::string>{"Conferma ", refused};
+        ok = ok && messages_->shown.back().style == (platform::kOkOnly | platform::kExclamation);
         ok = ok && ReadBytes(UserFile()) == before;
         for (const auto& t : Texts()) std::cerr << t << "\n";
         std::exit(ok ? 0 : 1);
     };
     EXPECT_EXIT(asAnotherUser(), ::testing::ExitedWithCode(0), "");
+    struct stat st {};
+    ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    // Its owner's next load takes others' access away.
+    UserTable u;
+    records::LoadUsers(files, u);
+    ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
 }
 
 // A user file that this system user may not read (another one's private file, or one in a folder
-// closed to it) may well be whole: its reports say so, never that it is damaged or that a copy
-// should be restored over it, which would shut its owner out. Nobody logs in, nothing is written.
+// closed to it) may well be whole: its reports say so, naming the file's owner and group where
+// the file can be looked at, never that it is damaged or that a copy should be restored over it,
+// which would shut its owner out. Nobody logs in, nothing is written.
 TEST_F(UsersTest, AFileThisSystemUserMayNotReadIsNoDamage) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to be another system user";
     UserTable saved = SampleTable();
     ASSERT_TRUE(records::SaveUsers(files, saved, reply));
     const std::string before = ReadBytes(UserFile());
     ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
-    const std::string problem = "appartiene a un altro utente del sistema o \xE8 protetto";
-    const std::string advice =
-        ". Nessun accesso \xE8 possibile: avviare il programma con l'utente del sistema che "
-        "pu\xF2 leggere il file.";
     const struct {
         const char* name;
         mode_t folderMode;
-    } cases[] = {{"root's private file", 0755}, {"a folder closed to others", 0700}};
+        std::string problem;
+        std::string advice;
+    } cases[] = {
+        {"root's private file", 0755,
+         "\xE8 riservato al suo proprietario, l'utente del sistema root (gruppo root)",
+         ". Nessun accesso \xE8 possibile: avviare il programma con l'utente del sistema root."},
+        {"a folder closed to others", 0700,
+         "appartiene a un altro utente del sistema o \xE8 protetto",
+         ". Nessun accesso \xE8 possibile: avviare il programma con l'utente del sistema che "
+         "pu\xF2 leggere il file."},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string& problem = c.problem;
+        const std::string& advice = c.advice;
         ASSERT_EQ(chmod(OnC("wqorm").c_str(), c.folderMode), 0);
         messages_->shown.clear();
         // Runs as nobody in a child process, which ends with 0 when all went as it should.

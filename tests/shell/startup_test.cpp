@@ -1,6 +1,9 @@
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <QComboBox>
+#include <deque>
 #include <functional>
 
 #include "platform/file_replacement.h"
@@ -263,8 +266,9 @@ TEST_F(StartupTest, UnusableUserFileIsReportedNeverTakenForAFirstStartAndLeftAsI
 }
 
 // A second system user starts the desktop on the office that the first one set up, whose user
-// file is the first one's own. The one box says so, without asking for a copy of a file that
-// may well be whole; nothing is taken for a first start and nothing is written over the file.
+// file is the first one's own. The one box names its owner and group, without asking for a copy
+// of a file that may well be whole; nothing is taken for a first start and nothing is written over
+// the file.
 TEST_F(StartupTest, AnotherSystemUsersPrivateUserFileIsReportedAsSuch) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to be another system user";
     FirstStart();
@@ -284,10 +288,9 @@ TEST_F(StartupTest, AnotherSystemUsersPrivateUserFileIsReportedAsSuch) {
         platform::Settings::Reload();
         Start();
         ok = ok && Texts() == std::vector<std::string>{
-                                  "Il file c:\\wqorm\\user.dat appartiene a un altro utente del "
-                                  "sistema o \xE8 protetto. Nessun accesso \xE8 possibile: avviare "
-                                  "il programma con l'utente del sistema che pu\xF2 leggere il "
-                                  "file."};
+                                  "Il file c:\\wqorm\\user.dat \xE8 riservato al suo proprietario, "
+                                  "l'utente del sistema root (gruppo root). Nessun accesso \xE8 "
+                                  "possibile: avviare il programma con l'utente del sistema root."};
         ok = ok && session_->state.users.damaged && session_->state.users.UserName[0].empty();
         for (const auto& t : Texts()) std::cerr << t << "\n";
         std::exit(ok ? 0 : 1);
@@ -298,6 +301,197 @@ TEST_F(StartupTest, AnotherSystemUsersPrivateUserFileIsReportedAsSuch) {
     ASSERT_EQ(stat(userFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// An office that shares its folders by group (2775, accounts B and C in the group, umask 027) and
+// an account outside it, each starting its desktop in a process of its own.
+class OfficeGroupStartup : public StartupTest {
+  public:
+    static constexpr gid_t kOffice = 4100;
+    static constexpr uid_t kB = 4101, kC = 4102, kOutsider = 4103;
+
+    void SetUp() override {
+        StartupTest::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to run desktops as the office's accounts";
+        ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(Local("").c_str(), 0755), 0);
+        MakeDir("c/wqorm");
+        for (const char* rel : {"c", "c/wqorm"}) {
+            ASSERT_EQ(chown(Local(rel).c_str(), 0, kOffice), 0);
+            ASSERT_EQ(chmod(Local(rel).c_str(), 02775), 0);
+        }
+        // The office's other files are the group's already.
+        WriteYear("2006");
+        std::ofstream(Local("c/disco.ute")) << "C:\r\n";
+        for (const char* rel : {"c/disco.ute", "c/wqorm/anno1.dat"})
+            ASSERT_EQ(chmod(Local(rel).c_str(), 0666), 0);
+    }
+
+    // Starts the desktop as an account of the office, with its umask, answering the boxes with
+    // answers, then runs steps; passes when the start showed the boxes expected and steps
+    // answered true.
+    void StartAs(uid_t account, std::deque<int> answers, std::vector<std::string> expected,
+                 const std::function<bool()>& steps = [] { return true; }) {
+        messages_->shown.clear();
+        messages_->answers = std::move(answers);
+        auto run = [&] {
+            ::umask(027);
+            bool ok =
+                ::chdir(root_.c_str()) == 0 && testsupport::BecomeUser(account, account, {kOffice});
+            setenv("QORM_DRIVES", "drives", 1);
+            setenv("QORM_SETTINGS", "settings.conf", 1);
+            platform::Settings::Reload();
+            Start();
+            ok = ok && Texts() == expected;
+            for (const auto& t : Texts()) std::cerr << "start: " << t << "\n";
+            messages_->shown.clear();
+            ok = ok && steps();
+            for (const auto& t : Texts()) std::cerr << "then: " << t << "\n";
+            std::exit(ok ? 0 : 1);
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+    }
+
+    // Operator 1 logs in with the first-start password; with name set, operator 2 is stored
+    // under that name and password. True when all went through with the save's confirmation alone.
+    bool LogInAndSave(const std::string& name) {
+        records::UserTable& users = session_->state.users;
+        if (!records::Login(session_->files, users, 1, "QORM", records::PasswordCase::kIgnoreCase))
+            return false;
+        users.UserName[2] = name + std::string(16 - name.size(), ' ');
+        users.UserLevel[2] = "B";
+        users.NewPassword[2] = name;
+        return records::SaveUsers(session_->files, users, session_->ConfirmReply) &&
+               Texts() == std::vector<std::string>{"Conferma "};
+    }
+
+    struct Access {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool operator==(const Access&) const = default;
+    };
+    Access UserFileAccess() const {
+        struct stat st {};
+        EXPECT_EQ(stat(Local("c/wqorm/user.dat").c_str(), &st), 0);
+        return {st.st_uid, st.st_gid, st.st_mode & 07777};
+    }
+    void GiveUserFile(uid_t owner, mode_t mode) const {
+        ASSERT_EQ(chown(Local("c/wqorm/user.dat").c_str(), owner, kOffice), 0);
+        ASSERT_EQ(chmod(Local("c/wqorm/user.dat").c_str(), mode), 0);
+    }
+
+    static std::string AccountName(uid_t uid) {
+        const passwd* p = getpwuid(uid);
+        return p ? p->pw_name : std::to_string(uid);
+    }
+    static std::string GroupName(gid_t gid) {
+        const group* g = getgrgid(gid);
+        return g ? g->gr_name : std::to_string(gid);
+    }
+};
+
+// B's first start creates the user file for the group whatever B's umask; C logs in and saves an
+// operator, and B then logs in as that operator. The file is the group's wherever an
+// administrator gave it to the group, and a start never narrows the group's access.
+TEST_F(OfficeGroupStartup, EveryAccountOfTheGroupLogsInAndSaves) {
+    StartAs(kB, {platform::kYes}, {"Conferma "});
+    EXPECT_EQ(UserFileAccess(), (Access{kB, kOffice, 0660}));
+
+    StartAs(kC, {platform::kYes}, {}, [&] { return LogInAndSave("Verdi"); });
+    EXPECT_EQ(UserFileAccess(), (Access{kC, kOffice, 0660}));
+    StartAs(kB, {}, {}, [&] {
+        return records::PasswordMatches(session_->state.users, 2, "Verdi",
+                                        records::PasswordCase::kExact);
+    });
+    EXPECT_EQ(UserFileAccess(), (Access{kC, kOffice, 0660}));
+
+    // Given to the group by its administrator, it stays the group's across its owner's start.
+    GiveUserFile(kB, 0660);
+    StartAs(kB, {}, {});
+    EXPECT_EQ(UserFileAccess(), (Access{kB, kOffice, 0660}));
+    StartAs(kC, {platform::kYes}, {}, [&] { return LogInAndSave("Neri"); });
+    EXPECT_EQ(UserFileAccess(), (Access{kC, kOffice, 0660}));
+}
+
+// Open to others too (664): the owner's start takes their access away; a start by another
+// account of the group, which may not change the mode, goes on without a box, and its save
+// writes the file without others' access.
+TEST_F(OfficeGroupStartup, OthersLoseTheirAccessWithoutFailingAnyStart) {
+    StartAs(kB, {platform::kYes}, {"Conferma "});
+    GiveUserFile(kB, 0664);
+    StartAs(kC, {}, {}, [&] { return !session_->state.users.damaged; });
+    EXPECT_EQ(UserFileAccess(), (Access{kB, kOffice, 0664}));
+    StartAs(kB, {}, {});
+    EXPECT_EQ(UserFileAccess(), (Access{kB, kOffice, 0660}));
+
+    GiveUserFile(kB, 0664);
+    StartAs(kC, {platform::kYes}, {}, [&] { return LogInAndSave("Verdi"); });
+    EXPECT_EQ(UserFileAccess(), (Access{kC, kOffice, 0660}));
+}
+
+// Where the file is not the group's, or not given to the group to write, the box names its owner
+// and group and who may use it; nothing says "in use", and the table forms say why they have no
+// data path instead of reporting their table missing.
+TEST_F(OfficeGroupStartup, TheBoxesNameWhoMayUseTheFile) {
+    StartAs(kB, {platform::kYes}, {"Conferma "});
+    const std::string b = AccountName(kB), office = GroupName(kOffice);
+    const std::string prefix = "Il file c:\\wqorm\\user.dat ";
+
+    // As the earlier version left it: B's alone.
+    GiveUserFile(kB, 0600);
+    const std::string before = ReadBytes(Local("c/wqorm/user.dat"));
+    StartAs(kC, {},
+            {prefix + "\xE8 riservato al suo proprietario, l'utente del sistema " + b +
+             " (gruppo " + office +
+             "). Nessun accesso \xE8 possibile: avviare il programma "
+             "con l'utente del sistema " +
+             b + ", oppure dare al gruppo " + office + " la lettura e la scrittura del file."},
+            [&] {
+                window_->Item("banca")->trigger();
+                return Texts() == std::vector<std::string>{shell::kNoDataPathText};
+            });
+    EXPECT_TRUE(ReadBytes(Local("c/wqorm/user.dat")) == before);
+    EXPECT_EQ(UserFileAccess(), (Access{kB, kOffice, 0600}));
+
+    // The group may read it but not write it: C logs in, and its save is refused.
+    GiveUserFile(kB, 0640);
+    StartAs(kC, {platform::kYes}, {}, [&] {
+        return !LogInAndSave("Verdi") &&
+               Texts() ==
+                   std::vector<std::string>{
+                       "Conferma ", prefix +
+                                        "pu\xF2 essere modificato solo dal suo proprietario, "
+                                        "l'utente del sistema " +
+                                        b + " (gruppo " + office +
+                                        "): questi dati non sono stati memorizzati."};
+    });
+    EXPECT_TRUE(ReadBytes(Local("c/wqorm/user.dat")) == before);
+
+    // An account outside the group.
+    GiveUserFile(kB, 0660);
+    messages_->shown.clear();
+    auto outside = [&] {
+        ::umask(027);
+        bool ok = ::chdir(root_.c_str()) == 0 && testsupport::BecomeUser(kOutsider, kOutsider);
+        setenv("QORM_DRIVES", "drives", 1);
+        setenv("QORM_SETTINGS", "settings.conf", 1);
+        platform::Settings::Reload();
+        Start();
+        // The data drive file of the group's folder is refused too: it is not the user file's.
+        ok = ok && !Texts().empty() &&
+             Texts().front() == prefix +
+                                    "\xE8 riservato al suo proprietario, l'utente del "
+                                    "sistema " +
+                                    b + ", e al gruppo " + office +
+                                    ". Nessun accesso \xE8 possibile: avviare il programma con "
+                                    "l'utente del sistema " +
+                                    b + " o con un utente del gruppo " + office + ".";
+        ok = ok && messages_->shown.front().style == (platform::kOkOnly | platform::kCritical);
+        for (const auto& t : Texts()) std::cerr << t << "\n";
+        std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(outside(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StartupTest, DataDriveFileIsReplacedWholeUnderItsLock) {
@@ -345,26 +539,25 @@ TEST_F(StartupTest, YearBelow2000OnlyWarns) {
 TEST_F(StartupTest, WithoutTheFolderEveryStepReportsAndTheStartCompletes) {
     messages_->answers = {platform::kYes};
     Start();
-    EXPECT_THAT(
-        Texts(),
-        ElementsAre(
-            // The year file: creation, both steps of the open, the write and the read.
-            "Errore tipo  53 nella creazione del file ",
-            "Errore tipo  53 nell'apertura del file \\WQORM\\anno1.dat",
-            "Errore tipo  53 nell'apertura del file \\WQORM\\anno1.dat",
-            "Errore di scrittura tipo  52 nel file \\WQORM\\anno1.dat al record  1",
-            "Errore di lettura tipo  52 nel file \\WQORM\\anno1.dat al record  1",
-            "Anno non valido - correggi",
-            // The user file: its creation in the missing folder, then the first-start save and
-            // the load.
-            "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat", "Conferma ",
-            // The save: the missing file, then its folder, which the new file needs.
-            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
-            "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat",
-            // The load of a missing file: the probe, the creation, the read.
-            "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
-            "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat",
-            "Errore di lettura tipo  52 nel file c:\\wqorm\\user.dat al record  1"));
+    EXPECT_THAT(Texts(),
+                ElementsAre(
+                    // The year file: creation, both steps of the open, the write and the read.
+                    "Errore tipo  53 nella creazione del file ",
+                    "Errore tipo  53 nell'apertura del file \\WQORM\\anno1.dat",
+                    "Errore tipo  53 nell'apertura del file \\WQORM\\anno1.dat",
+                    "Errore di scrittura tipo  52 nel file \\WQORM\\anno1.dat al record  1",
+                    "Errore di lettura tipo  52 nel file \\WQORM\\anno1.dat al record  1",
+                    "Anno non valido - correggi",
+                    // The user file: its creation in the missing folder, then the first-start save
+                    // and the load.
+                    "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat", "Conferma ",
+                    // The save: the missing file, then its folder, which the new file needs.
+                    "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
+                    "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat",
+                    // The load of a missing file: the probe, the creation, the read.
+                    "Errore tipo  53 nell'apertura del file c:\\wqorm\\user.dat",
+                    "Errore tipo  76 nell'apertura del file c:\\wqorm\\user.dat",
+                    "Errore di lettura tipo  52 nel file c:\\wqorm\\user.dat al record  1"));
     EXPECT_FALSE(std::filesystem::exists(Local("c/wqorm")));
     EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "c:\r\n");
 }

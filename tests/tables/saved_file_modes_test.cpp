@@ -62,7 +62,8 @@ class SavedFileModes : public TablesEnv {
 // A file without any write bit is refused, whoever runs the desktop (root included), with the
 // box of its open; nothing is written and its mode stays. A file that may be written keeps its
 // mode (whatever the umask), its owner and its group; a file that did not exist gets the mode
-// given less the umask. The user file is private: its load takes group and other access away.
+// given less the umask. The user file is never others': its load takes their access away, and a
+// read-only one is refused with a box that says so.
 TEST_F(SavedFileModes, AReadOnlyFileIsRefusedAndAReplacedFileKeepsItsModeOwnerAndGroup) {
     const testsupport::UmaskSetting usual(022);
     const bool root = ::geteuid() == 0;
@@ -90,7 +91,10 @@ TEST_F(SavedFileModes, AReadOnlyFileIsRefusedAndAReplacedFileKeepsItsModeOwnerAn
              int reply = 0;
              records::SaveUsers(files, u, reply);
          },
-         {"Conferma ", "Errore tipo  70 nell'apertura del file c:\\wqorm\\user.dat"}, true,
+         {"Conferma ",
+          "Il file c:\\wqorm\\user.dat \xE8 in sola lettura: questi dati non sono stati "
+          "memorizzati."},
+         true,
          false},
         {"c:\\disco.ute", Local("c/disco.ute"),
          [&] { std::ofstream(Local("c/disco.ute")) << "C:\r\n"; },
@@ -130,7 +134,7 @@ TEST_F(SavedFileModes, AReadOnlyFileIsRefusedAndAReplacedFileKeepsItsModeOwnerAn
                 }
                 before = ReadBytes(w.local);
                 expected = static_cast<mode_t>(mode);
-                if (w.ownerOnly && (expected & 077) != 0) expected = (expected & 0600) | 0400;
+                if (w.ownerOnly && (expected & 07) != 0) expected = (expected & 0660) | 0400;
             } else {
                 if (w.ownerOnly) continue;  // the first start's own case
                 if (w.converts) w.make();
