@@ -404,6 +404,10 @@ void FileReplacement::CreateTemp() {
             // it: another name.
             ::close(fd_);
             fd_ = -1;
+            if (attempt >= 100) {
+                tempName_.clear();
+                Raise(kErrPathFileAccess);
+            }
         }
     }
     if (auto created = CurrentHooks().tempCreated) created(target_);
