@@ -1,7 +1,8 @@
 // Whole-file replacement between real processes: two writers whose lock was taken from under one
 // of them, and writers killed outright, on a file system with an atomic exchange and on one that
 // takes no rename flags; accounts of one office that share a table by group, whoever made its
-// lock file, and a new file that nobody opens who may not open the one it replaces.
+// lock file, and a new file that nobody opens who may not open the one it replaces; writers in
+// PID namespaces of their own, a lock file a writer may not open, and a folder it may not search.
 #include "platform/file_replacement.h"
 
 #include <fcntl.h>
