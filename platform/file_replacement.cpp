@@ -4,7 +4,6 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -100,16 +99,21 @@ std::string ReadAll(int fd, std::int64_t maxSize) {
 constexpr int kMaxRewriteRounds = 50;
 
 // The folder of a path, opened for the calls made through it; confined, it must lie inside the
-// drives root as it was opened.
+// drives root as it was opened ("Bad file name"; "Permission denied" when this process may not
+// search it, or a folder above it, so that where it lies cannot be told).
 int OpenCheckedFolder(const std::string& localPath, Confinement confinement) {
     const std::string folder = FolderOf(localPath);
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // A folder we may write in but not list still serves the writes.
     if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) RaiseErrno(errno);
-    if (confinement == Confinement::kDrivesRoot && !DescriptorInsideDrivesRoot(fd)) {
-        ::close(fd);
-        Raise(kErrBadFileName);
+    if (confinement == Confinement::kDrivesRoot) {
+        try {
+            RequireInsideDrivesRoot(fd);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
     }
     return fd;
 }
@@ -158,22 +162,29 @@ void TakeAccessOf(int fd, const struct stat& of, mode_t allowed) {
     if (::fchmod(fd, mode) != 0) RaiseErrno(errno);
 }
 
-// Whether the system's list of file locks holds one on the file: a lock file that this process
-// cannot open is still being held by its owner. False when the list cannot be read.
-bool LockedByAnyone(const struct stat& file) {
-    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string list;
-    try {
-        list = ReadAll(fd, std::int64_t{64} << 20);
-    } catch (const RunError&) {
-    }
-    ::close(fd);
-    // Each lock names its file as "<major>:<minor>:<inode>" between blanks.
-    char id[64];
-    std::snprintf(id, sizeof id, " %02x:%02x:%llu ", ::major(file.st_dev), ::minor(file.st_dev),
-                  static_cast<unsigned long long>(file.st_ino));
-    return list.find(id) != std::string::npos;
+// The permission bits a lock file takes from the file it guards: the file's own, and reading
+// wherever it gives writing, so that whoever may write the file may open its lock file for
+// reading (all that flock needs).
+mode_t LockModeOf(mode_t fileMode) {
+    const mode_t bits = fileMode & 0666;
+    return bits | ((bits & 0222) << 1);
+}
+
+// Gives a lock file the access of the file it guards, as a new file takes it from the file it
+// replaces (TakeAccessOf), with the lock's permission bits.
+void GiveLockAccessOf(int lockFd, const struct stat& file) {
+    struct stat of = file;
+    of.st_mode = (file.st_mode & ~mode_t{0777}) | LockModeOf(file.st_mode);
+    TakeAccessOf(lockFd, of, 0666);
+}
+
+// Opens a file of a folder for locking it: for writing, else for reading, else for writing only
+// (flock takes any of them); -1 with errno EACCES when none.
+int OpenForLocking(int dirFd, const char* name, int flags) {
+    int fd = ::openat(dirFd, name, O_RDWR | flags);
+    if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, name, O_RDONLY | flags);
+    if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, name, O_WRONLY | flags);
+    return fd;
 }
 
 }  // namespace
@@ -181,14 +192,14 @@ bool LockedByAnyone(const struct stat& file) {
 void RemoveReplacementLeftovers(const std::string& localPath) {
     const std::string folder = FolderOf(localPath);
     const std::string name = NameOf(localPath);
-    const std::string lock = Joined(folder, LockNameOf(name));
-    int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0 && errno == EACCES)
-        fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        RemoveLeftoversOfEndedProcesses(folder, "." + name + ".", ".new");
-    ::close(fd);
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    const int fd = OpenForLocking(dirFd, LockNameOf(name).c_str(),
+                                  O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        RemoveUnlockedLeftoversAt(dirFd, "." + name + ".", ".new");
+    if (fd >= 0) ::close(fd);
+    ::close(dirFd);
 }
 
 void SetFileReplacementHooks(FileReplacementHooks newHooks) {
@@ -222,9 +233,10 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
             if (S_ISDIR(st.st_mode)) Raise(kErrPathFileAccess);
         }
         Lock();
-        // Under the lock no other writer of the target is at work: a temporary file of a
-        // process that has ended was left by a writer killed before its rename.
-        RemoveLeftoversOfEndedProcessesAt(dirFd_, "." + name_ + ".", ".new");
+        // Under the lock no other writer of the target is at work, and every writer holds its
+        // own temporary file: one that nobody holds was left by a writer that has ended (killed
+        // before its rename), whatever process id its name carries.
+        RemoveUnlockedLeftoversAt(dirFd_, "." + name_ + ".", ".new");
         CreateTemp();
     } catch (...) {
         DropTemp();
@@ -237,6 +249,7 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
 
 FileReplacement::~FileReplacement() {
     DropTemp();
+    DropRead();
     if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
     if (dirFd_ >= 0) ::close(dirFd_);
 }
@@ -250,19 +263,23 @@ void FileReplacement::Lock() {
             LockWait wait;
             const FileReplacementHooks now = CurrentHooks();
             if (now.waiting) now.waiting(target_);
-            if (!busy_) {
-                // A lock file this process cannot open is watched until it is free.
-                while (lockFd_ < 0 && !TryLock())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                while (::flock(lockFd_, LOCK_EX) != 0)
-                    if (errno != EINTR) RaiseErrno(errno);
-            } else {
-                const auto grace = now.lockGrace.value_or(kLockGrace);
-                while (!TryLockFor(grace)) {
-                    wait.Set(false);
-                    if (!busy_()) Raise(kErrPermissionDenied);
-                    wait.Set(true);
+            const auto grace = now.lockGrace.value_or(kLockGrace);
+            for (;;) {
+                // Without a busy handler, a held lock is waited for as long as it is held.
+                if (lockFd_ >= 0 && !busy_) {
+                    while (::flock(lockFd_, LOCK_EX) != 0)
+                        if (errno != EINTR) RaiseErrno(errno);
+                    break;
                 }
+                if (TryLockFor(grace)) break;
+                // A lock file this process may not open tells nothing of its holder: it is
+                // waited for a grace, in case it is being made or given the target's access this
+                // moment, and then refused; never removed.
+                if (lockFd_ < 0) RaiseUnopenableLock();
+                if (!busy_) continue;
+                wait.Set(false);
+                if (!busy_()) Raise(kErrPermissionDenied);
+                wait.Set(true);
             }
         }
         if (LockIsCurrent()) return;
@@ -270,14 +287,20 @@ void FileReplacement::Lock() {
     }
 }
 
+void FileReplacement::RaiseUnopenableLock() const {
+    const std::string folder = FolderOf(target_);
+    throw RunError(kErrPermissionDenied,
+                   ErrorDescription(kErrPermissionDenied) + ": the lock file " +
+                       Joined(folder, lockName_) +
+                       " may not be opened by this account, so whether another writer holds it "
+                       "cannot be told; it must be made readable by whoever may write " +
+                       target_ + " (a save by its owner or by root gives it that file's access)");
+}
+
 bool FileReplacement::TryLock() {
     if (lockFd_ < 0) {
         lockFd_ = OpenLock();
-        if (lockFd_ < 0 && errno == EACCES) {
-            if (!RemoveUnopenableLock()) return false;
-            lockFd_ = OpenLock();
-        }
-        if (lockFd_ < 0) RaiseErrno(errno);
+        if (lockFd_ < 0) return false;  // a lock file this process may not open
     }
     while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) return false;
@@ -296,47 +319,44 @@ bool FileReplacement::TryLockFor(std::chrono::milliseconds grace) {
 }
 
 int FileReplacement::OpenLock() const {
-    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     for (int attempt = 0;; ++attempt) {
-        int fd = ::openat(dirFd_, lockName_.c_str(), O_RDWR | kFlags);
-        // flock takes a descriptor open for reading as well.
-        if (fd < 0 && errno == EACCES) fd = ::openat(dirFd_, lockName_.c_str(), O_RDONLY | kFlags);
-        if (fd >= 0 || errno != ENOENT) return fd;
+        int fd = OpenForLocking(dirFd_, lockName_.c_str(), kFlags);
+        if (fd >= 0) return fd;
+        if (errno == EACCES) return -1;
+        if (errno != ENOENT) RaiseErrno(errno);
         fd = ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, mode_);
         if (fd >= 0) {
             // Whoever may write the target may open its lock: a new lock takes the target's
-            // mode, group and owner as far as this process may give them. One that could not
-            // take them still serves this writer.
+            // group and owner as far as this process may give them, and its mode with reading
+            // wherever it gives writing. One that could not take them still serves this writer.
             struct stat target {};
             if (::fstatat(dirFd_, name_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(target.st_mode)) {
                 try {
-                    TakeAccessOf(fd, target, 0666);
+                    GiveLockAccessOf(fd, target);
                 } catch (const RunError&) {
                 }
             }
             return fd;
         }
-        if (errno != EEXIST || attempt >= kMaxRewriteRounds) return -1;
+        // Made by another writer meanwhile: open that one.
+        if (errno != EEXIST || attempt >= kMaxRewriteRounds) RaiseErrno(errno);
     }
 }
 
-bool FileReplacement::RemoveUnopenableLock() {
+void FileReplacement::KeepLockOpenToWritersOf(const struct stat& file) const {
+    // Only the lock file's owner, or root, may change its access; a lock that has the file's
+    // already is left alone.
     struct stat lock {};
-    if (::fstatat(dirFd_, lockName_.c_str(), &lock, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) return true;  // gone meanwhile
-        RaiseErrno(errno);
+    if (::fstat(lockFd_, &lock) != 0 || !S_ISREG(file.st_mode)) return;
+    if ((lock.st_mode & 0777) == LockModeOf(file.st_mode) && lock.st_gid == file.st_gid) return;
+    const uid_t self = ::geteuid();
+    if (self != 0 && self != lock.st_uid) return;
+    try {
+        GiveLockAccessOf(lockFd_, file);
+    } catch (const RunError&) {
     }
-    struct stat target {};
-    if (!S_ISREG(lock.st_mode) ||
-        (::fstatat(dirFd_, name_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(target.st_mode) && !MayWrite(dirFd_, name_, target)))
-        Raise(kErrPermissionDenied);
-    if (LockedByAnyone(lock)) return false;
-    // A writer that took this lock just before finds it gone at its next look and takes the
-    // new one, as after any lock file deleted under it.
-    if (::unlinkat(dirFd_, lockName_.c_str(), 0) != 0 && errno != ENOENT) RaiseErrno(errno);
-    return true;
 }
 
 bool FileReplacement::LockIsCurrent() const {
@@ -373,6 +393,16 @@ void FileReplacement::CreateTemp() {
             tempName_.clear();
             RaiseErrno(err);
         }
+        if (fd_ >= 0 && !HoldTemp()) {
+            // Removed before it was held, by a writer that took the lock after this one lost
+            // it: another name.
+            ::close(fd_);
+            fd_ = -1;
+            if (attempt >= 100) {
+                tempName_.clear();
+                Raise(kErrPathFileAccess);
+            }
+        }
     }
     if (auto created = CurrentHooks().tempCreated) created(target_);
     tempAccess_.reset();
@@ -380,6 +410,23 @@ void FileReplacement::CreateTemp() {
         MatchTarget(old);
         tempAccess_ = Access::Of(old);
     }
+}
+
+bool FileReplacement::HoldTemp() {
+    // Held until the file is renamed or removed: a file somebody holds is never taken for a
+    // leftover, in whatever PID namespace its writer runs (its process id may name nobody, or
+    // somebody else, where the next writer runs).
+    if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) RaiseErrno(errno);
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd_, &held) == 0 &&
+           ::fstatat(dirFd_, tempName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+void FileReplacement::DropRead() {
+    if (readFd_ >= 0) ::close(readFd_);
+    readFd_ = -1;
 }
 
 void FileReplacement::DropTemp() {
@@ -430,6 +477,7 @@ void FileReplacement::Restart() {
 TargetContent FileReplacement::ReadTarget(std::int64_t maxSize) {
     TargetContent now;
     read_.reset();
+    DropRead();
     int fd = -1;
     try {
         fd = OpenForReading(name_);
@@ -455,7 +503,15 @@ TargetContent FileReplacement::ReadTarget(std::int64_t maxSize) {
         now.bytes.clear();
         now.problem = e;
     }
-    ::close(fd);
+    if (read_) {
+        // The file read is held, as the temporary file is, until the rename is done: the
+        // exchange puts it at the temporary name, or a hard link keeps it at another, and a
+        // file held there is never taken for a leftover while it is compared.
+        ::flock(fd, LOCK_SH | LOCK_NB);
+        readFd_ = fd;
+    } else {
+        ::close(fd);
+    }
     return now;
 }
 
@@ -591,7 +647,12 @@ bool FileReplacement::Replace() {
     if (auto renaming = CurrentHooks().renaming) renaming(target_);
     if (!Rename()) return false;
     read_.reset();
+    DropRead();
     tempName_.clear();
+    // The lock file keeps the access of the file it guards, whatever the file had when the lock
+    // was made (none: a new file) and whoever changed it since.
+    struct stat now {};
+    if (::fstat(fd_, &now) == 0) KeepLockOpenToWritersOf(now);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);

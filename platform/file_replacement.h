@@ -2,14 +2,18 @@
 // target, created exclusively, which takes the target's name by a rename once it is complete and
 // on the disk. Every writer of the same target holds an exclusive flock on a hidden lock file in
 // the same folder (".<name>.lock") from its start to its rename, so a second writer waits for the
-// first instead of mixing its records into the first one's file. The temporary files of writers
-// killed before their rename (".<name>.<pid>-<n>.new") are removed by the next writer of the
-// target, under the lock, once their process no longer exists.
+// first instead of mixing its records into the first one's file. Each writer also holds a shared
+// flock on its temporary file (".<name>.<pid>-<n>.new") from its creation to its rename, and on
+// the file it read until its rename is done; the next writer of the target removes, under the
+// lock, the temporary files that nobody holds: those of writers killed before their rename,
+// whatever process id their names carry (a writer in another PID namespace, a sandboxed desktop,
+// may carry any number, and its file is never removed while it lives).
 //
 // The folder is opened once, when the writer starts: the lock, the temporary file, the rename and
 // every read of the target go through that descriptor, so a folder swapped for a link meanwhile
 // changes nothing. A writer confined to the drives root refuses a folder that does not lie inside
-// it as it was opened.
+// it as it was opened ("Bad file name"), and one that this process may not search, so that where
+// it lies cannot be told, as the open of a file in it would be refused ("Permission denied").
 //
 // A lock file deleted or replaced while a writer holds it no longer keeps the next writer out.
 // A writer therefore checks, after taking the lock and again just before its rename, that the
@@ -31,11 +35,16 @@
 // so nobody who may not open the replaced file ever opens the new one. A new target gets the
 // mode given, less the umask's bits.
 //
-// A lock file never shuts out a writer that may write the target: one this process may not open
-// for writing is locked through a descriptor open for reading; a new one takes the target's mode,
-// owner and group as the new file does; and one this process may not open at all (its owner's
-// alone, left by root or by an account outside the target's group) is removed once no process
-// holds it, as the system's list of file locks tells, and made anew.
+// A lock file never shuts out a writer that may write the target, and is never removed: it is
+// locked through a descriptor open for writing, else for reading, else for writing only; a new
+// one takes the target's owner and group as the new file does, and its permission bits with
+// reading added wherever they give writing; and a writer that replaced the target gives the lock
+// file the target's access as it now stands, where it may (the lock file's owner, or root). A
+// lock file that this process may not open at all (left private by root, by another account or
+// by an older program) tells nothing of whether another process holds it: the writer waits
+// kLockGrace for it to become one it may open, then refuses with "Permission denied" and a
+// message that names the lock file, until its owner or root saves the target or it is made
+// readable.
 #pragma once
 
 #include <sys/stat.h>
@@ -75,8 +84,10 @@ class FileReplacement {
     // waits: without a busy handler for as long as that takes; with one, the handler is asked
     // after every kLockGrace of waiting. Throws RunError: "Path not found" for a missing folder,
     // "Path/File access error" when the target is a folder, "Bad file name" for a folder outside
-    // the drives root when confined, "Permission denied" for a target this process may not write
-    // (also when the busy handler gave up).
+    // the drives root when confined, "Permission denied" for a target this process may not write,
+    // for a folder it may not search when confined, for a lock file it may not open (after
+    // kLockGrace, without asking the busy handler: nobody is known to hold it), and when the busy
+    // handler gave up.
     FileReplacement(const std::string& localPath, mode_t mode, const LockBusyHandler& busy = {},
                     Confinement confinement = Confinement::kNone);
     // Removes an unfinished temporary file and releases the lock.
@@ -115,25 +126,36 @@ class FileReplacement {
         bool operator==(const Access&) const = default;
     };
 
-    // Takes the lock of the target, asking busy_ while another writer holds it.
+    // Takes the lock of the target, asking busy_ while another writer holds it; refuses a lock
+    // file this process may not open once it has stayed so for a grace.
     void Lock();
-    // Takes the lock without waiting; false while another process holds it.
+    // Takes the lock without waiting; false while another process holds it, or while this
+    // process may not open the lock file (lockFd_ is then -1).
     bool TryLock();
     // TryLock, again and again for up to grace.
     bool TryLockFor(std::chrono::milliseconds grace);
-    // The lock file, opened for writing or else for reading, made when missing; -1 with errno
-    // EACCES when this process may open it neither way.
+    // The lock file, opened for writing, else for reading, else for writing only, made when
+    // missing; -1 when it exists and this process may open it in none of these ways. Throws
+    // RunError for any other failure (a folder this process may not create it in: "Permission
+    // denied").
     int OpenLock() const;
-    // Removes a lock file this process may not open, once nobody holds it (true; false while
-    // held). Throws "Permission denied" when this process may not write the target.
-    bool RemoveUnopenableLock();
+    // "Permission denied", with a message that names the lock file this process may not open.
+    [[noreturn]] void RaiseUnopenableLock() const;
+    // Gives the lock file, when this process may (its owner, or root), the group and permission
+    // bits of the file it guards (reading added wherever that gives writing), unless it has them.
+    void KeepLockOpenToWritersOf(const struct stat& file) const;
     bool LockIsCurrent() const;
     // A name beside the target for a file of this writer, which a later writer removes as a
-    // leftover once this process has ended.
+    // leftover once nobody holds it.
     std::string HiddenName();
     void CreateTemp();
+    // Takes a shared flock on the temporary file just made, which it keeps until the file is
+    // renamed or removed; false when the name no longer holds the file (removed meanwhile).
+    bool HoldTemp();
     // Closes and removes the temporary file, if any.
     void DropTemp();
+    // Closes the file the last ReadTarget read, if still open.
+    void DropRead();
     // Throws "Permission denied" for a target this process may not write; gives the new file
     // the target's mode, owner and group.
     void MatchTarget();
@@ -165,6 +187,8 @@ class FileReplacement {
     int dirFd_ = -1;
     int lockFd_ = -1;
     int fd_ = -1;
+    // The file the last ReadTarget read, held (shared flock) until the rename is done.
+    int readFd_ = -1;
     // What the last ReadTarget found (none: missing); unset for a writer that never read.
     std::optional<std::optional<std::string>> read_;
     // The access of the file the last ReadTarget read, and of the file the temporary file took
@@ -200,7 +224,8 @@ struct FileReplacementHooks {
 void SetFileReplacementHooks(FileReplacementHooks hooks);
 
 // Removes the temporary files that writers of the target killed before their rename left
-// behind, when no writer holds the lock now (one that does removes them itself).
+// behind (those nobody holds), when no writer holds the lock now (one that does removes them
+// itself).
 void RemoveReplacementLeftovers(const std::string& localPath);
 
 // Creates an empty file at the path with the mode given (less the umask's bits) when nothing

@@ -114,7 +114,9 @@ int OpenConfined(int start, std::string path, bool startInside) {
             throw ErrorFromErrno(errno);
         }
         if (!S_ISLNK(st.st_mode)) {
-            if (!inside && !DescriptorInsideDrivesRoot(dir)) Raise(kErrBadFileName);
+            // Outside: "Bad file name"; a folder on the way up that may not be searched:
+            // "Permission denied", as the open would be.
+            if (!inside) RequireInsideDrivesRoot(dir);
             if (!S_ISREG(st.st_mode)) Raise(kErrPathFileAccess);
             // The folder is inside and the name is taken without a link: whatever stands at it
             // now is inside too (the caller checks its type once more).

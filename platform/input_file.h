@@ -47,8 +47,9 @@ class InputFile {
 // before the file is opened, and the file is opened from it only when it is a regular file, so
 // nothing outside the drives root is ever opened, nor a FIFO or a device anywhere. Throws
 // RunError: "File not found", "Path not found", "Path/File access error" (a folder, FIFO, device
-// or socket), "Permission denied", "Bad file name" (outside the drives root), "Invalid data"
-// (larger than maxBytes).
+// or socket), "Permission denied" (also for a folder on the way up to the drives root that this
+// process may not search), "Bad file name" (outside the drives root), "Invalid data" (larger than
+// maxBytes).
 InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes = kNoSizeLimit,
                         bool confine = false);
 

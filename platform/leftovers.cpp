@@ -43,8 +43,12 @@ void RemoveLeftoversOfEndedProcesses(const std::string& folder, std::string_view
     ::close(dirFd);
 }
 
-void RemoveLeftoversOfEndedProcessesAt(int folderFd, std::string_view prefix,
-                                       std::string_view suffix) {
+namespace {
+
+// Removes the leftovers of a folder on which nobody holds a lock; with byProcess, only those whose
+// process does not exist either.
+void RemoveLeftoversAt(int folderFd, std::string_view prefix, std::string_view suffix,
+                       bool byProcess) {
     // The listing takes its own descriptor of the folder, positioned at its start.
     const int dirFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
@@ -57,11 +61,14 @@ void RemoveLeftoversOfEndedProcessesAt(int folderFd, std::string_view prefix,
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         const long pid = PidOf(name, prefix, suffix);
-        if (pid < 0 || pid == self || ProcessExists(pid)) continue;
+        // Only a regular file is opened: never a FIFO or a device put at such a name.
+        if (pid < 0 || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)) continue;
+        if (byProcess && (pid == self || ProcessExists(pid))) continue;
         // A writer holds a lock on its own temporary file: one still locked is being written,
-        // whatever its number says (another machine on a shared folder, say).
-        const int fd = ::openat(dirFd, entry->d_name,
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        // whatever its number says (another machine on a shared folder, another PID namespace).
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        int fd = ::openat(dirFd, entry->d_name, O_RDONLY | kFlags);
+        if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, entry->d_name, O_WRONLY | kFlags);
         if (fd < 0) continue;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -69,6 +76,17 @@ void RemoveLeftoversOfEndedProcessesAt(int folderFd, std::string_view prefix,
         ::close(fd);
     }
     ::closedir(dir);
+}
+
+}  // namespace
+
+void RemoveLeftoversOfEndedProcessesAt(int folderFd, std::string_view prefix,
+                                       std::string_view suffix) {
+    RemoveLeftoversAt(folderFd, prefix, suffix, true);
+}
+
+void RemoveUnlockedLeftoversAt(int folderFd, std::string_view prefix, std::string_view suffix) {
+    RemoveLeftoversAt(folderFd, prefix, suffix, false);
 }
 
 }  // namespace platform

@@ -21,4 +21,12 @@ void RemoveLeftoversOfEndedProcesses(const std::string& folder, std::string_view
 void RemoveLeftoversOfEndedProcessesAt(int folderFd, std::string_view prefix,
                                        std::string_view suffix);
 
+// Removes the regular files of the folder open at a descriptor named prefix + pid + "-" +
+// anything + suffix on which nobody holds a lock, whatever process id they carry: for files
+// whose writer holds a lock on each from its creation until it is done with it, so that one
+// nobody holds was left by a writer that has ended, in whichever PID namespace it ran (where the
+// remover runs, its process id may name nobody, or another process). A file this process may not
+// open, and so not lock, stays.
+void RemoveUnlockedLeftoversAt(int folderFd, std::string_view prefix, std::string_view suffix);
+
 }  // namespace platform

@@ -122,21 +122,33 @@ std::string ProgramDir() {
 
 namespace {
 
+// A search refused by a folder's permissions: what lies beyond cannot be told.
+bool Denied(int err) {
+    return err == EACCES || err == EPERM;
+}
+
 // Whether a path with every link resolved lies inside the drives root (or is the root).
-bool ResolvedInsideDrivesRoot(const std::string& path) {
+InsideDrivesRoot ResolvedInsideDrivesRoot(const std::string& path) {
     char buf[PATH_MAX];
-    if (!::realpath(DrivesRoot().c_str(), buf)) return false;
+    if (!::realpath(DrivesRoot().c_str(), buf))
+        return Denied(errno) ? InsideDrivesRoot::kDenied : InsideDrivesRoot::kNo;
     const std::string root = buf;
-    if (root == "/" || path == root) return true;
+    if (root == "/" || path == root) return InsideDrivesRoot::kYes;
     return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-           path[root.size()] == '/';
+                   path[root.size()] == '/'
+               ? InsideDrivesRoot::kYes
+               : InsideDrivesRoot::kNo;
 }
 
 // Whether a local path, links resolved now, lies inside the drives root; nothing when it does
-// not resolve (it is missing, or a folder on the way is being renamed this instant).
-std::optional<bool> ResolvedInside(const std::string& localPath) {
+// not resolve (it is missing, or a folder on the way is being renamed this instant); kDenied when
+// a folder on the way may not be searched.
+std::optional<InsideDrivesRoot> ResolvedInside(const std::string& localPath) {
     char buf[PATH_MAX];
-    if (!::realpath(localPath.c_str(), buf)) return std::nullopt;
+    if (!::realpath(localPath.c_str(), buf)) {
+        if (Denied(errno)) return InsideDrivesRoot::kDenied;
+        return std::nullopt;
+    }
     return ResolvedInsideDrivesRoot(buf);
 }
 
@@ -164,31 +176,44 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 bool ResolvesInsideDrivesRoot(const std::string& localPath) {
-    return ResolvedInside(localPath).value_or(false);
+    return ResolvedInside(localPath) == InsideDrivesRoot::kYes;
 }
 
-bool DescriptorInsideDrivesRoot(int fd) {
+InsideDrivesRoot DescriptorInsideDrivesRoot(int fd) {
+    constexpr InsideDrivesRoot kNo = InsideDrivesRoot::kNo;
     struct stat root {};
     struct stat here {};
-    if (fd < 0 || ::stat(DrivesRoot().c_str(), &root) != 0 || ::fstat(fd, &here) != 0 ||
-        !S_ISDIR(here.st_mode))
-        return false;
+    if (fd < 0 || ::fstat(fd, &here) != 0 || !S_ISDIR(here.st_mode)) return kNo;
+    if (::stat(DrivesRoot().c_str(), &root) != 0)
+        return Denied(errno) ? InsideDrivesRoot::kDenied : kNo;
     // Up from the folder itself through the kernel's "..", never by a name looked up again: a
     // folder renamed or swapped anywhere inside the drives root meanwhile is still found inside,
     // and a removed one where it last stood (nothing can be made or opened in it any more).
     OwnedFd up;
     for (int level = 0; level < PATH_MAX / 2; ++level) {
-        if (SameFile(here, root)) return true;
+        if (SameFile(here, root)) return InsideDrivesRoot::kYes;
         const int parent =
             ::openat(level == 0 ? fd : up.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (parent < 0) return false;
+        // A folder that this process may not search hides its parent: where it lies cannot be
+        // told, and nothing in it can be opened by this process anyway.
+        if (parent < 0) return Denied(errno) ? InsideDrivesRoot::kDenied : kNo;
         up.Reset(parent);
         struct stat above {};
         // The top of the file system is its own parent.
-        if (::fstat(parent, &above) != 0 || SameFile(above, here)) return false;
+        if (::fstat(parent, &above) != 0 || SameFile(above, here)) return kNo;
         here = above;
     }
-    return false;
+    return kNo;
+}
+
+void RequireInsideDrivesRoot(int fd) {
+    switch (DescriptorInsideDrivesRoot(fd)) {
+        case InsideDrivesRoot::kYes: return;
+        case InsideDrivesRoot::kDenied:
+            throw RunError(kErrPermissionDenied, ErrorDescription(kErrPermissionDenied));
+        case InsideDrivesRoot::kNo: break;
+    }
+    throw RunError(kErrBadFileName, ErrorDescription(kErrBadFileName));
 }
 
 std::string ResolveWritePath(std::string_view ansi) {
@@ -199,12 +224,19 @@ std::string ResolveWritePath(std::string_view ansi) {
     while (name.size() > 1 && name.back() == '/') name.pop_back();
     const auto slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-    // A folder that does not resolve this instant (missing, or being renamed) is the write's to
-    // report; the write checks the folder it opens anyway.
-    if (ResolvedInside(folder) == false) refuse();
+    // A folder that does not resolve this instant (missing, or being renamed), or that this
+    // process may not search, is the write's to report; the write checks the folder it opens
+    // anyway.
+    if (ResolvedInside(folder) == InsideDrivesRoot::kNo) refuse();
     struct stat st {};
-    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !ResolvesInsideDrivesRoot(name))
-        refuse();
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A link that leads nowhere is refused as one that leads outside; one that leads through
+        // a folder this process may not search, as its open would be.
+        const auto inside = ResolvedInside(name).value_or(InsideDrivesRoot::kNo);
+        if (inside == InsideDrivesRoot::kDenied)
+            throw RunError(kErrPermissionDenied, ErrorDescription(kErrPermissionDenied));
+        if (inside == InsideDrivesRoot::kNo) refuse();
+    }
     return local;
 }
 

@@ -44,17 +44,30 @@ std::string AbsolutePath(const std::string& localPath);
 // path that does not resolve.
 bool ResolvesInsideDrivesRoot(const std::string& localPath);
 
+// Whether a folder lies inside the drives root: yes; no; or it cannot be told, because this
+// process may not search a folder on the way up (one it could not open anything in either: a
+// folder of a group it is not in, 2770, say).
+enum class InsideDrivesRoot { kYes, kNo, kDenied };
+
 // Whether the folder open at a descriptor (O_PATH will do) is the drives root or lies inside it,
 // as the folder stands now, whatever path led to it: decided by walking up from the folder
 // itself, so a folder renamed or swapped within the drives root stays inside, and one removed
-// since it was opened counts where it last stood. False for a descriptor that is no folder.
-bool DescriptorInsideDrivesRoot(int fd);
+// since it was opened counts where it last stood. kNo for a descriptor that is no folder; kDenied
+// when the walk meets a folder this process may not search, or the drives root is out of its
+// reach.
+InsideDrivesRoot DescriptorInsideDrivesRoot(int fd);
+
+// Throws RunError unless the folder open at a descriptor lies inside the drives root: "Bad file
+// name" when it lies outside, "Permission denied" when that cannot be told (kDenied), as the open
+// of a file in it would be refused.
+void RequireInsideDrivesRoot(int fd);
 
 // A path as the suite gives it, for writing: ResolvePath, and for a Windows path the same
 // confinement that reads have. Throws RunError "Bad file name" when the file's folder (symlinks
 // followed) lies outside the drives root, or when the name is a symlink that leads outside it or
-// nowhere (a dangling link would create its file wherever it points). A missing folder is left
-// to the write, which reports it.
+// nowhere (a dangling link would create its file wherever it points); "Permission denied" for a
+// symlink that leads through a folder this process may not search, as its open would be. A
+// missing folder, or one this process may not search, is left to the write, which reports it.
 std::string ResolveWritePath(std::string_view ansiPath);
 
 }  // namespace platform

@@ -1,28 +1,39 @@
 // Whole-file replacement between real processes: two writers whose lock was taken from under one
 // of them, and writers killed outright, on a file system with an atomic exchange and on one that
 // takes no rename flags; accounts of one office that share a table by group, whoever made its
-// lock file, and a new file that nobody opens who may not open the one it replaces.
+// lock file, and a new file that nobody opens who may not open the one it replaces; writers in
+// PID namespaces of their own, a lock file a writer may not open, and a folder it may not search.
 #include "platform/file_replacement.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/input_file.h"
+#include "platform/settings.h"
 #include "tests/support/other_user.h"
 #include "tests/support/paused_child.h"
+#include "tests/support/pid_namespace.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/umask_setting.h"
 
@@ -177,6 +188,19 @@ TEST_F(FileReplacementTest, AWriterKilledAnywhereLeavesAWholeFile) {
     }
 }
 
+// Where an account's process runs: in the test's PID namespace, or in one of its own.
+enum class Namespace { kUsual, kOwn };
+
+const char* NameOf(Namespace ns) {
+    return ns == Namespace::kOwn ? "in a PID namespace of its own" : "in the test's PID namespace";
+}
+
+// The inode at a path; 0 when nothing is there.
+ino_t InodeAt(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 // An office that shares its tables by group: accounts A and B in the group, C outside it.
 struct Account {
     const char* name;
@@ -210,32 +234,49 @@ class SharedFolderTest : public FileReplacementTest {
         FileReplacementTest::TearDown();
     }
 
-    // Runs body in a process of the account's own, in the office's folder, with the umask given;
-    // "" when body returned 0, else how the process ended.
+    // Starts body in a process of the account's own, in the office's folder, with the umask given,
+    // in the test's PID namespace or in one of its own (as a sandboxed desktop runs); body's
+    // answer is the process's exit status.
     template <class Body>
-    std::string As(const Account& who, Body body, mode_t mask = 022) {
-        testsupport::PausedChild child([&](testsupport::PausedChild& self) {
-            ::umask(mask);
-            if (::fchdir(folder_) != 0 || !testsupport::BecomeUser(who.uid, who.gid, who.groups))
-                return 90;
-            return body(self);
-        });
-        return child.Finish();
+    std::unique_ptr<testsupport::PausedChild> Start(const Account& who, Body body,
+                                                    mode_t mask = 022,
+                                                    Namespace ns = Namespace::kUsual) {
+        return std::make_unique<testsupport::PausedChild>(
+            [=, this](testsupport::PausedChild& self) {
+                ::umask(mask);
+                if (::fchdir(folder_) != 0) return 90;
+                const auto run = [&] {
+                    if (!testsupport::BecomeUser(who.uid, who.gid, who.groups)) return 90;
+                    return body(self);
+                };
+                return ns == Namespace::kOwn ? testsupport::RunInOwnPidNamespace(run) : run();
+            });
+    }
+
+    // Runs body as Start does and waits for its end: "" when body returned 0, else how the
+    // process ended.
+    template <class Body>
+    std::string As(const Account& who, Body body, mode_t mask = 022,
+                   Namespace ns = Namespace::kUsual) {
+        return Start(who, body, mask, ns)->Finish();
     }
 
     // Adds the account's line to the table; "" when saved, "exited with 70" when refused as
     // "Permission denied".
-    std::string SaveAs(const Account& who, mode_t mask = 022) {
+    std::string SaveAs(const Account& who, mode_t mask = 022, Namespace ns = Namespace::kUsual,
+                       const std::string& line = {}) {
         return As(
             who,
-            [&](testsupport::PausedChild&) {
+            [who, line](testsupport::PausedChild&) {
                 try {
-                    return AddLine("banca.dat", std::string(who.name) + "\n") ? 0 : 1;
+                    return AddLine("banca.dat", line.empty() ? std::string(who.name) + "\n" : line)
+                               ? 0
+                               : 1;
                 } catch (const platform::RunError& e) {
                     return e.number();
                 }
             },
-            mask);
+            mask, ns);
     }
 
     // Puts a lock file as an earlier program or another account left it.
@@ -251,11 +292,12 @@ class SharedFolderTest : public FileReplacementTest {
     int folder_ = -1;
 };
 
-// Whoever saved first, whatever lock file an earlier program, root or an account outside the group
-// left, and whatever the umask, each account of the group that may write the table saves it after
-// the other, both ways; the table keeps its mode and group. A lock file that a saver may open
-// serves as it stands, and so does every lock file once the table was saved. An outsider's attempt
-// is refused and leaves nothing behind that could shut the group out.
+// Whoever saved first, whatever lock file an earlier program or root left that the group may open,
+// and whatever the umask, each account of the group that may write the table saves it after the
+// other, both ways; the table keeps its mode and group. A lock file that a saver may open serves as
+// it stands, and so does every lock file once the table was saved. An outsider's attempt is
+// refused and leaves nothing behind that could shut the group out. (A lock file that a saver may
+// not open at all: ALockThatAWriterMayNotOpenIsNeverTakenOver.)
 TEST_F(SharedFolderTest, EveryAccountThatMayWriteATableSavesItWhoeverMadeItsLock) {
     struct Case {
         const char* before;
@@ -283,9 +325,11 @@ TEST_F(SharedFolderTest, EveryAccountThatMayWriteATableSavesItWhoeverMadeItsLock
          022,
          true},
         {"a lock of root's, 644", [&] { PutLock(0, 0, 0644); }, {&kA, &kB}, 022, true},
-        {"a lock of A's, 600", [&] { PutLock(kA.uid, kA.gid, 0600); }, {&kB, &kA}},
-        {"a lock of root's, 600", [&] { PutLock(0, 0, 0600); }, {&kA, &kB}},
-        {"a lock of an outsider's, 600", [&] { PutLock(kC.uid, kC.gid, 0600); }, {&kB, &kA}},
+        {"a lock of A's, 620, that B may open for writing only",
+         [&] { PutLock(kA.uid, kOffice, 0620); },
+         {&kB, &kA},
+         022,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
@@ -319,39 +363,6 @@ TEST_F(SharedFolderTest, EveryAccountThatMayWriteATableSavesItWhoeverMadeItsLock
         EXPECT_EQ(st.st_gid, kOffice);
         EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
     }
-}
-
-// A lock file that B may not open, held by the writer it belongs to: B waits for it like for any
-// busy lock, and takes over only once it is let go.
-TEST_F(SharedFolderTest, AnUnopenableLockIsTakenOverOnlyOnceItsHolderLetsGo) {
-    PutLock(0, 0, 0600);
-    struct stat held {};
-    ASSERT_EQ(::stat(lock_.c_str(), &held), 0);
-    const int holder = ::open(lock_.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    testsupport::PausedChild b([&](testsupport::PausedChild& self) {
-        ::close(holder);  // the lock stays the test's alone
-        ::umask(022);
-        if (::fchdir(folder_) != 0 || !testsupport::BecomeUser(kB.uid, kB.gid, kB.groups))
-            return 90;
-        platform::FileReplacementHooks hooks;
-        hooks.waiting = [&](const std::string&) { self.Pause(); };
-        platform::SetFileReplacementHooks(hooks);
-        try {
-            return AddLine("banca.dat", "B\n") ? 0 : 1;
-        } catch (const platform::RunError& e) {
-            return e.number();
-        }
-    });
-    const bool waited = b.WaitForPause();
-    struct stat now {};
-    EXPECT_EQ(::stat(lock_.c_str(), &now), 0);
-    EXPECT_EQ(now.st_ino, held.st_ino) << "the held lock was replaced";
-    ::close(holder);
-    EXPECT_TRUE(waited) << "B did not wait for the lock's holder";
-    EXPECT_EQ(b.Finish(), "");
-    EXPECT_EQ(ReadBytes(table_), "old\nB\n");
 }
 
 // The temporary files that a writer killed before its rename left are removed, before the next
@@ -448,6 +459,341 @@ TEST_F(SharedFolderTest, TheNewFileIsNeverOpenToAnyoneTheTableIsNot) {
         ASSERT_EQ(::stat(table_.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.madePrivate != 0 ? c.madePrivate : c.mode);
     }
+}
+
+// The office's accounts, some of them in PID namespaces of their own (a sandboxed desktop): such a
+// process sees no process outside its namespace, and /proc/locks lists no lock that one of those
+// holds. The tests run where root may make such namespaces; under CI they fail rather than skip,
+// unless the kernel refuses them.
+class PidNamespaceTest : public SharedFolderTest {
+  protected:
+    void SetUp() override {
+        SharedFolderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        bool refused = false;
+        const std::string problem = testsupport::PidNamespaceProblem(&refused);
+        if (problem.empty()) return;
+        const char* ci = std::getenv("CI");
+        if (ci && *ci && !refused) FAIL() << "no PID namespace under CI: " << problem;
+        GTEST_SKIP() << "no PID namespace here: " << problem;
+    }
+};
+
+// A lock file of A's that B may not open in any way (600, as a program of A's with a private
+// umask, or an older version, left it): B cannot tell whether anybody holds it, from its own PID
+// namespace no more than from the usual one, so B never removes it. B waits a grace for it to
+// become one it may open, then refuses as "Permission denied" with a message that names the lock
+// file, without asking to wait on (nobody is known to be saving); the lock stays as it was, held
+// or not. Once its owner has saved, the lock file has the table's access and B saves in turn.
+TEST_F(PidNamespaceTest, ALockThatAWriterMayNotOpenIsNeverTakenOver) {
+    PutLock(kA.uid, kA.gid, 0600);
+    const ino_t lock = InodeAt(lock_);
+    for (const bool held : {true, false}) {
+        for (const Namespace ns : {Namespace::kUsual, Namespace::kOwn}) {
+            for (const bool asks : {false, true}) {
+                SCOPED_TRACE(std::string(held ? "held by its owner, " : "held by nobody, ") +
+                             NameOf(ns) + (asks ? ", with a busy handler" : ""));
+                int holder = -1;
+                if (held) {
+                    holder = ::open(lock_.c_str(), O_RDWR | O_CLOEXEC);
+                    ASSERT_GE(holder, 0);
+                    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+                }
+                const auto started = std::chrono::steady_clock::now();
+                const std::string ended = As(
+                    kB,
+                    [asks, this](testsupport::PausedChild&) {
+                        platform::FileReplacementHooks hooks;
+                        hooks.lockGrace = std::chrono::milliseconds(200);
+                        platform::SetFileReplacementHooks(hooks);
+                        bool asked = false;
+                        platform::LockBusyHandler busy;
+                        if (asks) busy = [&asked] { return asked = true; };
+                        try {
+                            platform::FileReplacement writer("banca.dat", 0666, busy);
+                            return 1;  // the lock was taken
+                        } catch (const platform::RunError& e) {
+                            if (asked) return 2;
+                            const bool named =
+                                std::string(e.what()).find(".banca.dat.lock") != std::string::npos;
+                            return e.number() == platform::kErrPermissionDenied && !named
+                                       ? 3
+                                       : e.number();
+                        }
+                    },
+                    022, ns);
+                const auto waited = std::chrono::steady_clock::now() - started;
+                EXPECT_EQ(ended, "exited with 70");
+                EXPECT_GE(waited, std::chrono::milliseconds(200)) << "refused without a grace";
+                EXPECT_EQ(InodeAt(lock_), lock) << "the lock file was made anew";
+                if (held) {
+                    const int other = ::open(lock_.c_str(), O_RDONLY | O_CLOEXEC);
+                    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the lock was let go";
+                    ::close(other);
+                    ::close(holder);
+                }
+                EXPECT_EQ(ReadBytes(table_), "old\n");
+                EXPECT_EQ(Names(office_),
+                          (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+            }
+        }
+    }
+    // Its owner saves, and gives it the table's access; then B saves, from either namespace.
+    EXPECT_EQ(SaveAs(kA), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(lock_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, lock);
+    EXPECT_EQ(st.st_mode & 07777, 0664u) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(st.st_gid, kOffice);
+    EXPECT_EQ(SaveAs(kB, 022, Namespace::kOwn), "");
+    EXPECT_EQ(SaveAs(kB), "");
+    EXPECT_EQ(ReadBytes(table_), "old\nA\nB\nB\n");
+    EXPECT_EQ(InodeAt(lock_), lock);
+}
+
+// The same for a lock file that root, or an account outside the group, left private: no
+// account of the group may open it, so none removes it; root, which may give it the table's
+// access, does so at its next save, and the group saves again from then on.
+TEST_F(PidNamespaceTest, ALockNoWriterOfTheGroupMayOpenWaitsForRoot) {
+    for (const Account* owner : {&kRoot, &kC}) {
+        SCOPED_TRACE(std::string("a lock of ") + owner->name + "'s, 600");
+        fs::remove(lock_);
+        std::ofstream(table_, std::ios::trunc) << "old\n";
+        PutLock(owner->uid, owner->gid, 0600);
+        const ino_t lock = InodeAt(lock_);
+        const auto refused = [&](const Account& who, Namespace ns) {
+            return As(
+                who,
+                [](testsupport::PausedChild&) {
+                    platform::FileReplacementHooks hooks;
+                    hooks.lockGrace = std::chrono::milliseconds(50);
+                    platform::SetFileReplacementHooks(hooks);
+                    try {
+                        return AddLine("banca.dat", "lost\n") ? 1 : 2;
+                    } catch (const platform::RunError& e) {
+                        return e.number();
+                    }
+                },
+                022, ns);
+        };
+        EXPECT_EQ(refused(kA, Namespace::kOwn), "exited with 70");
+        EXPECT_EQ(refused(kB, Namespace::kUsual), "exited with 70");
+        EXPECT_EQ(refused(kC, Namespace::kOwn), "exited with 70");  // may not write the table
+        EXPECT_EQ(InodeAt(lock_), lock);
+        EXPECT_EQ(SaveAs(kRoot, 022, Namespace::kOwn), "");
+        EXPECT_EQ(SaveAs(kA, 022, Namespace::kOwn), "");
+        EXPECT_EQ(SaveAs(kB), "");
+        EXPECT_EQ(ReadBytes(table_), "old\nroot\nA\nB\n");
+        EXPECT_EQ(InodeAt(lock_), lock);
+        EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+    }
+}
+
+// A writer stops just before its rename, past its last look at its lock; meanwhile the lock file
+// is deleted and another writer, in another PID namespace (where the first one's process id names
+// nobody, or somebody else), saves under a new lock: the same clerk on a second desktop, or root,
+// so that the table keeps its access. That writer never takes the first one's new file for a
+// leftover of an ended writer: the first one still holds it. The first one then finds the other's
+// save and adds its line to it.
+TEST_F(PidNamespaceTest, ALiveWritersNewFileIsNeverTakenForALeftover) {
+    for (const Account* other : {&kA, &kRoot}) {
+        for (const Namespace firstNs : {Namespace::kUsual, Namespace::kOwn}) {
+            const Namespace otherNs =
+                firstNs == Namespace::kOwn ? Namespace::kUsual : Namespace::kOwn;
+            SCOPED_TRACE(std::string("A ") + NameOf(firstNs) + ", then " + other->name + " " +
+                         NameOf(otherNs));
+            std::ofstream(table_, std::ios::trunc) << "old\n";
+            auto first = Start(
+                kA,
+                [](testsupport::PausedChild& self) {
+                    bool paused = false;
+                    platform::FileReplacementHooks hooks;
+                    hooks.renaming = [&](const std::string&) {
+                        if (!std::exchange(paused, true)) self.Pause();
+                    };
+                    platform::SetFileReplacementHooks(hooks);
+                    try {
+                        return AddLine("banca.dat", "first\n") ? 0 : 1;
+                    } catch (const platform::RunError& e) {
+                        return e.number();
+                    }
+                },
+                022, firstNs);
+            ASSERT_TRUE(first->WaitForPause()) << "the first writer never reached its rename";
+            ASSERT_TRUE(fs::remove(lock_));
+            EXPECT_EQ(Names(office_).size(), 2u) << "the first writer's new file is not there";
+            EXPECT_EQ(SaveAs(*other, 022, otherNs, "other\n"), "");
+            EXPECT_EQ(ReadBytes(table_), "old\nother\n");
+            EXPECT_EQ(first->Finish(), "");
+            EXPECT_EQ(ReadBytes(table_), "old\nother\nfirst\n");
+            EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+        }
+    }
+}
+
+// A writer killed before its rename leaves its new file; the next writer removes it, whichever
+// PID namespace either ran in: whether the killed one's process id names a process where the next
+// one runs does not matter, nobody holds the file any more.
+TEST_F(PidNamespaceTest, AKilledWritersLeftoverIsRemovedWhateverPidNamespaceItRanIn) {
+    for (const Namespace killedNs : {Namespace::kUsual, Namespace::kOwn}) {
+        for (const Namespace nextNs : {Namespace::kUsual, Namespace::kOwn}) {
+            SCOPED_TRACE(std::string("killed ") + NameOf(killedNs) + ", next " + NameOf(nextNs));
+            std::ofstream(table_, std::ios::trunc) << "old\n";
+            const std::string killed = As(
+                kA,
+                [](testsupport::PausedChild&) {
+                    platform::FileReplacementHooks hooks;
+                    hooks.renaming = [](const std::string&) { ::raise(SIGKILL); };
+                    platform::SetFileReplacementHooks(hooks);
+                    try {
+                        AddLine("banca.dat", "A\n");
+                    } catch (const platform::RunError&) {
+                    }
+                    return 0;
+                },
+                022, killedNs);
+            EXPECT_TRUE(killed == "killed by Killed" || killed == "exited with 137") << killed;
+            EXPECT_EQ(Names(office_).size(), 3u) << "no new file left";
+            EXPECT_EQ(SaveAs(kB, 022, nextNs), "");
+            EXPECT_EQ(ReadBytes(table_), "old\nB\n");
+            EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+        }
+    }
+}
+
+// Three writers save the table over and over at once: root in the test's PID namespace, A and B
+// each in one of its own, starting from a lock file that only root may open (an outsider's, 600).
+// Two of them are never past their last look at the lock together, no save is lost or fails but
+// for A's and B's refusals of that lock until root's first save gave it the table's access, and
+// nothing is left beside the table.
+TEST_F(PidNamespaceTest, WritersInAnyPidNamespaceNeverPassTheirLastLockCheckTogether) {
+    PutLock(kC.uid, kC.gid, 0600);
+    const ino_t lock = InodeAt(lock_);
+    struct Shared {
+        std::atomic<int> past;      // writers past their last look at the lock now
+        std::atomic<int> together;  // times a writer found another one past it too
+    };
+    void* memory =
+        ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    Shared* shared = new (memory) Shared{};
+    constexpr int kSaves = 40;
+    const auto writer = [shared](const char* name) {
+        return [shared, name](testsupport::PausedChild&) {
+            platform::FileReplacementHooks hooks;
+            hooks.lockGrace = std::chrono::milliseconds(20);
+            hooks.renaming = [shared](const std::string&) {
+                if (shared->past.fetch_add(1) > 0) ++shared->together;
+                ::usleep(300);
+                shared->past.fetch_sub(1);
+            };
+            platform::SetFileReplacementHooks(hooks);
+            for (int i = 0; i < kSaves; ++i) {
+                for (;;) {
+                    try {
+                        if (!AddLine("banca.dat", std::string(name) + std::to_string(i) + "\n"))
+                            return 1;
+                        break;
+                    } catch (const platform::RunError& e) {
+                        // The lock file only root may open, until root's first save.
+                        if (e.number() != platform::kErrPermissionDenied) return e.number();
+                    }
+                }
+            }
+            return 0;
+        };
+    };
+    std::vector<std::unique_ptr<testsupport::PausedChild>> writers;
+    writers.push_back(Start(kRoot, writer("root"), 022, Namespace::kUsual));
+    writers.push_back(Start(kA, writer("A"), 022, Namespace::kOwn));
+    writers.push_back(Start(kB, writer("B"), 022, Namespace::kOwn));
+    for (auto& w : writers) EXPECT_EQ(w->Finish(), "");
+    EXPECT_EQ(shared->together.load(), 0) << "writers past their last lock check together";
+    std::istringstream lines(ReadBytes(table_));
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    std::vector<std::string> want{"old"};
+    for (const char* name : {"root", "A", "B"})
+        for (int i = 0; i < kSaves; ++i) want.push_back(name + std::to_string(i));
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(InodeAt(lock_), lock);
+    EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+    ::munmap(memory, sizeof(Shared));
+}
+
+// C, outside the office's group, saves a table in an office folder that C may not search (2770,
+// 2750, 2710), creates a file there or reads the table: each is refused as its open would be,
+// "Permission denied", never as a folder outside the drives root ("Bad file name"), which a folder
+// that does lie outside still gets.
+TEST_F(SharedFolderTest, AFolderAnAccountMayNotSearchIsDeniedNotOutside) {
+    // The drives root is the test's folder, which C may reach by its path.
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    testsupport::TempDir outsideDir{"outside"};
+    ASSERT_EQ(::chmod(outsideDir.path().c_str(), 0755), 0);
+    const std::string outside = (outsideDir / "office").string();
+    ASSERT_TRUE(fs::create_directory(outside));
+    ASSERT_EQ(::chmod(outside.c_str(), 0777), 0);
+    std::ofstream(outside + "/banca.dat") << "old\n";
+    ASSERT_EQ(::chmod((outside + "/banca.dat").c_str(), 0666), 0);
+    ::setenv("QORM_DRIVES", dir_.str().c_str(), 1);
+    platform::Settings::Reload();
+    // How each of C's attempts ends: its error number, 0 when it went through.
+    const auto attempts = [](const std::string& folder) {
+        const auto number = [](const std::function<void()>& attempt) {
+            try {
+                attempt();
+                return 0;
+            } catch (const platform::RunError& e) {
+                return e.number();
+            }
+        };
+        return std::vector<int>{
+            number([&] {
+                platform::FileReplacement writer(folder + "/banca.dat", 0666, {},
+                                                 platform::Confinement::kDrivesRoot);
+            }),
+            number([&] {
+                platform::CreateMissingFile(folder + "/nuovo.dat", 0666,
+                                            platform::Confinement::kDrivesRoot);
+            }),
+            number([&] { platform::OpenInputFile(folder + "/banca.dat", -1, true); }),
+        };
+    };
+    const auto asC = [&](const std::string& folder) {
+        std::vector<int> got;
+        int report[2];
+        EXPECT_EQ(::pipe(report), 0);
+        const std::string ended = As(kC, [&](testsupport::PausedChild&) {
+            const std::vector<int> numbers = attempts(folder);
+            const ssize_t size = static_cast<ssize_t>(numbers.size() * sizeof(int));
+            return ::write(report[1], numbers.data(), static_cast<std::size_t>(size)) == size ? 0
+                                                                                              : 1;
+        });
+        ::close(report[1]);
+        int n = 0;
+        while (::read(report[0], &n, sizeof n) == sizeof n) got.push_back(n);
+        ::close(report[0]);
+        EXPECT_EQ(ended, "");
+        return got;
+    };
+    using platform::kErrBadFileName;
+    using platform::kErrPermissionDenied;
+    for (const mode_t mode : {02770, 02750, 02710}) {
+        std::ostringstream trace;
+        trace << "office folder " << std::oct << mode;
+        SCOPED_TRACE(trace.str());
+        ASSERT_EQ(::chmod(office_.c_str(), mode), 0);
+        EXPECT_EQ(asC(office_), (std::vector<int>{kErrPermissionDenied, kErrPermissionDenied,
+                                                  kErrPermissionDenied}));
+        EXPECT_EQ(Names(office_), (std::vector<std::string>{"banca.dat"}));
+    }
+    // A folder outside the drives root, open to all, is refused as outside.
+    EXPECT_EQ(asC(outside), (std::vector<int>{kErrBadFileName, kErrBadFileName, kErrBadFileName}));
+    EXPECT_EQ(Names(outside), (std::vector<std::string>{"banca.dat"}));
+    ::unsetenv("QORM_DRIVES");
+    platform::Settings::Reload();
 }
 
 }  // namespace

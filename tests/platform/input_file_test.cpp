@@ -1,9 +1,11 @@
 #include "platform/input_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,7 +15,9 @@
 
 #include "platform/error.h"
 #include "platform/file_replacement.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -183,6 +187,44 @@ TEST_F(InputFileTest, NothingOutsideTheDrivesAndNoFifoIsEverOpened) {
             EXPECT_FALSE(watch->Opened()) << c.watched;
         }
     }
+}
+
+// A file in a folder that lies inside the drives root under one that the reader may not search
+// (an office's folder of a group it is not in, 2770): its read is refused as its open would be,
+// "Permission denied", never as one of a file outside the drives root ("Bad file name"), whether
+// it is named from the drives root or from a current folder reached before.
+TEST_F(InputFileTest, AFolderTheReaderMayNotSearchIsDeniedNotOutside) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    fs::create_directories(Qorm("chiusa") / "aperta");
+    Write(Qorm("chiusa") / "aperta" / "modello.pdf", "dentro");
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(Qorm("chiusa").c_str(), 02770), 0);
+    const int inner = ::open((Qorm("chiusa") / "aperta").c_str(), O_PATH | O_DIRECTORY);
+    ASSERT_GE(inner, 0);
+    for (const char* path : {"modello.pdf", "C:\\qorm\\chiusa\\aperta\\modello.pdf"}) {
+        SCOPED_TRACE(path);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::fchdir(inner) != 0 ||
+                !testsupport::BecomeUser(testsupport::kNobody, testsupport::kNoGroup))
+                ::_exit(90);
+            try {
+                if (platform::IsWindowsPath(path))
+                    platform::OpenInput(path);
+                else
+                    platform::OpenInputFile(path, platform::kNoSizeLimit, true);
+                ::_exit(0);
+            } catch (const platform::RunError& e) {
+                ::_exit(e.number());
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), platform::kErrPermissionDenied);
+    }
+    ::close(inner);
 }
 
 // A confined writer compares the file it replaced with the one it read; a link put at the

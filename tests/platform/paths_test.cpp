@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/error.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "tests/support/other_user.h"
 
 namespace fs = std::filesystem;
 
@@ -214,7 +216,8 @@ TEST_F(PathsTest, AnOpenFolderIsInsideWhereverItStandsWithinTheDrives) {
         const int fd = ::open(c.opened.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         c.then();
-        EXPECT_EQ(platform::DescriptorInsideDrivesRoot(fd), c.inside);
+        EXPECT_EQ(platform::DescriptorInsideDrivesRoot(fd),
+                  c.inside ? platform::InsideDrivesRoot::kYes : platform::InsideDrivesRoot::kNo);
         ::close(fd);
         for (const fs::path& p : {root_ / "c" / "QORM", root_ / "c" / "copia", root_ / "d"})
             fs::remove_all(p);
@@ -227,15 +230,95 @@ TEST_F(PathsTest, AnOpenFolderIsInsideWhereverItStandsWithinTheDrives) {
     setenv("QORM_DRIVES", link.c_str(), 1);
     platform::Settings::Reload();
     const int fd = ::open(bank.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    EXPECT_TRUE(platform::DescriptorInsideDrivesRoot(fd));
+    EXPECT_EQ(platform::DescriptorInsideDrivesRoot(fd), platform::InsideDrivesRoot::kYes);
     ::close(fd);
     fs::remove(link);
     fs::remove_all(outside);
     // A file is no folder, and no descriptor is nothing.
     const int file = ::open((root_ / "c" / "Disco.UTE").c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_FALSE(platform::DescriptorInsideDrivesRoot(file));
+    EXPECT_EQ(platform::DescriptorInsideDrivesRoot(file), platform::InsideDrivesRoot::kNo);
     ::close(file);
-    EXPECT_FALSE(platform::DescriptorInsideDrivesRoot(-1));
+    EXPECT_EQ(platform::DescriptorInsideDrivesRoot(-1), platform::InsideDrivesRoot::kNo);
+}
+
+// A folder that an account may not search hides where it lies: its walk up to the drives root
+// tells so (kDenied), apart from a folder that lies outside (kNo), and a write through a link
+// that leads into it is refused as its open would be ("Permission denied"), not as a way out
+// ("Bad file name"), which a link that leads outside still is.
+TEST_F(PathsTest, AFolderThatMayNotBeSearchedIsNeitherInsideNorOutside) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    const fs::path qorm = root_ / "c" / "QORM";
+    const fs::path outside = root_.string() + "-outside";
+    fs::create_directories(outside / "open");
+    fs::create_directories(qorm / "chiusa" / "aperta");
+    fs::create_directories(outside / "chiusa");
+    std::ofstream(qorm / "chiusa" / "banca.dat") << "x";
+    for (const fs::path& p : {root_, fs::path(outside)}) ASSERT_EQ(::chmod(p.c_str(), 0755), 0);
+    // Of root's group (not nobody's), as an office's folder shared by group is.
+    for (const fs::path& p : {qorm / "chiusa", outside / "chiusa"})
+        ASSERT_EQ(::chmod(p.c_str(), 02770), 0);
+    fs::create_symlink(qorm / "chiusa" / "banca.dat", qorm / "dentro.dat");
+    fs::create_symlink(outside / "open" / "banca.dat", qorm / "fuori.dat");
+    using platform::InsideDrivesRoot;
+    struct Case {
+        const char* name;
+        fs::path folder;
+        InsideDrivesRoot inside;
+    };
+    const Case cases[] = {
+        {"a folder it may search", qorm, InsideDrivesRoot::kYes},
+        {"a folder it may not search", qorm / "chiusa", InsideDrivesRoot::kDenied},
+        {"a folder inside one it may not search", qorm / "chiusa" / "aperta",
+         InsideDrivesRoot::kDenied},
+        {"a folder outside that it may search", outside / "open", InsideDrivesRoot::kNo},
+        {"a folder outside that it may not search", outside / "chiusa", InsideDrivesRoot::kDenied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Opened before the account is taken on, as a folder reached some other way.
+        const int fd = ::open(c.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!testsupport::BecomeUser(testsupport::kNobody, testsupport::kNoGroup)) ::_exit(90);
+            ::_exit(static_cast<int>(platform::DescriptorInsideDrivesRoot(fd)));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(fd);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.inside));
+    }
+    // The write path of a link, as the account resolves it.
+    const struct {
+        const char* path;
+        int error;  // 0: resolved
+    } writes[] = {
+        {"c:\\qorm\\dentro.dat", platform::kErrPermissionDenied},
+        {"c:\\qorm\\fuori.dat", platform::kErrBadFileName},
+        {"c:\\qorm\\chiusa\\banca.dat", 0},  // left to the write, which reports it
+        {"c:\\qorm\\nuovo.dat", 0},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.path);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!testsupport::BecomeUser(testsupport::kNobody, testsupport::kNoGroup)) ::_exit(90);
+            try {
+                platform::ResolveWritePath(w.path);
+                ::_exit(0);
+            } catch (const platform::RunError& e) {
+                ::_exit(e.number());
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), w.error);
+    }
+    fs::remove_all(outside);
 }
 
 TEST(Settings, ParsesKeyValueLinesAndComments) {

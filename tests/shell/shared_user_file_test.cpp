@@ -836,7 +836,8 @@ TEST_F(SharedUserFile, ALockHeldElsewhereAsksToWaitOrGiveUp) {
 }
 
 // A save killed outright (kill -9) in the middle leaves its temporary file beside the old user
-// file; the next start of the desktop removes it, but never one of a process that still runs.
+// file; the next start of the desktop removes it, but never one that a running save still holds
+// (as every save holds its own), whatever process id the names carry.
 TEST_F(SharedUserFile, NextStartRemovesWhatAKilledSaveLeft) {
     WriteUsers();
     const std::string before = ReadBytes(UserFile());
@@ -863,14 +864,18 @@ TEST_F(SharedUserFile, NextStartRemovesWhatAKilledSaveLeft) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].rfind(".user.dat." + std::to_string(killed) + "-", 0), 0u) << left[0];
     EXPECT_TRUE(ReadBytes(UserFile()) == before);
-    // A save of a process that is still running.
+    // A save that is still running, which holds its file.
     const std::string running = ".user.dat." + std::to_string(getppid()) + "-0.new";
     std::ofstream(Local("c/wqorm/" + running)) << "records";
+    const int held = ::open(Local("c/wqorm/" + running).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_SH), 0);
 
     Start();
     EXPECT_TRUE(messages_->shown.empty());
     EXPECT_THAT(Beside(), ElementsAre(running));
     EXPECT_TRUE(records::PasswordMatches(session_->state.users, 1, "UnoA", PasswordCase::kExact));
+    ::close(held);
 }
 
 // Links out of the drives root: the first start writes nothing outside it, neither through a
