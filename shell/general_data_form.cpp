@@ -22,10 +22,13 @@ using namespace login_detail;
 
 namespace {
 
-// The data path's first character becomes the printers' drive, and the user file keeps 20
-// characters of it: anything else would shift the fields after it or name no drive.
+// The user file keeps 20 characters of the data path: a longer one would shift the fields after
+// it.
+constexpr std::size_t kDataPathLength = 20;
+
+// The data path's first character becomes the printers' drive: anything else names no drive.
 bool ValidDataPath(std::string_view path) {
-    if (path.size() < 2 || path.size() > 20) return false;
+    if (path.size() < 2 || path.size() > kDataPathLength) return false;
     const auto c = static_cast<unsigned char>(path[0]);
     return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':';
 }
@@ -146,7 +149,7 @@ void Admin::OnKeyDown(QWidget* control, int& keyCode, int /*shift*/) {
     }
 }
 
-void Admin::Refuse(const char* text, int box) {
+void Admin::Refuse(const std::string& text, int box) {
     platform::MsgBox(text, platform::kOkOnly | platform::kCritical, "Accesso");
     SetFocusTo(TX[box]);
     ui::SelectAll(TX[box]);
@@ -154,7 +157,14 @@ void Admin::Refuse(const char* text, int box) {
 
 void Admin::SaveGeneralData() {
     ShellState& st = session_.state;
-    if (!ValidDataPath(TrimRight(st.users.DataPath)))
+    const std::string typedPath = TrimRight(st.users.DataPath);
+    if (typedPath.size() > kDataPathLength)
+        return Refuse("Il percorso dichiarato per i dati del path globale \xE8 troppo lungo: ha " +
+                          std::to_string(typedPath.size()) +
+                          " caratteri e il campo ne contiene al massimo " +
+                          std::to_string(kDataPathLength) + ". Riprova",
+                      0);
+    if (!ValidDataPath(typedPath))
         return Refuse(
             "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0);
     if (TrimRight(platform::UpperAnsi(ui::ToAnsi(TX[2]->text()))) != TrimRight(st.TypedPassword))

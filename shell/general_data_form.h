@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <string>
 
 #include "ui/form.h"
 
@@ -40,7 +41,7 @@ class Admin : public ui::Form {
 
   private:
     int IndexOf(QWidget* control) const;
-    void Refuse(const char* text, int box);
+    void Refuse(const std::string& text, int box);
     Session& session_;
 };
 
