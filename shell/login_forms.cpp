@@ -64,8 +64,9 @@ void RegisterLoginForms(FormRegistry& forms) {
                 [&session, parent] { return new Logut(session, parent.data()); });
         }
         Logut& logut = kept->logut->Get();
-        logut.onLoggedIn = [&session, owner] {
+        logut.onLoggedIn = [&session, owner, &logut] {
             auto* own = new Operatori2(session, owner);
+            own->loginName = logut.LoggedInName();
             own->ShowModal();
         };
         logut.ShowModal();

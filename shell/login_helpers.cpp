@@ -1,5 +1,6 @@
 #include "shell/login_helpers.h"
 
+#include <QByteArray>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -28,7 +29,56 @@ QLineEdit* PasswordBox(QWidget* parent) {
 
 void FillOperatorList(QListWidget* list, const records::UserTable& users) {
     list->clear();
-    for (int i = 1; i <= kOperators; ++i) list->addItem(ui::FromAnsi(users.UserName[i]));
+    for (int i = 1; i <= kOperators; ++i) {
+        list->addItem(ui::FromAnsi(users.UserName[i]));
+        list->item(i - 1)->setData(Qt::UserRole, QByteArray::fromStdString(users.UserName[i]));
+    }
+}
+
+std::string ListedName(const QListWidget* list, int n) {
+    const QListWidgetItem* item = n >= 1 ? list->item(n - 1) : nullptr;
+    return item ? item->data(Qt::UserRole).toByteArray().toStdString() : std::string();
+}
+
+std::string RowChangedText(int n, std::string_view listed, std::string_view now) {
+    const auto quoted = [](std::string_view name) { return "\"" + Trim(name) + "\""; };
+    std::string text = "L'operatore " + std::to_string(n);
+    if (IsBlank(now))
+        return text + " \xE8 stato cancellato da un'altra postazione dopo la lettura: era " +
+               quoted(listed) + ", ora \xE8 vuoto.";
+    return text +
+           " \xE8 stato cambiato da un'altra postazione dopo la lettura e ora \xE8 un altro "
+           "operatore: era " +
+           (IsBlank(listed) ? std::string("vuoto") : quoted(listed)) + ", ora \xE8 " + quoted(now) +
+           ".";
+}
+
+void RefuseLogin(ui::Form& form, QLineEdit* box, int user, std::string_view listed,
+                 const records::LoginFound& found) {
+    using records::LoginCheck;
+    std::string text;
+    switch (found.outcome) {
+        case LoginCheck::kWrongPassword:
+            return WrongPassword(form, box);
+        case LoginCheck::kAnotherOperator:
+        case LoginCheck::kDeleted:
+            text = RowChangedText(user, listed, found.now.UserName[user]) +
+                   " L'elenco ora mostra gli operatori come sono nel file: scegliere di nuovo "
+                   "l'operatore.";
+            break;
+        case LoginCheck::kPasswordChanged:
+            text = std::string(user == 0 ? "La password del supervisore"
+                                         : "La password dell'operatore " + std::to_string(user)) +
+                   " \xE8 stata cambiata da un'altra postazione dopo la lettura. Riprovare con la "
+                   "password nuova.";
+            break;
+        case LoginCheck::kUnusable:  // the file's report has been shown
+        case LoginCheck::kAccepted:
+            break;
+    }
+    if (!text.empty()) platform::MsgBox(text, platform::kOkOnly | platform::kCritical, "Accesso");
+    form.SetFocusTo(box);
+    ui::SelectAll(box);
 }
 
 bool IsBlank(std::string_view s) {

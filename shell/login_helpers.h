@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace records {
 struct UserTable;
+struct LoginFound;
 }
 
 namespace ui {
@@ -97,6 +98,19 @@ class OperatorList : public QListWidget {
 };
 
 void FillOperatorList(QListWidget* list, const records::UserTable& users);
+
+// The name that the list shows for operator n (1-9), as the user file held it when the list was
+// filled.
+std::string ListedName(const QListWidget* list, int n);
+
+// The sentence that says that operator n's row no longer holds the operator named listed: it
+// holds now, or is empty.
+std::string RowChangedText(int n, std::string_view listed, std::string_view now);
+
+// Refuses a login that the user file does not allow as it is now (records::CheckLogin): the box
+// that says why, unless the file's own report said it, and the focus on the password box.
+void RefuseLogin(ui::Form& form, QLineEdit* box, int user, std::string_view listed,
+                 const records::LoginFound& found);
 
 bool IsBlank(std::string_view s);
 std::string Trim(std::string_view s);

@@ -41,11 +41,22 @@ void Logut::OnLoad() {
 
 void Logut::Accept() {
     ShellState& st = session_.state;
-    // Nobody logs in before picking an operator, nor as a slot without a name.
-    const bool ok = chosen_ != 0 && !IsBlank(st.users.UserName[chosen_]) &&
-                    records::Login(session_.files, st.users, chosen_, ui::ToAnsi(Txpw->text()),
-                                   records::PasswordCase::kExact);
-    if (!ok) return WrongPassword(*this, Txpw);
+    // Nobody logs in before picking an operator. The list keeps the names of its first opening;
+    // the row is checked as the user file holds it now, so a slot without a name, or one given
+    // to another operator or emptied elsewhere, never logs in as the name listed.
+    if (chosen_ == 0) return WrongPassword(*this, Txpw);
+    const int n = chosen_;
+    const std::string listed = ListedName(Lista, n);
+    const records::LoginFound found =
+        records::CheckLogin(session_.files, st.users, n, listed, ui::ToAnsi(Txpw->text()),
+                            records::PasswordCase::kExact);
+    if (found.outcome != records::LoginCheck::kAccepted) {
+        if (found.outcome == records::LoginCheck::kAnotherOperator ||
+            found.outcome == records::LoginCheck::kDeleted)
+            FillOperatorList(Lista, found.now);
+        return RefuseLogin(*this, Txpw, n, listed, found);
+    }
+    loggedInName_ = listed;
     st.LoggedIn = true;
     Txpw->clear();
     st.ActiveUser = chosen_;

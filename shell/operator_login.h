@@ -3,6 +3,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <string>
 
 #include "ui/form.h"
 
@@ -25,6 +26,8 @@ class Logut : public ui::Form {
 
     // Called after a successful login; shows the operator's data and returns when it closes.
     std::function<void()> onLoggedIn;
+    // The name of the operator of the last successful login, as the list shows it.
+    const std::string& LoggedInName() const { return loggedInName_; }
 
     QListWidget* Lista;
     QLineEdit* Txpw;
@@ -40,6 +43,7 @@ class Logut : public ui::Form {
   private:
     Session& session_;
     int chosen_ = 0;
+    std::string loggedInName_;
 };
 
 }  // namespace shell

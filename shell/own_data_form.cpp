@@ -8,6 +8,8 @@
 #include <QStatusBar>
 #include <algorithm>
 
+#include "platform/messages.h"
+#include "platform/paths.h"
 #include "records/refused_edits.h"
 #include "records/users.h"
 #include "shell/login_helpers.h"
@@ -68,6 +70,22 @@ Operatori2::Operatori2(Session& session, QWidget* owner) : ui::Form(owner), sess
             [this, &users] { StorePassword(users, n_, tx[2]); });
     connect(Command1, &QPushButton::clicked, this, [this] { SaveAndClose(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Unload(); });
+}
+
+void Operatori2::OnLoad() {
+    const records::UserTable& users = session_.state.users;
+    const std::string& now = users.UserName[n_];
+    // An unusable file has been reported and holds nobody's data.
+    if (users.damaged) return Unload();
+    const bool emptied = IsBlank(now);
+    if (!emptied && (loginName.empty() || !records::BoxTextsDiffer(loginName, now))) return;
+    const std::string text = loginName.empty()
+                                 ? "L'operatore " + std::to_string(n_) + " \xE8 vuoto nel file " +
+                                       platform::ShownPath(records::kUserFilePath) + "."
+                                 : RowChangedText(n_, loginName, now);
+    platform::MsgBox(text + " I dati utente non sono stati aperti.",
+                     platform::kOkOnly | platform::kCritical, "Accesso");
+    Unload();
 }
 
 void Operatori2::SaveAndClose() {

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 #include <array>
+#include <string>
 
 #include "ui/form.h"
 
@@ -26,7 +27,12 @@ class Operatori2 : public ui::Form {
     QPushButton* Command2;
     QStatusBar* StatusBar1;
 
+    // The name that the operator login checked for the row; empty when the form was opened
+    // without a login. The form opens only on a row that holds it (or, without one, any name).
+    std::string loginName;
+
   protected:
+    void OnLoad() override;
     void OnGotFocus(QWidget* control) override;
     void OnLostFocus(QWidget* control) override;
     void OnKeyDown(QWidget* control, int& keyCode, int shift) override;

@@ -137,11 +137,23 @@ void Logog::Pick(int n) {
 void Logog::Accept() {
     ShellState& st = session_.state;
     const std::string typed = ui::ToAnsi(Txpw->text());
-    // A slot without a name is no operator, and nobody logs in before picking one.
-    const bool ok = picked_ != 0 && !IsBlank(st.users.UserName[picked_]) &&
-                    records::Login(session_.files, st.users, picked_, typed,
-                                   records::PasswordCase::kIgnoreCase);
-    if (!ok) return WrongPassword(*this, Txpw);
+    // Nobody logs in before picking an operator. The row is checked as the user file holds it
+    // now: a slot without a name is no operator, and one changed elsewhere is no longer the one
+    // listed.
+    if (picked_ == 0) return WrongPassword(*this, Txpw);
+    const int n = picked_;
+    const std::string listed = ListedName(Lista, n);
+    const records::LoginFound found = records::CheckLogin(
+        session_.files, st.users, n, listed, typed, records::PasswordCase::kIgnoreCase);
+    if (found.outcome != records::LoginCheck::kAccepted) {
+        if (found.outcome == records::LoginCheck::kAnotherOperator ||
+            found.outcome == records::LoginCheck::kDeleted) {
+            // The list and the year file of a pick follow the file as it is now.
+            st.users = found.now;
+            FillOperatorList(Lista, st.users);
+        }
+        return RefuseLogin(*this, Txpw, n, listed, found);
+    }
     st.LoggedIn = true;
     Txpw->clear();
     // An empty drive would leave the printers a file of CR LF only.

@@ -66,12 +66,14 @@ void FrmLogin::CheckPassword() {
     const std::string typed = platform::UpperAnsi(ui::ToAnsi(txtPassword->text()));
     ui::SetText(txtPassword, typed);
     ShellState& st = session_.state;
-    // Nobody logs in on an unusable user file, not even with the master password.
-    const bool ok = !typed.empty() && !st.users.damaged &&
-                    (records::Login(session_.files, st.users, 0, typed,
-                                    records::PasswordCase::kIgnoreCase) ||
-                     IsMasterPassword(typed));
-    if (!ok) return WrongPassword(*this, txtPassword);
+    if (typed.empty()) return WrongPassword(*this, txtPassword);
+    // The password is checked as the user file holds it now, not as it was when the login was
+    // loaded. Nobody logs in on an unusable user file, not even with the master password.
+    const records::LoginFound found = records::CheckLogin(
+        session_.files, st.users, 0, std::nullopt, typed, records::PasswordCase::kIgnoreCase);
+    const bool ok = found.outcome == records::LoginCheck::kAccepted ||
+                    (found.outcome != records::LoginCheck::kUnusable && IsMasterPassword(typed));
+    if (!ok) return RefuseLogin(*this, txtPassword, 0, "", found);
     st.LoggedIn = true;
     txtPassword->clear();
     Unload();
