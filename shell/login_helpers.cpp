@@ -40,15 +40,15 @@ std::string ListedName(const QListWidget* list, int n) {
     return item ? item->data(Qt::UserRole).toByteArray().toStdString() : std::string();
 }
 
-std::string RowChangedText(int n, std::string_view listed, std::string_view now) {
+std::string RowChangedText(int n, std::string_view listed, std::string_view now,
+                           std::string_view when) {
     const auto quoted = [](std::string_view name) { return "\"" + Trim(name) + "\""; };
     std::string text = "L'operatore " + std::to_string(n);
     if (IsBlank(now))
-        return text + " \xE8 stato cancellato da un'altra postazione dopo la lettura: era " +
-               quoted(listed) + ", ora \xE8 vuoto.";
-    return text +
-           " \xE8 stato cambiato da un'altra postazione dopo la lettura e ora \xE8 un altro "
-           "operatore: era " +
+        return text + " \xE8 stato cancellato " + std::string(when) + ": era " + quoted(listed) +
+               ", ora \xE8 vuoto.";
+    return text + " \xE8 stato cambiato " + std::string(when) +
+           " e ora \xE8 un altro operatore: era " +
            (IsBlank(listed) ? std::string("vuoto") : quoted(listed)) + ", ora \xE8 " + quoted(now) +
            ".";
 }
@@ -62,7 +62,8 @@ void RefuseLogin(ui::Form& form, QLineEdit* box, int user, std::string_view list
             return WrongPassword(form, box);
         case LoginCheck::kAnotherOperator:
         case LoginCheck::kDeleted:
-            text = RowChangedText(user, listed, found.now.UserName[user]) +
+            text = RowChangedText(user, listed, found.now.UserName[user],
+                                  "dopo la lettura dell'elenco") +
                    " L'elenco ora mostra gli operatori come sono nel file: scegliere di nuovo "
                    "l'operatore.";
             break;

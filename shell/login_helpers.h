@@ -103,9 +103,11 @@ void FillOperatorList(QListWidget* list, const records::UserTable& users);
 // filled.
 std::string ListedName(const QListWidget* list, int n);
 
-// The sentence that says that operator n's row no longer holds the operator named listed: it
-// holds now, or is empty.
-std::string RowChangedText(int n, std::string_view listed, std::string_view now);
+// The sentence that says that operator n's row no longer holds the operator named listed, since
+// the moment named by when: it holds now, or is empty. The change may come from this desktop
+// too (an operator who renamed herself), so the sentence names no desktop.
+std::string RowChangedText(int n, std::string_view listed, std::string_view now,
+                           std::string_view when);
 
 // Refuses a login that the user file does not allow as it is now (records::CheckLogin): the box
 // that says why, unless the file's own report said it, and the focus on the password box.

@@ -82,7 +82,7 @@ void Operatori2::OnLoad() {
     const std::string text = loginName.empty()
                                  ? "L'operatore " + std::to_string(n_) + " \xE8 vuoto nel file " +
                                        platform::ShownPath(records::kUserFilePath) + "."
-                                 : RowChangedText(n_, loginName, now);
+                                 : RowChangedText(n_, loginName, now, "dopo l'accesso");
     platform::MsgBox(text + " I dati utente non sono stati aperti.",
                      platform::kOkOnly | platform::kCritical, "Accesso");
     Unload();

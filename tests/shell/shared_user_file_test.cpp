@@ -56,7 +56,16 @@ std::string BothChanged(int row, const std::string& name, const std::string& lin
            "valore e quello scritto qui non \xE8 stato memorizzato:" +
            lines;
 }
-// The boxes of a login refused because the row changed elsewhere since the list was read.
+// The box of a login, or of the own data, refused because the row no longer holds the operator
+// listed or logged in: renamed ("was" and "now") or deleted (no "now").
+std::string RowChanged(int row, const std::string& when, const std::string& was,
+                       const std::string& now = "") {
+    const std::string n = "L'operatore " + std::to_string(row);
+    if (now.empty())
+        return n + " \xE8 stato cancellato " + when + ": era " + was + ", ora \xE8 vuoto.";
+    return n + " \xE8 stato cambiato " + when + " e ora \xE8 un altro operatore: era " + was +
+           ", ora \xE8 " + now + ".";
+}
 constexpr const char* kListShowsTheFile =
     " L'elenco ora mostra gli operatori come sono nel file: scegliere di nuovo l'operatore.";
 std::string PasswordChanged(const std::string& whose) {
@@ -517,13 +526,15 @@ TEST_F(SharedUserFile, AnOperatorLoginChecksTheRowAsTheFileHoldsItNow) {
              u.NewPassword[2] = "";
              u.UserLevel[2] = " ";
          },
-         Deleted(2, "\"Bianchi\"").substr(2) + kListShowsTheFile, "                ", nullptr},
+         RowChanged(2, "dopo la lettura dell'elenco", "\"Bianchi\"") + kListShowsTheFile,
+         "                ", nullptr},
         {"renamed",
          [](records::UserTable& u) {
              u.UserName[2] = "Marta Gialli";
              u.NewPassword[2] = "MartaPw";
          },
-         Another(2, "\"Bianchi\"", "\"Marta Gialli\"").substr(2) + kListShowsTheFile,
+         RowChanged(2, "dopo la lettura dell'elenco", "\"Bianchi\"", "\"Marta Gialli\"") +
+             kListShowsTheFile,
          "Marta Gialli    ", "MartaPw"},
         {"password reset", [](records::UserTable& u) { u.NewPassword[2] = "Azzerata"; },
          PasswordChanged("dell'operatore 2"), "Bianchi         ", "Azzerata"},
@@ -583,9 +594,9 @@ TEST_F(SharedUserFile, OwnDataNeverOpensOnAnEmptyRowOrAnotherOperators) {
     };
     const Case cases[] = {
         {"renamed", [](records::UserTable& u) { u.UserName[2] = "Verdi"; }, "Bianchi         ",
-         Another(2, "\"Bianchi\"", "\"Verdi\"").substr(2)},
+         RowChanged(2, "dopo l'accesso", "\"Bianchi\"", "\"Verdi\"")},
         {"deleted", [](records::UserTable& u) { u.UserName[2] = " "; }, "Bianchi         ",
-         Deleted(2, "\"Bianchi\"").substr(2)},
+         RowChanged(2, "dopo l'accesso", "\"Bianchi\"")},
         {"empty, opened without a login", [](records::UserTable& u) { u.UserName[2] = " "; }, "",
          "L'operatore 2 \xE8 vuoto nel file c:\\wqorm\\user.dat."},
     };
