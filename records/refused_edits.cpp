@@ -47,6 +47,20 @@ std::string RecordIdentity(const std::vector<RefusedBox>& boxes, bool now) {
     return joined.empty() ? "un record senza nome n\xE9 codice" : "\"" + joined + "\"";
 }
 
+bool Clashes(const RefusedBox& box) {
+    // A box typed as the other desk stored it needs nothing carried.
+    return box.Typed() && BoxTextsDiffer(box.typed, box.now) && BoxTextsDiffer(box.now, box.read);
+}
+
+std::string ClashList(const std::vector<RefusedBox>& boxes) {
+    std::string lines;
+    for (const RefusedBox& b : boxes)
+        if (Clashes(b))
+            lines += "\n- " + b.name + ": " + QuotedText(b, b.now) +
+                     " (scritto qui: " + QuotedText(b, b.typed) + ")";
+    return lines;
+}
+
 std::string NotStoredList(const std::vector<RefusedBox>& boxes) {
     std::string lost;
     for (const RefusedBox& b : boxes)

@@ -49,6 +49,14 @@ std::string QuotedText(const RefusedBox& box, std::string_view text);
 // A record as the boxes that identify it show it, as read or as found: "\"MILANO, F205\"".
 std::string RecordIdentity(const std::vector<RefusedBox>& boxes, bool now);
 
+// Whether a box typed here was changed to another text elsewhere too, since the read: the text
+// found stands, and the typed one is named rather than stored.
+bool Clashes(const RefusedBox& box);
+
+// The lines that name the boxes that clash, each "\n- name: text found (scritto qui: typed)";
+// empty when none does.
+std::string ClashList(const std::vector<RefusedBox>& boxes);
+
 // The paragraph that names every text typed and not stored ("\n\nNon sono stati memorizzati
 // questi valori scritti qui:" and a line "\n- name: text" a box); empty when nothing was typed.
 std::string NotStoredList(const std::vector<RefusedBox>& boxes);

@@ -678,16 +678,31 @@ std::string PasswordText(const UserTable::StoredPassword& s) {
     return s.legacy ? *s.legacy : s.hash;
 }
 
+// Whether two stored passwords are one password: the same hashes or legacy text, or a legacy
+// password and the hashes that its migration wrote.
+bool SamePassword(const UserTable::StoredPassword& a, const UserTable::StoredPassword& b) {
+    if (a.legacy && b.legacy) return *a.legacy == *b.legacy;
+    if (!a.legacy && !b.legacy) return a.hash == b.hash;
+    const std::string& legacy = a.legacy ? *a.legacy : *b.legacy;
+    const std::string& hash = a.legacy ? b.hash : a.hash;
+    if (legacy.empty() || hash.empty()) return legacy.empty() && hash.empty();
+    return VerifyPasswordHash(hash, legacy);
+}
+
 // Operator i's boxes as the table was loaded (base and the passwords it holds), as they stand
 // and as the file found holds them; the name tells which operator the row holds.
 std::vector<RefusedBox> OperatorBoxes(const UserTable& users, const UserTable::FileState& base,
                                       const UserTable& fresh, int i) {
     const std::string readPassword = PasswordText(users.stored[i]);
     const std::optional<std::string>& typed = users.NewPassword[i];
+    // A legacy file migrated elsewhere holds the same password under new hashes.
+    const std::string nowPassword = SamePassword(users.stored[i], fresh.stored[i])
+                                        ? readPassword
+                                        : PasswordText(fresh.stored[i]);
     return {
         {"Nome Operatore", base.UserName[i], users.UserName[i], fresh.UserName[i], true},
-        {"Password", readPassword, typed ? TrimRight(*typed) : readPassword,
-         PasswordText(fresh.stored[i]), false, true},
+        {"Password", readPassword, typed ? TrimRight(*typed) : readPassword, nowPassword, false,
+         true},
         {"Livello", base.UserLevel[i], users.UserLevel[i], fresh.UserLevel[i]},
     };
 }
@@ -709,6 +724,17 @@ std::string AnotherOperatorNote(int i, FoundRecord found, const std::vector<Refu
         note += " \xE8 stato cancellato da un'altra postazione dopo la lettura: era " +
                 RecordIdentity(boxes, false) + ", ora \xE8 vuoto.";
     return note + lost;
+}
+
+// The paragraph that names the boxes of an operator, still the same one, that the other desktop
+// changed too; empty when none.
+std::string ClashNote(int i, const std::vector<RefusedBox>& boxes) {
+    const std::string clashes = ClashList(boxes);
+    if (clashes.empty()) return clashes;
+    return "\n\nL'operatore " + std::to_string(i) + ", " + RecordIdentity(boxes, true) +
+           ", \xE8 stato cambiato anche dall'altra postazione: questi campi ora mostrano il suo "
+           "valore e quello scritto qui non \xE8 stato memorizzato:" +
+           clashes;
 }
 
 // After a save refused because another desktop wrote the file (fresh: the file found under the
@@ -734,6 +760,10 @@ std::string TakeFileUnderEdits(UserTable& users, const UserTable& fresh) {
                 users.NewPassword[i].reset();
                 continue;
             }
+            // A password or level that the other desktop changed too keeps its value there.
+            notes += ClashNote(i, boxes);
+            if (Clashes(boxes[1])) users.NewPassword[i].reset();
+            if (Clashes(boxes[2])) users.UserLevel[i] = fresh.UserLevel[i];
         }
         if (SameValue(users.UserName[i], base.UserName[i])) users.UserName[i] = fresh.UserName[i];
         if (SameValue(users.UserLevel[i], base.UserLevel[i]))
@@ -927,6 +957,49 @@ bool Login(RecordFiles& files, UserTable& users, int user, std::string_view type
     if (!PasswordMatches(users, user, typed, mode)) return false;
     if (users.legacyText) MigrateUserFile(files, users);
     return true;
+}
+
+LoginFound CheckLogin(RecordFiles& files, const UserTable& earlier, int user,
+                      const std::optional<std::string>& listedName, std::string_view typed,
+                      PasswordCase mode) {
+    LoginFound found;
+    if (user < 0 || user >= kUserCount) return found;
+    UserTable& now = found.now;
+    const FileRead read = ReadUserFile();
+    if (const std::string problem = ReadFound(read, now); !problem.empty()) {
+        ClearTable(now);
+        now.damaged = true;
+        now.forbidden = read.forbidden;
+        ReportDamaged(problem, read.forbidden);
+        found.outcome = LoginCheck::kUnusable;
+        return found;
+    }
+    if (listedName) {
+        const RefusedBox name{"Nome Operatore", *listedName, *listedName, now.UserName[user], true};
+        switch (FindRecord(!IsBlank(*listedName), !IsBlank(now.UserName[user]), true, {name})) {
+            case FoundRecord::kAnother:
+                found.outcome = LoginCheck::kAnotherOperator;
+                return found;
+            case FoundRecord::kEmptied:
+            case FoundRecord::kGone:
+                found.outcome = LoginCheck::kDeleted;
+                return found;
+            default:
+                break;
+        }
+        if (IsBlank(*listedName)) return found;
+    }
+    if (Login(files, now, user, typed, mode)) {
+        found.outcome = LoginCheck::kAccepted;
+        return found;
+    }
+    // The password as this desktop read it, without its unsaved edits.
+    if (!earlier.damaged && !SamePassword(earlier.stored[user], now.stored[user])) {
+        UserTable read;
+        read.stored[user] = earlier.stored[user];
+        if (PasswordMatches(read, user, typed, mode)) found.outcome = LoginCheck::kPasswordChanged;
+    }
+    return found;
 }
 
 bool MigrateUserFile(RecordFiles& files, UserTable& users) {

@@ -165,6 +165,31 @@ bool PasswordMatches(const UserTable& users, int user, std::string_view typed, P
 bool Login(RecordFiles& files, UserTable& users, int user, std::string_view typed,
            PasswordCase mode);
 
+// What a login finds in the user file as it is at that moment.
+enum class LoginCheck {
+    kAccepted,         // the row holds the name listed and the typed password
+    kWrongPassword,    // not the row's password (or the row was listed empty and still is)
+    kAnotherOperator,  // the row holds another operator now: renamed, or filled while listed empty
+    kDeleted,          // the row listed with a name is empty now
+    kPasswordChanged,  // the typed password is the one read earlier, changed since in the file
+    kUnusable,         // the file cannot be used now: reported, nobody logs in
+};
+
+struct LoginFound {
+    LoginCheck outcome = LoginCheck::kWrongPassword;
+    UserTable now;  // the user file as the check read it (damaged when unusable)
+};
+
+// Checks a login against the user file as it is now, not against a table loaded earlier: reads
+// the file and compares the typed password of user (0 the supervisor) with the row's. With
+// listedName (the name the login showed for the row), a row that no longer holds it refuses, and
+// nobody logs in as a row listed without a name. earlier is the table the login read: a typed
+// password that it holds and the file no longer does is told as changed elsewhere. A success
+// migrates a legacy file, as Login does.
+LoginFound CheckLogin(RecordFiles& files, const UserTable& earlier, int user,
+                      const std::optional<std::string>& listedName, std::string_view typed,
+                      PasswordCase mode);
+
 // Rewrites a legacy user file in the hashed form, from what the file held (not from unsaved
 // edits). Returns whether the file was rewritten; false when the file is not a legacy one.
 bool MigrateUserFile(RecordFiles& files, UserTable& users);

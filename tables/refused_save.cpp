@@ -24,20 +24,16 @@ RefusedSaveAnswer AnswerRefusedSave(const RefusedSave& save) {
     const char* const kNothingStored = "Nulla \xE8 stato memorizzato";
     switch (answer.found) {
         case FoundRecord::kSame: {
-            std::string clashes;
             bool carried = false;
             for (std::size_t i = 0; i < save.boxes.size(); ++i) {
                 const RefusedBox& b = save.boxes[i];
                 // A box typed as the other desk stored it needs nothing carried.
-                if (!b.Typed() || !records::BoxTextsDiffer(b.typed, b.now)) continue;
-                if (records::BoxTextsDiffer(b.now, b.read)) {
-                    clashes += "\n- " + b.name + ": " + records::QuotedText(b, b.now) +
-                               " (scritto qui: " + records::QuotedText(b, b.typed) + ")";
+                if (!b.Typed() || !records::BoxTextsDiffer(b.typed, b.now) || records::Clashes(b))
                     continue;
-                }
                 answer.carried[i] = true;
                 carried = true;
             }
+            const std::string clashes = records::ClashList(save.boxes);
             m += " \xE8 stato cambiato da un'altra postazione dopo la lettura: nulla \xE8 stato "
                  "memorizzato e il modulo mostra il record com'\xE8 ora";
             m += carried ? ", con le modifiche fatte qui. Memorizzare di nuovo per confermarle."

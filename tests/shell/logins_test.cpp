@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "platform/text.h"
 #include "shell/login_forms.h"
 #include "shell_env.h"
 #include "ui/ansi_text.h"
@@ -332,18 +333,27 @@ TEST_F(LoginsTest, GeneralDataRefusesBadPathsAndUnconfirmedPasswords) {
     WriteUsers("SEGRETO");
     const std::string userFile = Local("c/wqorm/user.dat");
     const std::string before = ReadBytes(userFile);
+    // A path longer than the user file's field is named as such, not as an invalid one.
+    const auto tooLong = [](int length) {
+        return "Il percorso dichiarato per i dati del path globale \xE8 troppo lungo: ha " +
+               std::to_string(length) + " caratteri e il campo ne contiene al massimo 20. Riprova";
+    };
     struct Case {
         const char* path;
         const char* password;
         const char* confirm;
-        const char* message;
+        std::string message;
         int focus;
     } cases[] = {
-        {"", "", "", "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0},
-        {"C:\\DATI\\ARCHIVIO\\PAG1",  // 21 characters
-         "", "", "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0},
-        {"\\DATI", "", "", "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0},
-        {"1:\\DATI", "", "", "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0},
+        {"", "", "", "Il percorso dichiarato per i dati del path globale non e' valido. Riprova",
+         0},
+        {"C:\\DATI\\ARCHIVIO\\PAG1", "", "", tooLong(21), 0},
+        {"C:\\WQORM\\ARCHIVIO-2026", "", "", tooLong(22), 0},
+        {"C:\\WQORM\\ARCHIVIO-2026  ", "", "", tooLong(22), 0},
+        {"\\DATI", "", "",
+         "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0},
+        {"1:\\DATI", "", "",
+         "Il percorso dichiarato per i dati del path globale non e' valido. Riprova", 0},
         {"D:\\DATI", "nuova", "nuovo", "Conferma Password non valida. Riprovare.", 2},
         {"D:\\DATI", "nuova", "", "Conferma Password non valida. Riprovare.", 2},
     };
@@ -367,13 +377,20 @@ TEST_F(LoginsTest, GeneralDataRefusesBadPathsAndUnconfirmedPasswords) {
         form->Command2->click();
         Flush();
     }
-    // "C:" alone is a valid path.
-    QPointer<shell::Admin> form = Show(new shell::Admin(*session_));
-    form->TX[0]->setText("c:");
-    messages_->answers = {platform::kYes};
-    form->Command1->click();
-    EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "C:\r\n");
-    Flush();
+    // "C:" alone is a valid path, and so is one as long as the field.
+    for (const char* path : {"c:", "e:\\DATI\\ARCHIVIO\\PAG"}) {
+        SCOPED_TRACE(path);
+        messages_->shown.clear();
+        QPointer<shell::Admin> form = Show(new shell::Admin(*session_));
+        form->TX[0]->setText(path);
+        messages_->answers = {platform::kYes};
+        form->Command1->click();
+        EXPECT_THAT(Texts(), ElementsAre("Conferma "));
+        Flush();
+        EXPECT_TRUE(form.isNull());
+        EXPECT_EQ(session_->state.users.DataPath, platform::UpperAnsi(path));
+    }
+    EXPECT_EQ(ReadBytes(Local("c/disco.ute")), "E:\r\n");
 }
 
 TEST_F(LoginsTest, GeneralDataNewPasswordIsHashedAndEditingKeysMove) {

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -46,6 +47,31 @@ std::string Deleted(int row, const std::string& was) {
     return "\n\nL'operatore " + std::to_string(row) +
            " \xE8 stato cancellato da un'altra postazione dopo la lettura: era " + was +
            ", ora \xE8 vuoto.";
+}
+// The paragraph of a refused save that names an operator's boxes that the other desktop changed
+// too; lines "\n- box: its text (scritto qui: typed)".
+std::string BothChanged(int row, const std::string& name, const std::string& lines) {
+    return "\n\nL'operatore " + std::to_string(row) + ", " + name +
+           ", \xE8 stato cambiato anche dall'altra postazione: questi campi ora mostrano il suo "
+           "valore e quello scritto qui non \xE8 stato memorizzato:" +
+           lines;
+}
+// The box of a login, or of the own data, refused because the row no longer holds the operator
+// listed or logged in: renamed ("was" and "now") or deleted (no "now").
+std::string RowChanged(int row, const std::string& when, const std::string& was,
+                       const std::string& now = "") {
+    const std::string n = "L'operatore " + std::to_string(row);
+    if (now.empty())
+        return n + " \xE8 stato cancellato " + when + ": era " + was + ", ora \xE8 vuoto.";
+    return n + " \xE8 stato cambiato " + when + " e ora \xE8 un altro operatore: era " + was +
+           ", ora \xE8 " + now + ".";
+}
+constexpr const char* kListShowsTheFile =
+    " L'elenco ora mostra gli operatori come sono nel file: scegliere di nuovo l'operatore.";
+std::string PasswordChanged(const std::string& whose) {
+    return "La password " + whose +
+           " \xE8 stata cambiata da un'altra postazione dopo la lettura. Riprovare con la "
+           "password nuova.";
 }
 // Lines "\n- box: text".
 std::string NotStored(const std::string& lines) {
@@ -478,6 +504,255 @@ TEST_F(SharedUserFile, OwnDataOfARowGivenToAnotherOperatorCloses) {
     EXPECT_TRUE(ReadBytes(UserFile()) == afterA);
     EXPECT_EQ(desk.state.users.UserName[2], "Verdi           ");
     EXPECT_FALSE(desk.state.users.NewPassword[2].has_value());
+}
+
+// Desk B opens the operator login once and closes it; desk A, in a process of its own, then
+// deletes operator 2, gives the row to another operator or resets her password, and is told that
+// it saved. On desk B her old password, checked against the file as it is now, opens nothing and
+// a box says why; the list then shows the row as the file holds it, and whoever holds the row
+// now logs in with the password stored now.
+TEST_F(SharedUserFile, AnOperatorLoginChecksTheRowAsTheFileHoldsItNow) {
+    struct Case {
+        const char* what;
+        std::function<void(records::UserTable&)> elsewhere;
+        std::string box;
+        const char* listedNow;    // row 2 of the list after the refusal
+        const char* passwordNow;  // logs in on row 2 afterwards; nullptr: nobody does
+    };
+    const Case cases[] = {
+        {"deleted",
+         [](records::UserTable& u) {
+             u.UserName[2] = " ";
+             u.NewPassword[2] = "";
+             u.UserLevel[2] = " ";
+         },
+         RowChanged(2, "dopo la lettura dell'elenco", "\"Bianchi\"") + kListShowsTheFile,
+         "                ", nullptr},
+        {"renamed",
+         [](records::UserTable& u) {
+             u.UserName[2] = "Marta Gialli";
+             u.NewPassword[2] = "MartaPw";
+         },
+         RowChanged(2, "dopo la lettura dell'elenco", "\"Bianchi\"", "\"Marta Gialli\"") +
+             kListShowsTheFile,
+         "Marta Gialli    ", "MartaPw"},
+        {"password reset", [](records::UserTable& u) { u.NewPassword[2] = "Azzerata"; },
+         PasswordChanged("dell'operatore 2"), "Bianchi         ", "Azzerata"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteUsers();
+        shell::Session deskB(std::make_unique<RecordingLauncher>());
+        QPointer<shell::Logut> login = Show(new shell::Logut(deskB));
+        int ownData = 0;
+        login->onLoggedIn = [&] { ++ownData; };
+        login->Command2->click();
+        ASSERT_FALSE(login->isVisible());
+        ASSERT_EQ(OtherDeskSaves(c.elsewhere), "");
+        const std::string afterA = ReadBytes(UserFile());
+
+        messages_->shown.clear();
+        login->ShowModeless();
+        EXPECT_EQ(ui::ToAnsi(login->Lista->item(1)->text()), "Bianchi         ");
+        login->Lista->setCurrentRow(1);
+        QTest::keyClicks(login->Txpw, "DueVecchia");
+        login->Command1->click();
+        EXPECT_THAT(Texts(), ElementsAre(c.box));
+        EXPECT_EQ(messages_->shown[0].title, "Accesso");
+        EXPECT_EQ(messages_->shown[0].icon(), platform::kCritical);
+        EXPECT_FALSE(deskB.state.LoggedIn);
+        EXPECT_EQ(deskB.state.ActiveUser, 0);
+        EXPECT_EQ(ownData, 0);
+        EXPECT_TRUE(login->isVisible());
+        EXPECT_EQ(ui::ToAnsi(login->Lista->item(1)->text()), c.listedNow);
+        EXPECT_TRUE(ReadBytes(UserFile()) == afterA);
+
+        if (c.passwordNow) {
+            messages_->shown.clear();
+            login->Lista->setCurrentRow(1);
+            login->Txpw->setText(c.passwordNow);
+            login->Command1->click();
+            EXPECT_THAT(Texts(), ElementsAre());
+            EXPECT_TRUE(deskB.state.LoggedIn);
+            EXPECT_EQ(deskB.state.ActiveUser, 2);
+            EXPECT_EQ(ownData, 1);
+            EXPECT_EQ(login->LoggedInName(), c.listedNow);
+        }
+        login->Unload();
+        Flush();
+    }
+}
+
+// The own data open only on the row of the operator who logged in: a row emptied or given to
+// another operator between the login and the opening shows a box and opens nothing.
+TEST_F(SharedUserFile, OwnDataNeverOpensOnAnEmptyRowOrAnotherOperators) {
+    struct Case {
+        const char* what;
+        std::function<void(records::UserTable&)> elsewhere;
+        const char* loginName;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"renamed", [](records::UserTable& u) { u.UserName[2] = "Verdi"; }, "Bianchi         ",
+         RowChanged(2, "dopo l'accesso", "\"Bianchi\"", "\"Verdi\"")},
+        {"deleted", [](records::UserTable& u) { u.UserName[2] = " "; }, "Bianchi         ",
+         RowChanged(2, "dopo l'accesso", "\"Bianchi\"")},
+        {"empty, opened without a login", [](records::UserTable& u) { u.UserName[2] = " "; }, "",
+         "L'operatore 2 \xE8 vuoto nel file c:\\wqorm\\user.dat."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteUsers();
+        ASSERT_EQ(OtherDeskSaves(c.elsewhere), "");
+        shell::Session desk(std::make_unique<RecordingLauncher>());
+        desk.state.ActiveUser = 2;
+        QPointer<shell::Operatori2> own = new shell::Operatori2(desk);
+        own->loginName = c.loginName;
+        messages_->shown.clear();
+        own->ShowModeless();
+        EXPECT_THAT(Texts(), ElementsAre(c.box + " I dati utente non sono stati aperti."));
+        EXPECT_EQ(messages_->shown[0].icon(), platform::kCritical);
+        Flush();
+        EXPECT_TRUE(own.isNull());
+    }
+}
+
+// Desk B opens the supervisor login and cancels it; desk A then changes the supervisor's
+// password. On B the old password opens nothing, with a box that says why; the new one and the
+// master password open the general data. A file that is unusable now lets nobody in, not with
+// the master password either.
+TEST_F(SharedUserFile, TheSupervisorLoginChecksThePasswordAsTheFileHoldsItNow) {
+    WriteUsers();
+    shell::Session deskB(std::make_unique<RecordingLauncher>());
+    QPointer<shell::FrmLogin> login = Show(new shell::FrmLogin(deskB));
+    int opened = 0;
+    login->onLoggedIn = [&] { ++opened; };
+    login->cmdCancel->click();
+    ASSERT_EQ(OtherDeskSaves([](records::UserTable& u) { u.NewPassword[0] = "Nuovo"; }), "");
+    const std::string good = ReadBytes(UserFile());
+
+    struct Case {
+        const char* typed;
+        bool damaged;
+        std::vector<std::string> boxes;
+    };
+    const std::string damagedReport =
+        "Il file c:\\wqorm\\user.dat \xE8 danneggiato: il primo record non contiene gli utenti. "
+        "Nessun accesso \xE8 possibile: ripristinarlo da una copia.";
+    const Case cases[] = {
+        {"capo", false, {PasswordChanged("del supervisore")}},
+        {"sbagliata", false, {"Password non valida. Riprovare."}},
+        {"nuovo", false, {}},
+        {"qormveltx", false, {}},
+        {"nuovo", true, {damagedReport}},
+        {"qormveltx", true, {damagedReport}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.damaged ? " on a damaged file" : ""));
+        std::string bytes = good;
+        if (c.damaged) bytes[2] = '\x01';
+        std::ofstream(UserFile(), std::ios::binary | std::ios::trunc) << bytes;
+        if (login.isNull()) {
+            login = new shell::FrmLogin(deskB);
+            login->onLoggedIn = [&] { ++opened; };
+        }
+        Show(login.data());
+        messages_->shown.clear();
+        opened = 0;
+        deskB.state.LoggedIn = false;
+        login->txtPassword->setText(c.typed);
+        login->Command1->click();
+        EXPECT_EQ(Texts(), c.boxes);
+        EXPECT_EQ(opened, c.boxes.empty() ? 1 : 0);
+        EXPECT_EQ(deskB.state.LoggedIn, c.boxes.empty());
+        EXPECT_TRUE(ReadBytes(UserFile()) == bytes);
+        Flush();
+    }
+    if (!login.isNull()) login->Unload();
+    Flush();
+}
+
+// Both desks change operator 2: desk A, in a process of its own, her password and level; desk B
+// in the operators' form or in her own data. Where both changed the same box, B's save writes
+// nothing, its box names the operator and that box, and the form shows A's value; saved again,
+// A's values stand. A box that only B changed is kept and stored at the second save.
+TEST_F(SharedUserFile, ABoxThatBothDesksChangedKeepsTheOtherDesksValue) {
+    struct Case {
+        const char* what;
+        bool ownData;  // B edits in the operator's own data, else in the operators' form
+        const char* typedPassword;
+        const char* typedLevel;  // nullptr: left as it was
+        std::function<void(records::UserTable&)> elsewhere;
+        std::string box;
+        const char* passwordAfter;
+        const char* levelAfter;
+    };
+    const Case cases[] = {
+        {"password and level in the operators' form", false, "DiB", "A",
+         [](records::UserTable& u) {
+             u.NewPassword[2] = "DiA";
+             u.UserLevel[2] = "C";
+         },
+         kReread + BothChanged(2, "\"Bianchi\"",
+                               "\n- Password: (non mostrata) (scritto qui: (non mostrata))\n- "
+                               "Livello: C (scritto qui: A)"),
+         "DiA", "C"},
+        {"password in the own data", true, "DiB", nullptr,
+         [](records::UserTable& u) { u.NewPassword[2] = "DiA"; },
+         kReread + BothChanged(2, "\"Bianchi\"",
+                               "\n- Password: (non mostrata) (scritto qui: (non mostrata))"),
+         "DiA", "B"},
+        {"password elsewhere, level here", false, nullptr, "A",
+         [](records::UserTable& u) { u.NewPassword[2] = "DiA"; }, kChanged, "DiA", "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteUsers();
+        shell::Session deskB(std::make_unique<RecordingLauncher>());
+        QPointer<ui::Form> form;
+        QLineEdit* passwordBox = nullptr;
+        QLineEdit* levelBox = nullptr;
+        if (c.ownData) {
+            deskB.state.ActiveUser = 2;
+            auto* own = Show(new shell::Operatori2(deskB));
+            form = own;
+            passwordBox = own->tx[2];
+        } else {
+            auto* operators = Show(new shell::Operatori(deskB));
+            operators->ShowOperator(2);
+            form = operators;
+            passwordBox = operators->Tx[2];
+            levelBox = operators->Tx[3];
+        }
+        ASSERT_EQ(OtherDeskSaves(c.elsewhere), "");
+        const std::string afterA = ReadBytes(UserFile());
+        if (c.typedPassword) QTest::keyClicks(passwordBox, c.typedPassword);
+        if (c.typedLevel) levelBox->setText(c.typedLevel);
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes};
+        QTest::keyClick(passwordBox, Qt::Key_F9);
+        EXPECT_THAT(Texts(), ElementsAre("Conferma ", c.box));
+        EXPECT_TRUE(ReadBytes(UserFile()) == afterA) << "desk A's change was overwritten";
+        Flush();
+        ASSERT_FALSE(form.isNull());
+        ASSERT_TRUE(form->isVisible());
+        // A password typed here that A changed too is dropped: the box shows A's, empty.
+        EXPECT_EQ(passwordBox->text(), "");
+        if (levelBox) {
+            EXPECT_EQ(levelBox->text().toStdString(), c.levelAfter);
+        }
+
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes};
+        QTest::keyClick(passwordBox, Qt::Key_F9);
+        EXPECT_THAT(Texts(), ElementsAre("Conferma "));
+        const records::UserTable disk = OnDisk();
+        EXPECT_TRUE(records::PasswordMatches(disk, 2, c.passwordAfter, PasswordCase::kExact));
+        EXPECT_EQ(disk.UserLevel[2], c.levelAfter);
+        EXPECT_EQ(disk.UserName[2], "Bianchi         ");
+        if (!form.isNull()) form->Unload();
+        Flush();
+    }
 }
 
 // Two first starts at once: desk B writes its users while desk A asks to confirm its defaults.
