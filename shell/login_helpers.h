@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 class QLineEdit;
 class QPushButton;
 
@@ -115,8 +117,8 @@ void RefuseLogin(ui::Form& form, QLineEdit* box, int user, std::string_view list
                  const records::LoginFound& found);
 
 bool IsBlank(std::string_view s);
-std::string Trim(std::string_view s);
-std::string TrimRight(std::string s);
+using platform::Trim;
+using platform::TrimRight;
 std::string Pad(std::string s, std::size_t width);
 
 // SaveUsers, and whether it failed after the operator confirmed it: the form that asked then
