@@ -49,5 +49,5 @@ fi
 JOBS=${QORM_JOBS:-$(nproc)}
 # Warnings do not fail this build, even in a tree that scripts/test.sh configured before: a
 # newer compiler's new warning must not keep anyone from building the programs.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORM_WERROR=OFF ${QORM_CMAKE_ARGS:-} >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QORM_CMAKE_ARGS:-} >/dev/null
 cmake --build build -j "$JOBS" ${1:+--target "$@"}

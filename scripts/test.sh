@@ -6,8 +6,8 @@
 # all. Under CI every phase runs with a temporary folder of the run's own (TMPDIR), which must be
 # empty at the end, so that what other programs do in /tmp never fails a run. The time of each phase is
 # printed at the end, as wall clock and as the CPU time of everything it ran (user+sys), which
-# does not depend on the load of the machine. Both builds fail on a compiler warning
-# (QORM_WERROR).
+# does not depend on the load of the machine. Under CI both builds fail on a compiler warning
+# (QORM_WERROR); a developer's build keeps the setting it has, so switching never rebuilds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -47,9 +47,9 @@ fi
 phase setup bash scripts/setup.sh --packages
 
 build() {
-  local debug=()
-  [ -n "${CI:-}" ] && debug=(-DQORM_DEBUG_INFO=OFF)
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORM_WERROR=ON "${debug[@]}" \
+  local ci=()
+  [ -n "${CI:-}" ] && ci=(-DQORM_DEBUG_INFO=OFF -DQORM_WERROR=ON)
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${ci[@]}" \
     ${QORM_CMAKE_ARGS:-} >/dev/null
   cmake --build build -j "$QORM_JOBS"
 }
