@@ -8,23 +8,25 @@ void Docwright::AppendCoord(std::string& out, float value) {
 }
 
 void Docwright::WritePath(bool endEachLine) {
-    dw::TextBuffer* target = content_.Target();
-    if (!target) return;
-    std::string& out = target->Text;
-    out += '\r';
-    bool first = true;
-    for (const dw::PathLine& line : gfx_.Path) {
-        if (!first && !endEachLine) out += '\r';
-        first = false;
-        for (std::uint8_t i = 0; i < line.count; ++i) {
-            AppendCoord(out, line.points[i].x);
-            out += ' ';
-            AppendCoord(out, line.points[i].y);
-            out += ' ';
+    WholeOrNothing([&] {
+        dw::TextBuffer* target = content_.Target();
+        if (!target) return;
+        std::string& out = target->Text;
+        out += '\r';
+        bool first = true;
+        for (const dw::PathLine& line : gfx_.Path) {
+            if (!first && !endEachLine) out += '\r';
+            first = false;
+            for (std::uint8_t i = 0; i < line.count; ++i) {
+                AppendCoord(out, line.points[i].x);
+                out += ' ';
+                AppendCoord(out, line.points[i].y);
+                out += ' ';
+            }
+            out += line.op;
+            if (endEachLine) out += '\r';
         }
-        out += line.op;
-        if (endEachLine) out += '\r';
-    }
+    });
 }
 
 void Docwright::PaintPath(std::int32_t options) {
@@ -32,51 +34,49 @@ void Docwright::PaintPath(std::int32_t options) {
 }
 
 void Docwright::MoveTo(float x, float y) {
-    WholeOrNothing([&] {
-        if (dw::TextBuffer* target = content_.Target()) {
-            std::string& out = target->Text;
-            out += '\r';
-            AppendCoord(out, x);
-            out += ' ';
-            AppendCoord(out, y);
-            out += " m";
-        }
-    });
+    // Converted before anything is written: a value that overflows fails the call whole.
+    const float px = ToPoints(x), py = ToPoints(y);
+    if (dw::TextBuffer* target = content_.Target()) {
+        std::string& out = target->Text;
+        out += '\r';
+        text_.Numbers.Append(out, px, Precision);
+        out += ' ';
+        text_.Numbers.Append(out, py, Precision);
+        out += " m";
+    }
     SetXY(x, y);
 }
 
 void Docwright::DrawLine(float x1, float y1, float x2, float y2, std::int32_t options) {
-    WholeOrNothing([&] {
-        if (dw::TextBuffer* target = content_.Target()) {
-            std::string& out = target->Text;
-            out += '\r';
-            AppendCoord(out, x1);
-            out += ' ';
-            AppendCoord(out, y1);
-            out += " m ";
-            AppendCoord(out, x2);
-            out += ' ';
-            AppendCoord(out, y2);
-            out += " l";
-        }
-    });
+    const float p[4] = {ToPoints(x1), ToPoints(y1), ToPoints(x2), ToPoints(y2)};
+    if (dw::TextBuffer* target = content_.Target()) {
+        std::string& out = target->Text;
+        out += '\r';
+        text_.Numbers.Append(out, p[0], Precision);
+        out += ' ';
+        text_.Numbers.Append(out, p[1], Precision);
+        out += " m ";
+        text_.Numbers.Append(out, p[2], Precision);
+        out += ' ';
+        text_.Numbers.Append(out, p[3], Precision);
+        out += " l";
+    }
     PaintPath(options);
-    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
-    SetLastBox(x1 * k, ph - y1 * k, x2 * k, ph - y2 * k);
+    const float ph = geo_.PageHeight;
+    SetLastBox(p[0], ph - p[1], p[2], ph - p[3]);
     SetXY(x2, y2);
 }
 
 void Docwright::DrawLineTo(float x, float y, std::int32_t options) {
-    WholeOrNothing([&] {
-        if (dw::TextBuffer* target = content_.Target()) {
-            std::string& out = target->Text;
-            out += '\r';
-            AppendCoord(out, x);
-            out += ' ';
-            AppendCoord(out, y);
-            out += " l";
-        }
-    });
+    const float px = ToPoints(x), py = ToPoints(y);
+    if (dw::TextBuffer* target = content_.Target()) {
+        std::string& out = target->Text;
+        out += '\r';
+        text_.Numbers.Append(out, px, Precision);
+        out += ' ';
+        text_.Numbers.Append(out, py, Precision);
+        out += " l";
+    }
     PaintPath(options);
     SetXY(x, y);
 }
@@ -85,19 +85,19 @@ void Docwright::DrawCurve(std::int16_t curveType, float x1, float y1, float x2, 
                           float x3, float y3, std::int32_t options) {
     const char* op = curveType == 1 ? " c" : curveType == 2 ? " v" : curveType == 3 ? " y" : "";
     if (*op) {
-        WholeOrNothing([&] {
-            if (dw::TextBuffer* target = content_.Target()) {
-                std::string& out = target->Text;
-                out += '\r';
-                const float values[6] = {x1, y1, x2, y2, x3, y3};
-                const int count = curveType == 1 ? 6 : 4;
-                for (int i = 0; i < count; ++i) {
-                    if (i) out += ' ';
-                    AppendCoord(out, values[i]);
-                }
-                out += op;
+        const float values[6] = {x1, y1, x2, y2, x3, y3};
+        const int count = curveType == 1 ? 6 : 4;
+        float p[6];
+        for (int i = 0; i < count; ++i) p[i] = ToPoints(values[i]);
+        if (dw::TextBuffer* target = content_.Target()) {
+            std::string& out = target->Text;
+            out += '\r';
+            for (int i = 0; i < count; ++i) {
+                if (i) out += ' ';
+                text_.Numbers.Append(out, p[i], Precision);
             }
-        });
+            out += op;
+        }
         if (curveType == 1)
             SetXY(x3, y3);
         else
@@ -110,7 +110,7 @@ void Docwright::DrawPolygon(float x, float y, float ray, std::int16_t sides,
                             std::int32_t options) {
     gfx_.Path.clear();
     dw::PolygonPath(x, y, ray, sides, gfx_.Path);
-    WholeOrNothing([&] { WritePath(false); });
+    WritePath(false);
     PaintPath(options | 2);
     const float r = ray < 0 ? -ray : ray;
     const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
@@ -152,42 +152,41 @@ void Docwright::DrawPolyline(const std::vector<dw::PolylineValue>& points, std::
 void Docwright::DrawRect(float x, float y, float xDim, float yDim, std::int32_t options,
                          std::int32_t border, float ray) {
     const bool allSides = (border & 15) == 15;
-    WholeOrNothing([&] { DrawRectPath(x, y, xDim, yDim, options, border, ray, allSides); });
+    if (ray <= 0 && allSides) {
+        const float p[4] = {ToPoints(x), ToPoints(y), ToPoints(xDim), ToPoints(yDim)};
+        if (dw::TextBuffer* target = content_.Target()) {
+            std::string& out = target->Text;
+            out += '\r';
+            for (const float v : p) {
+                text_.Numbers.Append(out, v, Precision);
+                out += ' ';
+            }
+            out += "re";
+        }
+        PaintPath(options);
+    } else {
+        // The outline and the sides are written whole or not at all, together.
+        WholeOrNothing([&] { DrawRectPath(x, y, xDim, yDim, options, border, ray, allSides); });
+    }
     SetXY(x, y);
     const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
     SetLastBox(x * k, ph - y * k, x * k + xDim * k, ph - y * k - yDim * k);
 }
 
 void Docwright::DrawRectPath(float x, float y, float xDim, float yDim, std::int32_t options,
-                             std::int32_t border, float ray, bool allSides) {
-    if (ray <= 0 && allSides) {
-        if (dw::TextBuffer* target = content_.Target()) {
-            std::string& out = target->Text;
-            out += '\r';
-            AppendCoord(out, x);
-            out += ' ';
-            AppendCoord(out, y);
-            out += ' ';
-            AppendCoord(out, xDim);
-            out += ' ';
-            AppendCoord(out, yDim);
-            out += " re";
-        }
+                              std::int32_t border, float ray, bool allSides) {
+    if (options != 0 || allSides) {
+        gfx_.Path.clear();
+        dw::RectangleOutline(x, y, xDim, yDim, border, ray, gfx_.Path);
+        WritePath(true);
+    }
+    if (allSides) {
         PaintPath(options);
     } else {
-        if (options != 0 || allSides) {
-            gfx_.Path.clear();
-            dw::RectangleOutline(x, y, xDim, yDim, border, ray, gfx_.Path);
-            WritePath(true);
-        }
-        if (allSides) {
-            PaintPath(options);
-        } else {
-            if (options != 0) PaintPath(options | 1);
-            gfx_.Path.clear();
-            dw::RectangleSides(x, y, xDim, yDim, border, ray, gfx_.Path);
-            WritePath(true);
-        }
+        if (options != 0) PaintPath(options | 1);
+        gfx_.Path.clear();
+        dw::RectangleSides(x, y, xDim, yDim, border, ray, gfx_.Path);
+        WritePath(true);
     }
 }
 
@@ -198,7 +197,7 @@ void Docwright::DrawCircle(float x, float y, float ray, std::int32_t options) {
 void Docwright::DrawEllipse(float x, float y, float xRay, float yRay, std::int32_t options) {
     gfx_.Path.clear();
     dw::EllipsePath(x, y, xRay, yRay, gfx_.Path);
-    WholeOrNothing([&] { WritePath(false); });
+    WritePath(false);
     PaintPath(options);
     SetXY(x, y);
     const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
@@ -210,7 +209,7 @@ void Docwright::DrawArc(float x, float y, float ray, float startAngle, float end
     if (options & 4) pie = true;
     gfx_.Path.clear();
     dw::ArcPath(x, y, ray, startAngle, endAngle, ratio, pie, quality, gfx_.Path);
-    WholeOrNothing([&] { WritePath(false); });
+    WritePath(false);
     PaintPath(options);
     const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
     SetLastBox((x - ray) * k, ph - (y - ray) * k, (x + ray) * k, ph - (y + ray) * k);

@@ -214,9 +214,13 @@ TEST(NumberFormat, ExtremeValuesStayInsideTheirBuffers) {
             EXPECT_EQ(appended, c.rounded + c.rounded) << precision;
             d.SetPrecision(precision);
             EXPECT_EQ(d.FormatNumber(c.value), c.rounded) << precision;
-            // In centimetres the largest overflow the float and the smallest round away.
+            // In centimetres the smallest round away; the largest overflow the float, which has
+            // no number text: an error, never "0".
             d.geo_.ScaleFactor = 28.346457f;
-            EXPECT_EQ(d.FormatCoord(c.value), "0") << precision;
+            if (std::fabs(c.value) < 1)
+                EXPECT_EQ(d.FormatCoord(c.value), "0") << precision;
+            else
+                EXPECT_THROW(d.FormatCoord(c.value), platform::RunError) << precision;
             d.geo_.ScaleFactor = 1;
         }
     }
