@@ -29,13 +29,15 @@
 // set them (a group it may not set gets no more than others have). Until it has them it is open
 // to its owner alone, and one that Rewrite would fill from a file of other access is made anew,
 // so nobody who may not open the replaced file ever opens the new one. A new target gets the
-// mode given, less the umask's bits.
+// mode given, less the umask's bits, and in a folder shared by group the group's read and write
+// (GiveNewFileMode).
 //
 // A lock file never shuts out a writer that may write the target: one this process may not open
 // for writing is locked through a descriptor open for reading; a new one takes the target's mode,
-// owner and group as the new file does; and one this process may not open at all (its owner's
-// alone, left by root or by an account outside the target's group) is removed once no process
-// holds it, as the system's list of file locks tells, and made anew.
+// owner and group as the new file does (without a target, the mode of a new file); and one this
+// process may not open at all (its owner's alone, left by root or by an account outside the
+// target's group) is removed once no process holds it, as the system's list of file locks tells,
+// and made anew.
 #pragma once
 
 #include <sys/stat.h>
@@ -49,6 +51,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/input_file.h"
 
 namespace platform {
 
@@ -104,6 +107,10 @@ class FileReplacement {
     // Removes a file of the target's folder (the source a conversion has copied); false when it
     // could not be removed.
     bool RemoveBeside(const std::string& name);
+    // Opens a file of the target's folder for reading, as the target is read (the source a
+    // conversion copies, the table an index is made from): only a regular file, and for a
+    // confined writer only one inside the drives root. Throws RunError ("File not found", ...).
+    InputFile OpenBeside(const std::string& name) const;
 
   private:
     // Who may open a file: its permission bits, owner and group.
@@ -203,10 +210,11 @@ void SetFileReplacementHooks(FileReplacementHooks hooks);
 // behind, when no writer holds the lock now (one that does removes them itself).
 void RemoveReplacementLeftovers(const std::string& localPath);
 
-// Creates an empty file at the path with the mode given (less the umask's bits) when nothing
-// stands at its name, through a descriptor of its folder checked as a writer's is, never through
-// a link; true when it was created, false when something already stood there. Throws RunError
-// as a writer's constructor does.
+// Creates an empty file at the path with the mode given (less the umask's bits; in a folder
+// shared by group, the group's read and write too) when nothing stands at its name, through a
+// descriptor of its folder checked as a writer's is, never through a link; true when it was
+// created, false when something already stood there. Throws RunError as a writer's constructor
+// does.
 bool CreateMissingFile(const std::string& localPath, mode_t mode, Confinement confinement);
 
 }  // namespace platform
