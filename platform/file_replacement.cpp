@@ -14,6 +14,7 @@
 
 #include "platform/input_file.h"
 #include "platform/leftovers.h"
+#include "platform/new_file_mode.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -329,14 +330,16 @@ int FileReplacement::OpenLock() const {
         if (fd >= 0) {
             // Whoever may write the target may open its lock: a new lock takes the target's
             // group and owner as far as this process may give them, and its mode with reading
-            // wherever it gives writing. One that could not take them still serves this writer.
+            // wherever it gives writing; before there is a target, the mode of a new file of the
+            // folder. One that could not take them still serves this writer.
             struct stat target {};
-            if (::fstatat(dirFd_, name_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(target.st_mode)) {
-                try {
+            try {
+                if (::fstatat(dirFd_, name_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(target.st_mode))
                     GiveLockAccessOf(fd, target);
-                } catch (const RunError&) {
-                }
+                else
+                    GiveNewFileMode(fd, dirFd_);
+            } catch (const RunError&) {
             }
             return fd;
         }
@@ -402,6 +405,16 @@ void FileReplacement::CreateTemp() {
                 tempName_.clear();
                 Raise(kErrPathFileAccess);
             }
+        }
+    }
+    // A new file keeps the mode it gets now, for a new target in a folder shared by group the
+    // group's too.
+    if (!replaces) {
+        try {
+            GiveNewFileMode(fd_, dirFd_);
+        } catch (const RunError&) {
+            DropTemp();
+            throw;
         }
     }
     if (auto created = CurrentHooks().tempCreated) created(target_);
@@ -687,13 +700,30 @@ bool CreateMissingFile(const std::string& localPath, mode_t mode, Confinement co
     const int fd = ::openat(dirFd, name.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     const int err = errno;
-    ::close(dirFd);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
+    if (fd < 0) {
+        ::close(dirFd);
+        if (err == EEXIST) return false;
+        RaiseErrno(err);
     }
-    if (err == EEXIST) return false;
-    RaiseErrno(err);
+    try {
+        GiveNewFileMode(fd, dirFd);
+    } catch (const RunError&) {
+        ::close(fd);
+        ::close(dirFd);
+        throw;
+    }
+    ::close(fd);
+    ::close(dirFd);
+    return true;
+}
+
+InputFile FileReplacement::OpenBeside(const std::string& name) const {
+    if (name.empty() || name.find('/') != std::string::npos) Raise(kErrBadFileName);
+    InputFile file(OpenForReading(name));
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0) RaiseErrno(errno);
+    if (!S_ISREG(st.st_mode)) Raise(kErrPathFileAccess);
+    return file;
 }
 
 bool FileReplacement::RemoveBeside(const std::string& name) {

@@ -33,11 +33,13 @@
 // set them (a group it may not set gets no more than others have). Until it has them it is open
 // to its owner alone, and one that Rewrite would fill from a file of other access is made anew,
 // so nobody who may not open the replaced file ever opens the new one. A new target gets the
-// mode given, less the umask's bits.
+// mode given, less the umask's bits, and in a folder shared by group the group's read and write
+// (GiveNewFileMode).
 //
 // A lock file never shuts out a writer that may write the target, and is never removed: it is
 // locked through a descriptor open for writing, else for reading, else for writing only; a new
-// one takes the target's owner and group as the new file does, and its permission bits with
+// one takes the target's owner and group as the new file does (without a target, the mode of a
+// new file), and its permission bits with
 // reading added wherever they give writing; and a writer that replaced the target gives the lock
 // file the target's access as it now stands, where it may (the lock file's owner, or root). A
 // lock file that this process may not open at all (left private by root, by another account or
@@ -58,6 +60,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/input_file.h"
 
 namespace platform {
 
@@ -115,6 +118,10 @@ class FileReplacement {
     // Removes a file of the target's folder (the source a conversion has copied); false when it
     // could not be removed.
     bool RemoveBeside(const std::string& name);
+    // Opens a file of the target's folder for reading, as the target is read (the source a
+    // conversion copies, the table an index is made from): only a regular file, and for a
+    // confined writer only one inside the drives root. Throws RunError ("File not found", ...).
+    InputFile OpenBeside(const std::string& name) const;
 
   private:
     // Who may open a file: its permission bits, owner and group.
@@ -228,10 +235,11 @@ void SetFileReplacementHooks(FileReplacementHooks hooks);
 // itself).
 void RemoveReplacementLeftovers(const std::string& localPath);
 
-// Creates an empty file at the path with the mode given (less the umask's bits) when nothing
-// stands at its name, through a descriptor of its folder checked as a writer's is, never through
-// a link; true when it was created, false when something already stood there. Throws RunError
-// as a writer's constructor does.
+// Creates an empty file at the path with the mode given (less the umask's bits; in a folder
+// shared by group, the group's read and write too) when nothing stands at its name, through a
+// descriptor of its folder checked as a writer's is, never through a link; true when it was
+// created, false when something already stood there. Throws RunError as a writer's constructor
+// does.
 bool CreateMissingFile(const std::string& localPath, mode_t mode, Confinement confinement);
 
 }  // namespace platform

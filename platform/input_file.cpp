@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/error.h"
+#include "platform/new_file_mode.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -71,16 +72,28 @@ namespace {
 
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
+// How OpenConfined opens the file it reaches.
+struct OpenRequest {
+    int flags = kReadFlags;  // O_CREAT: a missing file is created (never through a link)
+    mode_t mode = 0;         // of a file created, less the umask
+    bool groupShare = true;  // a file created in a folder shared by group is the group's too
+    bool confine = true;     // the folder of the file must lie inside the drives root
+};
+
 // Opens the regular file that a path names from a folder (start; AT_FDCWD: the current folder)
-// when the folder that holds it lies inside the drives root. Nothing is opened before it is
-// known to be such a file in such a folder: each name is looked at without following a link
-// and without opening it, so a FIFO or a device, inside the drives root or out of it, is never
-// opened (opening a FIFO would release a writer waiting on it). A link at the name is followed
-// by hand from the folder that holds it; only the folder of the file finally reached counts, as
-// when the kernel resolves the whole path. The folder is checked through its descriptor, so a
-// folder renamed while it is checked stays where it is. A start folder that the caller has
-// checked already (startInside) is not checked again for a file that lies in it.
-int OpenConfined(int start, std::string path, bool startInside) {
+// when the folder that holds it lies inside the drives root (unless the request leaves it
+// unconfined). Nothing is opened before it is known to be such a file in such a folder: each
+// name is looked at without following a link and without opening it, so a FIFO or a device,
+// inside the drives root or out of it, is never opened (opening a FIFO would release a writer
+// waiting on it). A link at the name is followed by hand from the folder that holds it; only the
+// folder of the file finally reached counts, as when the kernel resolves the whole path. The
+// folder is checked through its descriptor, so a folder renamed while it is checked stays where
+// it is, and a file missing there is created through that descriptor, exclusively: never through
+// a link put at its name meanwhile. A start folder that the caller has checked already
+// (startInside) is not checked again for a file that lies in it. created tells whether this open
+// made the file.
+int OpenConfined(int start, std::string path, bool startInside, const OpenRequest& request,
+                 bool* created = nullptr) {
     // The kernel follows at most 40 links on one path; so does this.
     constexpr int kMaxLinks = 40;
     struct Folder {
@@ -94,11 +107,13 @@ int OpenConfined(int start, std::string path, bool startInside) {
         }
     } folder;  // where a relative path starts
     folder.fd = start;
-    bool inside = startInside;  // the folder reached is known to lie inside
+    if (created) *created = false;
+    const int openFlags = (request.flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW;
+    bool inside = startInside || !request.confine;  // the folder reached is known to lie inside
     for (int links = 0; links <= kMaxLinks; ++links) {
         const std::size_t slash = path.rfind('/');
         const std::string folderPath = FolderOf(path);
-        if (folderPath != ".") inside = false;
+        if (folderPath != "." && request.confine) inside = false;
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         const int dir = ::openat(folder.fd, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (dir < 0) {
@@ -111,27 +126,49 @@ int OpenConfined(int start, std::string path, bool startInside) {
         struct stat st {};
         if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOTDIR) Raise(kErrPathNotFound);
-            throw ErrorFromErrno(errno);
+            if (errno != ENOENT || !(request.flags & O_CREAT)) throw ErrorFromErrno(errno);
+            if (!inside) RequireInsideDrivesRoot(dir);
+            inside = true;
+            const int fd = ::openat(dir, name.c_str(), openFlags | O_CREAT | O_EXCL, request.mode);
+            if (fd < 0) {
+                // Made meanwhile (a link among others): look at the name again.
+                if (errno == EEXIST) {
+                    path = name;
+                    continue;
+                }
+                throw ErrorFromErrno(errno);
+            }
+            try {
+                if (request.groupShare) GiveNewFileMode(fd, dir);
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+            if (created) *created = true;
+            return fd;
         }
         if (!S_ISLNK(st.st_mode)) {
             // Outside: "Bad file name"; a folder on the way up that may not be searched:
             // "Permission denied", as the open would be.
             if (!inside) RequireInsideDrivesRoot(dir);
+            inside = true;
             if (!S_ISREG(st.st_mode)) Raise(kErrPathFileAccess);
             // The folder is inside and the name is taken without a link: whatever stands at it
             // now is inside too (the caller checks its type once more).
-            const int fd = ::openat(dir, name.c_str(), kReadFlags | O_NOFOLLOW);
+            const int fd = ::openat(dir, name.c_str(), openFlags);
             if (fd >= 0) return fd;
-            if (errno != ELOOP) throw ErrorFromErrno(errno);
-            // Made a link meanwhile: look at the name again.
+            // Made a link meanwhile, or removed (and to be created): look at the name again.
+            if (errno != ELOOP && !(errno == ENOENT && (request.flags & O_CREAT)))
+                throw ErrorFromErrno(errno);
             path = name;
             continue;
         }
         // A link: its target, relative to the folder that holds it.
         char target[PATH_MAX];
         const ssize_t n = ::readlinkat(dir, name.c_str(), target, sizeof target);
-        if (n < 0 && errno == EINVAL) {
-            // No link any more (a file renamed over it meanwhile): look at the name again.
+        if (n < 0 && (errno == EINVAL || errno == ENOENT)) {
+            // No link any more (a file renamed over it, or removed, meanwhile): look at the
+            // name again.
             path = name;
             continue;
         }
@@ -158,7 +195,7 @@ InputFile Checked(int fd, std::int64_t maxBytes) {
 }  // namespace
 
 InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes, bool confine) {
-    if (confine) return Checked(OpenConfined(AT_FDCWD, localPath, false), maxBytes);
+    if (confine) return Checked(OpenConfined(AT_FDCWD, localPath, false, {}), maxBytes);
     // O_NONBLOCK: opening a FIFO without a writer must not wait; the type is checked right after.
     const int fd = ::open(localPath.c_str(), kReadFlags);
     if (fd < 0) {
@@ -169,7 +206,21 @@ InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes, boo
 }
 
 InputFile OpenConfinedInputAt(int folderFd, const std::string& path, std::int64_t maxBytes) {
-    return Checked(OpenConfined(folderFd, path, true), maxBytes);
+    return Checked(OpenConfined(folderFd, path, true, {}), maxBytes);
+}
+
+WritableFile OpenWritableFile(const std::string& localPath, int flags, mode_t mode, bool confine,
+                              bool groupShare) {
+    OpenRequest request;
+    // O_NONBLOCK: a FIFO put at the name after it was looked at is refused, never waited on.
+    request.flags = (flags & (O_ACCMODE | O_CREAT | O_TRUNC)) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    request.mode = mode;
+    request.groupShare = groupShare;
+    request.confine = confine;
+    WritableFile opened;
+    opened.file =
+        Checked(OpenConfined(AT_FDCWD, localPath, false, request, &opened.created), kNoSizeLimit);
+    return opened;
 }
 
 InputFile OpenInput(std::string_view ansiPath, std::int64_t maxBytes) {

@@ -1,8 +1,11 @@
 // Files that a program only reads (record files, PDF templates and sources). Opening one never
 // creates it, never waits (a FIFO or a device is refused before anything is read), accepts only a
 // regular file, optionally up to a size, and keeps a file named by a Windows path inside the
-// drives root even when a symlink on the way points elsewhere.
+// drives root even when a symlink on the way points elsewhere. The record files that a program
+// writes are opened, and created, the same way (OpenWritableFile).
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -62,5 +65,24 @@ InputFile OpenConfinedInputAt(int folderFd, const std::string& path,
 
 // A path as the suite gives it (ANSI; a Windows path is mapped and confined to the drives root).
 InputFile OpenInput(std::string_view ansiPath, std::int64_t maxBytes = kNoSizeLimit);
+
+// A file that OpenWritableFile opened (the descriptor is open for writing as asked, though the
+// class is named for reading), and whether that open created it.
+struct WritableFile {
+    InputFile file;
+    bool created = false;
+};
+
+// Opens a local path for writing, as the record procedures do: flags O_WRONLY or O_RDWR, with
+// O_CREAT and O_TRUNC as wanted. Every name is looked at and every folder checked as a confined
+// OpenInputFile does (with confine set, only a regular file in a folder inside the drives root,
+// whatever links lead there; without, any regular file), so nothing outside the drives root is
+// ever opened, cut or created. A missing file is created (O_CREAT) through the descriptor of the
+// folder checked, exclusively, never through a link put at its name meanwhile; it gets mode less
+// the umask and, unless groupShare is false, the group's read and write in a folder shared by
+// group (GiveNewFileMode). Throws RunError as OpenInputFile does ("File not found" for a missing
+// file or folder, "Bad file name" outside the drives root, "Permission denied", ...).
+WritableFile OpenWritableFile(const std::string& localPath, int flags, mode_t mode, bool confine,
+                              bool groupShare = true);
 
 }  // namespace platform

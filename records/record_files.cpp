@@ -44,24 +44,25 @@ mode_t CreationMode(Access access) {
     return access == Access::kOwnerOnly ? kOwnerOnlyMode : 0666;
 }
 
-int OpenPath(const std::string& windowsPath, int flags, Access access = Access::kShared) {
-    // What may be written or created stays inside the drives root, as what is read does.
-    const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT)) != 0;
-    std::string local =
-        writes ? platform::ResolveWritePath(windowsPath) : platform::ResolvePath(windowsPath);
-    int fd = ::open(local.c_str(), flags | O_CLOEXEC, CreationMode(access));
-    if (fd < 0) RaiseErrno();
-    return fd;
+// Opens a path for writing (and creating, with O_CREAT): a Windows path only to a file inside
+// the drives root, through the descriptor of the folder checked, so that what is created,
+// written or cut never lies outside it, whatever links stand or are put on the way. A file
+// created owner-only stays so; any other takes the group's access in a folder shared by group.
+int OpenForWriting(const std::string& windowsPath, int flags, Access access = Access::kShared) {
+    return platform::OpenWritableFile(platform::ResolvePath(windowsPath), flags,
+                                      CreationMode(access), platform::IsWindowsPath(windowsPath),
+                                      access != Access::kOwnerOnly)
+        .file.Release();
 }
 
 // Opens for reading and writing, creating a missing file; a file we may only read is still
 // served for reading, as the printers and the table readers only read.
 int OpenReadWrite(const std::string& windowsPath, Access access = Access::kShared) {
     try {
-        return OpenPath(windowsPath, O_RDWR | O_CREAT, access);
+        return OpenForWriting(windowsPath, O_RDWR | O_CREAT, access);
     } catch (const RunError& e) {
         if (e.number() != platform::kErrPermissionDenied) throw;
-        return OpenPath(windowsPath, O_RDONLY);
+        return platform::OpenInput(windowsPath).Release();
     }
 }
 
@@ -264,7 +265,7 @@ bool RecordFiles::OpenSlot(Mode mode, const char* kind, Open&& open) {
 
 bool RecordFiles::OpenSequential() {
     return OpenSlot(Mode::kSequential, " file sequenziale", [](const std::string& path) {
-        return OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC);
+        return OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC);
     });
 }
 
@@ -295,6 +296,18 @@ bool RecordFiles::OpenBinaryInput() {
     });
 }
 
+bool RecordFiles::OpenBinaryInput(const Opener& open) {
+    return OpenSlot(Mode::kBinary, "  file binario",
+                    [&](const std::string&) { return open().Release(); });
+}
+
+bool RecordFiles::OpenRandomInput(const Opener& open) {
+    return OpenSlot(Mode::kRandom, " file ", [&](const std::string&) {
+        if (RecLen[FileNo] < 2) Raise(platform::kErrBadRecordLength);
+        return open().Release();
+    });
+}
+
 bool RecordFiles::OpenRandom(Access access) {
     const int slot = FileNo;
     const std::string path = PathOf(slot);
@@ -306,7 +319,7 @@ bool RecordFiles::OpenRandom(Access access) {
     bool ok = RunStep(
         [&] {
             if (!ValidSlot(slot)) Raise(platform::kErrBadFileNumber);
-            ::close(OpenPath(path, O_RDONLY));
+            platform::OpenInput(path);
         },
         message);
     if (!ValidSlot(slot)) return false;
@@ -328,7 +341,7 @@ bool RecordFiles::CreateEmptyFile(Access access) {
     return RunStep(
         [&] {
             if (!ValidSlot(slot)) Raise(platform::kErrBadFileNumber);
-            const int fd = OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC, access);
+            const int fd = OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC, access);
             try {
                 Restrict(fd, access);
             } catch (const RunError&) {

@@ -14,19 +14,23 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/file_replacement.h"
+#include "platform/input_file.h"
 
 namespace records {
 
 constexpr int kSlotCount = 11;
-// Who may read a file that an open creates: whoever the umask lets (kShared), or its owner only
-// (kOwnerOnly: created readable and writable by the owner alone, and an existing file restricted
-// so when it is opened, a failure to restrict it being reported as an open failure).
+// Who may read a file that an open creates: whoever the umask lets, and in a folder shared by
+// group that group (kShared), or its owner only (kOwnerOnly: created readable and writable by the
+// owner alone, and an existing file restricted so when it is opened, a failure to restrict it
+// being reported as an open failure). Every open keeps a Windows path inside the drives root,
+// through the folder it checked, whatever links stand or are put on the way.
 enum class Access { kShared, kOwnerOnly };  // slots 0-10; the slot number is also the file number
 constexpr int kFieldCount = 151;
 
@@ -66,6 +70,13 @@ class RecordFiles {
     // read their inputs: a missing file is not created, a FIFO or device is refused without
     // waiting, and a Windows path must lead to a regular file inside the drives root.
     bool OpenBinaryInput();
+    // OpenBinaryInput and, for a random file that is only read, OpenRandom, on a file that the
+    // caller opens itself through a folder it holds open (a conversion reads its sources through
+    // the folder of the tables it writes): open returns the file or throws RunError, which gives
+    // the open's message with the slot's path. Nothing is created.
+    using Opener = std::function<platform::InputFile()>;
+    bool OpenBinaryInput(const Opener& open);
+    bool OpenRandomInput(const Opener& open);
     // Closes the slot; probes the path for reading (a missing file gives the open message), then
     // opens it as a random file, creating an empty file when it is missing. A file that cannot be
     // restricted to its owner stays open, after its message.

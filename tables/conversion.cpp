@@ -1,7 +1,9 @@
 #include "tables/conversion.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -163,7 +165,10 @@ ConversionOutcome ConvertArchive(records::RecordFiles& files, const std::string&
     files.FileNo = kSourceSlot;
     files.FilePath[kSourceSlot] = source;
     files.RecLen[kSourceSlot] = static_cast<std::int16_t>(box.recLen);
-    if (!files.OpenBinary()) return ConversionOutcome::kFailed;
+    // The source lies beside its target: read through the folder the table is written to, the
+    // one its removal goes to later.
+    if (!files.OpenBinaryInput([&] { return writer->OpenBeside(box.source); }))
+        return ConversionOutcome::kFailed;
     // The copy ends with the source: a short file gives fewer records, never repeated ones.
     const std::int64_t length = files.Length(kSourceSlot);
     const std::int64_t inSource = (length + box.recLen - 1) / box.recLen;
@@ -184,17 +189,25 @@ ConversionOutcome ConvertArchive(records::RecordFiles& files, const std::string&
     }
     files.Close(kSourceSlot);
     if (!(ok && target.Commit())) return ConversionOutcome::kFailed;
-    // The source lies beside its target: removed through the same folder.
-    writer->RemoveBeside(box.source);
     return ConversionOutcome::kDone;
 }
 
 bool BuildSortedComuni(records::RecordFiles& files, const std::string& dataPath,
                        const ConversionTargets& targets) {
+    const std::string comuniPath = TabcomPath(dataPath, "comuni.dat");
+    const std::string sortedPath = TabcomPath(dataPath, kSortedComuni);
+    platform::FileReplacement* sortedWriter = targets.Of(sortedPath);
+    // The table just converted, read through the folder it was written to.
+    platform::FileReplacement* comuniWriter = targets.Of(comuniPath);
+    if (!comuniWriter) comuniWriter = sortedWriter;
+    if (!comuniWriter) return false;
     files.FileNo = kComuniSlot;
-    files.FilePath[kComuniSlot] = TabcomPath(dataPath, "comuni.dat");
+    files.FilePath[kComuniSlot] = comuniPath;
     files.RecLen[kComuniSlot] = kComuniRecLen;
-    files.OpenRandom();
+    if (!files.OpenRandomInput([&] { return comuniWriter->OpenBeside("comuni.dat"); })) {
+        files.CloseAll();
+        return false;
+    }
     std::vector<std::string> names(kComuniConverted + 1);
     std::vector<int> numbers(kComuniConverted + 1, 0);
     const int present = std::min(kComuniConverted, ComuneRecordCount(files.Length(kComuniSlot)));
@@ -207,8 +220,7 @@ bool BuildSortedComuni(records::RecordFiles& files, const std::string& dataPath,
         names[r] = text.size() > 10 ? text.substr(10, 24) : std::string{};
         numbers[r] = r;
     }
-    const std::string sortedPath = TabcomPath(dataPath, kSortedComuni);
-    PendingTable sorted(targets.Of(sortedPath), sortedPath, kComuniRecLen);
+    PendingTable sorted(sortedWriter, sortedPath, kComuniRecLen);
     bool ok = sorted.ok();
     int next = 0;
     for (int r : ShellSortByName(std::move(names), std::move(numbers))) {
@@ -222,6 +234,83 @@ bool BuildSortedComuni(records::RecordFiles& files, const std::string& dataPath,
     ok = ok && sorted.Commit();
     files.CloseAll();
     return ok;
+}
+
+std::vector<std::string> FilesMadeBy(const ConversionBox& box) {
+    if (!box.source) return {};
+    if (std::string_view(box.target) == "comuni.dat") return {box.target, kSortedComuni};
+    return {box.target};
+}
+
+bool BoxConversion::Wrote(const std::string& file) const {
+    return std::find(written.begin(), written.end(), file) != written.end();
+}
+
+BoxConversion ConvertBox(records::RecordFiles& files, const std::string& dataPath,
+                         const ConversionBox& box, const ConversionTargets& targets,
+                         const std::function<void(int)>& progress) {
+    const bool table =
+        ConvertArchive(files, dataPath, box, targets, progress) == ConversionOutcome::kDone;
+    BoxConversion done{&box, {}, {}};
+    for (const std::string& file : FilesMadeBy(box)) {
+        const bool written =
+            file == kSortedComuni ? table && BuildSortedComuni(files, dataPath, targets) : table;
+        (written ? done.written : done.notWritten).push_back(file);
+    }
+    return done;
+}
+
+namespace {
+
+// Whether every file of the box was written.
+bool Whole(const BoxConversion& b) {
+    return b.notWritten.empty();
+}
+
+std::string Listed(const std::vector<std::string>& items) {
+    std::string list;
+    for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
+    return list;
+}
+
+}  // namespace
+
+void RemoveConvertedSources(const std::vector<BoxConversion>& boxes, const std::string& dataPath,
+                            const ConversionTargets& targets) {
+    for (const BoxConversion& b : boxes) {
+        if (!b.box || !b.box->source || !Whole(b)) continue;
+        // A source that another box converted too goes only when that box wrote all its files.
+        const std::string_view source = b.box->source;
+        const bool everyFileWritten = std::all_of(boxes.begin(), boxes.end(), [&](const auto& o) {
+            return !o.box || !o.box->source || o.box->source != source || Whole(o);
+        });
+        if (!everyFileWritten) continue;
+        // Through the folder its table was written to, where it was read.
+        if (platform::FileReplacement* writer = targets.Of(TabcomPath(dataPath, b.box->target)))
+            writer->RemoveBeside(b.box->source);
+    }
+}
+
+std::string ConversionOutcomeText(const std::vector<BoxConversion>& boxes) {
+    std::vector<std::string> whole, none;
+    std::string text;
+    const auto line = [&](const std::string& l) { text += (text.empty() ? "" : "\n") + l; };
+    for (const BoxConversion& b : boxes)
+        if (Whole(b)) whole.push_back(b.box->caption);
+    if (whole.size() == boxes.size()) return kConversionDone;
+    if (!whole.empty()) line("Conversione effettuata per: " + Listed(whole));
+    for (const BoxConversion& b : boxes) {
+        if (Whole(b)) continue;
+        if (b.written.empty()) {
+            none.push_back(b.box->caption);
+            continue;
+        }
+        line(std::string("Conversione effettuata in parte per: ") + b.box->caption + " (scritto " +
+             Listed(b.written) + ", non scritto " + Listed(b.notWritten) + "; " + b.box->source +
+             " non \xE8 stato cancellato)");
+    }
+    if (!none.empty()) line("Conversione non effettuata per: " + Listed(none));
+    return text;
 }
 
 }  // namespace tables

@@ -96,7 +96,7 @@ void Conversione::Convert() {
                          platform::kYesNo | platform::kQuestion | platform::kDefaultButton2,
                          "Conversioni Dos/Windows") != platform::kYes)
         return;
-    std::vector<std::string> failed;
+    std::vector<BoxConversion> converted;
     {
         // Every table's lock first: giving up on a busy one changes nothing.
         ConversionTargets writers;
@@ -109,24 +109,18 @@ void Conversione::Convert() {
             const ConversionBox& box = kConversionBoxes[static_cast<std::size_t>(k - 1)];
             CARICAMENTO->setRange(1, std::max(1, box.records));
             CARICAMENTO->setValue(1);
-            const ConversionOutcome outcome =
-                ConvertArchive(session_.files, dataPath, box, writers,
-                               [this](int r) { CARICAMENTO->setValue(r); });
-            bool ok = outcome == ConversionOutcome::kDone;
+            BoxConversion done = ConvertBox(session_.files, dataPath, box, writers,
+                                            [this](int r) { CARICAMENTO->setValue(r); });
             // A form kept hidden still holds records of the table just replaced: it starts
             // afresh.
-            if (ok && box.form) session_.forms.Unload(box.form);
-            if (ok && k == 1) ok = BuildSortedComuni(session_.files, dataPath, writers);
-            if (!ok) failed.push_back(box.caption);
+            if (box.form && done.Wrote(box.target)) session_.forms.Unload(box.form);
+            converted.push_back(std::move(done));
         }
+        RemoveConvertedSources(converted, dataPath, writers);
     }
-    if (failed.empty()) {
-        platform::MsgBox("Conversione regolarmente effettuata", platform::kOkOnly);
-        return;
-    }
-    std::string list;
-    for (const std::string& f : failed) list += (list.empty() ? "" : ", ") + f;
-    platform::MsgBox("Conversione non effettuata per: " + list, platform::kOkOnly | platform::kExclamation);
+    const std::string text = ConversionOutcomeText(converted);
+    platform::MsgBox(text, text == kConversionDone ? platform::kOkOnly
+                                                   : platform::kOkOnly | platform::kExclamation);
 }
 
 void RegisterConversionForm(shell::FormRegistry& forms) {

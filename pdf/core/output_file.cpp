@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/leftovers.h"
 #include "platform/paths.h"
+#include "platform/new_file_mode.h"
 
 namespace dw {
 namespace {
@@ -124,13 +125,30 @@ void OutputFile::Create(const std::string& path, bool keepExisting) {
     // Documents of runs killed before they finished (kill -9, a power cut) stay behind under
     // their temporary names; the next document written into the folder removes them.
     platform::RemoveLeftoversOfEndedProcesses(folder, ".~dw", ".tmp");
+    // Created through the folder that the mode of a new file is decided by.
+    const int dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) throw CreateError(errno);
     int fd = -1;
-    std::string temp;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp = folder + "/" + TemporaryName();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw CreateError(errno);
+    std::string name;
+    try {
+        for (int attempt = 0; fd < 0; ++attempt) {
+            name = TemporaryName();
+            fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+            if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw CreateError(errno);
+        }
+        // A document in a folder shared by group is the group's to open and to replace.
+        platform::GiveNewFileMode(fd, dirFd);
+    } catch (...) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlinkat(dirFd, name.c_str(), 0);
+        }
+        ::close(dirFd);
+        throw;
     }
+    ::close(dirFd);
+    const std::string temp = folder + "/" + name;
     // Held until the file is closed: a document being written is never taken for a leftover,
     // whatever process number its name carries.
     ::flock(fd, LOCK_EX | LOCK_NB);

@@ -2,7 +2,8 @@
 // of them, and writers killed outright, on a file system with an atomic exchange and on one that
 // takes no rename flags; accounts of one office that share a table by group, whoever made its
 // lock file, and a new file that nobody opens who may not open the one it replaces; writers in
-// PID namespaces of their own, a lock file a writer may not open, and a folder it may not search.
+// PID namespaces of their own, a lock file a writer may not open, and a folder it may not search;
+// and the files an account creates in a folder shared by group.
 #include "platform/file_replacement.h"
 
 #include <fcntl.h>
@@ -28,8 +29,10 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/core/output_file.h"
 #include "platform/error.h"
 #include "platform/input_file.h"
+#include "platform/new_file_mode.h"
 #include "platform/settings.h"
 #include "tests/support/other_user.h"
 #include "tests/support/paused_child.h"
@@ -794,6 +797,126 @@ TEST_F(SharedFolderTest, AFolderAnAccountMayNotSearchIsDeniedNotOutside) {
     EXPECT_EQ(Names(outside), (std::vector<std::string>{"banca.dat"}));
     ::unsetenv("QORM_DRIVES");
     platform::Settings::Reload();
+}
+
+// The mode of a new file from the one its creation gave it: only a folder with the setgid bit and
+// the group's write adds the group's read and write, and only to a file of the folder's group.
+TEST(NewFileMode, TheGroupsReadAndWriteOnlyInAFolderSharedByGroup) {
+    const struct {
+        mode_t folder;
+        gid_t fileGroup;
+        mode_t created;
+        mode_t expected;
+    } cases[] = {
+        {S_IFDIR | 02775, 4100, 0640, 0660}, {S_IFDIR | 02775, 4100, 0600, 0660},
+        {S_IFDIR | 02775, 4100, 0644, 0664}, {S_IFDIR | 02770, 4100, 0664, 0664},
+        {S_IFDIR | 02775, 4101, 0640, 0640},  // not the folder's group
+        {S_IFDIR | 02755, 4100, 0640, 0640},  // the group may not write in the folder
+        {S_IFDIR | 0775, 4100, 0640, 0640},   // no setgid bit
+        {S_IFREG | 02775, 4100, 0640, 0640},  // no folder
+    };
+    for (const auto& c : cases) {
+        struct stat folder {};
+        folder.st_mode = c.folder;
+        folder.st_gid = 4100;
+        EXPECT_EQ(platform::NewFileMode(c.created, c.fileGroup, folder), c.expected)
+            << std::oct << c.folder << " " << c.created << " " << std::dec << c.fileGroup;
+    }
+}
+
+// Account A, with umasks that shut its group out, creates every kind of file the suite creates in
+// the office's folder: a writer's new target and its lock file, a file made when missing (the user
+// file's owner-only request too), a record file and a printed document. In a folder shared by
+// group each is the group's to read and write, others' access following the umask, and B, with
+// the usual umask, writes each one after A; elsewhere the umask alone decides. A record file
+// asked owner-only stays so, and a file that existed keeps its mode.
+TEST_F(SharedFolderTest, EveryFileAnAccountCreatesInAFolderSharedByGroupIsTheGroups) {
+    struct Made {
+        const char* name;
+        mode_t shared;     // its mode in a folder shared by group
+        mode_t elsewhere;  // in one that is not, with umask 027
+    };
+    const auto kinds = [](mode_t mask) {
+        const mode_t usual = 0666 & ~mask;
+        const mode_t group = (usual | 0660) & 0777;
+        return std::vector<Made>{
+            {"nuovo.dat", group, usual},     {".nuovo.dat.lock", group, usual},
+            {"vuoto.dat", group, usual},     {"privato.dat", 0660, 0600},
+            {"record.dat", group, usual},    {"soloio.dat", 0600, 0600},
+            {"documento.pdf", group, usual}, {"banca.dat", 0640, 0640},
+        };
+    };
+    const auto create = [](testsupport::PausedChild&) {
+        try {
+            platform::FileReplacement writer("nuovo.dat", 0666);
+            writer.Append("nuovo");
+            writer.Commit();
+            if (!platform::CreateMissingFile("vuoto.dat", 0666, platform::Confinement::kNone) ||
+                !platform::CreateMissingFile("privato.dat", S_IRUSR | S_IWUSR,
+                                             platform::Confinement::kNone))
+                return 1;
+            platform::OpenWritableFile("record.dat", O_RDWR | O_CREAT, 0666, false);
+            platform::OpenWritableFile("soloio.dat", O_RDWR | O_CREAT, 0600, false, false);
+            // An existing file, opened as a record file is, keeps its mode.
+            platform::OpenWritableFile("banca.dat", O_RDWR | O_CREAT, 0666, false);
+            dw::OutputFile document;
+            document.Create("documento.pdf");
+            document.Write("%PDF");
+            document.Commit();
+        } catch (const platform::RunError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    const auto writeEach = [](const std::vector<Made>& made) {
+        return [made](testsupport::PausedChild&) {
+            for (const Made& m : made) {
+                const int fd = ::open(m.name, O_WRONLY | O_CLOEXEC);
+                if (fd < 0) return 1;
+                ::close(fd);
+            }
+            return 0;
+        };
+    };
+    const struct {
+        const char* what;
+        mode_t folder;
+        mode_t mask;
+    } cases[] = {
+        {"shared by group, umask 027", 02775, 027},
+        {"shared by group, private umask 077", 02775, 077},
+        {"shared by group, the usual umask", 02770, 022},
+        {"setgid but not writable by the group", 02755, 027},
+        {"writable by the group without setgid", 0775, 027},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : Names(office_)) fs::remove(office_ + "/" + name);
+        std::ofstream(table_) << "old\n";
+        ASSERT_EQ(::chown(table_.c_str(), kA.uid, kOffice), 0);
+        ASSERT_EQ(::chmod(table_.c_str(), 0640), 0);
+        ASSERT_EQ(::chown(office_.c_str(), kA.uid, kOffice), 0);
+        ASSERT_EQ(::chmod(office_.c_str(), c.folder), 0);
+        ASSERT_EQ(As(kA, create, c.mask), "");
+        const bool shared = (c.folder & 02020) == 02020;
+        std::vector<Made> made = kinds(c.mask);
+        std::vector<Made> forTheGroup;
+        for (const Made& m : made) {
+            SCOPED_TRACE(m.name);
+            struct stat st {};
+            ASSERT_EQ(::stat((office_ + "/" + m.name).c_str(), &st), 0);
+            const mode_t expected = shared ? m.shared : m.elsewhere;
+            EXPECT_EQ(st.st_mode & 07777, expected) << std::oct << (st.st_mode & 07777);
+            EXPECT_EQ(st.st_uid, kA.uid);
+            if ((st.st_mode & S_IWGRP) != 0) forTheGroup.push_back(m);
+        }
+        if (shared) {
+            EXPECT_EQ(forTheGroup.size(), made.size() - 2);  // all but the owner-only and banca.dat
+            EXPECT_EQ(As(kB, writeEach(forTheGroup), 022), "");
+        } else {
+            EXPECT_TRUE(forTheGroup.empty());
+        }
+    }
 }
 
 }  // namespace

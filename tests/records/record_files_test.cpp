@@ -1,14 +1,17 @@
 #include "records/record_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "records/binary_record_file.h"
 #include "records_env.h"
+#include "tests/support/file_race.h"
 #include "tests/support/umask_setting.h"
 
 namespace {
@@ -381,6 +384,68 @@ TEST_F(RecordFilesTest, PrinterReadsTheDriveFileAndItsRecords) {
     EXPECT_EQ(files.ReadBuffer[6], std::string(300, '2'));
     EXPECT_EQ(Texts(), std::vector<std::string>{"Errore di lettura tipo  62 nel file binario "
                                                 "C:\\qorm\\dipm.tmp al record  3"});
+}
+
+// Another process turns the folder C:\qorm, over and over, between a link to the real folder and
+// one out of the drives root that holds files of the same names. In 200 rounds of every open of
+// the record procedures (random, binary and sequential files, a random file made when missing,
+// the creation of an empty file, the printers' read-only open), nothing outside is created,
+// opened, read or written, and whatever is read comes from the real folder.
+TEST_F(RecordFilesTest, UnderAFolderTurnedOutOfTheDrivesRootNothingOutsideIsTouched) {
+    const std::string outside = root_ + "/outside";
+    const std::string real = OnC("qorm-vera");
+    for (const auto& [folder, mark] : {std::pair{outside, "FUORI"}, std::pair{real, "DENTRO"}}) {
+        WriteBytes(folder + "/r.dat", records::RandomRecordBytes(mark, 10));
+        WriteBytes(folder + "/b.tmp", std::string(mark).substr(0, 5));
+    }
+    std::filesystem::create_directory_symlink(real, OnC("qorm"));
+    const auto read = [](const std::string& text) { return text == "DENTR" || text == "DENTRO"; };
+    testsupport::FolderWatch watch(outside);
+    int opened = 0;
+    {
+        testsupport::LinkTurner turner(OnC("qorm"), outside, real);
+        for (int round = 0; round < 200; ++round) {
+            SCOPED_TRACE(round);
+            Select(1, "C:\\qorm\\r.dat", 10);
+            if (files.OpenRandom()) {
+                ++opened;
+                files.RecNo = 1;
+                if (files.ReadRecord()) {
+                    EXPECT_PRED1(read, files.ReadBuffer[1]);
+                }
+            }
+            Select(2, "C:\\qorm\\nuovo.dat", 10);
+            files.OpenRandom();
+            Select(3, "C:\\qorm\\b.tmp", 5);
+            files.BinRecNo = 1;
+            if (files.OpenBinary() && files.ReadBinaryRecord()) {
+                EXPECT_PRED1(read, files.ReadBuffer[3]);
+            }
+            Select(4, "C:\\qorm\\s.txt");
+            files.WriteBuffer[4] = "riga";
+            if (files.OpenSequential()) files.WriteSequential();
+            Select(5, "C:\\qorm\\vuoto.dat", 10);
+            files.CreateEmptyFile();
+            {
+                records::BinaryRecordFile input(files, 6, "C:\\qorm\\b.tmp", 5);
+                if (auto rec = input.Read(1)) {
+                    EXPECT_PRED1(read, *rec);
+                }
+            }
+            files.CloseAll();
+            for (const char* made : {"nuovo.dat", "s.txt", "vuoto.dat"})
+                std::filesystem::remove(real + "/" + made);
+            messages_->shown.clear();
+        }
+        EXPECT_TRUE(turner.Stop());
+    }
+    EXPECT_EQ(watch.Touched(), std::set<std::string>{});
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(outside))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"b.tmp", "r.dat"}));
+    std::cerr << opened << " of 200 random opens went through\n";
 }
 
 TEST(MessageNumber, LeadingBlankUnlessNegative) {

@@ -1,17 +1,20 @@
 // Two processes racing over one file: a rewriter that cuts a file and writes it again in place,
-// or a renamer that replaces it whole by a rename, over and over; and the code under test run in
-// a child of its own, so that a signal kills the child and is reported instead of ending the test
-// program.
+// or a renamer that replaces it whole by a rename, over and over; a link that a process turns
+// from one folder to another over and over, and a watch on what is done to the files of a folder;
+// and the code under test run in a child of its own, so that a signal kills the child and is
+// reported instead of ending the test program.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -89,6 +92,52 @@ class Renamer : public RepeatingChild {
               if (!whole) return 3;
               return ::rename(beside.c_str(), path.c_str()) == 0 ? 0 : 4;
           }) {}
+};
+
+// A process that turns the link at `path` to `first`, then to `second`, and so on, each time by
+// renaming a new link over it (the name always holds one of the two).
+class LinkTurner : public RepeatingChild {
+  public:
+    LinkTurner(const std::string& path, const std::string& first, const std::string& second)
+        : RepeatingChild(0, [&path, &first, &second, beside = path + ".turn", n = 0]() mutable {
+              const std::string& to = n++ % 2 == 0 ? first : second;
+              ::unlink(beside.c_str());
+              if (::symlink(to.c_str(), beside.c_str()) != 0) return 2;
+              return ::rename(beside.c_str(), path.c_str()) == 0 ? 0 : 3;
+          }) {}
+};
+
+// What is done to the files of a folder (not to the folder itself), as the kernel reports it:
+// the names of those created, opened, read, written, changed or removed since the watch began.
+class FolderWatch {
+  public:
+    explicit FolderWatch(const std::string& folder)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(),
+                                           IN_CREATE | IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB |
+                                               IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0)
+            throw std::runtime_error("inotify");
+    }
+    ~FolderWatch() { ::close(fd_); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    std::set<std::string> Touched() {
+        alignas(inotify_event) char events[4096];
+        ssize_t n;
+        while ((n = ::read(fd_, events, sizeof events)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                if (e->len > 0) touched_.insert(e->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return touched_;
+    }
+
+  private:
+    int fd_;
+    std::set<std::string> touched_;
 };
 
 // Runs `body` (returning an exit status) in a child process and says how the child ended: ""

@@ -11,6 +11,7 @@
 #include "tables/comuni_forms.h"
 #include "tables/conversion_form.h"
 #include "tables_env.h"
+#include "tests/support/file_race.h"
 
 namespace {
 
@@ -76,6 +77,10 @@ class ConversionTest : public TablesEnv {
             t[name] = ReadBytes(e.path().string());
         }
         return t;
+    }
+
+    static std::string TabcomPath(const std::string& name) {
+        return tables::TabcomPath("D:\\DATI", name);
     }
 
     QPointer<tables::Conversione> form_;
@@ -356,6 +361,123 @@ TEST_F(ConversionTest, WritesStayInsideTheDrivesRoot) {
         fs::remove(Table("tabcom"));
         fs::rename(Table("tabcom-vera"), Table("tabcom"));
     }
+}
+
+// The municipalities' sorted index cannot be written (a folder stands at its name): their table
+// is converted, the banks too, the concessions' source is missing. The box names each outcome,
+// and the municipalities' source stays for a second run, which, with the index writable again,
+// converts them whole and only then deletes it.
+TEST_F(ConversionTest, AConversionThatFailsPartWayNamesWhatItWroteAndKeepsTheSource) {
+    WriteSource("comuni.tmp", 200, 3, ComuneSource);
+    WriteSource("banca.tmp", 128, 2);
+    fs::create_directories(Table("tabcom/comuni.srt/keep"));
+    tables::Conversione* f = ShowForm();
+    for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k <= 3);
+    messages_->answers = {platform::kYes};
+    f->Command1->click();
+    EXPECT_THAT(Texts(),
+                ::testing::ElementsAre(
+                    ::testing::StartsWith("Gli archivi seguenti"),
+                    "Errore tipo  75 nella creazione del file D:\\DATI\\tabcom\\comuni.srt",
+                    "Archivio da convertire non trovato: d:\\dati\\tabcom\\conces.tmp",
+                    "Conversione effettuata per: Banche\n"
+                    "Conversione effettuata in parte per: Comuni d'Italia (scritto comuni.dat, non "
+                    "scritto comuni.srt; comuni.tmp non \xE8 stato cancellato)\n"
+                    "Conversione non effettuata per: Concessionari"));
+    EXPECT_EQ(messages_->shown.back().icon(), platform::kExclamation);
+    EXPECT_EQ(fs::file_size(Table("tabcom/comuni.dat")), 3u * 200);
+    EXPECT_TRUE(fs::exists(Table("tabcom/comuni.tmp")));
+    EXPECT_EQ(RecordText(Table("tabcom/banca.dat"), 128, 2).substr(0, 12), "$banca.tmp 2");
+    EXPECT_FALSE(fs::exists(Table("tabcom/banca.tmp")));
+
+    fs::remove_all(Table("tabcom/comuni.srt"));
+    for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k == 1);
+    messages_->shown.clear();
+    messages_->answers = {platform::kYes};
+    f->Command1->click();
+    EXPECT_EQ(messages_->shown.back().text, "Conversione regolarmente effettuata");
+    EXPECT_FALSE(fs::exists(Table("tabcom/comuni.tmp")));
+    EXPECT_EQ(fs::file_size(Table("tabcom/comuni.srt")), 3u * 200);
+}
+
+// Both union boxes convert the one source they share; it goes once both have written their table.
+TEST_F(ConversionTest, BoxesThatShareASourceBothConvertItBeforeItIsDeleted) {
+    WriteSource("sindac1.tmp", 256, 4);
+    tables::Conversione* f = ShowForm();
+    for (int k = 1; k <= 10; ++k) f->Opzioni[k]->setChecked(k == 8 || k == 9);
+    messages_->answers = {platform::kYes};
+    f->Command1->click();
+    EXPECT_EQ(messages_->shown.back().text, "Conversione regolarmente effettuata");
+    EXPECT_EQ(fs::file_size(Table("tabcom/sindac.dat")), 4u * 256);
+    EXPECT_FALSE(fs::exists(Table("tabcom/sindac1.tmp")));
+}
+
+// Another process turns the tables' folder, over and over, between a link to the real folder and
+// one out of the drives root, where a municipalities' and a banks' source lie. In 200
+// conversions of the two, nothing outside is created, opened, read or written, and no table or
+// index ever holds a record of the sources outside; a source is deleted only where its tables
+// were written.
+TEST_F(ConversionTest, UnderAFolderTurnedOutOfTheDrivesRootNothingOutsideIsTouched) {
+    const std::string outside = root_ + "/outside";
+    const std::string real = Table("tabcom-vera");
+    fs::create_directories(outside);
+    fs::rename(Table("tabcom"), real);
+    fs::create_directory_symlink(real, Table("tabcom"));
+    const auto source = [](const std::string& mark, int recLen, int count) {
+        std::string bytes;
+        for (int r = 1; r <= count; ++r) {
+            tables::ComuneFields fields;
+            fields[1] = "A001";
+            fields[3] = mark + " " + std::to_string(r);
+            std::string rec = recLen == 200 ? tables::JoinComune(fields) : "$" + fields[3];
+            rec.resize(static_cast<std::size_t>(recLen), ' ');
+            bytes += rec;
+        }
+        return bytes;
+    };
+    std::ofstream(outside + "/comuni.tmp", std::ios::binary) << source("FUORI", 200, 5);
+    std::ofstream(outside + "/banca.tmp", std::ios::binary) << source("FUORI", 128, 5);
+    testsupport::FolderWatch watch(outside);
+    const std::vector<std::string> targets = {TabcomPath("comuni.dat"), TabcomPath("comuni.srt"),
+                                              TabcomPath("banca.dat")};
+    int converted = 0;
+    {
+        testsupport::LinkTurner turner(Table("tabcom"), outside, real);
+        for (int round = 0; round < 200; ++round) {
+            for (const char* name : {"comuni.tmp", "banca.tmp"})
+                if (!fs::exists(real + "/" + name))
+                    std::ofstream(real + "/" + name, std::ios::binary)
+                        << source("DENTRO", name[0] == 'c' ? 200 : 128, 5);
+            messages_->shown.clear();
+            std::vector<tables::BoxConversion> done;
+            {
+                tables::ConversionTargets writers;
+                ASSERT_TRUE(writers.Take(targets));
+                for (const int box : {0, 2}) {
+                    done.push_back(tables::ConvertBox(session_->files, "D:\\DATI",
+                                                      tables::kConversionBoxes[box], writers));
+                    converted += done.back().notWritten.empty();
+                }
+                tables::RemoveConvertedSources(done, "D:\\DATI", writers);
+            }
+            for (const tables::BoxConversion& c : done)
+                EXPECT_EQ(fs::exists(real + "/" + c.box->source), !c.notWritten.empty())
+                    << round << " " << c.box->source;
+        }
+        EXPECT_TRUE(turner.Stop());
+    }
+    EXPECT_EQ(watch.Touched(), std::set<std::string>{});
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(outside)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"banca.tmp", "comuni.tmp"}));
+    for (const char* table : {"comuni.dat", "comuni.srt", "banca.dat"}) {
+        const std::string bytes = ReadBytes(real + "/" + table);
+        EXPECT_EQ(bytes.find("FUORI"), std::string::npos) << table;
+    }
+    // Which rounds met the link turned out is the scheduler's business; the test asks nothing of
+    // it, but says how many conversions went through.
+    std::cerr << converted << " of 400 conversions done\n";
 }
 
 TEST(ShellSortTest, OrdersByNameAndKeepsEmptyEntriesFirst) {

@@ -1,12 +1,14 @@
 // What a save does to the permissions of the file it replaces, for every writer that replaces a
 // whole file (a table record, the user file, c:\disco.ute, a conversion's target): a file that
 // this process may not write is refused in the box of its open and left alone; a replaced file
-// keeps its mode, owner and group.
+// keeps its mode, owner and group. And the mode of the files the desktop creates in the folders
+// of an office shared by group.
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "records/users.h"
+#include "shell/session.h"
 #include "tables/conversion.h"
 #include "tables/table_file.h"
 #include "tables_env.h"
@@ -108,8 +110,10 @@ TEST_F(SavedFileModes, AReadOnlyFileIsRefusedAndAReplacedFileKeepsItsModeOwnerAn
          [&] {
              tables::ConversionTargets targets;
              ASSERT_TRUE(targets.Take({kBanks}));
-             tables::ConvertArchive(session_->files, "D:\\DATI", tables::kConversionBoxes[2],
-                                    targets);
+             tables::RemoveConvertedSources(
+                 {tables::ConvertBox(session_->files, "D:\\DATI", tables::kConversionBoxes[2],
+                                     targets)},
+                 "D:\\DATI", targets);
          },
          {"Errore tipo  70 nella creazione del file D:\\DATI\\tabcom\\banca.dat"}, false,
          true},
@@ -269,6 +273,93 @@ TEST_F(SavedFileModes, AccountsOfOneGroupSaveATableInTurn) {
         ASSERT_EQ(::stat(banks.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0664u) << std::oct << (st.st_mode & 07777);
         EXPECT_EQ(st.st_gid, kOffice);
+    }
+}
+
+// The office's folders are shared by group (2775). Account A, whose umask shuts its group out
+// (027), is the first to convert the municipalities, to make a new table by saving its first
+// record and another by opening it, to write c:\disco.ute and to open the year file; then B, with
+// the usual umask, does all of it again, and A once more. Nobody is refused: every file A made,
+// lock files too, is the group's to read and write, others getting nothing as A's umask says, and
+// keeps that mode through the others' saves.
+TEST_F(SavedFileModes, WhatOneAccountOfTheGroupCreatesTheOthersWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run desktops as the office's accounts";
+    constexpr gid_t kOffice = 4100;
+    for (const std::string& dir : {root_, root_ + "/drives", Local("d")})
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    for (const std::string& dir :
+         {Local("c"), Local("c/wqorm"), Local("d/dati"), Table("tabcom")}) {
+        ASSERT_EQ(::chown(dir.c_str(), 0, kOffice), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), 02775), 0);
+    }
+    struct Account {
+        uid_t uid;
+        mode_t mask;
+    };
+    const Account accounts[] = {{4101, 027}, {4102, 022}, {4101, 027}};
+    for (const Account& who : accounts) {
+        SCOPED_TRACE("account " + std::to_string(who.uid));
+        std::string comuni;
+        for (int r = 1; r <= 3; ++r) comuni += Pad("$" + std::to_string(r) + "   A001", 200);
+        std::ofstream(Table("tabcom/comuni.tmp"), std::ios::binary) << comuni;
+        const auto asAccount = [&] {
+            bool ok = testsupport::BecomeWhoCanStillReachTheTestFolder(who.uid, who.uid, {kOffice});
+            ::umask(who.mask);
+            messages_->shown.clear();
+            records::RecordFiles& files = session_->files;
+            {
+                tables::ConversionTargets targets;
+                const std::string dat = tables::TabcomPath("D:\\DATI", "comuni.dat");
+                const std::string srt = tables::TabcomPath("D:\\DATI", tables::kSortedComuni);
+                ok = ok && targets.Take({dat, srt});
+                const tables::BoxConversion done =
+                    tables::ConvertBox(files, "D:\\DATI", tables::kConversionBoxes[0], targets);
+                ok = ok && done.notWritten.empty();
+                tables::RemoveConvertedSources({done}, "D:\\DATI", targets);
+            }
+            const auto loaded =
+                tables::RecordBytesOf(ReadBytes(Table("tabcom/banca.dat")), kBankRecLen, 1);
+            ok = ok && tables::SaveRecordIfUnchanged(kBanks, kBankRecLen, 1, loaded,
+                                                     "$BANCA " + std::to_string(who.uid))
+                               .outcome == tables::RecordSaveOutcome::kSaved;
+            files.FileNo = 1;
+            files.FilePath[1] = "D:\\DATI\\tabcom\\sinps.dat";
+            files.RecLen[1] = 128;
+            files.OpenRandom();
+            ok = ok && files.IsOpen(1);
+            files.RecNo = 1;
+            files.WriteBuffer[1] = "$SEDE " + std::to_string(who.uid);
+            ok = ok && files.WriteRecord();
+            files.Close(1);
+            shell::WriteDataDriveFile(files, "D:");
+            shell::OpenOrCreate(files, "\\WQORM\\anno1.dat", 10);
+            files.WriteBuffer[10] = "2026";
+            ok = ok && files.WriteRecord();
+            files.CloseAll();
+            // Only the first open of sinps.dat, which makes it, says that it was missing.
+            const std::vector<std::string> expected =
+                &who == &accounts[0]
+                    ? std::vector<std::string>{"Errore tipo  53 nell'apertura del file "
+                                               "D:\\DATI\\tabcom\\sinps.dat"}
+                    : std::vector<std::string>{};
+            for (const auto& t : Texts()) std::cerr << t << "\n";
+            std::exit(ok && Texts() == expected ? 0 : 1);
+        };
+        EXPECT_EXIT(asAccount(), ::testing::ExitedWithCode(0), "");
+        EXPECT_FALSE(std::filesystem::exists(Table("tabcom/comuni.tmp")));
+        EXPECT_EQ(RecordText(Table("tabcom/banca.dat"), kBankRecLen, 1),
+                  "$BANCA " + std::to_string(who.uid));
+        for (const std::string& made :
+             {Table("tabcom/comuni.dat"), Table("tabcom/comuni.srt"), Table("tabcom/banca.dat"),
+              Table("tabcom/sinps.dat"), Table("tabcom/.comuni.dat.lock"),
+              Table("tabcom/.comuni.srt.lock"), Table("tabcom/.banca.dat.lock"),
+              Local("c/disco.ute"), Local("c/.disco.ute.lock"), Local("c/wqorm/anno1.dat")}) {
+            SCOPED_TRACE(made);
+            struct stat st {};
+            ASSERT_EQ(::stat(made.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0660u) << std::oct << (st.st_mode & 07777);
+            EXPECT_EQ(st.st_gid, kOffice);
+        }
     }
 }
 
