@@ -615,6 +615,72 @@ TEST(ObjectStreams, ARootCountIsNotTakenWhereItsNodesCannotBeCountedInOneReading
     }
 }
 
+// Nine pages and then a node of two pages under the root, each kid in an object stream of its
+// own that decodes to 10 MiB, so that the kids told in one reading are pages; the root counts
+// ten, as many as its kids. The count is taken, and the walk, finding that the last kid is a node
+// that holds more than the count leaves room for, ends there: the pages before it answer, and
+// the node's page within the count is refused with an error that names the node.
+TEST(ObjectStreams, ARootKidTakenForAPageThatIsANodeMustFitTheRootsCount) {
+    const testsupport::TempDir dir("objstm-late-node");
+    PdfBuilder b;
+    std::vector<XrefRow> rows;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2,
+          "<< /Type /Pages /Kids [100 0 R 101 0 R 102 0 R 103 0 R 104 0 R 105 0 R 106 0 R "
+          "107 0 R 108 0 R 10 0 R] /Count 10 >>");
+    for (int s = 0; s < 10; ++s) {
+        std::vector<std::pair<int, std::string>> objects;
+        if (s < 9) {
+            objects.push_back({100 + s, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
+                                            std::to_string(100 + s) + " 100] >>"});
+        } else {
+            objects.push_back({10,
+                               "<< /Type /Pages /Parent 2 0 R /Kids [200 0 R 201 0 R] "
+                               "/Count 2 >>"});
+            for (const int n : {200, 201})
+                objects.push_back({n, "<< /Type /Page /Parent 10 0 R /MediaBox [0 0 300 100] >>"});
+        }
+        std::string header, body;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            rows.push_back({objects[i].first, 2, 5000 + s, static_cast<std::int64_t>(i)});
+            header += std::to_string(objects[i].first) + " " + std::to_string(body.size()) + " ";
+            body += objects[i].second + "\n";
+        }
+        b.Stream(5000 + s,
+                 "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " +
+                     std::to_string(header.size()) + " /Filter /FlateDecode",
+                 HeadThenMebibytes(header + body, 10));
+    }
+    for (const auto& [n, at] : b.at) rows.push_back({n, 1, at, 0});
+    b.StartXref(b.XrefStream(9000, rows, "/Size 9001 /Root 1 0 R"));
+    const std::string src = Write(dir, "late-node.pdf", b.bytes);
+
+    StreamDocwright d;
+    ASSERT_EQ(d.GetInfo(src), 10) << d.ErrDescription();
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    ASSERT_GT(std::int64_t{10} * (10 << 20), d.Current()->OpeningDecodeBound());
+    std::string fault;
+    for (int reading = 0; reading < 4 && fault.empty(); ++reading) {
+        try {
+            float w = 0;
+            d.GetInfoPage(src, 10, w);
+            ADD_FAILURE() << "page 10 answered";
+            break;
+        } catch (const platform::RunError& e) {
+            if (e.description().find("in one reading") == std::string::npos)
+                fault = e.description();
+        }
+    }
+    EXPECT_EQ(fault,
+              "Invalid data: the page tree's root counts 10 pages, and its kid 10 holds more "
+              "than that leaves room for");
+    for (int p = 1; p <= 9; ++p) {
+        float w = 0;
+        ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
+        EXPECT_EQ(w, 99 + p);
+    }
+}
+
 // A PDF/A file whose root lists its 100 pages in streams that decode to more than one reading
 // allows, its catalogue, its metadata's /Length and its output intent each in an object stream
 // of its own: the page tree spends the reading's allowance before the mark is read, yet the
