@@ -31,38 +31,51 @@ std::string Pair(int v) {
     return std::to_string(v) + " " + std::to_string(v) + " ";
 }
 
-// Run-length data into rows of `stride` bytes: RLE8 writes bytes, RLE4 writes 4-bit values.
-// Writes beyond the picture are dropped; data that ends early leaves zeros. A delta escape moves
-// the output right and up (rows run bottom up) over pixels that stay 0. An absolute run that
-// reads past the end of the data sets cutShort.
+// Run-length data into rows of `stride` bytes: RLE8 writes bytes, RLE4 writes 4-bit values, the
+// picture `width` values wide. A delta escape moves the output right and up (rows run bottom up)
+// over pixels that stay 0, and an end of bitmap leaves the rest 0. Data that the picture cannot
+// take as they say set cutShort, as pixel data cut short do, and what they lack stays 0: data
+// that end inside a record, or before the picture's last pixel without an end of bitmap, and a
+// run or a delta that passes the end of the picture (what lies beyond it is dropped).
 std::string DecodeRunLength(const Reader& in, std::uint64_t p, std::uint64_t stride,
-                            std::uint64_t rows, bool four, bool& cutShort) {
+                            std::uint64_t rows, std::uint64_t width, bool four, bool& cutShort) {
     std::string out(static_cast<std::size_t>(stride * rows), '\0');
     const std::uint64_t perRow = four ? stride * 2 : stride;  // values a row
     const std::uint64_t total = perRow * rows;
     std::uint64_t pos = 0;  // in values
     const auto put = [&](std::uint8_t v) {
-        if (pos < total) {
-            if (!four)
-                out[static_cast<std::size_t>(pos)] = static_cast<char>(v);
-            else if (pos % 2 == 0)
-                out[static_cast<std::size_t>(pos / 2)] = static_cast<char>(v << 4);
-            else
-                out[static_cast<std::size_t>(pos / 2)] |= static_cast<char>(v & 0x0F);
+        if (pos >= total) {
+            cutShort = true;
+        } else if (!four) {
+            out[static_cast<std::size_t>(pos)] = static_cast<char>(v);
+        } else if (pos % 2 == 0) {
+            out[static_cast<std::size_t>(pos / 2)] = static_cast<char>(v << 4);
+        } else {
+            out[static_cast<std::size_t>(pos / 2)] |= static_cast<char>(v & 0x0F);
         }
         ++pos;
     };
-    while (p + 1 < in.Size() && pos < total) {
+    bool ended = false;
+    while (pos < total && p < in.Size()) {
+        if (p + 1 >= in.Size()) {
+            cutShort = true;
+            break;
+        }
         const std::uint8_t n = in.At(p), b = in.At(p + 1);
         p += 2;
         if (n > 0) {
             for (int k = 0; k < n; ++k) put(four ? (k % 2 ? b & 0x0F : b >> 4) : b);
         } else if (b == 0 || b == 1) {
             if (pos % perRow != 0) pos += perRow - pos % perRow;
-            if (b == 1) break;
+            if (b == 1) {
+                ended = true;
+                break;
+            }
         } else if (b == 2) {
+            if (p + 2 > in.Size()) cutShort = true;
             pos += in.At(p) + std::uint64_t{in.At(p + 1)} * perRow;
             p += 2;
+            if (pos > total) cutShort = true;
         } else {
             const std::uint64_t bytes = four ? (b + 1) / 2 : b;
             if (p + bytes > in.Size()) cutShort = true;
@@ -73,6 +86,8 @@ std::string DecodeRunLength(const Reader& in, std::uint64_t p, std::uint64_t str
             p += bytes + (bytes % 2);
         }
     }
+    // The last row needs its pixels, not its padding.
+    if (!ended && pos < total - perRow + width) cutShort = true;
     return out;
 }
 
@@ -151,7 +166,7 @@ RasterImage ReadBmp(std::string_view bytes, const ColorKey* key) {
     }
     std::string unpacked;
     if (compression == 1 || compression == 2)
-        unpacked = DecodeRunLength(in, start, stride, h, compression == 2, img.CutShort);
+        unpacked = DecodeRunLength(in, start, stride, h, w, compression == 2, img.CutShort);
     // Row y of the pixel data: pixel data cut short reads as what is there, then zeros.
     std::string scratch;
     const auto rowAt = [&](std::uint64_t y) -> const char* {

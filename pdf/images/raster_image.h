@@ -51,8 +51,9 @@ struct RasterImage {
     // Contents of a colour-key /Mask array and of a /Decode array, or empty.
     std::string Mask;
     std::string Decode;
-    // The data ended before the picture did: what is missing reads as zeros, the image is still
-    // written, and the short read is recorded as the caller's error.
+    // The data ended before the picture did, or run-length data passed its end: what is missing
+    // reads as zeros, the image is still written, and the failed read is recorded as the
+    // caller's error.
     bool CutShort = false;
 };
 

@@ -69,12 +69,13 @@ RasterImage ReadTga(std::string_view bytes) {
             store(i);
         }
     } else {
-        // A packet may run across rows; the part of its last packet beyond the picture is
-        // dropped, never stored.
+        // A packet may run across rows, but not past the picture: data that do are damaged,
+        // and refused as data cut short are.
         for (std::int64_t i = 0; i < pixels;) {
             if (p >= size) RefusePicture("pixel data cut short");
             const int header = at(static_cast<std::size_t>(p++));
-            const std::int64_t count = std::min<std::int64_t>((header & 0x7F) + 1, pixels - i);
+            const std::int64_t count = (header & 0x7F) + 1;
+            if (count > pixels - i) RefusePicture("run-length packet past the end of the picture");
             if (header & 0x80) {
                 readPixel();
                 for (std::int64_t k = 0; k < count; ++k) store(i++);

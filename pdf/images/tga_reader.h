@@ -10,7 +10,8 @@ namespace dw {
 
 // A fully transparent pixel of a 32-bit file with 8 alpha bits makes its colour the key (the
 // last such pixel wins). Throws RunError (invalid picture) for other image types and depths,
-// other alpha widths, a zero or too large size, and pixel data cut short.
+// other alpha widths, a zero or too large size, pixel data cut short, and a run-length packet
+// that passes the end of the picture.
 RasterImage ReadTga(std::string_view bytes);
 
 }  // namespace dw

@@ -304,7 +304,12 @@ namespace {
 std::int64_t NodeCount(const std::string& nodeText) {
     ParseCursor cur(nodeText);
     if (!cur.FindKey("Count", 1)) return -1;
-    const std::string v = cur.ReadValue();
+    std::string v;
+    try {
+        v = cur.ReadValue();
+    } catch (const platform::RunError&) {
+        return -1;  // a number that no Long holds, or no number: the tree is counted instead
+    }
     if (v.empty() || v.size() > 9 || !std::all_of(v.begin(), v.end(), IsDigit)) return -1;
     return std::stoll(v);
 }
@@ -334,11 +339,20 @@ std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids,
     } catch (const platform::RunError&) {
         if (!decodeSpent_) throw;
         // The kids' streams decode to more than one reading allows, so their counts are not
-        // known; the kids themselves are, and there are no fewer pages than them. A count at
-        // least that is taken as the root gives it, and the walk tells the kids left reading by
-        // reading, refusing a page the tree does not hold when it is asked for. A count below
-        // them would hide pages the tree holds: the kids are counted instead, and the root's
-        // count is the file's fault.
+        // all known. A node among the kids told holds pages that no number known now bounds:
+        // any count taken could hide pages the tree holds, so the file is refused.
+        if (std::any_of(kids.Kids.begin(), kids.Kids.end(),
+                        [](const PageKid& kid) { return kid.Role == KidRole::Node; }))
+            Invalid("the page tree's root counts " + std::to_string(count) +
+                    " pages, and its kids' own counts take more decoding than one reading "
+                    "allows");
+        // Kids told so far are pages: so are the rest taken to be, and there are no fewer
+        // pages than them. A count at least that is taken as the root gives it, and the walk
+        // tells the kids left reading by reading, refusing a page the tree does not hold when it
+        // is asked for, and a node among them that holds more than the count leaves room for. A
+        // count below the kids would hide pages the tree holds: the kids are counted instead,
+        // and the root's count is the file's fault.
+        walk_.CountUnchecked = true;
         const auto listed = static_cast<std::int64_t>(kids.Kids.size());
         if (count >= listed) return count;
         shortCount =
@@ -473,6 +487,17 @@ void SourceDocument::WalkOn(std::size_t wanted) {
             bool read = true;
             if (kid.Role == KidRole::Unknown) {
                 kid.Role = ClassifyKid(kid, level.Kids, text);
+                // A kid of the root taken for a page when the root was counted.
+                if (depth == 0 && w.CountUnchecked && kid.Role == KidRole::Node &&
+                    ParseCursor(text).FindKey("Kids", 1)) {
+                    const std::int64_t own = NodeCount(text);
+                    const auto later = static_cast<std::int64_t>(level.Kids.Kids.size() - at - 1);
+                    if (own < 0 ||
+                        static_cast<std::int64_t>(SourcePages.size()) + own + later > pageCount_)
+                        Invalid("the page tree's root counts " + std::to_string(pageCount_) +
+                                " pages, and its kid " + std::to_string(kid.Object) +
+                                " holds more than that leaves room for");
+                }
             } else if (kid.Role == KidRole::Node) {
                 // Told apart when the root was counted: a node that cannot be read now is a page
                 // that fails when it is asked for, as ClassifyKid has it.

@@ -134,9 +134,10 @@ class SourceDocument {
     // root's /Count where its kids' own counts add up to it (RootCount), else what a walk of the
     // whole tree finds. A fault that ends the walk after a page was found is thrown with the pages
     // found kept; with none found, or once a budget ran out, there are no pages. Where the root's
-    // kids take more decoding than one reading allows, the count is the root's, or the number of
-    // kids when the root counts fewer, which is then thrown with that count kept. A count beyond
-    // kMaxPages is cut to it, and the overflow thrown.
+    // kids take more decoding than one reading allows, a node among those told refuses the
+    // file; else the count is the root's, or the number of kids when the root counts fewer,
+    // which is then thrown with that count kept. A count beyond kMaxPages is cut to it, and the
+    // overflow thrown.
     void ReadCatalogue(std::int32_t root);
     // IsPdfA, from the catalogue's metadata and output intents. Read on a decoding allowance of
     // its own (MarkDecodeBound), whatever the page tree read before it left of the reading's.
@@ -272,8 +273,9 @@ class SourceDocument {
     std::int64_t CountKids(NodeKids& kids);
     // The root's /Count where its kids' own counts add up to it (`rest` its text without its
     // kids, `kids` its kids, told apart on the way), else -1. Where telling the kids apart takes
-    // more decoding than one reading allows: the count as it stands, but never fewer than the
-    // kids listed, with `shortCount` set to the error of a count below them.
+    // more decoding than one reading allows: invalid data where a kid told is a node, else the
+    // count as it stands, but never fewer than the kids listed, with `shortCount` set to the
+    // error of a count below them.
     std::int64_t RootCount(const std::string& rest, NodeKids& kids,
                            std::optional<platform::RunError>& shortCount);
     // A new walk from node `node`, no page found and none counted.

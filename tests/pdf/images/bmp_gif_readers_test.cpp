@@ -113,21 +113,70 @@ TEST(BmpReader, RunLengthRunsEscapesAndDeltas) {
          Bytes({1, 2, 3, 9})},
         {"RLE8 delta moves right and up", 4, 2, 8, 1, Bytes({1, 7, 0, 2, 2, 1, 1, 8, 0, 1}),
          Bytes({7, 0, 0, 0, 0, 0, 0, 8})},
-        {"RLE8 delta out of the picture", 4, 1, 8, 1, Bytes({1, 7, 0, 2, 5, 5, 1, 8}),
-         Bytes({7, 0, 0, 0})},
         {"RLE4 delta moves right and up", 4, 2, 4, 2, Bytes({1, 0x70, 0, 2, 2, 1, 1, 0x80, 0, 1}),
          Bytes({0x70, 0, 0, 0x08})},
-        {"RLE8 runs never leave the picture", 2, 1, 8, 1, Bytes({255, 6, 0, 255, 1, 2}),
-         Bytes({6, 6})},
         {"RLE4 run", 5, 1, 4, 2, Bytes({5, 0x12, 0, 1}), Bytes({0x12, 0x12, 0x10})},
         {"RLE4 absolute run", 3, 1, 4, 2, Bytes({0, 3, 0x34, 0x50, 0, 1}), Bytes({0x34, 0x50})},
-        {"data ends early", 4, 2, 8, 1, Bytes({2, 9}), Bytes({9, 9, 0, 0, 0, 0, 0, 0})},
+        {"RLE8 end of bitmap before the last row", 4, 3, 8, 1, Bytes({4, 5, 0, 1}),
+         Bytes({5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"RLE8 delta to the end of the picture", 4, 2, 8, 1, Bytes({4, 1, 0, 2, 0, 1}),
+         Bytes({1, 1, 1, 1, 0, 0, 0, 0})},
+        {"RLE8 last row without its padding", 3, 2, 8, 1, Bytes({3, 1, 0, 0, 3, 2}),
+         Bytes({1, 1, 1, 2, 2, 2})},
+        {"RLE8 run into the last row's padding", 3, 1, 8, 1, Bytes({4, 1}), Bytes({1, 1, 1})},
+        {"RLE4 last row without its padding", 3, 1, 4, 2, Bytes({3, 0x12}), Bytes({0x12, 0x10})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const dw::RasterImage img =
             ReadBmp(Bmp(c.w, c.h, c.bits, c.compression, pal8, c.data, 40, 1));
         EXPECT_EQ(img.Samples, c.samples);
+        EXPECT_FALSE(img.CutShort);
+    }
+}
+
+// Run-length data that end inside a record, or before the picture's last pixel without an end of
+// bitmap, or that pass the end of the picture by a run or a delta, are placed as far as they go,
+// the rest zeros, and said to be cut short, as plain pixels cut short are.
+TEST(BmpReader, RunLengthDataThePictureCannotTakeAreZerosAndSaidSo) {
+    const std::string pal8 = Pal({{0, 0, 0}});
+    struct Case {
+        const char* what;
+        int w, h, bits, compression;
+        std::string data, samples;
+    } cases[] = {
+        {"RLE8 ends before a record's second byte", 4, 2, 8, 1, Bytes({4, 1, 3}),
+         Bytes({1, 1, 1, 1, 0, 0, 0, 0})},
+        {"RLE8 ends between records", 4, 2, 8, 1, Bytes({2, 9}), Bytes({9, 9, 0, 0, 0, 0, 0, 0})},
+        {"RLE8 ends inside an absolute run", 4, 1, 8, 1, Bytes({0, 4, 1, 2}), Bytes({1, 2, 0, 0})},
+        {"RLE8 ends inside a delta", 4, 2, 8, 1, Bytes({1, 7, 0, 2, 1}),
+         Bytes({7, 0, 0, 0, 0, 0, 0, 0})},
+        {"RLE8 ends in the last row", 3, 2, 8, 1, Bytes({3, 1, 0, 0, 2, 2}),
+         Bytes({1, 1, 1, 2, 2, 0})},
+        {"RLE8 no data", 4, 1, 8, 1, "", Bytes({0, 0, 0, 0})},
+        {"RLE8 run past the last row", 4, 2, 8, 1, Bytes({4, 1, 5, 2}),
+         Bytes({1, 1, 1, 1, 2, 2, 2, 2})},
+        {"RLE8 run past a one-row picture", 2, 1, 8, 1, Bytes({255, 6, 0, 255, 1, 2}),
+         Bytes({6, 6})},
+        {"RLE8 absolute run past the last row", 4, 2, 8, 1, Bytes({4, 1, 0, 5, 1, 2, 3, 4, 5, 0}),
+         Bytes({1, 1, 1, 1, 1, 2, 3, 4})},
+        {"RLE8 delta past the last row", 4, 2, 8, 1, Bytes({1, 7, 0, 2, 0, 5, 1, 8}),
+         Bytes({7, 0, 0, 0, 0, 0, 0, 0})},
+        {"RLE8 delta past a one-row picture", 4, 1, 8, 1, Bytes({1, 7, 0, 2, 5, 5, 1, 8}),
+         Bytes({7, 0, 0, 0})},
+        {"RLE4 ends before a record's second byte", 3, 1, 4, 2, Bytes({3}), Bytes({0, 0})},
+        {"RLE4 ends inside an absolute run", 3, 1, 4, 2, Bytes({0, 5, 0x12}), Bytes({0x12, 0})},
+        {"RLE4 ends before the last pixel", 3, 1, 4, 2, Bytes({2, 0x12}), Bytes({0x12, 0})},
+        {"RLE4 run past the last row", 3, 1, 4, 2, Bytes({9, 0x12}), Bytes({0x12, 0x12})},
+        {"RLE4 delta past the last row", 3, 1, 4, 2, Bytes({1, 0x50, 0, 2, 9, 0}),
+         Bytes({0x50, 0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dw::RasterImage img =
+            ReadBmp(Bmp(c.w, c.h, c.bits, c.compression, pal8, c.data, 40, 1));
+        EXPECT_EQ(img.Samples, c.samples);
+        EXPECT_TRUE(img.CutShort);
     }
 }
 

@@ -286,16 +286,18 @@ TEST(TgaReader, DecodesPixelsToRgbWithTheBottomRowFirst) {
     } cases[] = {
         {"plain", Tga(2, 2, 2, 24, 0, px), rgb},
         {"image ID", Tga(2, 2, 2, 24, 0, px, 5), rgb},
-        {"top row first", Tga(2, 2, 2, 24, 0x20, px), Bytes({9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4})},
-        {"right to left", Tga(2, 2, 2, 24, 0x10, px), Bytes({6, 5, 4, 3, 2, 1, 12, 11, 10, 9, 8, 7})},
+        {"top row first", Tga(2, 2, 2, 24, 0x20, px),
+         Bytes({9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4})},
+        {"right to left", Tga(2, 2, 2, 24, 0x10, px),
+         Bytes({6, 5, 4, 3, 2, 1, 12, 11, 10, 9, 8, 7})},
         // Run 83 of one red pixel fills four; header 128 writes one.
-        {"run", Tga(10, 2, 2, 24, 0, Bytes({0x83, 0, 0, 255})), Bytes({255, 0, 0, 255, 0, 0, 255, 0,
-                                                                        0, 255, 0, 0})},
-        {"raw and runs", Tga(10, 2, 2, 24, 0, Bytes({0x01, 1, 2, 3, 4, 5, 6, 0x80, 7, 8, 9, 0x80,
-                                                     10, 11, 12})),
+        {"run", Tga(10, 2, 2, 24, 0, Bytes({0x83, 0, 0, 255})),
+         Bytes({255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0})},
+        {"raw and runs",
+         Tga(10, 2, 2, 24, 0, Bytes({0x01, 1, 2, 3, 4, 5, 6, 0x80, 7, 8, 9, 0x80, 10, 11, 12})),
          rgb},
-        // A run longer than the picture stops at its end.
-        {"run past the end", Tga(10, 1, 1, 24, 0, Bytes({0xFF, 1, 2, 3})), Bytes({3, 2, 1})},
+        {"packets across rows", Tga(10, 3, 2, 24, 0, Bytes({0x81, 1, 2, 3, 0x83, 4, 5, 6})),
+         Bytes({3, 2, 1, 3, 2, 1, 6, 5, 4, 6, 5, 4, 6, 5, 4, 6, 5, 4})},
         {"32 bits, no alpha bits", Tga(2, 1, 1, 32, 0, Bytes({1, 2, 3, 0})), Bytes({3, 2, 1})},
     };
     for (const Case& c : cases) {
@@ -335,8 +337,16 @@ TEST(TgaReader, RefusesAtOnceWhatItCannotDecode) {
         {Tga(10, 8000, 8000, 24, 0, Bytes({0x81, 1, 2, 3})), "cut short"},
         {Tga(2, 32767, 32767, 24, 0, ""), "too large"},
         {Fixture("refused-truncated.tga"), "cut short"},
+        // Run-length data that end between packets or inside one, or whose last packet passes
+        // the end of the picture, as a run or as raw pixels.
         {Tga(10, 2, 2, 24, 0, Bytes({0x81, 1, 2, 3})), "cut short"},
         {Tga(10, 2, 1, 24, 0, Bytes({0x01, 1, 2, 3})), "cut short"},
+        {Tga(10, 2, 2, 24, 0, Bytes({0x81, 1, 2, 3, 0x81, 4, 5})), "cut short"},
+        {Tga(10, 1, 1, 24, 0, Bytes({0xFF, 1, 2, 3})), "run-length packet past the end"},
+        {Tga(10, 2, 2, 24, 0, Bytes({0x82, 1, 2, 3, 0x81, 4, 5, 6})),
+         "run-length packet past the end"},
+        {Tga(10, 2, 1, 24, 0, Bytes({0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9})),
+         "run-length packet past the end"},
         {Tga(1, 2, 2, 24, 0, std::string(12, 'x')), "image type 1"},
         {Tga(3, 2, 2, 8, 0, std::string(4, 'x')), "image type 3"},
         {Tga(2, 2, 2, 16, 0, std::string(8, 'x')), "16-bit"},

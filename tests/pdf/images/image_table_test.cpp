@@ -32,6 +32,7 @@ class ImageDocwright : public doctest::TestDocwright {
   public:
     using Docwright::Box;
     using Docwright::gfx_;
+    void ClearError() { err_ = {}; }
 };
 
 class ImageTable : public doctest::DocTest {
@@ -256,6 +257,50 @@ TEST_F(ImageTable, BitmapCutShortIsWrittenAndRecorded) {
     const std::string pdf = Finish();
     EXPECT_EQ(Count(pdf, "/Subtype /Image"), 3u);
     EXPECT_EQ(Count(pdf, " Do Q"), 2u);
+}
+
+// Run-length bitmaps whose data end inside the picture, or whose runs pass its end, are written
+// as far as they go and the failed read is recorded as for plain pixels cut short; a run-length
+// TGA file whose last packet passes the picture is refused, as one cut short is.
+TEST_F(ImageTable, RunLengthDataThatMissThePictureAreRecordedAsPlainPixelsAre) {
+    Begin();
+    for (const std::string name : {"im-rle8.bmp", "hand-rle4.bmp"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::uint8_t> bmp = FixtureBytes(name);
+        EXPECT_EQ(d_.AddImage("whole-" + name, bmp), "whole-" + name);
+        EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+        const std::size_t start = bmp[10] | bmp[11] << 8;
+        bmp.resize(start + (bmp.size() - start) / 2);
+        EXPECT_EQ(d_.AddImage("cut-" + name, bmp), "cut-" + name);
+        EXPECT_EQ(d_.ErrNumber(), 9);
+        EXPECT_EQ(d_.ErrSource(), "Docwright.DrawImage");
+        d_.ClearError();
+    }
+    // A 2 x 1 RLE8 bitmap whose one run writes three pixels and then a row more.
+    std::vector<std::uint8_t> bmp = FixtureBytes("im-rle8.bmp");
+    const std::size_t start = bmp[10] | bmp[11] << 8;
+    bmp.resize(start);
+    for (const std::uint8_t b : {11, 1, 0, 1}) bmp.push_back(b);
+    for (const std::size_t at : {18u, 22u})
+        for (std::size_t k = 0; k < 4; ++k) bmp[at + k] = 0;
+    bmp[18] = 2;
+    bmp[22] = 1;
+    EXPECT_EQ(d_.AddImage("long-run.bmp", bmp), "long-run.bmp");
+    EXPECT_EQ(d_.ErrNumber(), 9);
+    d_.ClearError();
+    std::vector<std::uint8_t> tga(18, 0);
+    tga[2] = 10;
+    tga[12] = 1;
+    tga[14] = 1;
+    tga[16] = 24;
+    for (const std::uint8_t b : {0x81, 1, 2, 3}) tga.push_back(b);
+    EXPECT_EQ(d_.AddImage("long-run.tga", tga), "");
+    EXPECT_EQ(d_.ErrNumber(), 481);
+    EXPECT_NE(d_.ErrDescription().find("run-length packet past the end of the picture"),
+              std::string::npos)
+        << d_.ErrDescription();
+    const std::string pdf = Finish();
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 5u);
 }
 
 // A pipe named as an image or a drawing is refused at once instead of waiting for a writer.

@@ -184,6 +184,18 @@ TEST(ObjectStreams, StreamsDecodingFarBeyondWhatIsHeldAreReadWithinThatBound) {
     EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
 }
 
+// The start of zlib data: `head` (at most 65535 bytes) as a stored block, not the final one.
+std::string StoredHead(const std::string& head) {
+    const auto len = static_cast<std::uint16_t>(head.size());
+    std::string out = "\x78\x01";
+    out += '\0';  // the rest of the byte is padding
+    for (const std::uint16_t v : {len, static_cast<std::uint16_t>(~len)}) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>(v >> 8);
+    }
+    return out + head;
+}
+
 // zlib data of `head` (at most 65535 bytes) and then 1 MiB of blanks: the head as a stored block,
 // the blanks as raw Deflate data that zlib makes once for every stream.
 std::string HeadThenBlanks(const std::string& head) {
@@ -201,14 +213,7 @@ std::string HeadThenBlanks(const std::string& head) {
         deflateEnd(&z);
         return out;
     }();
-    const auto len = static_cast<std::uint16_t>(head.size());
-    std::string out = "\x78\x01";
-    out += '\0';  // a stored block, not the final one; the rest of the byte is padding
-    for (const std::uint16_t v : {len, static_cast<std::uint16_t>(~len)}) {
-        out += static_cast<char>(v & 0xFF);
-        out += static_cast<char>(v >> 8);
-    }
-    return out + head + blanks;
+    return StoredHead(head) + blanks;
 }
 
 // zlib data of `mebibytes` MiB of blanks: a mebibyte compressed after a full flush, which holds
@@ -234,6 +239,46 @@ std::string ZlibBlanks(int mebibytes) {
     std::string out = "\x78\xDA";
     for (int i = 0; i < mebibytes; ++i) out += mebibyte;
     return out + std::string("\x03\x00", 2);
+}
+
+// zlib data of `head` (at most 65535 bytes) and then `mebibytes` MiB of blanks.
+std::string HeadThenMebibytes(const std::string& head, int mebibytes) {
+    return StoredHead(head) + ZlibBlanks(mebibytes).substr(2);
+}
+
+// `nodes` nodes under the root (objects 10 on), each holding `perNode` pages (objects 100 on,
+// page i as wide as 100 + i) and lying with them in an object stream of its own that decodes to
+// `mebibytes` MiB, blanks after the objects; the root's /Count is `rootCount` as written.
+std::string PagesUnderNodes(int nodes, int perNode, const std::string& rootCount, int mebibytes) {
+    PdfBuilder b;
+    std::vector<XrefRow> rows;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int k = 0; k < nodes; ++k) kids += std::to_string(10 + k) + " 0 R ";
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + rootCount + " >>");
+    for (int k = 0; k < nodes; ++k) {
+        const int number = 5000 + k, node = 10 + k, first = 100 + k * perNode;
+        std::string header, body, pages;
+        int index = 0;
+        const auto put = [&](int n, const std::string& text) {
+            rows.push_back({n, 2, number, index++});
+            header += std::to_string(n) + " " + std::to_string(body.size()) + " ";
+            body += text + "\n";
+        };
+        for (int i = first; i < first + perNode; ++i) pages += std::to_string(i) + " 0 R ";
+        put(node, "<< /Type /Pages /Parent 2 0 R /Kids [" + pages + "] /Count " +
+                      std::to_string(perNode) + " >>");
+        for (int i = first; i < first + perNode; ++i)
+            put(i, "<< /Type /Page /Parent " + std::to_string(node) + " 0 R /MediaBox [0 0 " +
+                       std::to_string(i) + " 100] >>");
+        b.Stream(number,
+                 "/Type /ObjStm /N " + std::to_string(index) + " /First " +
+                     std::to_string(header.size()) + " /Filter /FlateDecode",
+                 HeadThenMebibytes(header + body, mebibytes));
+    }
+    for (const auto& [n, at] : b.at) rows.push_back({n, 1, at, 0});
+    b.StartXref(b.XrefStream(9000, rows, "/Size 9001 /Root 1 0 R"));
+    return b.bytes;
 }
 
 // How PagesInTurn lays its file out.
@@ -506,6 +551,133 @@ TEST(ObjectStreams, TheKidsTheRootListsBoundItsCountWhereTheirOwnCountsCannotBeR
         EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
         d.EndDoc();
         EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
+    }
+}
+
+// 1,000 pages under ten nodes, each node with its pages in an object stream that decodes to
+// 10 MiB (the file is about 200 KB): the nodes' counts cannot all be read in one reading, and
+// nothing known then bounds the pages the tree holds, so the root's count is not taken, whether
+// it is short, long or right: the file is refused with an error that names the count, and every
+// page asked for, in any order, records it. Where the streams fit one reading, the same tree is
+// counted by its pages whatever its root says, and so is a tree whose root's count does not fit
+// 32 bits.
+TEST(ObjectStreams, ARootCountIsNotTakenWhereItsNodesCannotBeCountedInOneReading) {
+    const testsupport::TempDir dir("objstm-root-nodes");
+    constexpr int kNodes = 10, kPerNode = 100, kPages = kNodes * kPerNode;
+    struct Case {
+        std::string rootCount;
+        int mebibytes;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"500", 10, true}, {"5", 10, true},    {"1000", 10, true},        {"500", 1, false},
+        {"5", 1, false},   {"1000", 1, false}, {"99999999999", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("root counts " + c.rootCount + ", streams of " + std::to_string(c.mebibytes) +
+                     " MiB");
+        const std::string bytes = PagesUnderNodes(kNodes, kPerNode, c.rootCount, c.mebibytes);
+        ASSERT_LT(bytes.size(), 256u << 10);
+        const std::string src = Write(dir, "nodes.pdf", bytes);
+        StreamDocwright d;
+        if (!c.refused) {
+            ASSERT_EQ(d.GetInfo(src), kPages) << d.ErrDescription();
+            EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+            for (const int p : {kPages, 501, 1, 11, 750}) {
+                float w = 0;
+                ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
+                EXPECT_EQ(w, 99 + p) << p;
+            }
+            continue;
+        }
+        const std::string refusal = "Invalid data: the page tree's root counts " + c.rootCount +
+                                    " pages, and its kids' own counts take more decoding than "
+                                    "one reading allows - " +
+                                    src;
+        EXPECT_EQ(d.GetInfo(src), 0);
+        EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
+        EXPECT_EQ(d.ErrSource(), "Docwright.GetInfo");
+        EXPECT_EQ(d.ErrDescription(), refusal);
+        d.BeginDoc((dir / "out.pdf").string());
+        for (const int p : {501, 1, kPages, 11, 6}) {
+            d.ClearError();
+            float w = -1;
+            EXPECT_FALSE(d.GetInfoPage(src, p, w)) << p;
+            EXPECT_EQ(w, -1);
+            EXPECT_EQ(d.ErrDescription(), refusal) << p;
+            d.ClearError();
+            d.BeginPage();
+            d.ImportPage(src, p, 0, 0);
+            EXPECT_EQ(d.ErrDescription(), refusal) << p;
+            d.EndPage();
+        }
+        d.EndDoc();
+    }
+}
+
+// Nine pages and then a node of two pages under the root, each kid in an object stream of its
+// own that decodes to 10 MiB, so that the kids told in one reading are pages; the root counts
+// ten, as many as its kids. The count is taken, and the walk, finding that the last kid is a node
+// that holds more than the count leaves room for, ends there: the pages before it answer, and
+// the node's page within the count is refused with an error that names the node.
+TEST(ObjectStreams, ARootKidTakenForAPageThatIsANodeMustFitTheRootsCount) {
+    const testsupport::TempDir dir("objstm-late-node");
+    PdfBuilder b;
+    std::vector<XrefRow> rows;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2,
+          "<< /Type /Pages /Kids [100 0 R 101 0 R 102 0 R 103 0 R 104 0 R 105 0 R 106 0 R "
+          "107 0 R 108 0 R 10 0 R] /Count 10 >>");
+    for (int s = 0; s < 10; ++s) {
+        std::vector<std::pair<int, std::string>> objects;
+        if (s < 9) {
+            objects.push_back({100 + s, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
+                                            std::to_string(100 + s) + " 100] >>"});
+        } else {
+            objects.push_back({10,
+                               "<< /Type /Pages /Parent 2 0 R /Kids [200 0 R 201 0 R] "
+                               "/Count 2 >>"});
+            for (const int n : {200, 201})
+                objects.push_back({n, "<< /Type /Page /Parent 10 0 R /MediaBox [0 0 300 100] >>"});
+        }
+        std::string header, body;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            rows.push_back({objects[i].first, 2, 5000 + s, static_cast<std::int64_t>(i)});
+            header += std::to_string(objects[i].first) + " " + std::to_string(body.size()) + " ";
+            body += objects[i].second + "\n";
+        }
+        b.Stream(5000 + s,
+                 "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " +
+                     std::to_string(header.size()) + " /Filter /FlateDecode",
+                 HeadThenMebibytes(header + body, 10));
+    }
+    for (const auto& [n, at] : b.at) rows.push_back({n, 1, at, 0});
+    b.StartXref(b.XrefStream(9000, rows, "/Size 9001 /Root 1 0 R"));
+    const std::string src = Write(dir, "late-node.pdf", b.bytes);
+
+    StreamDocwright d;
+    ASSERT_EQ(d.GetInfo(src), 10) << d.ErrDescription();
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    ASSERT_GT(std::int64_t{10} * (10 << 20), d.Current()->OpeningDecodeBound());
+    std::string fault;
+    for (int reading = 0; reading < 4 && fault.empty(); ++reading) {
+        try {
+            float w = 0;
+            d.GetInfoPage(src, 10, w);
+            ADD_FAILURE() << "page 10 answered";
+            break;
+        } catch (const platform::RunError& e) {
+            if (e.description().find("in one reading") == std::string::npos)
+                fault = e.description();
+        }
+    }
+    EXPECT_EQ(fault,
+              "Invalid data: the page tree's root counts 10 pages, and its kid 10 holds more "
+              "than that leaves room for");
+    for (int p = 1; p <= 9; ++p) {
+        float w = 0;
+        ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
+        EXPECT_EQ(w, 99 + p);
     }
 }
 
