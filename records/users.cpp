@@ -239,36 +239,12 @@ FileRead ReadUserFile(std::optional<platform::InputFile>* keepOpen = nullptr) {
 // others'. A file replaced keeps of these what it had.
 constexpr mode_t kOwnerAndGroup = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
 
-std::string FolderOf(const std::string& local) {
-    const auto slash = local.rfind('/');
-    return slash == std::string::npos ? "." : local.substr(0, slash + 1);
-}
-
-// The mode of a new user file: in a folder that an office shares by group (setgid, writable by
-// the group) the group's members use it as its owner does; elsewhere its owner alone.
-mode_t NewUserFileMode(const std::string& local) {
-    struct stat st {};
-    const bool shared = ::stat(FolderOf(local).c_str(), &st) == 0 &&
-                        (st.st_mode & S_ISGID) != 0 && (st.st_mode & S_IWGRP) != 0;
-    return shared ? kOwnerAndGroup : S_IRUSR | S_IWUSR;
-}
-
-// Creates the user file empty where nothing stands at its name, with NewUserFileMode whatever the
-// umask: an umask that keeps the group from writing would shut the office's other accounts out.
-// Throws RunError as CreateMissingFile does.
+// Creates the user file empty, for its owner alone, where nothing stands at its name; in a folder
+// that an office shares by group the creation gives the group's members the access its owner has,
+// whatever the umask, as every new file of such a folder. Throws RunError as CreateMissingFile does.
 void CreateUserFile() {
-    const std::string local = platform::ResolveWritePath(kUserFilePath);
-    const mode_t mode = NewUserFileMode(local);
-    if (!platform::CreateMissingFile(local, mode, platform::Confinement::kDrivesRoot) ||
-        mode == (S_IRUSR | S_IWUSR))
-        return;
-    const int fd = ::open(local.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    // Only the empty file made here: one another desktop wrote meanwhile keeps its mode.
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size == 0)
-        ::fchmod(fd, mode);
-    ::close(fd);
+    platform::CreateMissingFile(platform::ResolveWritePath(kUserFilePath), S_IRUSR | S_IWUSR,
+                                platform::Confinement::kDrivesRoot);
 }
 
 // The box of a save refused because this system user may not write the user file, naming who
@@ -280,7 +256,7 @@ bool ReportNotWritable() {
     } catch (const platform::RunError&) {
         return false;
     }
-    const std::string folder = FolderOf(local);
+    const std::string folder = platform::FolderOf(local);
     const auto refused = [](const std::string& path) {
         return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
                (errno == EACCES || errno == EPERM);
@@ -353,8 +329,7 @@ WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
             }
         }
         // The group keeps the access an administrator gave it; others get none.
-        const mode_t mode =
-            ::stat(local.c_str(), &st) == 0 ? kOwnerAndGroup : NewUserFileMode(local);
+        const mode_t mode = ::stat(local.c_str(), &st) == 0 ? kOwnerAndGroup : S_IRUSR | S_IWUSR;
         // Another desktop's save holds the lock for a moment; one that takes longer is said,
         // and the operator waits or gives up.
         platform::FileReplacement file(
@@ -970,7 +945,7 @@ LoginFound CheckLogin(RecordFiles& files, const UserTable& earlier, int user,
         ClearTable(now);
         now.damaged = true;
         now.forbidden = read.forbidden;
-        ReportDamaged(problem, read.forbidden);
+        ReportDamaged(problem, read.forbidden ? read.advice : kRestoreAdvice);
         found.outcome = LoginCheck::kUnusable;
         return found;
     }
