@@ -290,12 +290,12 @@ void FileReplacement::Lock() {
 
 void FileReplacement::RaiseUnopenableLock() const {
     const std::string folder = FolderOf(target_);
-    throw RunError(kErrPermissionDenied,
-                   ErrorDescription(kErrPermissionDenied) + ": the lock file " +
-                       Joined(folder, lockName_) +
-                       " may not be opened by this account, so whether another writer holds it "
-                       "cannot be told; it must be made readable by whoever may write " +
-                       target_ + " (a save by its owner or by root gives it that file's access)");
+    throw UnopenableLockError(
+        ErrorDescription(kErrPermissionDenied) + ": the lock file " + Joined(folder, lockName_) +
+            " may not be opened by this account, so whether another writer holds it cannot be "
+            "told; it must be made readable by whoever may write " + target_ +
+            " (a save by its owner or by root gives it that file's access)",
+        lockName_);
 }
 
 bool FileReplacement::TryLock() {

@@ -58,6 +58,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/input_file.h"
@@ -70,6 +71,18 @@ using LockBusyHandler = std::function<bool()>;
 constexpr std::chrono::milliseconds kLockGrace{3000};
 
 enum class Confinement { kNone, kDrivesRoot };
+
+// "Permission denied" for a lock file this process may open in no way, so that whether another
+// writer holds it cannot be told; lockName is its name in the target's folder.
+class UnopenableLockError : public RunError {
+  public:
+    UnopenableLockError(std::string description, std::string lockName)
+        : RunError(kErrPermissionDenied, std::move(description)), lockName_(std::move(lockName)) {}
+    const std::string& lockName() const { return lockName_; }
+
+  private:
+    std::string lockName_;
+};
 
 // The target as a writer finds it under the lock.
 struct TargetContent {

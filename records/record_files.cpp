@@ -155,6 +155,18 @@ std::string LockBusyMessage(const std::string& windowsPath, const std::string& g
            ". Riprova per attendere che finisca, Annulla " + giveUp + ".";
 }
 
+std::string UnopenableLockNote(const platform::RunError& error, const std::string& windowsPath) {
+    const auto* lock = dynamic_cast<const platform::UnopenableLockError*>(&error);
+    if (!lock) return {};
+    const std::string shown = platform::ShownPath(windowsPath);
+    const std::size_t slash = shown.find_last_of('\\');
+    const std::string folder = slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
+    return ". Il file di blocco " + folder + lock->lockName() +
+           " non pu\xF2 essere aperto da questo utente del sistema, quindi non si pu\xF2 sapere se "
+           "un'altra postazione sta memorizzando: lo rende leggibile una memorizzazione del "
+           "proprietario del file o dell'amministratore, oppure lo si rende leggibile a mano.";
+}
+
 platform::LockBusyHandler AskWhileLockBusy(const std::string& windowsPath,
                                            const std::string& giveUp,
                                            std::shared_ptr<bool> gaveUp) {

@@ -152,9 +152,9 @@ constexpr const char* kChangedElsewhere =
     "questi dati non sono stati memorizzati e il file \xE8 stato riletto.";
 constexpr const char* kSaveAgain = " Memorizzare di nuovo per confermare le modifiche fatte qui.";
 
-void OpenFailure(int number) {
+void OpenFailure(int number, const std::string& note = {}) {
     platform::MsgBox("Errore tipo " + MessageNumber(static_cast<long long>(number)) +
-                         " nell'apertura del file " + kUserFilePath,
+                         " nell'apertura del file " + kUserFilePath + note,
                      platform::kOkOnly);
 }
 
@@ -312,6 +312,7 @@ WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
     files.RecNo = 1;
     WriteResult result;
     std::optional<int> openError, writeError;
+    std::string lockNote;  // a lock file this system user may not open
     const auto cancelled = std::make_shared<bool>(false);
     const bool mayCreate = !expected || expected->empty();
     try {
@@ -370,10 +371,12 @@ WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
         }
     } catch (const platform::RunError& e) {
         if (!*cancelled) openError = e.number();
+        lockNote = UnopenableLockNote(e, kUserFilePath);
     }
     if (*cancelled) result.outcome = WriteOutcome::kCancelled;
-    if (openError && (*openError != platform::kErrPermissionDenied || !ReportNotWritable()))
-        OpenFailure(*openError);
+    if (openError && (*openError != platform::kErrPermissionDenied || !lockNote.empty() ||
+                      !ReportNotWritable()))
+        OpenFailure(*openError, lockNote);
     if (writeError) SaveFailure(files, *writeError);
     return result;
 }

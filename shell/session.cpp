@@ -97,7 +97,8 @@ void WriteDataDriveFile(records::RecordFiles& files, const std::string& drive) {
         }
     } catch (const platform::RunError& e) {
         platform::MsgBox("Errore tipo " + records::MessageNumber(e.number()) +
-                             " nell'apertura del file sequenziale" + path,
+                             " nell'apertura del file sequenziale" + path +
+                             records::UnopenableLockNote(e, path),
                          platform::kOkOnly);
     }
 }

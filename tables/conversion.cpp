@@ -136,7 +136,8 @@ bool ConversionTargets::Take(const std::vector<std::string>& windowsPaths) {
                 return false;
             }
             platform::MsgBox("Errore tipo " + records::MessageNumber(e.number()) +
-                                 " nella creazione del file " + path,
+                                 " nella creazione del file " + path +
+                                 records::UnopenableLockNote(e, path),
                              platform::kOkOnly);
             writers_[path] = nullptr;
         }

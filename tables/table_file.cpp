@@ -47,6 +47,7 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
                                        std::string_view tail) {
     RecordSaveResult result;
     std::optional<int> openError, writeError;
+    std::string lockNote;  // a lock file this system user may not open
     const auto cancelled = std::make_shared<bool>(false);
     // What the record procedures refuse to write is refused here in their words.
     const std::string record = records::RandomRecordBytes(text, recLen, tail);
@@ -88,6 +89,7 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
             }
         } catch (const platform::RunError& e) {
             if (!*cancelled) openError = e.number();
+            lockNote = records::UnopenableLockNote(e, windowsPath);
         }
     // Boxes come with the lock released.
     if (*cancelled) {
@@ -95,7 +97,7 @@ RecordSaveResult SaveRecordIfUnchanged(const std::string& windowsPath, int recLe
     } else if (openError) {
         result.outcome = RecordSaveOutcome::kFailed;
         platform::MsgBox("Errore tipo " + records::MessageNumber(*openError) +
-                             " nell'apertura del file " + windowsPath,
+                             " nell'apertura del file " + windowsPath + lockNote,
                          platform::kOkOnly);
     } else if (writeError) {
         result.outcome = RecordSaveOutcome::kFailed;

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
+#include "platform/settings.h"
 #include "records/users.h"
 #include "shell/session.h"
 #include "tables/conversion.h"
@@ -274,6 +277,65 @@ TEST_F(SavedFileModes, AccountsOfOneGroupSaveATableInTurn) {
         EXPECT_EQ(st.st_mode & 07777, 0664u) << std::oct << (st.st_mode & 07777);
         EXPECT_EQ(st.st_gid, kOffice);
     }
+}
+
+// A lock file that a member of the group may open in no way (left private by root) cannot tell
+// whether another desk is saving: the member's save is refused, the table and the lock stay as
+// they are, and the box names the lock file and who can set it right. Root's next save gives the
+// lock the table's access, and the member saves.
+TEST_F(SavedFileModes, ALockFileAMemberMayNotOpenIsNamedInTheRefusal) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run desktops as the office's accounts";
+    constexpr gid_t kOffice = 4100;
+    const std::string banks = Table("tabcom/banca.dat");
+    const std::string lock = Table("tabcom/.banca.dat.lock");
+    for (const std::string& dir : {root_, root_ + "/drives", Local("d"), Local("d/dati")})
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(Table("tabcom").c_str(), 0, kOffice), 0);
+    ASSERT_EQ(::chmod(Table("tabcom").c_str(), 02775), 0);
+    WriteTable(banks, kBankRecLen, {{1, "$VECCHIA"}});
+    ASSERT_EQ(::chown(banks.c_str(), 4101, kOffice), 0);
+    ASSERT_EQ(::chmod(banks.c_str(), 0664), 0);
+    std::ofstream(lock).close();
+    ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
+    struct stat lockBefore {};
+    ASSERT_EQ(::stat(lock.c_str(), &lockBefore), 0);
+    const std::string before = ReadBytes(banks);
+    const auto saveAsMember = [&](bool refused) {
+        const auto asMember = [&] {
+            // No capability left, so that the lock's mode holds: the drives are reached from
+            // the test folder, entered first.
+            bool ok = ::chdir(root_.c_str()) == 0 &&
+                      ::setenv("QORM_DRIVES", "drives", 1) == 0 &&
+                      testsupport::BecomeUser(4102, 4102, {kOffice});
+            platform::Settings::Reload();
+            const auto outcome = SaveBank("drives/d/dati/tabcom/banca.dat");
+            for (const auto& t : Texts()) std::cerr << t << "\n";
+            if (refused)
+                ok = ok && outcome == tables::RecordSaveOutcome::kFailed &&
+                     Texts() == std::vector<std::string>{
+                                    "Errore tipo  70 nell'apertura del file "
+                                    "D:\\DATI\\tabcom\\banca.dat. Il file di blocco "
+                                    "d:\\dati\\tabcom\\.banca.dat.lock non pu\xF2 essere aperto da "
+                                    "questo utente del sistema, quindi non si pu\xF2 sapere se "
+                                    "un'altra postazione sta memorizzando: lo rende leggibile una "
+                                    "memorizzazione del proprietario del file o "
+                                    "dell'amministratore, oppure lo si rende leggibile a mano."};
+            else
+                ok = ok && outcome == tables::RecordSaveOutcome::kSaved && Texts().empty();
+            std::exit(ok ? 0 : 1);
+        };
+        EXPECT_EXIT(asMember(), ::testing::ExitedWithCode(0), "");
+    };
+    saveAsMember(true);
+    EXPECT_EQ(ReadBytes(banks), before);
+    struct stat lockAfter {};
+    ASSERT_EQ(::stat(lock.c_str(), &lockAfter), 0);
+    EXPECT_EQ(lockAfter.st_ino, lockBefore.st_ino);
+    EXPECT_EQ(lockAfter.st_mode & 07777, 0600u);
+    EXPECT_TRUE(Temporaries(Table("tabcom")).empty());
+    ASSERT_EQ(SaveBank(banks), tables::RecordSaveOutcome::kSaved);
+    saveAsMember(false);
+    EXPECT_EQ(RecordText(banks, kBankRecLen, 1), "$NUOVA BANCA");
 }
 
 // The office's folders are shared by group (2775). Account A, whose umask shuts its group out
