@@ -74,7 +74,8 @@ class FileReplacementTest : public ::testing::Test {
   protected:
     void TearDown() override { platform::SetFileReplacementHooks({}); }
 
-    testsupport::TempDir dir_{"replace"};
+    // Searchable from above: the tests of other accounts reach the drives root by its path.
+    testsupport::TempDir dir_{"replace", testsupport::SearchableTempBase()};
     std::string target_ = (dir_ / "banca.dat").string();
 };
 
@@ -733,7 +734,7 @@ TEST_F(PidNamespaceTest, WritersInAnyPidNamespaceNeverPassTheirLastLockCheckToge
 TEST_F(SharedFolderTest, AFolderAnAccountMayNotSearchIsDeniedNotOutside) {
     // The drives root is the test's folder, which C may reach by its path.
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
-    testsupport::TempDir outsideDir{"outside"};
+    testsupport::TempDir outsideDir{"outside", testsupport::SearchableTempBase()};
     ASSERT_EQ(::chmod(outsideDir.path().c_str(), 0755), 0);
     const std::string outside = (outsideDir / "office").string();
     ASSERT_TRUE(fs::create_directory(outside));

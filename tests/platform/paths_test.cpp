@@ -17,13 +17,15 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "tests/support/other_user.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 class PathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("qorm-paths-" + std::to_string(getpid()));
+        // Searchable from above: another account's test reaches the drives root by its path.
+        root_ = testsupport::SearchableTempBase() / ("qorm-paths-" + std::to_string(getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "c" / "QORM" / "FormBank");
         std::ofstream(root_ / "c" / "Disco.UTE") << "C:\r\n";

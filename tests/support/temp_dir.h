@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,10 +13,24 @@
 
 namespace testsupport {
 
+// A folder under which every account may search its way by path: the temporary folder when each
+// folder on its path lets others search it, else /tmp. A CI run keeps its temporary folder
+// private, and a test in which another account reaches the drives root by its path, or walks up
+// from a folder to it, needs the folders above to be searchable.
+inline std::filesystem::path SearchableTempBase() {
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    for (std::filesystem::path p = tmp;; p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return "/tmp";
+        if (p == p.parent_path()) return tmp;
+    }
+}
+
 class TempDir {
   public:
-    explicit TempDir(const std::string& tag) {
-        std::string tmpl = (std::filesystem::temp_directory_path() /
+    explicit TempDir(const std::string& tag,
+                     const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string tmpl = (base /
                             ("qorm-" + tag + "-" + std::to_string(::getpid()) + "-XXXXXX"))
                                .string();
         if (mkdtemp(tmpl.data()) == nullptr)
