@@ -506,7 +506,7 @@ TEST_F(PidNamespaceTest, ALockThatAWriterMayNotOpenIsNeverTakenOver) {
                 const auto started = std::chrono::steady_clock::now();
                 const std::string ended = As(
                     kB,
-                    [asks, this](testsupport::PausedChild&) {
+                    [asks](testsupport::PausedChild&) {
                         platform::FileReplacementHooks hooks;
                         hooks.lockGrace = std::chrono::milliseconds(200);
                         platform::SetFileReplacementHooks(hooks);
