@@ -42,8 +42,8 @@ const std::string kTool = std::string(QORM_BIN_DIR) + "/dwcodec";
 TEST(Dwcodec, Md5EqualsOpensslOnTheRfcSuite) {
     const char* suite[] = {"", "a", "abc", "message digest", "abcdefghijklmnopqrstuvwxyz",
                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-                           "1234567890123456789012345678901234567890123456789012345678901234567890"
-                           "1234567890"};
+                           ("1234567890123456789012345678901234567890123456789012345678901234567890"
+                            "1234567890")};
     int i = 0;
     for (const char* s : suite) {
         auto f = WriteTemp("md5-" + std::to_string(i++), s);
