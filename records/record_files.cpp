@@ -36,40 +36,26 @@ std::string RecordMessage(const char* failure, int n, const std::string& where,
     return failure + MessageNumber(n) + where + " al record " + record;
 }
 
-constexpr mode_t kOwnerOnlyMode = S_IRUSR | S_IWUSR;
-
-// The mode a created file gets: an owner-only file is never readable by others, not even for
-// the moment between its creation and a chmod.
-mode_t CreationMode(Access access) {
-    return access == Access::kOwnerOnly ? kOwnerOnlyMode : 0666;
-}
 
 // Opens a path for writing (and creating, with O_CREAT): a Windows path only to a file inside
 // the drives root, through the descriptor of the folder checked, so that what is created,
 // written or cut never lies outside it, whatever links stand or are put on the way. A file
-// created owner-only stays so; any other takes the group's access in a folder shared by group.
-int OpenForWriting(const std::string& windowsPath, int flags, Access access = Access::kShared) {
-    return platform::OpenWritableFile(platform::ResolvePath(windowsPath), flags,
-                                      CreationMode(access), platform::IsWindowsPath(windowsPath),
-                                      access != Access::kOwnerOnly)
+// created takes the group's access in a folder shared by group.
+int OpenForWriting(const std::string& windowsPath, int flags) {
+    return platform::OpenWritableFile(platform::ResolvePath(windowsPath), flags, 0666,
+                                      platform::IsWindowsPath(windowsPath), true)
         .file.Release();
 }
 
 // Opens for reading and writing, creating a missing file; a file we may only read is still
 // served for reading, as the printers and the table readers only read.
-int OpenReadWrite(const std::string& windowsPath, Access access = Access::kShared) {
+int OpenReadWrite(const std::string& windowsPath) {
     try {
-        return OpenForWriting(windowsPath, O_RDWR | O_CREAT, access);
+        return OpenForWriting(windowsPath, O_RDWR | O_CREAT);
     } catch (const RunError& e) {
         if (e.number() != platform::kErrPermissionDenied) throw;
         return platform::OpenInput(windowsPath).Release();
     }
-}
-
-// Takes group and other access away from an existing owner-only file (one created by an earlier
-// version, or copied in).
-void Restrict(int fd, Access access) {
-    if (access == Access::kOwnerOnly) RestrictToOwner(fd);
 }
 
 // Up to size bytes at offset (fewer only at the end of the file).
@@ -119,19 +105,11 @@ bool RunStep(Step&& step, Message&& message) {
 
 }  // namespace
 
-void RestrictToOwner(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) RaiseErrno();
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return;
-    if (::fchmod(fd, S_IRUSR | (st.st_mode & kOwnerOnlyMode)) != 0) RaiseErrno();
-}
-
 bool RestrictToOwnerAndGroup(int fd) {
-    constexpr mode_t kOwnerAndGroup = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
     if ((st.st_mode & S_IRWXO) == 0) return true;
-    return ::fchmod(fd, S_IRUSR | (st.st_mode & kOwnerAndGroup)) == 0;
+    return ::fchmod(fd, S_IRUSR | (st.st_mode & kOwnerAndGroupMode)) == 0;
 }
 
 std::string MessageNumber(long long n) {
@@ -238,12 +216,6 @@ std::int64_t RecordFiles::Length(int slot) const {
     return st.st_size;
 }
 
-bool RecordFiles::IsOwnerOnly(int slot) const {
-    struct stat st {};
-    return IsOpen(slot) && ::fstat(slots_[slot].fd, &st) == 0 &&
-           (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
-
 std::string RecordFiles::PathOf(int slot) const {
     return ValidSlot(slot) ? FilePath[slot] : std::string();
 }
@@ -320,7 +292,7 @@ bool RecordFiles::OpenRandomInput(const Opener& open) {
     });
 }
 
-bool RecordFiles::OpenRandom(Access access) {
+bool RecordFiles::OpenRandom() {
     const int slot = FileNo;
     const std::string path = PathOf(slot);
     auto message = [&](int n) {
@@ -338,29 +310,21 @@ bool RecordFiles::OpenRandom(Access access) {
     ok = RunStep(
              [&] {
                  if (RecLen[slot] < 2) Raise(platform::kErrBadRecordLength);
-                 slots_[slot] = {OpenReadWrite(path, access), Mode::kRandom};
-                 Restrict(slots_[slot].fd, access);
+                 slots_[slot] = {OpenReadWrite(path), Mode::kRandom};
              },
              message) &&
          ok;
     return ok;
 }
 
-bool RecordFiles::CreateEmptyFile(Access access) {
+bool RecordFiles::CreateEmptyFile() {
     const int slot = FileNo;
     const std::string path = PathOf(slot);
     Close(slot);
     return RunStep(
         [&] {
             if (!ValidSlot(slot)) Raise(platform::kErrBadFileNumber);
-            const int fd = OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC, access);
-            try {
-                Restrict(fd, access);
-            } catch (const RunError&) {
-                ::close(fd);
-                throw;
-            }
-            ::close(fd);
+            ::close(OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC));
         },
         [&](int n) { return "Errore tipo " + MessageNumber(n) + " nella creazione del file "; });
 }

@@ -12,6 +12,8 @@
 //    (OpenRandom, ReadRecord, WriteRecord, CreateEmptyFile).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -26,12 +28,12 @@
 namespace records {
 
 constexpr int kSlotCount = 11;
-// Who may read a file that an open creates: whoever the umask lets, and in a folder shared by
-// group that group (kShared), or its owner only (kOwnerOnly: created readable and writable by the
-// owner alone, and an existing file restricted so when it is opened, a failure to restrict it
-// being reported as an open failure). Every open keeps a Windows path inside the drives root,
-// through the folder it checked, whatever links stand or are put on the way.
-enum class Access { kShared, kOwnerOnly };  // slots 0-10; the slot number is also the file number
+// slots 0-10; the slot number is also the file number. A file an open creates may be read by
+// whoever the umask lets, and in a folder shared by group by that group. Every open keeps a
+// Windows path inside the drives root, through the folder it checked, whatever links stand or are
+// put on the way.
+// The permission bits of a file its owner and its group share (the user file's at most).
+constexpr mode_t kOwnerAndGroupMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
 constexpr int kFieldCount = 151;
 
 class RecordFiles {
@@ -80,9 +82,9 @@ class RecordFiles {
     // Closes the slot; probes the path for reading (a missing file gives the open message), then
     // opens it as a random file, creating an empty file when it is missing. A file that cannot be
     // restricted to its owner stays open, after its message.
-    bool OpenRandom(Access access = Access::kShared);
+    bool OpenRandom();
     // Closes the slot, creates the path or cuts it to 0 bytes, and leaves the slot closed.
-    bool CreateEmptyFile(Access access = Access::kShared);
+    bool CreateEmptyFile();
     // Reads RecLen bytes of record BinRecNo into ReadBuffer. A record that starts inside the file
     // but runs past its end gives the bytes that are there; one that starts at or past the end
     // fails and leaves ReadBuffer as it was.
@@ -104,8 +106,6 @@ class RecordFiles {
     bool IsOpen(int slot) const;
     // The size in bytes of the file open in the slot; -1 when the slot is not open.
     std::int64_t Length(int slot) const;
-    // Whether the file open in the slot gives no access to its group or to others.
-    bool IsOwnerOnly(int slot) const;
 
   private:
     enum class Mode { kClosed, kSequential, kBinary, kRandom };
@@ -125,10 +125,6 @@ class RecordFiles {
 
     std::array<Slot, kSlotCount> slots_{};
 };
-
-// Takes group and other access away from the file open at fd, and leaves its owner what the
-// owner had (a read-only file stays read-only), with reading at least. Throws RunError.
-void RestrictToOwner(int fd);
 
 // Takes other access away from the file open at fd and leaves its owner and its group what they
 // had (the owner with reading at least): a file an office shares by group stays shared. False,

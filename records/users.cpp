@@ -237,7 +237,6 @@ FileRead ReadUserFile(std::optional<platform::InputFile>* keepOpen = nullptr) {
 
 // What a writer may give a user file: its owner's and its group's reading and writing, never
 // others'. A file replaced keeps of these what it had.
-constexpr mode_t kOwnerAndGroup = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
 
 // Creates the user file empty, for its owner alone, where nothing stands at its name; in a folder
 // that an office shares by group the creation gives the group's members the access its owner has,
@@ -330,7 +329,7 @@ WriteResult WriteUserFile(RecordFiles& files, const std::string& encodedText,
             }
         }
         // The group keeps the access an administrator gave it; others get none.
-        const mode_t mode = ::stat(local.c_str(), &st) == 0 ? kOwnerAndGroup : S_IRUSR | S_IWUSR;
+        const mode_t mode = ::stat(local.c_str(), &st) == 0 ? kOwnerAndGroupMode : S_IRUSR | S_IWUSR;
         // Another desktop's save holds the lock for a moment; one that takes longer is said,
         // and the operator waits or gives up.
         platform::FileReplacement file(

@@ -63,14 +63,13 @@ Session::Session(std::unique_ptr<Launcher> launcherToUse) : launcher(std::move(l
     platform::SetLockWaitHandler([](bool waiting) { waiting ? ui::BeginWait() : ui::EndWait(); });
 }
 
-bool OpenOrCreate(records::RecordFiles& files, const std::string& path, int recordLength,
-                  records::Access access) {
+bool OpenOrCreate(records::RecordFiles& files, const std::string& path, int recordLength) {
     files.FileNo = kShellSlot;
     files.FilePath[kShellSlot] = path;
     files.RecLen[kShellSlot] = static_cast<std::int16_t>(recordLength);
     const bool created = !NormalFileExists(path);
-    if (created) files.CreateEmptyFile(access);
-    files.OpenRandom(access);
+    if (created) files.CreateEmptyFile();
+    files.OpenRandom();
     files.RecNo = 1;
     return created;
 }

@@ -58,10 +58,9 @@ struct Session {
 };
 
 // The shell's open-or-create step: slot 10 on the path with the record length; a missing file is
-// created empty first, with the access given. Leaves slot 10 open on the file with RecNo 1 and
-// answers whether it created the file.
-bool OpenOrCreate(records::RecordFiles& files, const std::string& path, int recordLength,
-                  records::Access access = records::Access::kShared);
+// created empty first. Leaves slot 10 open on the file with RecNo 1 and answers whether it
+// created the file.
+bool OpenOrCreate(records::RecordFiles& files, const std::string& path, int recordLength);
 
 // Rewrites c:\disco.ute as one line holding the drive text, whole or not at all (a new file renamed
 // over the old one under its lock).

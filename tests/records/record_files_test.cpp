@@ -256,46 +256,19 @@ TEST_F(RecordFilesTest, OpenRandomOnMissingFileReportsOnceAndCreatesIt) {
     EXPECT_EQ(Texts().size(), 1u);
 }
 
-TEST_F(RecordFilesTest, OwnerOnlyFilesAreCreatedAndKeptPrivate) {
+// A random file that an open creates takes the mode the umask gives, outside a folder shared by
+// group.
+TEST_F(RecordFilesTest, ACreatedRandomFileTakesTheUmasksMode) {
     MakeDir("qorm");
     const testsupport::UmaskSetting permissive(0);
-    struct Case {
-        const char* name;
-        int existingMode;  // -1: missing
-        bool (*open)(RecordFiles&);
-        unsigned mode;
-    };
-    const Case cases[] = {
-        {"shared random file", -1, [](RecordFiles& f) { return f.OpenRandom(); }, 0666},
-        {"created by the random open", -1,
-         [](RecordFiles& f) { return f.OpenRandom(records::Access::kOwnerOnly); }, 0600},
-        {"created empty", -1,
-         [](RecordFiles& f) { return f.CreateEmptyFile(records::Access::kOwnerOnly); }, 0600},
-        {"readable by all before", 0644,
-         [](RecordFiles& f) { return f.OpenRandom(records::Access::kOwnerOnly); }, 0600},
-        {"stricter than needed", 0400,
-         [](RecordFiles& f) { return f.OpenRandom(records::Access::kOwnerOnly); }, 0400},
-        {"read-only for all before: stays read-only", 0444,
-         [](RecordFiles& f) { return f.OpenRandom(records::Access::kOwnerOnly); }, 0400},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string local = OnC("qorm/p.dat");
-        std::filesystem::remove(local);
-        if (c.existingMode >= 0) {
-            WriteBytes(local, "");
-            ASSERT_EQ(chmod(local.c_str(), static_cast<mode_t>(c.existingMode)), 0);
-        }
-        Select(4, "C:\\qorm\\p.dat", 10);
-        c.open(files);
-        struct stat st {};
-        ASSERT_EQ(stat(local.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, c.mode);
-        if (files.IsOpen(4)) {
-            EXPECT_EQ(files.IsOwnerOnly(4), c.mode != 0666);
-        }
-        files.Close(4);
-    }
+    const std::string local = OnC("qorm/p.dat");
+    Select(4, "C:\\qorm\\p.dat", 10);
+    files.OpenRandom();
+    struct stat st {};
+    ASSERT_EQ(stat(local.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    EXPECT_TRUE(files.IsOpen(4));
+    files.Close(4);
 }
 
 TEST_F(RecordFilesTest, OpenBinaryCreatesMissingFileSilently) {
