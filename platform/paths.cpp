@@ -175,10 +175,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-bool ResolvesInsideDrivesRoot(const std::string& localPath) {
-    return ResolvedInside(localPath) == InsideDrivesRoot::kYes;
-}
-
 InsideDrivesRoot DescriptorInsideDrivesRoot(int fd) {
     constexpr InsideDrivesRoot kNo = InsideDrivesRoot::kNo;
     struct stat root {};

@@ -40,10 +40,6 @@ std::string FolderOf(const std::string& localPath);
 // The absolute form of a local path (relative to the current folder); no symlinks resolved.
 std::string AbsolutePath(const std::string& localPath);
 
-// Whether a local path, symlinks resolved, is the drives root or lies inside it; false for a
-// path that does not resolve.
-bool ResolvesInsideDrivesRoot(const std::string& localPath);
-
 // Whether a folder lies inside the drives root: yes; no; or it cannot be told, because this
 // process may not search a folder on the way up (one it could not open anything in either: a
 // folder of a group it is not in, 2770, say).

@@ -82,12 +82,6 @@ std::optional<std::uint32_t> NextUtf8(std::string_view s, std::size_t& i) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();)
-        if (!NextUtf8(s, i)) return false;
-    return true;
-}
-
 std::string AnsiToUtf8(std::string_view ansi) {
     std::string out;
     out.reserve(ansi.size() + ansi.size() / 4);

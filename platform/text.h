@@ -16,9 +16,6 @@ std::string Utf8ToAnsi(std::string_view utf8);
 // that the code page lacks: a path converted with '?' in their place would name another file.
 std::optional<std::string> Utf8ToAnsiExact(std::string_view utf8);
 
-// Whether the bytes are well-formed UTF-8 (plain ASCII is).
-bool IsValidUtf8(std::string_view s);
-
 // Upper case by code page 1252's own case mapping ("\xF2" o grave becomes "\xD2"; sharp s,
 // micro sign and the other letters without a capital in the code page stay), as the forms and
 // logins upper-case what the operator types.
