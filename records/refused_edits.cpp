@@ -54,10 +54,15 @@ bool Clashes(const RefusedBox& box) {
 
 std::string ClashList(const std::vector<RefusedBox>& boxes) {
     std::string lines;
-    for (const RefusedBox& b : boxes)
-        if (Clashes(b))
+    for (const RefusedBox& b : boxes) {
+        if (!Clashes(b)) continue;
+        // Neither password may be shown: the line says only that both desks changed it.
+        if (b.hidden)
+            lines += "\n- " + b.name + ": cambiata in tutte e due le postazioni";
+        else
             lines += "\n- " + b.name + ": " + QuotedText(b, b.now) +
                      " (scritto qui: " + QuotedText(b, b.typed) + ")";
+    }
     return lines;
 }
 

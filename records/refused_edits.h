@@ -53,8 +53,8 @@ std::string RecordIdentity(const std::vector<RefusedBox>& boxes, bool now);
 // found stands, and the typed one is named rather than stored.
 bool Clashes(const RefusedBox& box);
 
-// The lines that name the boxes that clash, each "\n- name: text found (scritto qui: typed)";
-// empty when none does.
+// The lines that name the boxes that clash, each "\n- name: text found (scritto qui: typed)", or
+// for a password only that both desks changed it; empty when none does.
 std::string ClashList(const std::vector<RefusedBox>& boxes);
 
 // The paragraph that names every text typed and not stored ("\n\nNon sono stati memorizzati

@@ -684,21 +684,22 @@ std::vector<RefusedBox> OperatorBoxes(const UserTable& users, const UserTable::F
     };
 }
 
-// The paragraph that names an operator row holding another operator now and what was typed in
-// it; empty when nothing was.
+// The paragraph that names an operator row whose name another desktop changed or emptied, and
+// what was typed in it; empty when nothing was. A new name may be the same operator's or
+// another's: the paragraph says only what changed.
 std::string AnotherOperatorNote(int i, FoundRecord found, const std::vector<RefusedBox>& boxes) {
     const std::string lost = NotStoredList(boxes);
     if (lost.empty()) return lost;
     const RefusedBox& name = boxes.front();
-    std::string note = "\n\nL'operatore " + std::to_string(i);
+    std::string note = "\n\n";
     if (found == FoundRecord::kAnother)
-        note +=
-            " \xE8 stato cambiato da un'altra postazione dopo la lettura e ora \xE8 un altro "
-            "operatore: era " +
-            (IsBlank(name.read) ? std::string("vuoto") : RecordIdentity(boxes, false)) +
-            ", ora \xE8 " + RecordIdentity(boxes, true) + ".";
+        note += "Il nome dell'operatore " + std::to_string(i) +
+                " \xE8 stato cambiato da un'altra postazione dopo la lettura: era " +
+                (IsBlank(name.read) ? std::string("vuoto") : RecordIdentity(boxes, false)) +
+                ", ora \xE8 " + RecordIdentity(boxes, true) + ".";
     else
-        note += " \xE8 stato cancellato da un'altra postazione dopo la lettura: era " +
+        note += "L'operatore " + std::to_string(i) +
+                " \xE8 stato cancellato da un'altra postazione dopo la lettura: era " +
                 RecordIdentity(boxes, false) + ", ora \xE8 vuoto.";
     return note + lost;
 }
@@ -890,6 +891,10 @@ bool SaveUsers(RecordFiles& files, UserTable& users, int& confirmReply) {
         return false;
     }
     if (written.outcome != WriteOutcome::kWritten) return false;
+    if (users.loaded)
+        for (int i = 1; i <= kOperators; ++i)
+            if (BoxTextsDiffer(users.loaded->UserName[i], users.UserName[i]))
+                users.namesWritten.push_back({i, users.loaded->UserName[i], users.UserName[i]});
     users.stored = std::move(stored);
     users.NewPassword.fill(std::nullopt);
     users.legacyText.reset();
@@ -977,6 +982,20 @@ LoginFound CheckLogin(RecordFiles& files, const UserTable& earlier, int user,
         if (PasswordMatches(read, user, typed, mode)) found.outcome = LoginCheck::kPasswordChanged;
     }
     return found;
+}
+
+bool NameChangedHere(const UserTable& users, std::size_t since, int row, std::string_view was,
+                     std::string_view now) {
+    bool changed = false;
+    std::string name(was);
+    for (std::size_t i = since; i < users.namesWritten.size(); ++i) {
+        const UserTable::NameWritten& w = users.namesWritten[i];
+        if (w.row != row) continue;
+        if (BoxTextsDiffer(w.was, name)) return false;
+        name = w.now;
+        changed = true;
+    }
+    return changed && !BoxTextsDiffer(name, now);
 }
 
 bool MigrateUserFile(RecordFiles& files, UserTable& users) {

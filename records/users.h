@@ -42,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/record_files.h"
 
@@ -107,6 +108,17 @@ struct UserTable {
     // The first start's defaults: a save refused because another desktop wrote its users
     // meanwhile says that those users are taken, and asks for nothing.
     bool firstStartDefaults = false;
+
+    // An operator's name that a save of this table changed: the name the file held (the save
+    // wrote only over the file as loaded) and the one written.
+    struct NameWritten {
+        int row = 0;
+        std::string was;
+        std::string now;
+    };
+    // Every such change of this run, in order. It is this desktop's, not the file's: loads keep
+    // it, so that a login can tell a row renamed or deleted here from one changed elsewhere.
+    std::vector<NameWritten> namesWritten;
 };
 
 enum class PasswordCase { kExact, kIgnoreCase };
@@ -169,7 +181,7 @@ bool Login(RecordFiles& files, UserTable& users, int user, std::string_view type
 enum class LoginCheck {
     kAccepted,         // the row holds the name listed and the typed password
     kWrongPassword,    // not the row's password (or the row was listed empty and still is)
-    kAnotherOperator,  // the row holds another operator now: renamed, or filled while listed empty
+    kAnotherOperator,  // the row holds another name now: renamed, or filled while listed empty
     kDeleted,          // the row listed with a name is empty now
     kPasswordChanged,  // the typed password is the one read earlier, changed since in the file
     kUnusable,         // the file cannot be used now: reported, nobody logs in
@@ -189,6 +201,12 @@ struct LoginFound {
 LoginFound CheckLogin(RecordFiles& files, const UserTable& earlier, int user,
                       const std::optional<std::string>& listedName, std::string_view typed,
                       PasswordCase mode);
+
+// Whether this table's own saves, from its namesWritten[since] on, took operator row's name from
+// was to now, each writing over the name that the one before it had written: then nothing but
+// this desktop changed that name in between. Names compare without their outer blanks.
+bool NameChangedHere(const UserTable& users, std::size_t since, int row, std::string_view was,
+                     std::string_view now);
 
 // Rewrites a legacy user file in the hashed form, from what the file held (not from unsaved
 // edits). Returns whether the file was rewritten; false when the file is not a legacy one.

@@ -41,20 +41,20 @@ std::string ListedName(const QListWidget* list, int n) {
 }
 
 std::string RowChangedText(int n, std::string_view listed, std::string_view now,
-                           std::string_view when) {
+                           std::string_view when, bool here) {
     const auto quoted = [](std::string_view name) { return "\"" + Trim(name) + "\""; };
-    std::string text = "L'operatore " + std::to_string(n);
+    const std::string whenWhere =
+        (here ? "in questa postazione " : "") + std::string(when);
     if (IsBlank(now))
-        return text + " \xE8 stato cancellato " + std::string(when) + ": era " + quoted(listed) +
-               ", ora \xE8 vuoto.";
-    return text + " \xE8 stato cambiato " + std::string(when) +
-           " e ora \xE8 un altro operatore: era " +
-           (IsBlank(listed) ? std::string("vuoto") : quoted(listed)) + ", ora \xE8 " + quoted(now) +
-           ".";
+        return "L'operatore " + std::to_string(n) + " \xE8 stato cancellato " + whenWhere +
+               ": era " + quoted(listed) + ", ora \xE8 vuoto.";
+    return "Il nome dell'operatore " + std::to_string(n) + " \xE8 stato cambiato " + whenWhere +
+           ": era " + (IsBlank(listed) ? std::string("vuoto") : quoted(listed)) + ", ora \xE8 " +
+           quoted(now) + ".";
 }
 
 void RefuseLogin(ui::Form& form, QLineEdit* box, int user, std::string_view listed,
-                 const records::LoginFound& found) {
+                 const records::LoginFound& found, bool changedHere) {
     using records::LoginCheck;
     std::string text;
     switch (found.outcome) {
@@ -63,7 +63,7 @@ void RefuseLogin(ui::Form& form, QLineEdit* box, int user, std::string_view list
         case LoginCheck::kAnotherOperator:
         case LoginCheck::kDeleted:
             text = RowChangedText(user, listed, found.now.UserName[user],
-                                  "dopo la lettura dell'elenco") +
+                                  "dopo la lettura dell'elenco", changedHere) +
                    " L'elenco ora mostra gli operatori come sono nel file: scegliere di nuovo "
                    "l'operatore.";
             break;

@@ -105,16 +105,19 @@ void FillOperatorList(QListWidget* list, const records::UserTable& users);
 // filled.
 std::string ListedName(const QListWidget* list, int n);
 
-// The sentence that says that operator n's row no longer holds the operator named listed, since
-// the moment named by when: it holds now, or is empty. The change may come from this desktop
-// too (an operator who renamed herself), so the sentence names no desktop.
+// The sentence that says that operator n's row no longer holds the name listed, since the moment
+// named by when: its name now, or that it is empty. A new name may be the same operator's, so
+// the sentence says only that the name changed. It says that this desktop made the change only
+// when here tells so (records::NameChangedHere); otherwise it names no desktop, since the change
+// may come from this one or another.
 std::string RowChangedText(int n, std::string_view listed, std::string_view now,
-                           std::string_view when);
+                           std::string_view when, bool here = false);
 
 // Refuses a login that the user file does not allow as it is now (records::CheckLogin): the box
 // that says why, unless the file's own report said it, and the focus on the password box.
+// changedHere: the row's name went from listed to what the file holds by this desktop's saves.
 void RefuseLogin(ui::Form& form, QLineEdit* box, int user, std::string_view listed,
-                 const records::LoginFound& found);
+                 const records::LoginFound& found, bool changedHere = false);
 
 bool IsBlank(std::string_view s);
 using platform::Trim;

@@ -37,6 +37,7 @@ Logut::Logut(Session& session, QWidget* owner) : ui::Form(owner), session_(sessi
 void Logut::OnLoad() {
     records::LoadUsers(session_.files, session_.state.users);
     FillOperatorList(Lista, session_.state.users);
+    listedAt_ = session_.state.users.namesWritten.size();
 }
 
 void Logut::Accept() {
@@ -51,10 +52,15 @@ void Logut::Accept() {
         records::CheckLogin(session_.files, st.users, n, listed, ui::ToAnsi(Txpw->text()),
                             records::PasswordCase::kExact);
     if (found.outcome != records::LoginCheck::kAccepted) {
+        // An operator who renamed herself here since the list was read is told so.
+        const bool changedHere =
+            records::NameChangedHere(st.users, listedAt_, n, listed, found.now.UserName[n]);
         if (found.outcome == records::LoginCheck::kAnotherOperator ||
-            found.outcome == records::LoginCheck::kDeleted)
+            found.outcome == records::LoginCheck::kDeleted) {
             FillOperatorList(Lista, found.now);
-        return RefuseLogin(*this, Txpw, n, listed, found);
+            listedAt_ = st.users.namesWritten.size();
+        }
+        return RefuseLogin(*this, Txpw, n, listed, found, changedHere);
     }
     loggedInName_ = listed;
     st.LoggedIn = true;

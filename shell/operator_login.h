@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -44,6 +45,9 @@ class Logut : public ui::Form {
     Session& session_;
     int chosen_ = 0;
     std::string loggedInName_;
+    // The session's count of names written (records::UserTable::namesWritten) when the list was
+    // filled: a login refused on a row tells by the later ones whether this desktop changed it.
+    std::size_t listedAt_ = 0;
 };
 
 }  // namespace shell

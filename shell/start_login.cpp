@@ -148,8 +148,11 @@ void Logog::Accept() {
     if (found.outcome != records::LoginCheck::kAccepted) {
         if (found.outcome == records::LoginCheck::kAnotherOperator ||
             found.outcome == records::LoginCheck::kDeleted) {
-            // The list and the year file of a pick follow the file as it is now.
+            // The list and the year file of a pick follow the file as it is now; the names
+            // this desktop wrote stay known to the operator login.
+            std::vector<records::UserTable::NameWritten> written = std::move(st.users.namesWritten);
             st.users = found.now;
+            st.users.namesWritten = std::move(written);
             FillOperatorList(Lista, st.users);
         }
         return RefuseLogin(*this, Txpw, n, listed, found);

@@ -38,10 +38,9 @@ constexpr const char* kReread =
     "Il file c:\\wqorm\\user.dat \xE8 stato cambiato da un'altra postazione dopo la lettura: "
     "questi dati non sono stati memorizzati e il file \xE8 stato riletto.";
 std::string Another(int row, const std::string& was, const std::string& now) {
-    return "\n\nL'operatore " + std::to_string(row) +
-           " \xE8 stato cambiato da un'altra postazione dopo la lettura e ora \xE8 un altro "
-           "operatore: era " +
-           was + ", ora \xE8 " + now + ".";
+    return "\n\nIl nome dell'operatore " + std::to_string(row) +
+           " \xE8 stato cambiato da un'altra postazione dopo la lettura: era " + was + ", ora \xE8 " +
+           now + ".";
 }
 std::string Deleted(int row, const std::string& was) {
     return "\n\nL'operatore " + std::to_string(row) +
@@ -56,16 +55,19 @@ std::string BothChanged(int row, const std::string& name, const std::string& lin
            "valore e quello scritto qui non \xE8 stato memorizzato:" +
            lines;
 }
-// The box of a login, or of the own data, refused because the row no longer holds the operator
+// The box of a login, or of the own data, refused because the row no longer holds the name
 // listed or logged in: renamed ("was" and "now") or deleted (no "now").
 std::string RowChanged(int row, const std::string& when, const std::string& was,
                        const std::string& now = "") {
-    const std::string n = "L'operatore " + std::to_string(row);
+    const std::string n = std::to_string(row);
     if (now.empty())
-        return n + " \xE8 stato cancellato " + when + ": era " + was + ", ora \xE8 vuoto.";
-    return n + " \xE8 stato cambiato " + when + " e ora \xE8 un altro operatore: era " + was +
+        return "L'operatore " + n + " \xE8 stato cancellato " + when + ": era " + was +
+               ", ora \xE8 vuoto.";
+    return "Il nome dell'operatore " + n + " \xE8 stato cambiato " + when + ": era " + was +
            ", ora \xE8 " + now + ".";
 }
+constexpr const char* kSinceListed = "dopo la lettura dell'elenco";
+constexpr const char* kHereSinceListed = "in questa postazione dopo la lettura dell'elenco";
 constexpr const char* kListShowsTheFile =
     " L'elenco ora mostra gli operatori come sono nel file: scegliere di nuovo l'operatore.";
 std::string PasswordChanged(const std::string& whose) {
@@ -526,14 +528,14 @@ TEST_F(SharedUserFile, AnOperatorLoginChecksTheRowAsTheFileHoldsItNow) {
              u.NewPassword[2] = "";
              u.UserLevel[2] = " ";
          },
-         RowChanged(2, "dopo la lettura dell'elenco", "\"Bianchi\"") + kListShowsTheFile,
+         RowChanged(2, kSinceListed, "\"Bianchi\"") + kListShowsTheFile,
          "                ", nullptr},
         {"renamed",
          [](records::UserTable& u) {
              u.UserName[2] = "Marta Gialli";
              u.NewPassword[2] = "MartaPw";
          },
-         RowChanged(2, "dopo la lettura dell'elenco", "\"Bianchi\"", "\"Marta Gialli\"") +
+         RowChanged(2, kSinceListed, "\"Bianchi\"", "\"Marta Gialli\"") +
              kListShowsTheFile,
          "Marta Gialli    ", "MartaPw"},
         {"password reset", [](records::UserTable& u) { u.NewPassword[2] = "Azzerata"; },
@@ -578,6 +580,108 @@ TEST_F(SharedUserFile, AnOperatorLoginChecksTheRowAsTheFileHoldsItNow) {
             EXPECT_EQ(ownData, 1);
             EXPECT_EQ(login->LoggedInName(), c.listedNow);
         }
+        login->Unload();
+        Flush();
+    }
+}
+
+// The operator login keeps the list of its first opening, so a row whose name changed since is
+// refused with a box that says what changed. It says that this desk changed it only where this
+// desk's own saves took the row from the name listed to the name in the file: an operator who
+// renamed herself (once or twice), or one the supervisor deleted here. A change elsewhere on the
+// way, or a change here made before the list was read, leaves the desk unnamed.
+TEST_F(SharedUserFile, ALoginRefusedOnARowChangedHereSaysThatThisDeskChangedIt) {
+    shell::Session* desk = nullptr;
+    const auto renameHerself = [&](const char* name) {
+        desk->state.ActiveUser = 2;
+        QPointer<shell::Operatori2> own = new shell::Operatori2(*desk);
+        own->loginName = OnDisk().UserName[2];
+        Show(own.data());
+        own->tx[1]->setText(name);
+        messages_->shown.clear();
+        messages_->answers = {platform::kYes};
+        own->Command1->click();
+        EXPECT_THAT(Texts(), ElementsAre("Conferma ")) << name;
+        Flush();
+    };
+    const auto bySupervisor = [&](const std::function<void(shell::Operatori&)>& change) {
+        QPointer<shell::Operatori> operators = Show(new shell::Operatori(*desk));
+        operators->ShowOperator(2);
+        messages_->shown.clear();
+        change(*operators);
+        EXPECT_THAT(Texts(), ::testing::Each("Conferma "));
+        operators->Unload();
+        Flush();
+    };
+    const auto renameElsewhere = [&](const char* name) {
+        ASSERT_EQ(OtherDeskSaves([name](records::UserTable& u) { u.UserName[2] = name; }), "");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> beforeList;
+        std::function<void()> afterList;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"renamed herself", [] {}, [&] { renameHerself("Bianca"); },
+         RowChanged(2, kHereSinceListed, "\"Bianchi\"", "\"Bianca\"")},
+        {"renamed herself twice", [] {},
+         [&] {
+             renameHerself("Bianca");
+             renameHerself("Bea");
+         },
+         RowChanged(2, kHereSinceListed, "\"Bianchi\"", "\"Bea\"")},
+        {"deleted by the supervisor here", [] {},
+         [&] {
+             bySupervisor([&](shell::Operatori& form) {
+                 messages_->answers = {platform::kYes, platform::kYes};
+                 form.Command5->click();
+             });
+         },
+         RowChanged(2, kHereSinceListed, "\"Bianchi\"")},
+        {"renamed here, then elsewhere", [] {},
+         [&] {
+             renameHerself("Bianca");
+             renameElsewhere("Bice");
+         },
+         RowChanged(2, kSinceListed, "\"Bianchi\"", "\"Bice\"")},
+        {"renamed elsewhere, then here by the supervisor", [] {},
+         [&] {
+             renameElsewhere("Bice");
+             bySupervisor([&](shell::Operatori& form) {
+                 form.Tx[1]->setText("Bianca");
+                 messages_->answers = {platform::kYes};
+                 form.Command1->click();
+             });
+         },
+         RowChanged(2, kSinceListed, "\"Bianchi\"", "\"Bianca\"")},
+        {"renamed here before the list was read, then back and again elsewhere",
+         [&] {
+             renameHerself("Bianca");
+             renameElsewhere("Bianchi");
+         },
+         [&] { renameElsewhere("Bianca"); },
+         RowChanged(2, kSinceListed, "\"Bianchi\"", "\"Bianca\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteUsers();
+        shell::Session session(std::make_unique<RecordingLauncher>());
+        desk = &session;
+        c.beforeList();
+        QPointer<shell::Logut> login = Show(new shell::Logut(session));
+        login->Command2->click();
+        c.afterList();
+
+        messages_->shown.clear();
+        login->ShowModeless();
+        ASSERT_EQ(ui::ToAnsi(login->Lista->item(1)->text()), "Bianchi         ");
+        login->Lista->setCurrentRow(1);
+        QTest::keyClicks(login->Txpw, "DueVecchia");
+        login->Command1->click();
+        EXPECT_THAT(Texts(), ElementsAre(c.box + kListShowsTheFile));
+        EXPECT_FALSE(session.state.LoggedIn);
+        EXPECT_EQ(ui::ToAnsi(login->Lista->item(1)->text()), OnDisk().UserName[2]);
         login->Unload();
         Flush();
     }
@@ -694,13 +798,13 @@ TEST_F(SharedUserFile, ABoxThatBothDesksChangedKeepsTheOtherDesksValue) {
              u.UserLevel[2] = "C";
          },
          kReread + BothChanged(2, "\"Bianchi\"",
-                               "\n- Password: (non mostrata) (scritto qui: (non mostrata))\n- "
+                               "\n- Password: cambiata in tutte e due le postazioni\n- "
                                "Livello: C (scritto qui: A)"),
          "DiA", "C"},
         {"password in the own data", true, "DiB", nullptr,
          [](records::UserTable& u) { u.NewPassword[2] = "DiA"; },
          kReread + BothChanged(2, "\"Bianchi\"",
-                               "\n- Password: (non mostrata) (scritto qui: (non mostrata))"),
+                               "\n- Password: cambiata in tutte e due le postazioni"),
          "DiA", "B"},
         {"password elsewhere, level here", false, nullptr, "A",
          [](records::UserTable& u) { u.NewPassword[2] = "DiA"; }, kChanged, "DiA", "A"},
