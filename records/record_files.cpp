@@ -139,10 +139,12 @@ std::string UnopenableLockNote(const platform::RunError& error, const std::strin
     const std::string shown = platform::ShownPath(windowsPath);
     const std::size_t slash = shown.find_last_of('\\');
     const std::string folder = slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
-    return ". Il file di blocco " + folder + lock->lockName() +
+    // Only the lock file's owner or root can set it right; the file it guards is not at fault.
+    return "\nIl file di blocco " + folder + lock->lockName() +
            " non pu\xF2 essere aperto da questo utente del sistema, quindi non si pu\xF2 sapere se "
-           "un'altra postazione sta memorizzando: lo rende leggibile una memorizzazione del "
-           "proprietario del file o dell'amministratore, oppure lo si rende leggibile a mano.";
+           "un'altra postazione sta memorizzando.\nIl proprietario del file di blocco o "
+           "l'amministratore (root) possono renderlo leggibile, oppure cancellarlo quando nessuna "
+           "postazione lo usa.";
 }
 
 platform::LockBusyHandler AskWhileLockBusy(const std::string& windowsPath,

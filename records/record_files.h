@@ -150,9 +150,9 @@ std::string MessageNumber(double n);
 // The box of a whole-file writer of windowsPath that has waited platform::kLockGrace for another
 // desktop's lock; giveUp says what Annulla does ("per non memorizzare").
 std::string LockBusyMessage(const std::string& windowsPath, const std::string& giveUp);
-// What a box about a failed save of windowsPath adds when the error is a lock file this system
-// user may not open at all: a sentence that names the lock file and who can set it right; empty
-// for any other error.
+// What a box about a failed save of windowsPath adds under its numbered line when the error is
+// a lock file this system user may not open at all: a line that names the lock file, and a last
+// line that says who can set it right; empty for any other error.
 std::string UnopenableLockNote(const platform::RunError& error, const std::string& windowsPath);
 // The busy handler that asks with that box: Riprova waits on; Annulla gives up and sets gaveUp,
 // which the writer's owner reads once the writer has thrown.

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -105,6 +106,41 @@ qsizetype SummaryEnd(const QString& text) {
     return paragraph >= 0 ? paragraph : text.indexOf(QLatin1Char('\n'));
 }
 
+// Whether a path such as "c:\wqorm\user.dat" starts at i: a drive letter, its colon and a
+// backslash. A word may come right before it ("sequenzialec:\disco.ute" in a sequential file's
+// open).
+bool PathStartsAt(const QString& text, qsizetype i) {
+    const auto isAsciiLetter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    return i + 2 < text.size() && isAsciiLetter(text[i]) && text[i + 1] == QLatin1Char(':') &&
+           text[i + 2] == QLatin1Char('\\');
+}
+
+// The text with every path kept whole on its line: Qt may part a line inside a path wherever
+// the line-breaking rules allow it (after the drive's colon, before a "%"), which leaves "c:" at
+// the end of one line and the rest of the path on the next. A word joiner (invisible, of no
+// width) goes into each such place. A path ends at the first blank.
+QString PathsKeptWhole(const QString& text) {
+    constexpr char16_t kWordJoiner = 0x2060;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    QString kept;
+    kept.reserve(text.size());
+    qsizetype pathEnd = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i < pathEnd) {
+            lines.setPosition(i);
+            if (lines.isAtBoundary()) kept += QChar(kWordJoiner);
+        } else if (PathStartsAt(text, i)) {
+            pathEnd = i;
+            while (pathEnd < text.size() && !text[pathEnd].isSpace()) ++pathEnd;
+        }
+        kept += text[i];
+    }
+    return kept;
+}
+
 // A box taller than its screen would hide its last lines and its buttons. A box taller than
 // three quarters of the screen (room for the window manager's title bar and panels) shows its
 // first paragraph, and the rest under it in a scrolling detail as high as that room leaves, so
@@ -194,7 +230,10 @@ std::string FailureExplanation(int number, bool programStart) {
 
 int ExplainedFailures::Show(const platform::MessageBox& box) {
     int number = 0;
-    if (!FailureNumber(box.text, number)) return inner_->Show(box);
+    // A box that goes on under its numbered line says in its own words what happened: the
+    // general words would tell it a second time, or tell another story.
+    if (!FailureNumber(box.text, number) || box.text.find('\n') != std::string::npos)
+        return inner_->Show(box);
     const bool programStart = box.text.find(" nell'avvio del programma") != std::string::npos;
     const std::string words = FailureExplanation(number, programStart);
     if (words.empty()) return inner_->Show(box);
@@ -225,7 +264,7 @@ int QtMessages::Show(const platform::MessageBox& box) {
     const QPointer<QMessageBox> guarded = new QMessageBox(owner);
     QMessageBox& mb = *guarded;
     mb.setTextFormat(Qt::PlainText);
-    mb.setText(FromAnsi(box.text));
+    mb.setText(PathsKeptWhole(FromAnsi(box.text)));
     mb.setWindowTitle(box.title.empty() ? QCoreApplication::applicationName()
                                         : FromAnsi(box.title));
     mb.setIcon(IconOf(box.style));

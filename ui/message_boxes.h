@@ -12,8 +12,9 @@
 
 namespace ui {
 
-// Shows a QMessageBox with the style's buttons, icon and default button, its text as plain text,
-// and answers the old code of the button pressed. The window that was active gets the keyboard
+// Shows a QMessageBox with the style's buttons, icon and default button, its text as plain text
+// with each path ("c:\wqorm\user.dat") kept whole on one line, and answers the old code of the
+// button pressed. The window that was active gets the keyboard
 // back when the box closes.
 class QtMessages : public platform::MessageBackend {
   public:
@@ -22,7 +23,8 @@ class QtMessages : public platform::MessageBackend {
 
 // Shows every box through another backend, adding under a numbered failure ("Errore tipo  53
 // nell'avvio del programma ...", "Errore di lettura tipo  62 ...") a second line that says in
-// plain words what happened. Other boxes pass unchanged.
+// plain words what happened. Other boxes, and a numbered one that has lines of its own under
+// the first, pass unchanged.
 class ExplainedFailures : public platform::MessageBackend {
   public:
     explicit ExplainedFailures(std::shared_ptr<platform::MessageBackend> inner)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/settings.h"
 #include "records/users.h"
@@ -17,6 +18,7 @@
 #include "tables_env.h"
 #include "tests/support/other_user.h"
 #include "tests/support/umask_setting.h"
+#include "ui/message_boxes.h"
 
 namespace {
 
@@ -24,6 +26,16 @@ using ::testing::ElementsAreArray;
 
 constexpr int kBankRecLen = 128;
 constexpr const char* kBanks = "D:\\DATI\\tabcom\\banca.dat";
+
+// What a refusal by a lock file that this system user may not open says under its numbered
+// line: the lock file, and last who can set it right.
+std::string LockLines(const std::string& lock) {
+    return "\nIl file di blocco " + lock +
+           " non pu\xF2 essere aperto da questo utente del sistema, quindi non si pu\xF2 sapere "
+           "se un'altra postazione sta memorizzando.\nIl proprietario del file di blocco o "
+           "l'amministratore (root) possono renderlo leggibile, oppure cancellarlo quando "
+           "nessuna postazione lo usa.";
+}
 
 class SavedFileModes : public TablesEnv {
   public:
@@ -314,12 +326,8 @@ TEST_F(SavedFileModes, ALockFileAMemberMayNotOpenIsNamedInTheRefusal) {
                 ok = ok && outcome == tables::RecordSaveOutcome::kFailed &&
                      Texts() == std::vector<std::string>{
                                     "Errore tipo  70 nell'apertura del file "
-                                    "D:\\DATI\\tabcom\\banca.dat. Il file di blocco "
-                                    "d:\\dati\\tabcom\\.banca.dat.lock non pu\xF2 essere aperto da "
-                                    "questo utente del sistema, quindi non si pu\xF2 sapere se "
-                                    "un'altra postazione sta memorizzando: lo rende leggibile una "
-                                    "memorizzazione del proprietario del file o "
-                                    "dell'amministratore, oppure lo si rende leggibile a mano."};
+                                    "D:\\DATI\\tabcom\\banca.dat" +
+                                    LockLines("d:\\dati\\tabcom\\.banca.dat.lock")};
             else
                 ok = ok && outcome == tables::RecordSaveOutcome::kSaved && Texts().empty();
             std::exit(ok ? 0 : 1);
@@ -336,6 +344,77 @@ TEST_F(SavedFileModes, ALockFileAMemberMayNotOpenIsNamedInTheRefusal) {
     ASSERT_EQ(SaveBank(banks), tables::RecordSaveOutcome::kSaved);
     saveAsMember(false);
     EXPECT_EQ(RecordText(banks, kBankRecLen, 1), "$NUOVA BANCA");
+}
+
+// A lock file that nobody of the office's group may open (left private by root) beside a file
+// that does not exist yet cannot tell whether another desk is making that file: a member's new
+// table record, conversion and c:\disco.ute are refused. The box, as the desktop shows it, says
+// what happened once: its numbered line, the lock file by name, and last who can set the lock
+// file right, with no general words about the file after them. Nothing is made, and the lock
+// stays as it was.
+TEST_F(SavedFileModes, ALockFileNobodyMayOpenIsNamedWithWhoCanSetItRight) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run desktops as the office's accounts";
+    constexpr gid_t kOffice = 4100;
+    for (const std::string& dir : {root_, root_ + "/drives", Local("d")})
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    for (const std::string& dir : {Local("c"), Local("d/dati"), Table("tabcom")}) {
+        ASSERT_EQ(::chown(dir.c_str(), 0, kOffice), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), 02775), 0);
+    }
+    struct Case {
+        const char* what;
+        std::string target;  // local
+        std::string lock;    // local
+        std::function<void()> write;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"a new table's first record", Table("tabcom/banca.dat"), Table("tabcom/.banca.dat.lock"),
+         [] { tables::SaveRecordIfUnchanged(kBanks, kBankRecLen, 1, {}, "$BANCA"); },
+         "Errore tipo  70 nell'apertura del file D:\\DATI\\tabcom\\banca.dat" +
+             LockLines("d:\\dati\\tabcom\\.banca.dat.lock")},
+        {"a conversion's new table", Table("tabcom/comuni.dat"), Table("tabcom/.comuni.dat.lock"),
+         [] {
+             tables::ConversionTargets targets;
+             targets.Take({tables::TabcomPath("D:\\DATI", "comuni.dat")});
+         },
+         "Errore tipo  70 nella creazione del file D:\\DATI\\tabcom\\comuni.dat" +
+             LockLines("d:\\dati\\tabcom\\.comuni.dat.lock")},
+        {"c:\\disco.ute", Local("c/disco.ute"), Local("c/.disco.ute.lock"),
+         [this] { shell::WriteDataDriveFile(session_->files, "D:"); },
+         "Errore tipo  70 nell'apertura del file sequenzialec:\\disco.ute" +
+             LockLines("c:\\.disco.ute.lock")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(c.lock).close();
+        ASSERT_EQ(::chmod(c.lock.c_str(), 0600), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(c.lock.c_str(), &before), 0);
+        const auto asMember = [&] {
+            // No capability left, so that the lock's mode holds: the drives are reached from
+            // the test folder, entered first.
+            bool ok = ::chdir(root_.c_str()) == 0 && ::setenv("QORM_DRIVES", "drives", 1) == 0 &&
+                      testsupport::BecomeUser(4102, 4102, {kOffice});
+            platform::Settings::Reload();
+            platform::FileReplacementHooks hooks;
+            hooks.lockGrace = std::chrono::milliseconds(0);
+            platform::SetFileReplacementHooks(hooks);
+            // The desktop's boxes: a numbered failure is explained unless it says what happened.
+            messages_->shown.clear();
+            platform::SetMessageBackend(std::make_shared<ui::ExplainedFailures>(messages_));
+            c.write();
+            for (const auto& t : Texts()) std::cerr << t << "\n";
+            std::exit(ok && Texts() == std::vector<std::string>{c.box} ? 0 : 1);
+        };
+        EXPECT_EXIT(asMember(), ::testing::ExitedWithCode(0), "");
+        EXPECT_FALSE(std::filesystem::exists(c.target));
+        struct stat after {};
+        ASSERT_EQ(::stat(c.lock.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, 0600u);
+        EXPECT_EQ(after.st_uid, 0u);
+    }
 }
 
 // The office's folders are shared by group (2775). Account A, whose umask shuts its group out

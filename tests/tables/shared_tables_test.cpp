@@ -400,7 +400,8 @@ TEST_F(SharedTables, TheRefusalOfManyAllowanceAmountsFitsTheScreen) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(mb));
         EXPECT_TRUE(screen.contains(mb->frameGeometry()));
         EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
-        EXPECT_EQ(ui::ToAnsi(mb->text()), Another("tabef.dat", 1, "conteneva \"T1, NUCLEI\"",
+        // The word joiners that keep its path whole on a line aside.
+        EXPECT_EQ(ui::ToAnsi(mb->text().remove(QChar(0x2060))), Another("tabef.dat", 1, "conteneva \"T1, NUCLEI\"",
                                                   "\"T1, NUCLEI MONOPARENTALI\""));
         const auto* detail = mb->findChild<QPlainTextEdit*>();
         EXPECT_EQ("\n\n" + (detail ? ui::ToAnsi(detail->toPlainText()) : ""), NotStored(typed));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -10,13 +11,22 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/ansi_text.h"
 
 namespace {
+
+// A box's text as the operator reads it: without the word joiners (invisible) that keep each
+// path whole on a line.
+std::string Read(QString shown) {
+    return ui::ToAnsi(shown.remove(QChar(0x2060)));
+}
 
 // Runs a box through the Qt backend; `act` looks at the open box and closes it.
 int ShowWith(const platform::MessageBox& box, std::function<void(QMessageBox*)> act) {
@@ -153,7 +163,7 @@ TEST(QtMessages, ABoxTallerThanTheScreenShowsItsFirstParagraphAndScrollsTheRest)
                 EXPECT_TRUE(screen.contains(mb->frameGeometry())) << mb->frameGeometry().height();
                 EXPECT_TRUE(ok->isVisible());
                 EXPECT_TRUE(screen.contains(OnScreen(ok)));
-                EXPECT_EQ(ui::ToAnsi(mb->text()), c.summary);
+                EXPECT_EQ(Read(mb->text()), c.summary);
                 // Every line is there, and the ones below the detail's height scroll into it.
                 if (auto* detail = mb->findChild<QPlainTextEdit*>()) {
                     EXPECT_TRUE(detail->isReadOnly());
@@ -173,10 +183,69 @@ TEST(QtMessages, ABoxTallerThanTheScreenShowsItsFirstParagraphAndScrollsTheRest)
     // A box that fits keeps its whole text and no detail.
     const std::string fits = refused + "\n\n" + notStored + amounts(5);
     ShowWith({fits, "", platform::kOkOnly}, [&](QMessageBox* mb) {
-        EXPECT_EQ(ui::ToAnsi(mb->text()), fits);
+        EXPECT_EQ(Read(mb->text()), fits);
         EXPECT_EQ(mb->findChild<QPlainTextEdit*>(), nullptr);
         mb->button(QMessageBox::Ok)->click();
     });
+}
+
+// Qt parts a long line wherever the line-breaking rules allow, and they allow it between a
+// drive's colon and the backslash after it: "c:" would end one line and "\wqorm\user.dat" start
+// the next. Laid out at every width up to the widest a box gives its text, each path of these
+// boxes stays on one line, and the text reads as it was given.
+TEST(QtMessages, EveryPathStaysWholeOnItsLineAtEveryWidth) {
+    const struct {
+        std::string text;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"Il percorso dei dati non \xE8 noto: il file c:\\wqorm\\user.dat, che lo contiene, non "
+         "\xE8 stato letto.",
+         {"c:\\wqorm\\user.dat,"}},
+        {"Errore tipo  70 nell'apertura del file D:\\DATI\\tabcom\\banca.dat\nIl file di blocco "
+         "d:\\dati\\tabcom\\.banca.dat.lock non pu\xF2 essere aperto da questo utente del "
+         "sistema, quindi non si pu\xF2 sapere se un'altra postazione sta memorizzando.",
+         {"D:\\DATI\\tabcom\\banca.dat", "d:\\dati\\tabcom\\.banca.dat.lock"}},
+        // A sequential file's open names its path right after the word, as it always has.
+        {"Errore tipo  70 nell'apertura del file sequenzialec:\\disco.ute", {"c:\\disco.ute"}},
+        // Signs that part a line after the backslash before them: a per cent, a bracket.
+        {"Il file E:\\ARCHIVIO\\%ANNO%\\(copia)\\paghe.dat non \xE8 stato trovato.",
+         {"E:\\ARCHIVIO\\%ANNO%\\(copia)\\paghe.dat"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ShowWith({c.text, "", platform::kOkOnly}, [&](QMessageBox* mb) {
+            const auto* label = mb->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            if (!label) {
+                ADD_FAILURE() << "no label";
+                return mb->button(QMessageBox::Ok)->click();
+            }
+            const QString shown = label->text();
+            EXPECT_EQ(Read(shown), c.text);
+            QTextOption wrap;
+            wrap.setWrapMode(QTextOption::WordWrap);
+            bool parted = false;
+            for (int width = 20; width <= 500 && !parted; ++width) {
+                QTextLayout layout(shown, label->font());
+                layout.setTextOption(wrap);
+                std::vector<std::string> lines;
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid();
+                     line = layout.createLine()) {
+                    line.setLineWidth(width);
+                    lines.push_back(Read(shown.mid(line.textStart(), line.textLength())));
+                }
+                layout.endLayout();
+                for (const std::string& path : c.paths) {
+                    const bool whole = std::any_of(lines.begin(), lines.end(), [&](const auto& l) {
+                        return l.find(path) != std::string::npos;
+                    });
+                    EXPECT_TRUE(whole) << path << " parted at width " << width;
+                    parted = parted || !whole;
+                }
+            }
+            mb->button(QMessageBox::Ok)->click();
+        });
+    }
 }
 
 TEST(ExplainedFailures, ANumberedFailureGetsASecondLineSayingWhatHappened) {
@@ -200,6 +269,11 @@ TEST(ExplainedFailures, ANumberedFailureGetsASecondLineSayingWhatHappened) {
          "\xE8 pieno."},
         {"Errore tipo  53 nella creazione del file ", "Il file o la sua cartella non esiste."},
         {"Errore tipo  2000 nel file C:\\a.dat", ""},
+        // A box with its own words under the numbered line says what happened: nothing is
+        // added after them.
+        {"Errore tipo  70 nell'apertura del file c:\\wqorm\\user.dat\nIl file di blocco "
+         "c:\\wqorm\\.user.dat.lock non pu\xF2 essere aperto da questo utente del sistema.",
+         ""},
         {"Password non valida. Riprovare.", ""},
         {"Errore tipo nel file", ""},
     };
