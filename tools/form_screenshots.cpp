@@ -23,10 +23,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_replacement.h"
 #include "platform/messages.h"
 #include "records/password_hash.h"
 #include "records/record_files.h"
 #include "shell/login_forms.h"
+#include "shell/main_window.h"
 #include "shell/session.h"
 #include "tables/comuni_forms.h"
 #include "tables/conversion_form.h"
@@ -298,5 +300,58 @@ int main(int argc, char** argv) {
     platform::SetMessageBackend(before);
     ok &= refusedShot;
     ok &= Save(rows, folder, "operatori-dopo-rifiuto");
+
+    // The other desk sets operator 1's password while this one types another for her: the
+    // refusal says that both desks changed it, showing neither.
+    auto* passwords = new shell::Operatori(session);
+    passwords->ShowModeless();
+    Settle(passwords);
+    records::LoadUsers(otherFiles, otherDesk);
+    otherDesk.NewPassword[1] = "AltraPw1";
+    records::SaveUsers(otherFiles, otherDesk, reply);
+    passwords->ShowOperator(1);
+    passwords->Tx[2]->setText("QuestaPw1");
+    before = platform::SetMessageBackend(
+        std::make_shared<ui::ExplainedFailures>(std::make_shared<ui::QtMessages>()));
+    bool clashShot = false;
+    ShootBoxAfterNext(folder, "password-entrambe", clashShot);
+    passwords->Command1->click();
+    platform::SetMessageBackend(before);
+    ok &= clashShot;
+    passwords->Unload();
+    QCoreApplication::processEvents();
+
+    // The operator login keeps the list of its first opening; operator 1 then renames herself
+    // here, and a login on her old name says that this desk changed it.
+    auto* login = new shell::Logut(session);
+    login->ShowModeless();
+    Settle(login);
+    login->Command2->click();
+    session.state.ActiveUser = 1;
+    auto* renamed = new shell::Operatori2(session);
+    renamed->loginName = session.state.users.UserName[1];
+    renamed->ShowModeless();
+    Settle(renamed);
+    ui::SetText(renamed->tx[1], "Anna Rossi");
+    renamed->Command1->click();
+    QCoreApplication::processEvents();
+    login->ShowModeless();
+    Settle(login);
+    login->Lista->setCurrentRow(0);
+    login->Txpw->setText("x");
+    ok &= SaveFormBox([login] { login->Command1->click(); }, folder, "accesso-rinominato-qui");
+    login->Unload();
+    QCoreApplication::processEvents();
+
+    // A save refused by a lock file that this account may not open, and a table form opened
+    // while the user file could not be read.
+    ok &= SaveBox({"Errore tipo  70 nell'apertura del file " + banks +
+                       records::UnopenableLockNote(
+                           platform::UnopenableLockError("Permission denied", ".banca.dat.lock"),
+                           banks),
+                   "", platform::kOkOnly},
+                  folder, "blocco-illeggibile");
+    ok &= SaveBox({shell::kNoDataPathText, "", platform::kOkOnly | platform::kExclamation}, folder,
+                  "percorso-dati");
     return ok ? 0 : 1;
 }
