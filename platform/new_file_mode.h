@@ -1,8 +1,10 @@
-// The mode of a file the suite creates. An office that gives each clerk an account of its own
-// shares its drives by group: folders with the setgid bit, where every new file takes the
-// folder's group. A file created there is for the whole group, whatever the creating account's
-// umask, or the first clerk to make a table, a lock or a document would shut the others out of
-// it. Others' access follows the umask as ever; an existing file's mode is never touched here.
+// The mode of a file or folder the suite creates. An office that gives each clerk an account of
+// its own shares its drives by group: folders with the setgid bit, where every new file takes the
+// folder's group. A file or folder created there is for the whole group, whatever the creating
+// account's umask, or the first clerk to make a table, a lock, a document or a folder for
+// documents would shut the others out of it. Others' access follows the umask as ever. A file
+// made to replace another takes the replaced file's access instead, so that rewriting a file never
+// opens it to more accounts, nor shuts out those it was open to.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,6 +15,9 @@ namespace platform {
 // Whether a folder shares its files by group: the setgid bit and the group's write.
 bool SharedByGroup(const struct stat& folder);
 
+// Whether this process belongs to a group: its own or one of its other groups.
+bool MemberOf(gid_t group);
+
 // The permission bits of a file created in a folder, from the bits that its creation gave it (the
 // mode asked for, less the umask): in a folder shared by group, the group's read and write added;
 // elsewhere, or for a file not of the folder's group, created unchanged.
@@ -22,5 +27,26 @@ mode_t NewFileMode(mode_t created, gid_t fileGroup, const struct stat& folder);
 // will do), its NewFileMode. To be called at once, before anything is written into it. Throws
 // RunError.
 void GiveNewFileMode(int fd, int folderFd);
+
+// The permission bits of a folder made in a folder (parent), from those it has: in a folder
+// shared by group, for a folder of that group, the group's read, write and search added, so that
+// every member may make files in it; the setgid bit it inherited is kept. Elsewhere, or for a
+// folder of another group, unchanged.
+mode_t NewFolderMode(mode_t current, gid_t folderGroup, const struct stat& parent);
+
+// Gives the folder open at folderFd (for reading: O_PATH will not do), made in the folder open at
+// parentFd, its NewFolderMode unless it has it: a folder this process has just made, and one an
+// earlier run left without it. Returns false when the folder needs it and this process may not
+// give it: it is neither the folder's owner nor root, or it is not of the folder's group, so that
+// a change would drop the setgid bit. Throws RunError for any other failure.
+bool GiveNewFolderMode(int folderFd, int parentFd);
+
+// Gives the file this process has just created at fd, to take the place of the file replaced,
+// that file's owner and group where this process may set them (root keeps the owner too; anyone
+// else the group, when a member of it), and its permission bits as far as allowed; when the group
+// cannot be set, the group gets no more than everyone has. To be called before anything is
+// written into the file, created open to its owner alone until then, so that nobody who may not
+// open the replaced file ever opens the new one. Throws RunError.
+void GiveReplacedFileAccess(int fd, const struct stat& replaced, mode_t allowed);
 
 }  // namespace platform

@@ -25,8 +25,9 @@ std::string ShownPath(std::string_view ansiPath);
 std::string MapWindowsPath(std::string_view ansiPath);
 
 // A path as the suite gives it, always ANSI text: Windows paths are mapped, a local path is
-// converted to UTF-8 (a path of the machine's, such as ProgramDir(), is handed in as
-// Utf8ToAnsiExact makes it). Throws RunError (kErrBadFileName) for a NUL.
+// converted to UTF-8 (a path of the machine's is handed in as Utf8ToAnsiExact makes it, or, when
+// it may hold any letter, as ProgramDir() may, through a descriptor: "/proc/self/fd/<n>/name").
+// Throws RunError (kErrBadFileName) for a NUL.
 std::string ResolvePath(std::string_view ansiPath);
 
 // The program's own folder (setting "program_dir", else the executable's folder), without a

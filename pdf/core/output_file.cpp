@@ -19,6 +19,8 @@
 namespace dw {
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
+// A new document's mode before the umask; a replacing one takes no more than this of the old.
+constexpr mode_t kCreateMode = 0666;
 
 [[noreturn]] void Raise(int number) {
     throw platform::RunError(number, platform::ErrorDescription(number));
@@ -103,7 +105,8 @@ void OutputFile::Create(const std::string& path, bool keepExisting) {
     Discard();
     if (path.empty()) Raise(platform::kErrBadFileName);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists) {
         if (keepExisting) Raise(platform::kErrFileExists);
         if (S_ISDIR(st.st_mode)) Raise(platform::kErrPathFileAccess);
         // A device or a pipe named as the output (/dev/stdout, a test's /dev/full) is written
@@ -121,6 +124,9 @@ void OutputFile::Create(const std::string& path, bool keepExisting) {
     } else if (errno == ENOTDIR) {
         throw CreateError(errno);
     }
+    // A document printed over another keeps the replaced one's access: its mode, its group and,
+    // where this process may, its owner.
+    const bool replaces = exists && S_ISREG(st.st_mode);
     const std::string folder = platform::FolderOf(path);
     // Documents of runs killed before they finished (kill -9, a power cut) stay behind under
     // their temporary names; the next document written into the folder removes them.
@@ -134,11 +140,16 @@ void OutputFile::Create(const std::string& path, bool keepExisting) {
         for (int attempt = 0; fd < 0; ++attempt) {
             name = TemporaryName();
             fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666);
+                          replaces ? kCreateMode & st.st_mode & S_IRWXU : kCreateMode);
             if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw CreateError(errno);
         }
-        // A document in a folder shared by group is the group's to open and to replace.
-        platform::GiveNewFileMode(fd, dirFd);
+        // A replacing document is open to its owner alone until it has the replaced one's access,
+        // so nobody who may not read that one ever opens this one. A new document in a folder
+        // shared by group is the group's to open and to replace.
+        if (replaces)
+            platform::GiveReplacedFileAccess(fd, st, kCreateMode);
+        else
+            platform::GiveNewFileMode(fd, dirFd);
     } catch (...) {
         if (fd >= 0) {
             ::close(fd);

@@ -4,6 +4,9 @@
 // replaces the target only when Commit finished it: a failed or abandoned document leaves the
 // previous file of that name as it was and no partial file behind. The temporary files of runs
 // killed before they finished are removed by the next document written into the same folder.
+// A document that replaces a file keeps that file's permission bits, group and, where this
+// process may set it, owner, whatever the umask; a new one gets the mode of a new file
+// (platform/new_file_mode.h).
 #pragma once
 
 #include <cstdint>

@@ -1,13 +1,20 @@
 #include "printers/common/printer_run.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/messages.h"
+#include "platform/new_file_mode.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -115,9 +122,73 @@ std::string OutputPath(const OutputName& name, std::string_view namingField) {
            platform::AnsiToUtf8(name.ending);
 }
 
+namespace {
+
+// A descriptor that closes itself; none while it holds -1.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+constexpr const char* kCopiePdf = "COPIEPDF";
+
+// A system account's or group's name, in the code page; its number where the system knows none.
+std::string AccountName(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return platform::Utf8ToAnsi(found->pw_name);
+    return std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+    std::vector<char> buffer(16384);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return platform::Utf8ToAnsi(found->gr_name);
+    return std::to_string(gid);
+}
+
+// What to add to a refused document when its folder is shut to its own group, of which this
+// account is, and so to this account: who can open it (a clerk cannot). Empty otherwise.
+std::string ClosedFolderNote(int folderFd, const std::string& ansiFolder) {
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0 || (st.st_mode & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP) ||
+        st.st_uid == ::geteuid() || !platform::MemberOf(st.st_gid))
+        return {};
+    return ". La cartella " + ansiFolder + " non \xE8 aperta alla scrittura del gruppo " +
+           GroupName(st.st_gid) + ": pu\xF2 aprirla il suo proprietario, l'utente del sistema " +
+           AccountName(st.st_uid) + ", o l'amministratore";
+}
+
+}  // namespace
+
 void MakeOutputFolder(OutputFolder folder) {
     if (folder != OutputFolder::kCopiePdf) return;
-    ::mkdir(OutputFolderPath(folder).c_str(), 0777);
+    const Descriptor program(
+        ::open(platform::ProgramDir().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (program.get() < 0) return;
+    if (::mkdirat(program.get(), kCopiePdf, 0777) != 0 && errno != EEXIST) return;
+    // Made now or by an earlier run under a umask that shut the group out: in a program folder
+    // shared by group it is the group's to write, where this process may make it so.
+    const Descriptor made(
+        ::openat(program.get(), kCopiePdf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.get() < 0) return;
+    try {
+        platform::GiveNewFolderMode(made.get(), program.get());
+    } catch (const platform::RunError&) {
+    }
 }
 
 void ReportFailure(const std::string& program, const std::string& ansiText) {
@@ -134,24 +205,43 @@ bool BeginFormPage(FormCanvas& canvas, const std::string& templatePath) {
 DocumentResult PrintDocument(const DocumentSettings& settings,
                              const std::function<void(FormCanvas&)>& drawPages) {
     DocumentResult result;
-    // The engine takes names in the code page; the program's folder is a path of the machine's,
-    // which a name with '?' in place of a character the code page lacks would not name.
-    const std::optional<std::string> ansiPath = platform::Utf8ToAnsiExact(settings.outputPath);
-    if (!ansiPath) {
+    // Messages name the document in the code page of their text.
+    const std::string shownPath = platform::Utf8ToAnsi(settings.outputPath);
+    const auto cannotWrite = [&](const std::string& why) {
         ReportFailure(settings.program,
-                      "Impossibile scrivere il documento " +
-                          platform::Utf8ToAnsi(settings.outputPath) + ": " +
-                          platform::ErrorDescription(platform::kErrBadFileName) +
-                          " (caratteri fuori dalla code page 1252)");
+                      "Impossibile scrivere il documento " + shownPath + ": " + why);
+    };
+    // The engine takes names in the code page. The document's own name, made from records, is
+    // code-page text; its folder, a path of the machine's, may hold any letter, so the engine is
+    // handed the folder through a descriptor held here until the document is done.
+    const std::string folderPath = platform::FolderOf(settings.outputPath);
+    const auto slash = settings.outputPath.rfind('/');
+    const std::optional<std::string> ansiName = platform::Utf8ToAnsiExact(
+        slash == std::string::npos ? settings.outputPath : settings.outputPath.substr(slash + 1));
+    if (!ansiName) {
+        cannotWrite(platform::ErrorDescription(platform::kErrBadFileName) +
+                    " (caratteri fuori dalla code page 1252)");
         return result;
     }
-    const std::string& outputName = *ansiPath;
+    const Descriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        // As the engine says it of a folder it cannot find.
+        const int err = errno;
+        cannotWrite(err == ENOENT || err == ENOTDIR
+                        ? platform::ErrorDescription(platform::kErrPathNotFound)
+                        : platform::ErrorFromErrno(err).description());
+        return result;
+    }
+    const std::string outputName =
+        "/proc/self/fd/" + std::to_string(folder.get()) + "/" + *ansiName;
     PrinterDocument doc;
     doc.SetPageView(0);
     doc.BeginDoc(outputName);
     if (doc.ErrNumber() != 0) {
-        ReportFailure(settings.program, "Impossibile scrivere il documento " + outputName + ": " +
-                                            WithoutPath(doc.ErrDescription(), outputName));
+        cannotWrite(WithoutPath(doc.ErrDescription(), outputName) +
+                    (doc.ErrNumber() == platform::kErrPermissionDenied
+                         ? ClosedFolderNote(folder.get(), platform::Utf8ToAnsi(folderPath))
+                         : std::string()));
         return result;
     }
     const bool stop = settings.onFailure == OnFailure::kStopRun;
@@ -194,8 +284,7 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
     if (failure.empty()) failure = canvas.writeFailure();
     failure = WithoutPath(failure, outputName);
     if (!failure.empty()) {
-        ReportFailure(settings.program,
-                      "Impossibile scrivere il documento " + outputName + ": " + failure);
+        cannotWrite(failure);
         return result;
     }
     result.written = true;
@@ -204,13 +293,12 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
                       std::to_string(canvas.failures()) +
                           " istruzioni di stampa non riuscite, la prima: " + canvas.firstFailure());
     try {
-        if (platform::ViewerCommand() != "none") {
-            doc.OpenDoc();
-            result.viewerStarted = true;
-        }
+        // By the path the operator knows, not the descriptor's, which means nothing to another
+        // process.
+        result.viewerStarted = platform::OpenWithViewer(settings.outputPath);
     } catch (const platform::RunError& e) {
         // The document is there: what failed is the viewer, which the operator can mend.
-        ReportFailure(settings.program, "Il documento " + outputName +
+        ReportFailure(settings.program, "Il documento " + shownPath +
                                             " \xE8 stato scritto, ma il visualizzatore " +
                                             platform::Utf8ToAnsi(platform::ViewerCommand()) +
                                             " non si avvia: " + e.description());

@@ -63,8 +63,10 @@ struct OutputName {
 // and converted from ANSI, and the ending.
 std::string OutputPath(const OutputName& name, std::string_view namingField);
 
-// Creates the output folder when it is COPIEPDF; a failure (it exists, say) is ignored here and
-// shows when the document cannot be written.
+// Creates the output folder when it is COPIEPDF. In a program folder shared by group it is the
+// group's to write (platform::GiveNewFolderMode), and one that an earlier run left shut to the
+// group is opened to it where this process may (its owner, or root). A failure (another account
+// owns it, say) is ignored here and shows when the document cannot be written.
 void MakeOutputFolder(OutputFolder folder);
 
 // One line on standard error through the message backend, titled with the program's name. Boxes
@@ -80,7 +82,7 @@ enum class OnFailure {
 
 struct DocumentSettings {
     std::string program;     // the program's name, the title of its own messages
-    std::string outputPath;  // UTF-8, as OutputPath gives it; handed to the engine in the code page
+    std::string outputPath;  // UTF-8, as OutputPath gives it
     float firstFontSize = 8;
     OnFailure onFailure = OnFailure::kSkipCall;
     // Asked once the pages are drawn: true when the run failed on the way (a record that could
@@ -97,6 +99,10 @@ struct DocumentResult {
 
 // Creates the document (SetPageView 0, BeginDoc, SetFont "CourierNew" at the first size, bold,
 // SetScale 3), lets drawPages draw every page, ends the document and opens it in the viewer.
+// The document's folder may have any name its file system holds; the engine gets it by
+// descriptor, the document's name as code-page text, and the viewer the path. A document that
+// cannot be made for want of permission names, when its folder is shut to its own group, of
+// which this account is, who can open it.
 // When the file cannot be written (BeginDoc, a page or EndDoc fails), a drawing call fails
 // under OnFailure::kStopRun, or the run failed (runFailed), the failure is reported in one line,
 // the unfinished document is abandoned and the viewer is not started: an older file of the same

@@ -1,12 +1,14 @@
 // The output name under hostile conditions: a symlink planted at it, a full disk, a killed or
 // abandoned run, folders that cannot take the file, a second document on a finished object.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "doc_test_support.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/umask_setting.h"
 
 namespace {
 
@@ -130,6 +132,58 @@ TEST_F(OutputTargetTest, UnwritableFolderIsPermissionDenied) {
     d.BeginDoc(Path("locked/out.pdf"));
     fs::permissions(dir_ / "locked", fs::perms::owner_all);
     EXPECT_EQ(d.ErrNumber(), platform::kErrPermissionDenied);
+}
+
+// A document written over a file keeps that file's permission bits, owner and group, whatever
+// the umask, and the temporary file has them before the first page is written; a new document
+// gets the mode asked for less the umask. Root may set any owner and group.
+TEST_F(OutputTargetTest, AReplacedFileKeepsItsModeOwnerAndGroup) {
+    const bool root = ::geteuid() == 0;
+    const struct {
+        mode_t mask;
+        mode_t old;  // 0: no file at the name
+        mode_t expected;
+    } cases[] = {
+        {022, 0660, 0660}, {007, 0664, 0664}, {077, 0664, 0664}, {002, 0600, 0600},
+        {022, 0640, 0640}, {077, 0444, 0444}, {022, 0755, 0644},  // no execute bit for a document
+        {027, 0, 0640},    {002, 0, 0664},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << "umask " << c.mask << ", old " << c.old);
+        fs::remove(dir_ / "out.pdf");
+        const uid_t owner = root ? 4101 : ::geteuid();
+        const gid_t group = root ? 4100 : ::getegid();
+        if (c.old != 0) {
+            Write(dir_ / "out.pdf", "previous");
+            ASSERT_EQ(::chmod(Path("out.pdf").c_str(), c.old), 0);
+            if (root) {
+                ASSERT_EQ(::chown(Path("out.pdf").c_str(), owner, group), 0);
+            }
+        }
+        const testsupport::UmaskSetting umask(c.mask);
+        Docwright d;
+        d.BeginDoc(Path("out.pdf"));
+        ASSERT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        std::vector<std::string> entries = Entries();
+        entries.erase(std::remove(entries.begin(), entries.end(), "out.pdf"), entries.end());
+        ASSERT_EQ(entries.size(), 1u);
+        struct stat temp {};
+        ASSERT_EQ(::stat(Path(entries[0]).c_str(), &temp), 0);
+        EXPECT_EQ(temp.st_mode & 07777, c.expected) << std::oct << (temp.st_mode & 07777);
+        d.BeginPage();
+        d.SetFont("Arial", 12);
+        d.DrawText(10, 10, "nuovo");
+        d.EndDoc();
+        struct stat st {};
+        ASSERT_EQ(::stat(Path("out.pdf").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << (st.st_mode & 07777);
+        if (c.old != 0) {
+            EXPECT_EQ(st.st_uid, owner);
+            EXPECT_EQ(st.st_gid, group);
+        }
+        EXPECT_EQ(ReadFile(Path("out.pdf")).substr(0, 8), "%PDF-1.3");
+        EXPECT_EQ(Entries(), std::vector<std::string>{"out.pdf"});
+    }
 }
 
 TEST_F(OutputTargetTest, BeginDocAfterAFinishedDocumentRefusesUntilAbort) {

@@ -64,39 +64,31 @@ TEST_F(PrintDocumentTest, FailureLineNamesTheOutputPathOnceInTheCodePage) {
     EXPECT_EQ(line.find("\xC3"), std::string::npos) << line;
 }
 
-// The program's folder is a path of the machine's (UTF-8); the document is named to the engine in
-// the code page. A folder with a character the code page lacks cannot be named there: the run says
-// so and writes nothing, rather than write under a name with '?' in its place.
-TEST_F(PrintDocumentTest, ProgramFolderNamesAreHandedToTheEngineInTheCodePage) {
-    const struct {
-        const char* folder;  // UTF-8, as on disk
-        bool written;
-    } cases[] = {
-        {"Caff\xC3\xA8 \xE2\x82\xAC", true},   // "Caffè €": both in the code page
-        {"\xC8\x92", false},                    // U+0212, which the code page lacks
+// The program's folder is a path of the machine's (UTF-8) and may hold any letter; the document's
+// own name is code-page text. Both folders take the document under their own name, never one
+// with '?' in place of a letter, and the viewer is given the path as it is on disk.
+TEST_F(PrintDocumentTest, AProgramFolderOfAnyNameTakesTheDocument) {
+    const char* const folders[] = {
+        "Caff\xC3\xA8 \xE2\x82\xAC",  // "Caffè €": both in the code page
+        "\xC8\x92",                   // U+0212, which the code page lacks
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.folder);
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
         messages_->shown.clear();
-        std::filesystem::create_directories(Prog(c.folder));
+        std::filesystem::remove(root_ + "/viewed");
+        std::filesystem::create_directories(Prog(folder));
         std::filesystem::create_directories(Prog("?"));
-        const std::string out = Prog(std::string(c.folder) + "/Lul.pdf");
+        const std::string out = Prog(std::string(folder) + "/Lul Caff\xC3\xA8.pdf");
         const auto result = PrintDocument({"test", out, 10}, [](FormCanvas& canvas) {
             canvas.BeginPage();
             canvas.DrawText(1, 1, "pagina", 1);
             canvas.EndPage();
         });
-        EXPECT_EQ(result.written, c.written);
-        EXPECT_EQ(std::filesystem::exists(out), c.written);
+        EXPECT_TRUE(result.written);
+        EXPECT_EQ(Pages(out), 1);
+        EXPECT_EQ(Files(Prog(folder)), std::vector<std::string>{"Lul Caff\xC3\xA8.pdf"});
         EXPECT_EQ(Files(Prog("?")), std::vector<std::string>{});
-        if (c.written) {
-            EXPECT_EQ(Pages(out), 1);
-            EXPECT_EQ(messages_->shown.size(), 0u) << ::testing::PrintToString(Messages());
-        } else {
-            ASSERT_EQ(messages_->shown.size(), 1u) << ::testing::PrintToString(Messages());
-            EXPECT_EQ(messages_->shown[0].text,
-                      "Impossibile scrivere il documento " + Prog("?/Lul.pdf") +
-                          ": Bad file name (caratteri fuori dalla code page 1252)");
-        }
+        EXPECT_EQ(messages_->shown.size(), 0u) << ::testing::PrintToString(Messages());
+        EXPECT_EQ(Viewed(), out + "\n");
     }
 }
