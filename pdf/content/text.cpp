@@ -166,6 +166,9 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     const float descent = size * static_cast<float>(font.Descent) / 1000.0f;
     const float height = GetTextHeight();
     const float baseUp = geo_.PageHeight - yp + descent;
+    // Where the current point goes after the line, checked with the box before anything is kept.
+    const float endX = dw::Finite(newLine ? 0 : (lineWidth + x) * k);
+    const float endY = dw::Finite(newLine ? y * k + height * k * text_.LineSpacing : y * k);
     SetLastBox(xp, baseUp, (shift + x + w) * k,
                baseUp + height * text_.LineSpacing * k);
 
@@ -238,11 +241,6 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     if (recolour && !g.FillColor.empty())
         AppendContent(colorOp(text_.FillColorOp, g.FillColor, g.FillColorAlt));
 
-    if (newLine) {
-        geo_.CurrentX = 0;
-        geo_.CurrentY = y * k + height * k * text_.LineSpacing;
-    } else {
-        geo_.CurrentX = (lineWidth + x) * k;
-        geo_.CurrentY = y * k;
-    }
+    geo_.CurrentX = endX;
+    geo_.CurrentY = endY;
 }
