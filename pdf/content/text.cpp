@@ -167,10 +167,9 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     const float height = GetTextHeight();
     const float baseUp = geo_.PageHeight - yp + descent;
     // Where the current point goes after the line, checked with the box before anything is kept.
-    const float endX = dw::Finite(newLine ? 0 : (lineWidth + x) * k);
-    const float endY = dw::Finite(newLine ? y * k + height * k * text_.LineSpacing : y * k);
-    SetLastBox(xp, baseUp, (shift + x + w) * k,
-               baseUp + height * text_.LineSpacing * k);
+    const float endX = newLine ? 0 : dw::Finite((lineWidth + x) * k);
+    const float endY = newLine ? dw::Finite(y * k + height * k * text_.LineSpacing) : yp;
+    SetLastBox(xp, baseUp, (shift + x + w) * k, baseUp + height * text_.LineSpacing * k);
 
     auto& g = gfx_;
     // The fill colour becomes the text colour around the line (nothing while colours are locked).

@@ -872,7 +872,10 @@ private:
     // A box in page points whose corners are all within the float range (else RunError 6): made
     // before a call writes anything, kept as the last box once it has.
     static Box FiniteBox(float x1, float y1, float x2, float y2) {
-        return Box{dw::Finite(x1), dw::Finite(y1), dw::Finite(x2), dw::Finite(y2)};
+        // v - v is 0 for a finite v and NaN for any other: one test for the four corners.
+        if (!((x1 - x1) + (y1 - y1) + (x2 - x2) + (y2 - y2) == 0)) [[unlikely]]
+            dw::ThrowOverflow();
+        return Box{x1, y1, x2, y2};
     }
     // Runs draw, which appends to the active content; when it throws, what it appended is taken
     // back with the current point and the last box it moved, so a failed call leaves no part of
