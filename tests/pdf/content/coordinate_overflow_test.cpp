@@ -17,8 +17,6 @@ namespace {
 
 // Finite in inches, beyond the float range in points (72 to the inch).
 constexpr float kHuge = 1e37f;
-// A value whose product still fits but whose sum with another like it does not.
-constexpr float kHalf = 0.3f * kHuge;
 constexpr float kFinite = 2;
 
 const std::string kFixtures = QORM_FIXTURES;
