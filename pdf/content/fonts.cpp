@@ -10,6 +10,7 @@
 
 void Docwright::SetFont(const std::string& fontFamily, float size, std::int32_t style,
                         std::int32_t encoding) {
+    dw::CheckFontSize(size);
     auto& f = fonts_;
     f.FontFamily = fontFamily;
     f.FontStyle = style;
@@ -78,6 +79,7 @@ void Docwright::SetFont(const std::string& fontFamily, float size, std::int32_t 
 }
 
 void Docwright::SetFontSize(float points) {
+    dw::CheckFontSize(points);
     fonts_.FontSize = points;
 }
 

@@ -103,5 +103,5 @@ void Docwright::AxisTranslation(float translateX, float translateY) {
 }
 
 void Docwright::SetLastBox(float x1, float y1, float x2, float y2) {
-    gfx_.LastBox = Box{x1, y1, x2, y2};
+    gfx_.LastBox = FiniteBox(x1, y1, x2, y2);
 }

@@ -49,6 +49,8 @@ void Docwright::MoveTo(float x, float y) {
 
 void Docwright::DrawLine(float x1, float y1, float x2, float y2, std::int32_t options) {
     const float p[4] = {ToPoints(x1), ToPoints(y1), ToPoints(x2), ToPoints(y2)};
+    const float ph = geo_.PageHeight;
+    const Box box = FiniteBox(p[0], ph - p[1], p[2], ph - p[3]);
     if (dw::TextBuffer* target = content_.Target()) {
         std::string& out = target->Text;
         out += '\r';
@@ -62,8 +64,7 @@ void Docwright::DrawLine(float x1, float y1, float x2, float y2, std::int32_t op
         out += " l";
     }
     PaintPath(options);
-    const float ph = geo_.PageHeight;
-    SetLastBox(p[0], ph - p[1], p[2], ph - p[3]);
+    gfx_.LastBox = box;
     SetXY(x2, y2);
 }
 
@@ -110,12 +111,15 @@ void Docwright::DrawPolygon(float x, float y, float ray, std::int16_t sides,
                             std::int32_t options) {
     gfx_.Path.clear();
     dw::PolygonPath(x, y, ray, sides, gfx_.Path);
-    WritePath(false);
-    PaintPath(options | 2);
     const float r = ray < 0 ? -ray : ray;
     const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
-    SetLastBox((x - r) * k, ph - (y - r) * k, (x + r) * k, ph - (y + r) * k);
-    SetXY(x, y);
+    const Box box = FiniteBox((x - r) * k, ph - (y - r) * k, (x + r) * k, ph - (y + r) * k);
+    const float px = ToPoints(x), py = ToPoints(y);
+    WritePath(false);
+    PaintPath(options | 2);
+    gfx_.LastBox = box;
+    geo_.CurrentX = px;
+    geo_.CurrentY = py;
 }
 
 void Docwright::DrawPolyline(const std::vector<dw::PolylineValue>& points, std::int32_t options) {
@@ -123,12 +127,21 @@ void Docwright::DrawPolyline(const std::vector<dw::PolylineValue>& points, std::
     const float ph = geo_.PageHeight;
     std::string text;
     Box box;
+    const Box kept = gfx_.LastBox;
     for (std::size_t i = 0; i < points.size(); i += 2) {
+        // A missing y leaves the box of the pairs read before it.
         if (i + 1 >= points.size())
             throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
-        const float x = ToPoints(dw::SaturatedFloat(points[i].Number()));
-        const float y = ToPoints(dw::SaturatedFloat(points[i + 1].Number()));
-        const float up = ph - y;
+        float x, y, up;
+        try {
+            x = ToPoints(dw::SaturatedFloat(points[i].Number()));
+            y = ToPoints(dw::SaturatedFloat(points[i + 1].Number()));
+            up = dw::Finite(ph - y);
+        } catch (...) {
+            // A point beyond the float range keeps nothing, not even the box so far.
+            gfx_.LastBox = kept;
+            throw;
+        }
         if (i == 0) {
             box = Box{x, up, x, up};
         } else {
@@ -152,8 +165,11 @@ void Docwright::DrawPolyline(const std::vector<dw::PolylineValue>& points, std::
 void Docwright::DrawRect(float x, float y, float xDim, float yDim, std::int32_t options,
                          std::int32_t border, float ray) {
     const bool allSides = (border & 15) == 15;
+    const float p[4] = {ToPoints(x), ToPoints(y), ToPoints(xDim), ToPoints(yDim)};
+    // The box before any operator: a far edge beyond the float range fails the call whole.
+    const float ph = geo_.PageHeight;
+    const Box box = FiniteBox(p[0], ph - p[1], p[0] + p[2], ph - p[1] - p[3]);
     if (ray <= 0 && allSides) {
-        const float p[4] = {ToPoints(x), ToPoints(y), ToPoints(xDim), ToPoints(yDim)};
         if (dw::TextBuffer* target = content_.Target()) {
             std::string& out = target->Text;
             out += '\r';
@@ -168,9 +184,9 @@ void Docwright::DrawRect(float x, float y, float xDim, float yDim, std::int32_t 
         // The outline and the sides are written whole or not at all, together.
         WholeOrNothing([&] { DrawRectPath(x, y, xDim, yDim, options, border, ray, allSides); });
     }
-    SetXY(x, y);
-    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
-    SetLastBox(x * k, ph - y * k, x * k + xDim * k, ph - y * k - yDim * k);
+    geo_.CurrentX = p[0];
+    geo_.CurrentY = p[1];
+    gfx_.LastBox = box;
 }
 
 void Docwright::DrawRectPath(float x, float y, float xDim, float yDim, std::int32_t options,
@@ -197,11 +213,15 @@ void Docwright::DrawCircle(float x, float y, float ray, std::int32_t options) {
 void Docwright::DrawEllipse(float x, float y, float xRay, float yRay, std::int32_t options) {
     gfx_.Path.clear();
     dw::EllipsePath(x, y, xRay, yRay, gfx_.Path);
+    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
+    const Box box =
+        FiniteBox((x - xRay) * k, ph - (y - yRay) * k, (x + xRay) * k, ph - (y + yRay) * k);
+    const float px = ToPoints(x), py = ToPoints(y);
     WritePath(false);
     PaintPath(options);
-    SetXY(x, y);
-    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
-    SetLastBox((x - xRay) * k, ph - (y - yRay) * k, (x + xRay) * k, ph - (y + yRay) * k);
+    geo_.CurrentX = px;
+    geo_.CurrentY = py;
+    gfx_.LastBox = box;
 }
 
 void Docwright::DrawArc(float x, float y, float ray, float startAngle, float endAngle, float ratio,
@@ -209,9 +229,12 @@ void Docwright::DrawArc(float x, float y, float ray, float startAngle, float end
     if (options & 4) pie = true;
     gfx_.Path.clear();
     dw::ArcPath(x, y, ray, startAngle, endAngle, ratio, pie, quality, gfx_.Path);
+    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
+    const Box box = FiniteBox((x - ray) * k, ph - (y - ray) * k, (x + ray) * k, ph - (y + ray) * k);
+    const float px = ToPoints(x), py = ToPoints(y);
     WritePath(false);
     PaintPath(options);
-    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
-    SetLastBox((x - ray) * k, ph - (y - ray) * k, (x + ray) * k, ph - (y + ray) * k);
-    SetXY(x, y);
+    gfx_.LastBox = box;
+    geo_.CurrentX = px;
+    geo_.CurrentY = py;
 }

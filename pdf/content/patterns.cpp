@@ -37,16 +37,19 @@ void Docwright::BeginTiling(const std::string& alias, float xMin, float yMin, fl
                             float yMax, float xStep, float yStep, std::int32_t style) {
     auto& c = content_;
     if (!c.InTiling) {
+        // The cell's numbers before it opens: one beyond the float range records no cell, so
+        // what is drawn next stays on the page.
+        std::string header =
+            "<< /Type /Pattern /PatternType 1 /PaintType " + std::string(style == 0 ? "1" : "2") +
+            "\r/TilingType 1\r/BBox [" + FormatCoord(xMin) + " " + FormatCoord(yMin) + " " +
+            FormatCoord(xMax) + " " + FormatCoord(yMax) + "]\r/Resources 3 0 R\r/XStep " +
+            FormatCoord(xStep) + " /YStep " + FormatCoord(yStep) + "\r/Matrix [1 0 0 1 0 0]";
+        const std::string origin = "1 0 0 -1 0 " + FormatCoord(yMax - yMin) + " cm";
         c.InTiling = true;
         c.TilingAlias = PatternKey(alias);
-        c.TilingHeader = "<< /Type /Pattern /PatternType 1 /PaintType " +
-                         std::string(style == 0 ? "1" : "2") + "\r/TilingType 1\r/BBox [" +
-                         FormatCoord(xMin) + " " + FormatCoord(yMin) + " " + FormatCoord(xMax) +
-                         " " + FormatCoord(yMax) + "]\r/Resources 3 0 R\r/XStep " +
-                         FormatCoord(xStep) + " /YStep " + FormatCoord(yStep) +
-                         "\r/Matrix [1 0 0 1 0 0]";
+        c.TilingHeader = std::move(header);
         c.TilingContent.Reset();
-        c.TilingContent.Append("1 0 0 -1 0 " + FormatCoord(yMax - yMin) + " cm");
+        c.TilingContent.Append(origin);
     }
     c.ColorLocked = style == 1;
 }

@@ -17,6 +17,7 @@ constexpr float kFitTolerance = 0.001f;  // points
 void Docwright::SetTextTag(const std::string& tagName, const std::string& fontFamily,
                           float fontSize, std::int32_t fontStyle, std::int32_t encoding,
                           const std::string& fontColor, const std::string& backColor) {
+    dw::CheckFontSize(fontSize);
     auto& t = tags_;
     if (tagName.empty()) {
         t.TextTagCount = 0;
@@ -69,6 +70,11 @@ void Docwright::DrawTextRich(float x, float y, float width, float height, const 
     if (text.find_first_not_of(' ') == std::string::npos) return;
     if (!HasCurrentFont())
         throw platform::RunError(platform::kErrSubscript, "Subscript out of range");
+    // The box's edges in points before any tag registers its font: a box beyond the float range
+    // fails the call with nothing written.
+    for (const float v : {x, y, width, left, top, innerWidth, innerHeight, top + innerHeight})
+        ToPoints(v);
+    if (height != 0) ToPoints(height);
 
     // The base style: the current font and colours.
     TextTag base;
@@ -113,6 +119,14 @@ void Docwright::DrawTextRich(float x, float y, float width, float height, const 
         wordWidth = 0;
     };
     auto fullHeight = [](const RichLine& l) { return l.Ascent - l.Descent; };
+    // The width a run's background paints: its blank widened as the line is justified, and none
+    // for a blank that stood after a closing tag.
+    auto paintedWidth = [](const RichChunk& run, float gapExtra) {
+        float width = run.Width;
+        if (run.SpaceWidth > 0) width += gapExtra;
+        if (run.SpaceFromTag) width -= run.SpaceWidth;
+        return width;
+    };
     // With a fixed height and the text at the top, no line after the first one that overflows
     // the box is drawn: once it is laid out the rest is not measured. Its tags still select
     // their fonts, which registers them as the full layout does. The test repeats the drawing's
@@ -258,55 +272,69 @@ void Docwright::DrawTextRich(float x, float y, float width, float height, const 
 
     // ---- Box ----
     if (height == 0) height = (b.PaddingBottom + b.PaddingTop) / k + textHeight;
-    if (options != 1) DrawRect(x, y, width, height, options, b.BoxBorder, b.BoxRay);
-    float offset = 0;
-    if (align & 32)
-        offset = (innerHeight - textHeight) / 2;
-    else if (align & 16)
-        offset = innerHeight - textHeight;
+    // Whatever still fails (a line whose size leaves the float range) takes back what was drawn
+    // and the current point, and leaves the caller's font and colours.
+    const bool noFill = gfx_.NoFill;
+    try {
+        WholeOrNothing([&] {
+            if (options != 1) DrawRect(x, y, width, height, options, b.BoxBorder, b.BoxRay);
+            float offset = 0;
+            if (align & 32)
+                offset = (innerHeight - textHeight) / 2;
+            else if (align & 16)
+                offset = innerHeight - textHeight;
 
-    // ---- Drawing ----
-    float& cy = geo_.CurrentY;
-    float& cx = geo_.CurrentX;
-    cy = (top + offset) * k;
-    for (const RichLine& line : lines) {
-        cy += line.Ascent * k;
-        const float bottom = (innerHeight + line.Descent + top) * k;
-        if (cy - bottom > kFitTolerance) break;
-        const float free = innerWidth - line.Width;
-        float start = left, gapExtra = 0;
-        if (align & 2) {
-            start += free;
-        } else if (align & 4) {
-            start += free / 2;
-        } else if ((align & 64) && line.Gaps > 0) {
-            gapExtra = (line.HardBreak ? 0 : free) / static_cast<float>(line.Gaps);
-        }
-        if (line.Indented) start += indent;
-        cx = start * k;
-        for (const RichChunk& run : line.Chunks) {
-            const TextTag& s = styles[static_cast<std::size_t>(run.Style)];
-            SetFont(s.FontFamily, s.FontSize, s.FontStyle, s.Encoding);
-            if (!s.BackColor.empty()) {
-                const float h = GetTextHeight();
-                FillColorOp(s.BackColor, {});
-                float w = run.Width;
-                if (run.SpaceWidth > 0) w += gapExtra;
-                if (run.SpaceFromTag) w -= run.SpaceWidth;
-                AppendContent(FormatNumber(cx) + " " + FormatCoord(GetY() + h / 4) + " " +
-                              FormatCoord(w) + " " + FormatCoord(-h) + " re");
-                PaintPath(5);
-                FillColorOp(gfx_.FillColor, gfx_.FillColorAlt);
+            // ---- Drawing ----
+            float& cy = geo_.CurrentY;
+            float& cx = geo_.CurrentX;
+            cy = (top + offset) * k;
+            for (const RichLine& line : lines) {
+                cy += line.Ascent * k;
+                const float bottom = (innerHeight + line.Descent + top) * k;
+                if (cy - bottom > kFitTolerance) break;
+                const float free = innerWidth - line.Width;
+                float start = left, gapExtra = 0;
+                if (align & 2) {
+                    start += free;
+                } else if (align & 4) {
+                    start += free / 2;
+                } else if ((align & 64) && line.Gaps > 0) {
+                    gapExtra = (line.HardBreak ? 0 : free) / static_cast<float>(line.Gaps);
+                }
+                if (line.Indented) start += indent;
+                cx = start * k;
+                for (const RichChunk& run : line.Chunks) {
+                    const TextTag& s = styles[static_cast<std::size_t>(run.Style)];
+                    SetFont(s.FontFamily, s.FontSize, s.FontStyle, s.Encoding);
+                    if (!s.BackColor.empty()) {
+                        const float h = GetTextHeight();
+                        // Made before the colour is set: a run beyond the float range paints
+                        // nothing.
+                        const std::string rect = FormatNumber(dw::Finite(cx)) + " " +
+                                                 FormatCoord(GetY() + h / 4) + " " +
+                                                 FormatCoord(paintedWidth(run, gapExtra)) + " " +
+                                                 FormatCoord(-h) + " re";
+                        FillColorOp(s.BackColor, {});
+                        AppendContent(rect);
+                        PaintPath(5);
+                        FillColorOp(gfx_.FillColor, gfx_.FillColorAlt);
+                    }
+                    gfx_.TextColor = s.FontColor;
+                    DrawTextRun(cx / k, cy / k, 0, run.Text, 0, 1, false);
+                    if (run.SpaceWidth > 0) cx += gapExtra * k;
+                }
+                cy -= line.Descent * k;
             }
-            gfx_.TextColor = s.FontColor;
-            DrawTextRun(cx / k, cy / k, 0, run.Text, 0, 1, false);
-            if (run.SpaceWidth > 0) cx += gapExtra * k;
-        }
-        cy -= line.Descent * k;
-    }
 
-    // ---- Ending ----
-    SetXY(x, options == 1 ? cy / k : y + height);
+            // ---- Ending ----
+            SetXY(x, options == 1 ? cy / k : y + height);
+        });
+    } catch (...) {
+        SetFont(base.FontFamily, base.FontSize, base.FontStyle, base.Encoding);
+        gfx_.TextColor = base.FontColor;
+        gfx_.NoFill = noFill;
+        throw;
+    }
     SetFont(base.FontFamily, base.FontSize, base.FontStyle, base.Encoding);
     gfx_.TextColor = base.FontColor;
     FillColorOp(base.BackColor, {});

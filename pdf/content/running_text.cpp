@@ -84,6 +84,9 @@ void Docwright::DrawTextCircular(float x, float y, float ray, const std::string&
         a -= sweep;
     else if ((align & 7) == 4)
         a -= sweep / 2;
+    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
+    const Box box = FiniteBox((x - ray) * k, ph - (y - ray) * k, (x + ray) * k, ph - (y + ray) * k);
+    const float px = ToPoints(x), py = ToPoints(y);
     WholeOrNothing([&] {
         for (char ch : text) {
             const std::string_view one(&ch, 1);
@@ -98,7 +101,7 @@ void Docwright::DrawTextCircular(float x, float y, float ray, const std::string&
             a += c;
         }
     });
-    const float k = geo_.ScaleFactor, ph = geo_.PageHeight;
-    SetLastBox((x - ray) * k, ph - (y - ray) * k, (x + ray) * k, ph - (y + ray) * k);
-    SetXY(x, y);
+    gfx_.LastBox = box;
+    geo_.CurrentX = px;
+    geo_.CurrentY = py;
 }

@@ -14,6 +14,21 @@ constexpr std::int64_t kMaxTableRows = 1 << 20;
 }  // namespace
 
 void Docwright::BeginTable(float x, float y, float rowsHeight, const std::vector<float>& colsWidth) {
+    // The edges in points before the table opens: one beyond the float range would only fail a
+    // later cell, under that call's name, with the table left open.
+    std::vector<float> columnX;
+    columnX.reserve(colsWidth.size() + 1);
+    float edge = x;
+    columnX.push_back(edge);
+    for (float w : colsWidth) {
+        ToPoints(w);
+        columnX.push_back(edge = edge + w);
+    }
+    for (const float v : columnX) ToPoints(v);
+    ToPoints(y);
+    ToPoints(rowsHeight);
+    ToPoints(y + rowsHeight);
+
     auto& ts = tables_;
     ++ts.TableDepth;
     dw::GrowTable(ts.Tables, ts.TableDepth, out_.MemoryUsage);
@@ -22,10 +37,7 @@ void Docwright::BeginTable(float x, float y, float rowsHeight, const std::vector
     t.X = x;
     t.Y = y;
     t.ColumnCount = static_cast<std::int32_t>(colsWidth.size());
-    t.ColumnX.reserve(colsWidth.size() + 1);
-    float edge = x;
-    t.ColumnX.push_back(edge);
-    for (float w : colsWidth) t.ColumnX.push_back(edge = edge + w);
+    t.ColumnX = std::move(columnX);
     t.RowCount = 1;
     t.RowHeight = rowsHeight;
     t.RowY = {y, y + rowsHeight};
@@ -47,26 +59,45 @@ std::array<float, 4> Docwright::TableCell(std::int32_t row, std::int32_t col, st
     std::int64_t s = colSpan;
     if (c + s - 1 > t.ColumnCount) s = t.ColumnCount - c + 1;
 
-    if (last > t.RowCount) {
-        t.RowY.reserve(static_cast<std::size_t>(last) + 1);
-        for (std::int64_t i = t.RowCount + 1; i <= last; ++i) t.RowY.push_back(t.RowY.back() + t.RowHeight);
-        t.RowCount = static_cast<std::int32_t>(last);
+    // The rows made for this cell and the cell asked for are kept only once it is drawn: a cell
+    // whose edges leave the float range changes nothing of the table.
+    const std::size_t rowEdges = t.RowY.size();
+    const std::array<std::int32_t, 5> kept{t.RowCount, t.CellRow, t.CellRowSpan, t.CellColumn,
+                                           t.CellColumnSpan};
+    try {
+        if (last > t.RowCount) {
+            t.RowY.reserve(static_cast<std::size_t>(last) + 1);
+            for (std::int64_t i = t.RowCount + 1; i <= last; ++i)
+                t.RowY.push_back(t.RowY.back() + t.RowHeight);
+            t.RowCount = static_cast<std::int32_t>(last);
+        }
+        t.CellRow = row;
+        t.CellRowSpan = rowSpan;
+        t.CellColumn = c;
+        t.CellColumnSpan = static_cast<std::int32_t>(s);
+        const float x = t.ColumnX[static_cast<std::size_t>(c - 1)];
+        const float y = t.RowY[static_cast<std::size_t>(row - 1)];
+        const float width = t.ColumnX[static_cast<std::size_t>(c + s - 1)] - x;
+        const float height = t.RowY[static_cast<std::size_t>(last)] - y;
+        DrawRect(x, y, width, height, options, boxBorder, ray);
+        return {x, y, width, height};
+    } catch (...) {
+        t.RowY.resize(rowEdges);
+        t.RowCount = kept[0];
+        t.CellRow = kept[1];
+        t.CellRowSpan = kept[2];
+        t.CellColumn = kept[3];
+        t.CellColumnSpan = kept[4];
+        throw;
     }
-    t.CellRow = row;
-    t.CellRowSpan = rowSpan;
-    t.CellColumn = c;
-    t.CellColumnSpan = static_cast<std::int32_t>(s);
-    const float x = t.ColumnX[static_cast<std::size_t>(c - 1)];
-    const float y = t.RowY[static_cast<std::size_t>(row - 1)];
-    const float width = t.ColumnX[static_cast<std::size_t>(c + s - 1)] - x;
-    const float height = t.RowY[static_cast<std::size_t>(last)] - y;
-    DrawRect(x, y, width, height, options, boxBorder, ray);
-    return {x, y, width, height};
 }
 
 void Docwright::TableRowHeight(float value) {
-    if (value > 0 && tables_.TableDepth > 0)
+    if (value > 0 && tables_.TableDepth > 0) {
+        // Refused here rather than by the next cell that makes a row of it.
+        ToPoints(value);
         tables_.Tables[static_cast<std::size_t>(tables_.TableDepth)].RowHeight = value;
+    }
 }
 
 void Docwright::EndTable() {

@@ -166,8 +166,10 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     const float descent = size * static_cast<float>(font.Descent) / 1000.0f;
     const float height = GetTextHeight();
     const float baseUp = geo_.PageHeight - yp + descent;
-    SetLastBox(xp, baseUp, (shift + x + w) * k,
-               baseUp + height * text_.LineSpacing * k);
+    // Where the current point goes after the line, checked with the box before anything is kept.
+    const float endX = newLine ? 0 : dw::Finite((lineWidth + x) * k);
+    const float endY = newLine ? dw::Finite(y * k + height * k * text_.LineSpacing) : yp;
+    SetLastBox(xp, baseUp, (shift + x + w) * k, baseUp + height * text_.LineSpacing * k);
 
     auto& g = gfx_;
     // The fill colour becomes the text colour around the line (nothing while colours are locked).
@@ -238,11 +240,6 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     if (recolour && !g.FillColor.empty())
         AppendContent(colorOp(text_.FillColorOp, g.FillColor, g.FillColorAlt));
 
-    if (newLine) {
-        geo_.CurrentX = 0;
-        geo_.CurrentY = y * k + height * k * text_.LineSpacing;
-    } else {
-        geo_.CurrentX = (lineWidth + x) * k;
-        geo_.CurrentY = y * k;
-    }
+    geo_.CurrentX = endX;
+    geo_.CurrentY = endY;
 }

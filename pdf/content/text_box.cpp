@@ -9,13 +9,15 @@
 void Docwright::SetBoxStyle(float lineSpacing, float indentation, float paddingLeft,
                             float paddingTop, float paddingRight, float paddingBottom,
                             std::int32_t boxBorder, float ray) {
-    const float k = geo_.ScaleFactor;
+    // Every length converted before any is kept: one that overflows changes no part of the style.
+    const float points[5] = {ToPoints(indentation), ToPoints(paddingLeft), ToPoints(paddingTop),
+                             ToPoints(paddingRight), ToPoints(paddingBottom)};
     if (lineSpacing >= 0) text_.LineSpacing = lineSpacing;
-    box_.Indentation = indentation * k;
-    box_.PaddingLeft = paddingLeft * k;
-    box_.PaddingTop = paddingTop * k;
-    box_.PaddingRight = paddingRight * k;
-    box_.PaddingBottom = paddingBottom * k;
+    box_.Indentation = points[0];
+    box_.PaddingLeft = points[1];
+    box_.PaddingTop = points[2];
+    box_.PaddingRight = points[3];
+    box_.PaddingBottom = points[4];
     box_.BoxBorder = boxBorder;
     box_.BoxRay = ray;
 }

@@ -285,6 +285,8 @@ public:
                         const std::string& DocProducer = {}, const std::string& DocKeywords = {});
     void SetFont(const std::string& FontFamily, float Size = 0, std::int32_t Style = 0,
                  std::int32_t Encoding = 0);
+    // A size at which an em leaves the float range throws DocwrightError (overflow) and changes
+    // nothing; so do SetFont's and SetTextTag's.
     void SetFontSize(float Points);
     // Starts a range of page labels at the open page (or the next): 1 decimal, 2 and 3 Roman,
     // 4 and 5 letters, in capitals and small; FirstValue -1 starts at 1.
@@ -437,6 +439,8 @@ protected:
     void FillColorOp(const std::string& color, const std::string& alternate);
     void StrokeColorOp(const std::string& color, const std::string& alternate);
     void PaintPath(std::int32_t options);
+    // Keeps the box of the element drawn last; a corner beyond the float range is an overflow
+    // (RunError 6) and keeps nothing, so that a link over it never stands at a corner "0".
     void SetLastBox(float x1, float y1, float x2, float y2);
     void RequireVersion(std::int32_t step);
     void PopState();
@@ -865,16 +869,30 @@ private:
     void AppendCoord(std::string& out, float value);
     // A coordinate or length in user units in points (dw::ToPoints: RunError 6 on overflow).
     float ToPoints(float value) const { return dw::ToPoints(value, geo_.ScaleFactor); }
+    // A box in page points whose corners are all within the float range (else RunError 6): made
+    // before a call writes anything, kept as the last box once it has.
+    static Box FiniteBox(float x1, float y1, float x2, float y2) {
+        // v - v is 0 for a finite v and NaN for any other: one test for the four corners.
+        if (!((x1 - x1) + (y1 - y1) + (x2 - x2) + (y2 - y2) == 0)) [[unlikely]]
+            dw::ThrowOverflow();
+        return Box{x1, y1, x2, y2};
+    }
     // Runs draw, which appends to the active content; when it throws, what it appended is taken
-    // back, so a failed call leaves no part of an operator behind.
+    // back with the current point and the last box it moved, so a failed call leaves no part of
+    // an operator behind and nothing where the next call would find it.
     template <class Draw>
     void WholeOrNothing(Draw&& draw) {
         dw::TextBuffer* const target = content_.Target();
         const std::size_t mark = target ? target->Text.size() : 0;
+        const float x = geo_.CurrentX, y = geo_.CurrentY;
+        const Box box = gfx_.LastBox;
         try {
             draw();
         } catch (...) {
             if (target) target->Text.resize(mark);
+            geo_.CurrentX = x;
+            geo_.CurrentY = y;
+            gfx_.LastBox = box;
             throw;
         }
     }
@@ -943,4 +961,6 @@ private:
     float DrawEan(const dw::BarcodeSymbol& symbol, int digitsPerHalf, double nominalHeight, float X,
                   float Y, bool ShowCode, float& ZoomFactor, float Height);
     void SetBarcodeFont(float zoom);
+    // The text under a linear symbol, centred on x at baseline y, in the font of that zoom.
+    void DrawBarcodeText(float x, float y, const std::string& text, float zoom);
 };

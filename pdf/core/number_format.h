@@ -14,11 +14,20 @@ namespace dw {
 // one conversion of what is drawn. A product beyond the float range throws RunError 6 (overflow):
 // it has no number text, and "0" in its place would draw elsewhere without a word.
 [[noreturn]] void ThrowOverflow();
-inline float ToPoints(float value, float scale) {
-    const float points = value * scale;
-    if (!std::isfinite(points)) [[unlikely]]
+// A value computed from coordinates in points (an edge as a corner plus a length, a page y): one
+// beyond the float range is the same overflow, never a number to write or keep.
+inline float Finite(float value) {
+    if (!std::isfinite(value)) [[unlikely]]
         ThrowOverflow();
-    return points;
+    return value;
+}
+inline float ToPoints(float value, float scale) {
+    return Finite(value * scale);
+}
+// A font size in points: one at which an em (the 1000 units of every width and height of the
+// metrics) leaves the float range measures no text, so it is refused where it is given.
+inline void CheckFontSize(float points) {
+    Finite(points * 1000.0f);
 }
 
 // 10^0 .. 10^6 as 32-bit floats.

@@ -30,6 +30,36 @@ std::string Docwright::AddBookmark(const std::string& caption, std::int16_t leve
     }
     if (lv >= 255) return {};
 
+    // The view in points before the item is added: one beyond the float range adds no item.
+    const float h = geo_.PageHeight;
+    std::string destination;
+    switch (typeOfBookmark) {
+        case 0:
+            destination = "/FitB";
+            break;
+        case 1:
+            destination = "/FitV " + FormatNumber(ToPoints(param1));
+            break;
+        case 2:
+            destination = "/FitH " + FormatNumber(dw::Finite(h - ToPoints(param1)));
+            break;
+        case 3: {
+            const float x1 = ToPoints(param1), y1 = dw::Finite(h - ToPoints(param2));
+            const float x2 = dw::Finite(x1 + ToPoints(param3)),
+                        y2 = dw::Finite(y1 - ToPoints(param4));
+            destination = "/FitR " + FormatNumber(x1) + " " + FormatNumber(y1) + " " +
+                          FormatNumber(x2) + " " + FormatNumber(y2);
+            break;
+        }
+        case 4:
+            destination = "/XYZ " + FormatNumber(ToPoints(param1)) + " " +
+                          FormatNumber(dw::Finite(h - ToPoints(param2))) + " " +
+                          FormatNumber(param3 / 100.0f);
+            break;
+        default:
+            break;
+    }
+
     ++ol.OutlineCount;
     dw::GrowTable(ol.Outlines, ol.OutlineCount, out_.MemoryUsage);
     OutlineItem& item = ol.Outlines[static_cast<std::size_t>(ol.OutlineCount)];
@@ -39,28 +69,8 @@ std::string Docwright::AddBookmark(const std::string& caption, std::int16_t leve
     item.Level = static_cast<std::int16_t>(lv);
     item.PageNumber = pages_.CurrentPage < 1 ? 1 : pages_.CurrentPage;
 
-    const float k = geo_.ScaleFactor, h = geo_.PageHeight;
+    item.Destination = std::move(destination);
     switch (typeOfBookmark) {
-        case 0:
-            item.Destination = "/FitB";
-            break;
-        case 1:
-            item.Destination = "/FitV " + FormatNumber(param1 * k);
-            break;
-        case 2:
-            item.Destination = "/FitH " + FormatNumber(h - param1 * k);
-            break;
-        case 3: {
-            const float x1 = param1 * k, y1 = h - param2 * k;
-            const float x2 = x1 + param3 * k, y2 = y1 - param4 * k;
-            item.Destination = "/FitR " + FormatNumber(x1) + " " + FormatNumber(y1) + " " +
-                               FormatNumber(x2) + " " + FormatNumber(y2);
-            break;
-        }
-        case 4:
-            item.Destination = "/XYZ " + FormatNumber(param1 * k) + " " +
-                               FormatNumber(h - param2 * k) + " " + FormatNumber(param3 / 100.0f);
-            break;
         case 5:
             if (linkParam.compare(0, 5, "http:") == 0 || linkParam.compare(0, 7, "mailto:") == 0) {
                 const std::int32_t n = NewObj();

@@ -35,8 +35,9 @@ void Docwright::SetPaperSize(std::int32_t paperSize, float userWidth, float user
         geo_.PageWidth = kPaper[paperSize + 8].width;
         geo_.PageHeight = kPaper[paperSize + 8].height;
     } else if (paperSize == 255) {
-        geo_.PageWidth = userWidth * geo_.ScaleFactor;
-        geo_.PageHeight = userHeight * geo_.ScaleFactor;
+        const float width = ToPoints(userWidth), height = ToPoints(userHeight);
+        geo_.PageWidth = width;
+        geo_.PageHeight = height;
     }
 }
 
@@ -63,10 +64,12 @@ void Docwright::SetScale(std::int32_t scaleMode, float userFactor) {
 }
 
 void Docwright::SetMargins(float left, float right, float top, float bottom, bool clipPage) {
-    geo_.MarginLeft = left * geo_.ScaleFactor;
-    geo_.MarginRight = right * geo_.ScaleFactor;
-    geo_.MarginTop = top * geo_.ScaleFactor;
-    geo_.MarginBottom = bottom * geo_.ScaleFactor;
+    // All four converted before any is kept: one that overflows changes nothing.
+    const float l = ToPoints(left), r = ToPoints(right), t = ToPoints(top), b = ToPoints(bottom);
+    geo_.MarginLeft = l;
+    geo_.MarginRight = r;
+    geo_.MarginTop = t;
+    geo_.MarginBottom = b;
     geo_.ClipToMargins = clipPage;
 }
 
@@ -78,8 +81,9 @@ void Docwright::SetPageView(std::int32_t viewMode) {
 }
 
 void Docwright::SetXY(float x, float y) {
-    geo_.CurrentX = x * geo_.ScaleFactor;
-    geo_.CurrentY = y * geo_.ScaleFactor;
+    const float px = ToPoints(x), py = ToPoints(y);
+    geo_.CurrentX = px;
+    geo_.CurrentY = py;
 }
 
 float Docwright::GetX() const {

@@ -190,8 +190,7 @@ float Docwright::DrawCode128(const std::string& code, float X, float Y, bool Sho
     bars.Flush();
     const float e = x + 9 * m;
     if (ShowCode) {
-        SetBarcodeFont(g.Zoom);
-        DrawText(X + (e - X) / 2, TextBaseline(g, Y), code, 4);
+        DrawBarcodeText(X + (e - X) / 2, TextBaseline(g, Y), code, g.Zoom);
     }
     return e - X;
 }
@@ -223,8 +222,7 @@ float Docwright::DrawCode39(const std::string& code, float X, float Y, bool Show
     AppendContent(FormatNumber(keptWidth) + " w");
     const float e = x + 9 * n;
     if (ShowCode) {
-        SetBarcodeFont(g.Zoom);
-        DrawText(X + (e - X) / 2, TextBaseline(g, Y), code, 4);
+        DrawBarcodeText(X + (e - X) / 2, TextBaseline(g, Y), code, g.Zoom);
     }
     return e - X;
 }
@@ -259,8 +257,7 @@ float Docwright::DrawInterleaved2of5(const std::string& code, float X, float Y, 
     bars.Flush();
     const float e = x + 5 * n;
     if (ShowCode) {
-        SetBarcodeFont(g.Zoom);
-        DrawText(X + (e - X) / 2, TextBaseline(g, Y), code, 4);
+        DrawBarcodeText(X + (e - X) / 2, TextBaseline(g, Y), code, g.Zoom);
     }
     return e - X;
 }
@@ -286,8 +283,8 @@ float Docwright::DrawPostnet(const std::string& code, float X, float Y, bool Sho
     bars.Flush();
     const float e = x + 5 * b;
     if (ShowCode) {
-        SetBarcodeFont(g.Zoom);
-        DrawText(X + (e - X) / 2, Y + Scaled(g.Zoom, kPostnetTextDrop, k) + g.TextRoom, code, 4);
+        DrawBarcodeText(X + (e - X) / 2, Y + Scaled(g.Zoom, kPostnetTextDrop, k) + g.TextRoom, code,
+                        g.Zoom);
     }
     return e - X;
 }
@@ -309,6 +306,11 @@ float Docwright::DrawEan(const dw::BarcodeSymbol& symbol, int digitsPerHalf, dou
     // The text comes first: an EAN-13 symbol's first digit left of the guards, then each group
     // centred under its half.
     if (ShowCode) {
+        // The bars' extent in points before the font is chosen: a symbol beyond the float range
+        // registers no font.
+        for (const float v :
+             {x0 - 8 * m, at(rightGuard + 3), Y + g.Height + g.TextRoom, TextBaseline(g, Y)})
+            ToPoints(v);
         SetBarcodeFont(g.Zoom);
         const float y = TextBaseline(g, Y);
         std::size_t t = 0;
@@ -330,6 +332,14 @@ float Docwright::DrawEan(const dw::BarcodeSymbol& symbol, int digitsPerHalf, dou
     bars.Flush();
     // Quiet zones of 11 and 7 modules around the symbol.
     return static_cast<float>(11 + rightGuard + 3 + 7) * m;
+}
+
+void Docwright::DrawBarcodeText(float x, float y, const std::string& text, float zoom) {
+    // Its place in points before its font is chosen: a text beyond the float range registers none.
+    ToPoints(x);
+    ToPoints(y);
+    SetBarcodeFont(zoom);
+    DrawText(x, y, text, 4);
 }
 
 void Docwright::SetBarcodeFont(float zoom) {

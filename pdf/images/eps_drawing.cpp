@@ -262,8 +262,6 @@ Markers ReadMarkers(std::string_view text) {
     return m;
 }
 
-bool Finite(float v) { return std::isfinite(v); }
-
 // The PostScript section of a DOS EPS file (binary header C5 D0 D3 C6, then the section's
 // offset and length), or the bytes themselves.
 std::string_view PostScriptSection(std::string_view bytes) {
@@ -290,7 +288,7 @@ DrawingResult ConvertEps(std::string_view bytes, const DrawingPlace& place) {
         const Markers mk = ReadMarkers(text);
         if (!mk.boxFound) RefusePicture("no bounding box");
         const float bw = mk.x1 - mk.x0, bh = mk.y1 - mk.y0;
-        if (!(bw > 0) || !(bh > 0) || !Finite(bw) || !Finite(bh))
+        if (!(bw > 0) || !(bh > 0) || !std::isfinite(bw) || !std::isfinite(bh))
             RefusePicture("empty bounding box");
 
         // Size in user units: as asked, derived from one side, or the box in points.
@@ -306,9 +304,13 @@ DrawingResult ConvertEps(std::string_view bytes, const DrawingPlace& place) {
         const float sx = w * place.ScaleFactor / bw, sy = h * place.ScaleFactor / bh;
         const float destX = place.DestX * place.ScaleFactor;
         const float destY = place.DestY * place.ScaleFactor;
-        // Every number of the frame stays within the integers a PDF reader holds (2^31): a box
-        // near the float limits would write integers of thirty digits that readers reject.
-        for (const float v : {sx, sy, destX, destY, -mk.x0, bh + mk.y0})
+        // The placement is the caller's: one beyond the float range is an overflow, as any
+        // coordinate's, and a finite one is written as it is. The box's own numbers stay within
+        // the integers a PDF reader holds (2^31): a box near the float limits would write
+        // integers of thirty digits that readers reject.
+        for (const float v : {sx, sy, destX, destY})
+            if (!std::isfinite(v)) ThrowOverflow();
+        for (const float v : {-mk.x0, bh + mk.y0})
             if (!(std::fabs(v) < 2147483648.0f)) RefusePicture("drawing size out of range");
 
         std::string& out = result.Content;

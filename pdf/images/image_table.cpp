@@ -225,6 +225,15 @@ void Docwright::DrawImage(const std::string& Filename, float DestX, float DestY,
         return;
     }
     try {
+        // The placed box in points, y counted upwards from the bottom of the page.
+        const auto placed = [&](float width, float height) {
+            const float x = ToPoints(DestX), top = geo_.PageHeight - ToPoints(DestY);
+            ToPoints(DestY + height);
+            return FiniteBox(x, top, x + ToPoints(width), top - ToPoints(height));
+        };
+        // The caller's numbers before a file is read: a placement beyond the float range
+        // registers no image. A size of 0 stands for one that the picture gives.
+        placed(ImgWidth, ImgHeight);
         // An entry whose reader failed holds no image: the file is read again.
         std::int32_t b = 0;
         for (std::int32_t i = 1; i <= res_.ImageCount; ++i) {
@@ -276,9 +285,9 @@ void Docwright::DrawImage(const std::string& Filename, float DestX, float DestY,
                       FormatCoord(DestX) + " " + FormatCoord(DestY + ImgHeight) + tail
                 : "q " + FormatCoord(ImgWidth) + " 0 0 " + FormatCoord(ImgHeight) + " " +
                       FormatCoord(DestX) + " " + FormatCoord(DestY) + tail;
+        const Box box = placed(ImgWidth, ImgHeight);
         SetXY(DestX, DestY);
-        const float top = geo_.PageHeight - geo_.CurrentY;
-        SetLastBox(geo_.CurrentX, top, geo_.CurrentX + ImgWidth * k, top - ImgHeight * k);
+        gfx_.LastBox = box;
         AppendContent(placement);
     } catch (const platform::RunError& e) {
         RecordError("DrawImage", Filename, e);

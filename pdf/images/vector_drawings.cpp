@@ -27,9 +27,15 @@ void Docwright::DrawVector(const std::string& Filename, float DestX, float DestY
                            float ImgHeight,
                            dw::DrawingResult (*convert)(std::string_view, const dw::DrawingPlace&)) {
     try {
+        const std::string bytes = ReadDrawingFile(Filename);
+        // The caller's corner and sizes in points before the drawing is converted.
+        for (const float v : {DestX, DestY, ImgWidth, ImgHeight}) ToPoints(v);
         const dw::DrawingPlace place{DestX, DestY, ImgWidth, ImgHeight, geo_.ScaleFactor,
                                      Precision, info_.PdfA};
-        const dw::DrawingResult r = convert(ReadDrawingFile(Filename), place);
+        const dw::DrawingResult r = convert(bytes, place);
+        // A size derived from the drawing that leaves the float range places nothing of it: what
+        // was converted before it would stand in a frame never set up.
+        if (r.Error && r.Error->number() == platform::kErrOverflow) throw *r.Error;
         if (!r.Content.empty()) AppendContent(r.Content);
         if (r.Error) RecordError("DrawImage", Filename, *r.Error);
     } catch (const platform::RunError& e) {

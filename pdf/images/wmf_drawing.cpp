@@ -165,8 +165,9 @@ class Walker {
         }
         const float sx = w * sf / ex, sy = h * sf / ey;
         const float dx = place_.DestX * sf, dy = place_.DestY * sf;
+        // A placement beyond the float range is an overflow, as any coordinate's.
         if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(dx) || !std::isfinite(dy))
-            RefusePicture("drawing size out of range");
+            ThrowOverflow();
         const int prec = place_.Precision;
         mapping_.clear();
         AppendNumber(mapping_, sx, prec);

@@ -73,12 +73,11 @@ std::int32_t Docwright::AnnotationFlags(std::int32_t flag, bool textNote) const 
 void Docwright::DrawNote(const std::string& Text, float X, float Y, float Width, float Height,
                          std::int32_t TextAlign, std::int32_t Border, float DashOn, float DashOff,
                          std::int32_t Flag) {
-    const float k = geo_.ScaleFactor;
-    const float x = X * k, y = geo_.PageHeight - Y * k;
+    const float x = ToPoints(X), y = dw::Finite(geo_.PageHeight - ToPoints(Y));
+    const float x2 = dw::Finite(x + ToPoints(Width)), y2 = dw::Finite(y - ToPoints(Height));
     std::string text = "<< /Type /Annot /Subtype /FreeText\r/Rect [" + FormatNumber(x) + " " +
-                       FormatNumber(y) + " " + FormatNumber(x + Width * k) + " " +
-                       FormatNumber(y - Height * k) + "]\r /F " +
-                       std::to_string(AnnotationFlags(Flag, false));
+                       FormatNumber(y) + " " + FormatNumber(x2) + " " + FormatNumber(y2) +
+                       "]\r /F " + std::to_string(AnnotationFlags(Flag, false));
     if (TextAlign == 2)
         text += "\r/Q 2";
     else if (TextAlign == 4)
@@ -115,17 +114,19 @@ void Docwright::DrawNote(const std::string& Text, float X, float Y, float Width,
 
 void Docwright::DrawPlaceHolder(std::string& Content, std::int32_t PlaceHolder, float X, float Y,
                                 float Width, float Height, std::int32_t Flag) {
-    const float k = geo_.ScaleFactor;
-    const std::string x = FormatNumber(X * k), y = FormatNumber(geo_.PageHeight - Y * k);
+    // The corner in points before anything is read or written: a note beyond the float range
+    // is an overflow, never a note at the page's edge.
+    const float px = ToPoints(X), py = dw::Finite(geo_.PageHeight - ToPoints(Y));
+    const std::string x = FormatNumber(px), y = FormatNumber(py);
     const bool textNote = (PlaceHolder < 256 || PlaceHolder > 269) && PlaceHolder < 512;
     std::string text = "<< /Type /Annot\r/F " + std::to_string(AnnotationFlags(Flag, textNote));
     if (!gfx_.NoFill && !Components(gfx_.FillColor).empty())
         text += "\r/C [" + Components(gfx_.FillColor) + "]";
 
     if (PlaceHolder >= 256 && PlaceHolder <= 269) {
-        text += "\r/Subtype /Stamp\r/Rect [" + x + " " + y + " " + FormatNumber(X * k + Width * k) +
-                " " + FormatNumber(geo_.PageHeight - Y * k - Height * k) + "]\r /Name /" +
-                kStampIcons[PlaceHolder - 256];
+        const float x2 = dw::Finite(px + ToPoints(Width)), y2 = dw::Finite(py - ToPoints(Height));
+        text += "\r/Subtype /Stamp\r/Rect [" + x + " " + y + " " + FormatNumber(x2) + " " +
+                FormatNumber(y2) + "]\r /Name /" + kStampIcons[PlaceHolder - 256];
         WriteAnnotation(text, Content, info_.Author, {}, {});
         return;
     }

@@ -54,8 +54,9 @@ void Docwright::DrawField(const std::string& FieldName, std::int32_t FieldType, 
                           float xDim, float YDim, const std::string& Value,
                           const std::string& Param, const std::string& Tooltip,
                           std::int32_t Options) {
-    const float k = geo_.ScaleFactor;
-    const float x = X * k, y = geo_.PageHeight - Y * k;
+    // The rectangle in points first: a field beyond the float range adds nothing.
+    const float x = ToPoints(X), y = dw::Finite(geo_.PageHeight - ToPoints(Y));
+    const float x2 = dw::Finite(x + ToPoints(xDim)), y2 = dw::Finite(y - ToPoints(YDim));
     // Parameters are checked before the field is added: a bad one adds nothing.
     std::int64_t number = 0;
     if (FieldType == 0 || FieldType == 2 || FieldType == 3) number = NumberParam(Param);
@@ -71,8 +72,7 @@ void Docwright::DrawField(const std::string& FieldName, std::int32_t FieldType, 
     if (Options & 0x400) RequireVersion(2);
 
     std::string dict = "<< /Type /Annot /Subtype /Widget \r /Rect [ " + FormatNumber(x) + " " +
-                       FormatNumber(y) + " " + FormatNumber(x + xDim * k) + " " +
-                       FormatNumber(y - YDim * k) + "]";
+                       FormatNumber(y) + " " + FormatNumber(x2) + " " + FormatNumber(y2) + "]";
     if (annotFlags != 0) dict += " /F " + std::to_string(annotFlags) + " ";
 
     std::string mk;

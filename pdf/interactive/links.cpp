@@ -48,8 +48,8 @@ std::string Docwright::ViewText(std::int32_t code, float x, float y, float w, fl
         case 2:
             return "/FitH " + FormatNumber(y);
         case 3:
-            return "/FitR " + FormatNumber(x) + " " + FormatNumber(y - h) + " " +
-                   FormatNumber(x + w) + " " + FormatNumber(y);
+            return "/FitR " + FormatNumber(x) + " " + FormatNumber(dw::Finite(y - h)) + " " +
+                   FormatNumber(dw::Finite(x + w)) + " " + FormatNumber(y);
         case 4:
             return "/XYZ " + FormatNumber(x) + " " + FormatNumber(y) + " " +
                    FormatNumber(zoom / 100.0f);
@@ -74,11 +74,12 @@ std::int32_t Docwright::AddDestination(std::string name, std::int32_t pageNumber
 
 void Docwright::DefineRef(const std::string& RefName, std::int32_t TypeOfBookmark, float X,
                           float Y, float Width, float Height, float Zoom) {
-    const float k = geo_.ScaleFactor;
-    const float x = X == 0 ? geo_.CurrentX : X * k;
-    const float y = geo_.PageHeight - (Y == 0 ? geo_.CurrentY : Y * k);
+    // The view in points before the destination is added: one beyond the float range adds none.
+    const float x = X == 0 ? geo_.CurrentX : ToPoints(X);
+    const float y = dw::Finite(geo_.PageHeight - (Y == 0 ? geo_.CurrentY : ToPoints(Y)));
+    std::string view = ViewText(TypeOfBookmark, x, y, ToPoints(Width), ToPoints(Height), Zoom);
     AddDestination("/" + ResourcePrefix + "REF_" + dw::PdfName(RefName), pages_.CurrentPage,
-                   ViewText(TypeOfBookmark, x, y, Width * k, Height * k, Zoom), {});
+                   std::move(view), {});
 }
 
 void Docwright::LinkTo(const std::string& Destination, std::int16_t BorderWidth,
@@ -110,13 +111,17 @@ void Docwright::LinkTo(const std::string& Destination, std::int16_t BorderWidth,
     if (page || bookmark) {
         std::int32_t pageNumber = 0;
         std::string view, target;
+        // The view of a page link in points, outside what the call records: an overflow reaches
+        // the caller, as a coordinate's does everywhere, and makes no link.
+        if (page) {
+            view =
+                " " + ViewText(TypeOfLink, ToPoints(X), dw::Finite(geo_.PageHeight - ToPoints(Y)),
+                               ToPoints(Width), ToPoints(Height), Zoom);
+            if (view == " ") view.clear();
+        }
         try {
             if (page) {
                 const std::string_view rest = dest.substr(5);
-                const float k = geo_.ScaleFactor;
-                view = " " + ViewText(TypeOfLink, X * k, geo_.PageHeight - Y * k, Width * k,
-                                      Height * k, Zoom);
-                if (view == " ") view.clear();
                 if (!rest.empty() && (rest[0] == '#' || rest[0] == '+' || rest[0] == '-')) {
                     // A relative page is resolved by EndDoc; its number must be one already.
                     if (rest[0] != '#') WholeNumber(rest);

@@ -237,14 +237,15 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         const float sx = ToPoints(xDim) / w, sy = ToPoints(YDim) / h;
         const std::string matrix = FormatNumber(sx) + " 0 0 " + FormatNumber(-sy) + " " +
                                    FormatCoord(DestX) + " " + FormatCoord(DestY + YDim) + " cm";
+        // The placed rectangle in points, y counted upwards from the bottom of the page.
+        const float x = ToPoints(DestX), top = geo_.PageHeight - ToPoints(DestY);
+        const Box box = FiniteBox(x, top, x + ToPoints(xDim), top - ToPoints(YDim));
         SetXY(DestX, DestY);
         AppendContent("q");
         AppendContent(matrix);
         AppendContent("/" + formName + " Do");
         AppendContent("Q");
-        // The placed rectangle in points, y counted upwards from the bottom of the page.
-        const float top = geo_.PageHeight - geo_.CurrentY;
-        SetLastBox(geo_.CurrentX, top, geo_.CurrentX + xDim * k, top - YDim * k);
+        gfx_.LastBox = box;
         RequireVersion(src->HeaderStep);
     } catch (const platform::RunError& e) {
         // A fault on the file or a change while it was read is the error, whatever the reading

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "tests/support/heap_peak.h"
 
 namespace {
@@ -89,6 +90,8 @@ TEST(EpsDrawing, PlacementScalesTheBoxIntoTheAskedSize) {
         {"0 0 200 100", {5, 5, 0, 0, 72 / 25.4f, 3}, "1 0 0 1 14.173 14.173 cm\r1 0 0 -1 0 100 cm"},
         // Only the height: the width follows the box's shape.
         {"0 0 200 100", {0, 0, 0, 50, 1, 3}, "0.5 0 0 0.5 0 0 cm\r1 0 0 -1 0 100 cm"},
+        // A placement far beyond the integers of a PDF reader is the caller's, and written.
+        {"0 0 200 100", {3e9f, 0, 200, 100, 1, 3}, "1 0 0 1 3000000000 0 cm\r1 0 0 -1 0 100 cm"},
         // Both given: stretched; a box away from the origin is moved to it.
         {"300 400 500 500", {0, 0, 100, 100, 1, 3}, "0.5 0 0 1 0 0 cm\r1 0 0 -1 -300 500 cm"},
     };
@@ -97,6 +100,27 @@ TEST(EpsDrawing, PlacementScalesTheBoxIntoTheAskedSize) {
         const auto r = ConvertEps(Eps({}, c.box), c.place);
         ASSERT_FALSE(r.Error) << r.Error->description();
         EXPECT_EQ(r.Content, std::string("q\r") + c.lines + "\rQ");
+    }
+}
+
+// A placement whose scale or corner leaves the float range in points is an overflow, as any
+// coordinate's, and draws nothing.
+TEST(EpsDrawing, APlacementBeyondTheFloatRangeIsAnOverflow) {
+    const struct {
+        const char* name;
+        const char* box;
+        DrawingPlace place;
+    } cases[] = {
+        {"scale", "0 0 0.000001 1", {0, 0, 3e38f, 1, 1, 3}},
+        {"width from the height", "0 0 200 100", {0, 0, 0, 3e38f, 1, 3}},
+        {"corner", "0 0 200 100", {1e38f, 0, 200, 100, 10, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = ConvertEps(Eps({"0 0 m", "1 1 l", "S"}, c.box), c.place);
+        ASSERT_TRUE(r.Error);
+        EXPECT_EQ(r.Error->number(), platform::kErrOverflow);
+        EXPECT_TRUE(r.Content.empty());
     }
 }
 
@@ -240,7 +264,6 @@ TEST(EpsDrawing, RefusedFilesDrawNothing) {
         {"zero height", Eps({}, "0 50 100 50"), kPoints},
         {"reversed box", Eps({}, "100 100 0 0"), kPoints},
         {"huge value", Eps({}, "0 0 1e39 10"), kPoints},
-        {"scale overflows", Eps({}, "0 0 0.000001 1"), DrawingPlace{0, 0, 3e38f, 1, 1, 3}},
         // Frame numbers no PDF reader takes as integers (beyond 2^31).
         {"box near the float limit", Eps({}, "0 0 1e30 1e30"), kPoints},
         {"box far from the origin", Eps({}, "1e20 1e20 1.5e20 1.5e20"), kPoints},

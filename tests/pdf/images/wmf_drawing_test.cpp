@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "tests/support/heap_peak.h"
 
 namespace {
@@ -276,6 +277,7 @@ TEST(WmfDrawing, ZeroExtentOrEmptyFileIsRefusedWithoutNumbersThatAreNotFinite) {
     const auto big = ConvertWmf(Plain(Org(0, 0) + Ext(1, 1) + Polygon({0, 0, 1, 1})),
                                 DrawingPlace{0, 0, 3e38f, 1, 10, 3});
     ASSERT_TRUE(big.Error);
+    EXPECT_EQ(big.Error->number(), platform::kErrOverflow);
     EXPECT_EQ(big.Content, "q\rQ");
     // Shorter than its header: not a metafile, nothing drawn.
     for (const std::string& file : {std::string(17, '\0'), std::string("\xD7\xCD\xC6\x9A", 4)}) {
