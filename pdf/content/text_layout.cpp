@@ -480,7 +480,7 @@ std::string RestOf(std::string_view text, const BoxRest& rest) {
     std::size_t r = from, w = rest.Lead.size();
     bool whole = false;
     FillUnset(out, room, [&](char* p) {
-        std::memcpy(p, rest.Lead.data(), rest.Lead.size());
+        if (!rest.Lead.empty()) std::memcpy(p, rest.Lead.data(), rest.Lead.size());
         whole = writer.Write(text, p, room, r, w);
         return w;
     });

@@ -263,12 +263,16 @@ TEST(BoxLayout, LongRestsWithIrregularBytesDeepInsideAsPinned) {
         std::string text;
         if (round == 1) text += '\0';
         const std::size_t size = 100'000 + 20'000 * static_cast<std::size_t>(round);
+        // One draw a statement: the order in which arguments are evaluated differs between
+        // compilers.
         while (text.size() < size) {
-            text.append(1 + rng() % 9, static_cast<char>('a' + rng() % 26));
+            const auto length = 1 + rng() % 9;
+            text.append(length, static_cast<char>('a' + rng() % 26));
             text += rng() % 700 == 0 ? irregular[rng() % std::size(irregular)] : " ";
         }
         for (bool collapse : {false, true}) {
-            auto rules = Box(static_cast<float>(30 + rng() % 60), 40 + static_cast<int>(rng() % 40));
+            const auto width = static_cast<float>(30 + rng() % 60);
+            auto rules = Box(width, 40 + static_cast<int>(rng() % 40));
             rules.CollapseBlanks = collapse;
             std::string rest = text;
             for (int boxes = 0; !rest.empty(); ++boxes) {
@@ -289,7 +293,7 @@ TEST(BoxLayout, LongRestsWithIrregularBytesDeepInsideAsPinned) {
         hex += "0123456789abcdef"[b & 15];
     }
     EXPECT_GT(digestInput.size(), 500'000u);
-    EXPECT_EQ(hex, "617fd06b0fa7386f5ddc6d1106ef7115");
+    EXPECT_EQ(hex, "4c4d7e700c9a8083ed6d93baff68b0ed");
 }
 
 TEST(BoxLayout, RestKeptInItsOwnBufferIsTheRestCopied) {
