@@ -137,42 +137,66 @@ struct BlockBits {
     return b;
 }
 
-// Moves p[r, end) down to p[w, ...) (w <= r) 128 bytes a step, up to the first byte that does
-// not stay as it is (see BlockStops), keeping state up to date. A step is read whole before it
-// is written and w <= r, so nothing still to be read is written over; the search and the move
-// read the text once, and paragraphs that are already joined by CR LF move with the rest. Returns
-// true at such a byte (r there; what it is decides whether a blank went before it), false with
-// less than a step left.
-[[gnu::target("avx2")]] bool MoveRegularAvx2(char* p, std::size_t& r, std::size_t& w,
-                                             std::size_t end, bool collapse, RestState& state) {
+[[gnu::target("avx2")]] inline void Store128(char* p, __m256i v0, __m256i v1, __m256i v2,
+                                             __m256i v3) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), v1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 64), v2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 96), v3);
+}
+
+// Moves src[r, end) to dst[w, ...) 128 bytes a step, up to the first byte that does not stay as
+// it is (see BlockStops), keeping state up to date. dst is another buffer with room for all of
+// it, or src itself with w <= r: a step is read whole before it is written, so nothing still to
+// be read is written over. The search and the move read the text once, and paragraphs that are
+// already joined by CR LF move with the rest. Returns true at such a byte (r there; what it is
+// decides whether a blank went before it), false with less than a step left.
+[[gnu::target("avx2")]] bool MoveRegularAvx2(const char* src, char* dst, std::size_t& r,
+                                             std::size_t& w, std::size_t end, bool collapse,
+                                             RestState& state) {
+    // Kept in locals while the loop runs: the stores may alias anything, so the compiler would
+    // otherwise reload the caller's positions and state after each of them.
+    std::size_t i = r, o = w;
+    bool paragraphEmpty = state.ParagraphEmpty, afterLineEnd = state.AfterLineEnd;
+    const auto done = [&](bool stopped, std::uint64_t blankBefore) {
+        r = i;
+        w = o;
+        state.ParagraphEmpty = paragraphEmpty;
+        state.AfterLineEnd = afterLineEnd;
+        // Without collapse nothing asks whether a blank went before.
+        if (!stopped) state.AfterBlank = blankBefore != 0;
+        return stopped;
+    };
     const __m256i cr = _mm256_set1_epi8('\r');
-    std::uint64_t lineEndBefore = state.ParagraphEmpty && state.AfterLineEnd ? 1 : 0;
+    std::uint64_t lineEndBefore = paragraphEmpty && afterLineEnd ? 1 : 0;
     std::uint64_t blankBefore = state.AfterBlank ? 1 : 0;
-    for (; r + 128 <= end; r += 128, w += 128) {
-        __m256i v[4];
-        for (int k = 0; k < 4; ++k)
-            v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r + 32 * k));
+    for (; i + 128 <= end; i += 128, o += 128) {
+        // Four named vectors, not an array: GCC keeps an array on the stack and moves it in
+        // halves, which costs more than the search.
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 64));
+        const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 96));
         const __m256i crs = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(v[0], cr), _mm256_cmpeq_epi8(v[1], cr)),
-            _mm256_or_si256(_mm256_cmpeq_epi8(v[2], cr), _mm256_cmpeq_epi8(v[3], cr)));
+            _mm256_or_si256(_mm256_cmpeq_epi8(v0, cr), _mm256_cmpeq_epi8(v1, cr)),
+            _mm256_or_si256(_mm256_cmpeq_epi8(v2, cr), _mm256_cmpeq_epi8(v3, cr)));
         std::uint64_t blanksHigh = 0, pairs = 0;
         if (collapse) {
-            const std::uint64_t blanksLow = EqualMask(v[0], v[1], ' ');
-            blanksHigh = EqualMask(v[2], v[3], ' ');
+            const std::uint64_t blanksLow = EqualMask(v0, v1, ' ');
+            blanksHigh = EqualMask(v2, v3, ' ');
             pairs = (blanksLow & (blanksLow << 1 | blankBefore)) |
                     (blanksHigh & (blanksHigh << 1 | blanksLow >> 63));
         }
         if (pairs == 0 && _mm256_testz_si256(crs, crs)) {
             // No line end and no run of blanks: the common step, with fewer bits to work out.
-            for (int k = 0; k < 4; ++k)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + w + 32 * k), v[k]);
+            Store128(dst + o, v0, v1, v2, v3);
             lineEndBefore = 0;
             blankBefore = blanksHigh >> 63;
-            state.ParagraphEmpty = false;
+            paragraphEmpty = false;
             continue;
         }
-        const BlockBits low = BlockStops(v[0], v[1], collapse, lineEndBefore, blankBefore);
-        const BlockBits high = BlockStops(v[2], v[3], collapse, low.EndsLine(), low.Blanks >> 63);
+        const BlockBits low = BlockStops(v0, v1, collapse, lineEndBefore, blankBefore);
+        const BlockBits high = BlockStops(v2, v3, collapse, low.EndsLine(), low.Blanks >> 63);
         if ((low.Stops | high.Stops) != 0) {
             const bool inLow = low.Stops != 0;
             const BlockBits& at = inLow ? low : high;
@@ -181,24 +205,21 @@ struct BlockBits {
                 (inLow ? 0 : low.Crs) | (at.Crs & ((std::uint64_t{1} << bit) - 1));
             const std::size_t n = (inLow ? 0 : 64) + bit;
             if (n > 0) {
-                std::memmove(p + w, p + r, n);
-                r += n;
-                w += n;
-                state.ParagraphEmpty = ((at.LineEnded >> bit) & 1) != 0;
-                if (crsPassed != 0) state.AfterLineEnd = true;
+                std::memmove(dst + o, src + i, n);
+                i += n;
+                o += n;
+                paragraphEmpty = ((at.LineEnded >> bit) & 1) != 0;
+                if (crsPassed != 0) afterLineEnd = true;
             }
-            return true;
+            return done(true, blankBefore);
         }
-        for (int k = 0; k < 4; ++k)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + w + 32 * k), v[k]);
+        Store128(dst + o, v0, v1, v2, v3);
         lineEndBefore = high.EndsLine();
         blankBefore = high.Blanks >> 63;
-        state.ParagraphEmpty = lineEndBefore != 0;
-        if ((low.Crs | high.Crs) != 0) state.AfterLineEnd = true;
+        paragraphEmpty = lineEndBefore != 0;
+        if ((low.Crs | high.Crs) != 0) afterLineEnd = true;
     }
-    // Without collapse nothing asks whether a blank went before.
-    state.AfterBlank = blankBefore != 0;
-    return false;
+    return done(false, blankBefore);
 }
 
 bool HaveAvx2() {
@@ -207,17 +228,30 @@ bool HaveAvx2() {
 }
 #endif
 
-// Writes texts in the form a handed-back text takes (see BoxRest), into a new string or over
-// the text itself. It remembers where the last call stopped, so one text can be written in parts.
-// Text already in that form is copied as it stands: into a new string a block at a time, so the
-// copy reads what the search has just brought into the cache; over itself as it is searched.
+// Sizes s to n and has write(p) fill it, keeping the first bytes it says it wrote; the bytes
+// are not zeroed first where the library can (from C++23), so they are written once.
+template <typename Write>
+void FillUnset(std::string& s, std::size_t n, Write write) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    s.resize_and_overwrite(n, [&write](char* p, std::size_t) { return write(p); });
+#else
+    s.resize(n);
+    s.resize(write(s.data()));
+#endif
+}
+
+// Writes texts in the form a handed-back text takes (see BoxRest), into a buffer of its own or
+// over the text itself. It remembers where the last call stopped, so one text can be written in
+// parts. Text already in that form is moved as it stands while it is searched, so each byte is
+// read once (without AVX2, a block at a time: the move reads what the search has just brought
+// into the cache).
 class RestWriter {
   public:
     RestWriter(bool collapse, bool afterLineEnd) : collapse_(collapse) {
         state_.AfterLineEnd = afterLineEnd;
     }
 
-    // Appends s[r, end) to out.
+    // Appends s[r, end) to out, growing it as line ends need.
     void Append(std::string_view s, std::size_t r, std::string& out) {
         const char* p = s.data();
         while (r < s.size()) {
@@ -239,23 +273,24 @@ class RestWriter {
         }
     }
 
-    // Writes buf[r, end) over buf from w on, which is at most r. Stops where a line end would
-    // write past what has been read, with r and w there, and returns false; else w is the end.
-    bool Rewrite(std::string& buf, std::size_t& r, std::size_t& w) {
-        char* p = buf.data();
-        const std::string_view s(buf);
+    // Writes s[r, end) to dst from w on, where dst has `room` bytes and w + (end - r) <= room:
+    // another buffer, or s's own with room its size (so w stays at most r). Stops where a line
+    // end would leave too little room for the bytes still to be read, with r and w there, and
+    // returns false; else w is the end.
+    bool Write(std::string_view s, char* dst, std::size_t room, std::size_t& r, std::size_t& w) {
+        const char* src = s.data();
         while (r < s.size()) {
-            if (!MoveRegular(p, r, w, s.size())) continue;
-            if (p[r] == ' ') {
+            if (!MoveRegular(src, dst, r, w, s.size())) continue;
+            if (src[r] == ' ') {
                 SkipBlank(r);
                 continue;
             }
             const bool blank = state_.ParagraphEmpty && state_.AfterLineEnd;
             const std::size_t next = AfterLineEnd(s, r);
-            if (w + (blank ? 3 : 2) > next) return false;
-            if (blank) p[w++] = ' ';
-            p[w++] = '\r';
-            p[w++] = '\n';
+            if (w + (blank ? 3 : 2) + (s.size() - next) > room) return false;
+            if (blank) dst[w++] = ' ';
+            dst[w++] = '\r';
+            dst[w++] = '\n';
             r = LineEnded(s, r);
         }
         return true;
@@ -264,18 +299,18 @@ class RestWriter {
   private:
     static constexpr std::size_t kBlock = 16 * 1024;
 
-    // Moves the bytes from p[r] on that stay as they are down to p[w], a block at a time,
+    // Moves the bytes from src[r] on that stay as they are to dst[w], a block at a time,
     // advancing both; true when it stopped at a byte that does not stay, false at the end of a
     // block (or of the text).
-    bool MoveRegular(char* p, std::size_t& r, std::size_t& w, std::size_t end) {
+    bool MoveRegular(const char* src, char* dst, std::size_t& r, std::size_t& w, std::size_t end) {
 #if defined(__x86_64__)
-        if (HaveAvx2() && MoveRegularAvx2(p, r, w, end, collapse_, state_)) return true;
+        if (HaveAvx2() && MoveRegularAvx2(src, dst, r, w, end, collapse_, state_)) return true;
 #endif
         const std::size_t to = std::min(end, r + kBlock);
-        const std::size_t j = NextIrregular(p, r, to);
+        const std::size_t j = NextIrregular(src, r, to);
         if (j > r) {
-            const char last = p[j - 1];
-            std::memmove(p + w, p + r, j - r);
+            const char last = src[j - 1];
+            std::memmove(dst + w, src + r, j - r);
             w += j - r;
             r = j;
             Copied(last);
@@ -436,11 +471,23 @@ BoxLines BreakTextBox(std::string_view text, const TextMeasure& measure, const B
 
 std::string RestOf(std::string_view text, const BoxRest& rest) {
     std::string out;
-    if (rest.Lead.empty() && rest.From >= text.size()) return out;
-    // Exact unless line ends or blank paragraphs add to it.
-    out.reserve(rest.Lead.size() + text.size() - rest.From);
-    out.append(rest.Lead);
-    RestWriter(rest.CollapseBlanks, rest.AfterLineEnd).Append(text, rest.From, out);
+    const std::size_t from = std::min(rest.From, text.size());
+    if (rest.Lead.empty() && from == text.size()) return out;
+    // Exact unless line ends or blank paragraphs add to it; then what is written so far stays and
+    // the rest of it is appended.
+    const std::size_t room = rest.Lead.size() + (text.size() - from);
+    RestWriter writer(rest.CollapseBlanks, rest.AfterLineEnd);
+    std::size_t r = from, w = rest.Lead.size();
+    bool whole = false;
+    FillUnset(out, room, [&](char* p) {
+        if (!rest.Lead.empty()) std::memcpy(p, rest.Lead.data(), rest.Lead.size());
+        whole = writer.Write(text, p, room, r, w);
+        return w;
+    });
+    if (!whole) {
+        out.reserve(w + (text.size() - r) + 16);
+        writer.Append(text, r, out);
+    }
     return out;
 }
 
@@ -452,7 +499,7 @@ void KeepRest(std::string& text, const BoxRest& rest) {
     text.replace(0, rest.Lead.size(), rest.Lead);
     std::size_t r = rest.From, w = rest.Lead.size();
     RestWriter writer(rest.CollapseBlanks, rest.AfterLineEnd);
-    if (writer.Rewrite(text, r, w)) {
+    if (writer.Write(text, text.data(), text.size(), r, w)) {
         text.resize(w);
         return;
     }

@@ -250,6 +250,52 @@ TEST(BoxLayout, IrregularTextsFlowAsPinned) {
     EXPECT_EQ(hex, "a901ab7c2ab80f7ba128d900bd66ef6c");
 }
 
+TEST(BoxLayout, LongRestsWithIrregularBytesDeepInsideAsPinned) {
+    // Texts of 100-200 KB: long stretches of plain words (many 16 KB blocks and 128-byte steps)
+    // with a lone CR, an empty paragraph, a run of blanks or a lone LF now and then, at every
+    // offset within a step, flowed through boxes: each text handed back (new and in place) and
+    // each line, digested. A change of digest is a change of layout.
+    std::mt19937 rng(23);
+    const char* const irregular[] = {"\r", "\r\r", "\r\n\r\n", "  ", "   ", "\n", " \r\n  ",
+                                     "\r\n", "\r\n \r\n"};
+    std::string digestInput;
+    for (int round = 0; round < 6; ++round) {
+        std::string text;
+        if (round == 1) text += '\0';
+        const std::size_t size = 100'000 + 20'000 * static_cast<std::size_t>(round);
+        // One draw a statement: the order in which arguments are evaluated differs between
+        // compilers.
+        while (text.size() < size) {
+            const auto length = 1 + rng() % 9;
+            text.append(length, static_cast<char>('a' + rng() % 26));
+            text += rng() % 700 == 0 ? irregular[rng() % std::size(irregular)] : " ";
+        }
+        for (bool collapse : {false, true}) {
+            const auto width = static_cast<float>(30 + rng() % 60);
+            auto rules = Box(width, 40 + static_cast<int>(rng() % 40));
+            rules.CollapseBlanks = collapse;
+            std::string rest = text;
+            for (int boxes = 0; !rest.empty(); ++boxes) {
+                ASSERT_LT(boxes, 500);
+                const dw::BoxLines lines = dw::BreakTextBox(rest, Unit(), rules);
+                for (const auto& l : lines.Lines)
+                    digestInput.append(l.Text).append(l.OpensParagraph ? "|O" : "|-");
+                const std::string copied = dw::RestOf(rest, lines.Rest);
+                dw::KeepRest(rest, lines.Rest);
+                ASSERT_EQ(rest, copied) << round << " " << collapse << " box " << boxes;
+                digestInput.append(dw::Md5(copied)).append("#");
+            }
+        }
+    }
+    std::string hex;
+    for (unsigned char b : dw::Md5(digestInput)) {
+        hex += "0123456789abcdef"[b >> 4];
+        hex += "0123456789abcdef"[b & 15];
+    }
+    EXPECT_GT(digestInput.size(), 500'000u);
+    EXPECT_EQ(hex, "4c4d7e700c9a8083ed6d93baff68b0ed");
+}
+
 TEST(BoxLayout, RestKeptInItsOwnBufferIsTheRestCopied) {
     // Texts of long words (stretches of hundreds of bytes with nothing to rewrite) and short
     // ones, with runs of blanks, empty paragraphs, lone CRs (the rest grows past its place) and
