@@ -376,10 +376,10 @@ void FileReplacement::RaiseUnopenableLock() const {
     const std::string folder = FolderOf(target_);
     throw UnopenableLockError(
         ErrorDescription(kErrPermissionDenied) + ": the lock file " + Joined(folder, lockName_) +
-            " may not be opened by this account, so whether another writer holds it cannot be "
-            "told while " + target_ + " does not exist; it must be made readable by whoever "
-            "may write that file (a save by the lock file's owner or by root gives it that "
-            "file's access), or removed when nobody uses it",
+            " may not be opened by this account, so while " + target_ +
+            " does not exist whether another writer holds it cannot be told; it must be made "
+            "readable by whoever may write that file (a save by the lock file's owner or by root "
+            "gives it that file's access), or removed when nobody uses it",
         lockName_);
 }
 
@@ -424,8 +424,7 @@ int FileReplacement::OpenLock() const {
         if (fd >= 0) return fd;
         if (errno == EACCES) return -1;
         if (errno != ENOENT) RaiseErrno(errno);
-        fd = ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_EXCL | kLockOpenFlags,
-                      mode_);
+        fd = ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_EXCL | kLockOpenFlags, mode_);
         if (fd >= 0) {
             // Whoever may write the target may open its lock: a new lock takes the target's
             // group and owner as far as this process may give them, and its mode with reading

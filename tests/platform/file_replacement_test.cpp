@@ -371,8 +371,7 @@ class SharedFolderTest : public FileReplacementTest {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) return "missing";
         std::ostringstream out;
-        out << std::oct << (st.st_mode & 07777) << std::dec << " " << st.st_uid << ":"
-            << st.st_gid;
+        out << std::oct << (st.st_mode & 07777) << std::dec << " " << st.st_uid << ":" << st.st_gid;
         return out.str();
     }
 
@@ -803,9 +802,9 @@ TEST_F(PidNamespaceTest, WritersInAnyPidNamespaceNeverPassTheirLastLockCheckToge
     testsupport::RepeatingChild turner(1, [this, n = 0]() mutable {
         const bool outsiders = n++ % 2 == 0;
         const bool turned =
-            outsiders ? ::chown(lock_.c_str(), kC.uid, kC.gid) == 0 && ::chmod(lock_.c_str(), 0600) == 0
-                      : ::chmod(lock_.c_str(), 0664) == 0 &&
-                            ::chown(lock_.c_str(), kA.uid, kOffice) == 0;
+            outsiders
+                ? ::chown(lock_.c_str(), kC.uid, kC.gid) == 0 && ::chmod(lock_.c_str(), 0600) == 0
+                : ::chmod(lock_.c_str(), 0664) == 0 && ::chown(lock_.c_str(), kA.uid, kOffice) == 0;
         return turned ? 0 : 2;
     });
     std::vector<std::unique_ptr<testsupport::PausedChild>> writers;
@@ -1002,13 +1001,11 @@ TEST_F(SharedFolderTest, TheWritersRulesRowByRow) {
         {"L5 a new lock file, for a table and without one",
          [&] {
              ASSERT_EQ(::chmod(table_.c_str(), 0620), 0);
-             EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077),
-                       "saved");
+             EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077), "saved");
              EXPECT_EQ(AccessOf(lock_), "660 4101:4100");
              ASSERT_TRUE(fs::remove(table_));
              ASSERT_TRUE(fs::remove(lock_));
-             EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077),
-                       "saved");
+             EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077), "saved");
              EXPECT_EQ(AccessOf(lock_), "660 4101:4100");
          }},
         {"L6 a lock file without the table's access, set right by its owner or root only",
@@ -1104,14 +1101,12 @@ TEST_F(SharedFolderTest, TheWritersRulesRowByRow) {
         {"F3 a new table",
          [&] {
              ASSERT_TRUE(fs::remove(table_));
-             EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077),
-                       "saved");
+             EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077), "saved");
              EXPECT_EQ(AccessOf(table_), "660 4101:4100");
              ASSERT_TRUE(fs::remove(table_));
              ASSERT_TRUE(fs::remove(lock_));
              ASSERT_EQ(::chmod(office_.c_str(), 0777), 0);  // no setgid bit: not shared
-             EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077),
-                       "saved");
+             EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077), "saved");
              EXPECT_EQ(AccessOf(table_), "600 4101:4101");
              ASSERT_EQ(::chmod(office_.c_str(), 02775), 0);
          }},
