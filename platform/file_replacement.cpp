@@ -191,23 +191,21 @@ int OpenForLocking(int dirFd, const char* name, int flags) {
 constexpr int kLockOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 // The regular file at a name of the folder, opened to be locked: for reading, else for writing
-// only, never through a link and never a FIFO or a device; -1 when no regular file stands there.
-// Throws RunError when there is one that this process may open in neither way.
+// only, never through a link; -1 when no regular file stands there (looked at first, so that a
+// FIFO or a device there is never opened). Throws RunError when there is one that this process
+// may open in neither way.
 int OpenTargetForLocking(int dirFd, const std::string& name) {
     struct stat named {};
     if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
         return -1;
+    // Whatever stands at the name by the time it is opened is the file locked: the writer checks
+    // that it is the file at the name (LockIsCurrent) before it relies on it.
     int fd = ::openat(dirFd, name.c_str(), O_RDONLY | kLockOpenFlags);
     if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, name.c_str(), O_WRONLY | kLockOpenFlags);
     if (fd < 0) {
         // Gone, or made a link, meanwhile: no file to lock there.
         if (errno == ENOENT || errno == ELOOP) return -1;
         RaiseErrno(errno);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
     }
     return fd;
 }
@@ -466,7 +464,9 @@ bool FileReplacement::LockIsCurrent() const {
     if (::fstatat(dirFd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(named.st_mode))
         return lockFd_ >= 0;  // no target: the lock file alone keeps writers apart
-    return IsAt(targetFd_, dirFd_, name_);
+    struct stat held {};
+    return targetFd_ >= 0 && ::fstat(targetFd_, &held) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 std::string FileReplacement::HiddenName() {
