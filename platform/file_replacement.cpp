@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/input_file.h"
+#include "platform/confined_file.h"
 #include "platform/leftovers.h"
 #include "platform/new_file_mode.h"
 #include "platform/paths.h"
@@ -826,9 +826,9 @@ bool CreateMissingFile(const std::string& localPath, mode_t mode, Confinement co
     return true;
 }
 
-InputFile FileReplacement::OpenBeside(const std::string& name) const {
+ConfinedFile FileReplacement::OpenBeside(const std::string& name) const {
     if (name.empty() || name.find('/') != std::string::npos) Raise(kErrBadFileName);
-    InputFile file(OpenForReading(name));
+    ConfinedFile file(OpenForReading(name));
     struct stat st {};
     if (::fstat(file.fd(), &st) != 0) RaiseErrno(errno);
     if (!S_ISREG(st.st_mode)) Raise(kErrPathFileAccess);

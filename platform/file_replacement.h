@@ -99,8 +99,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/confined_file.h"
 #include "platform/error.h"
-#include "platform/input_file.h"
 
 namespace platform {
 
@@ -174,7 +174,7 @@ class FileReplacement {
     // Opens a file of the target's folder for reading, as the target is read (the source a
     // conversion copies, the table an index is made from): only a regular file, and for a
     // confined writer only one inside the drives root. Throws RunError ("File not found", ...).
-    InputFile OpenBeside(const std::string& name) const;
+    ConfinedFile OpenBeside(const std::string& name) const;
 
   private:
     // Who may open a file: its permission bits, owner and group.

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "pdf/core/output_file.h"
+#include "platform/confined_file.h"
 #include "platform/error.h"
-#include "platform/input_file.h"
 #include "platform/new_file_mode.h"
 #include "platform/settings.h"
 #include "tests/support/file_race.h"
