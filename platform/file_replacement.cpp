@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/input_file.h"
+#include "platform/confined_file.h"
 #include "platform/leftovers.h"
 #include "platform/new_file_mode.h"
 #include "platform/paths.h"
@@ -188,6 +188,53 @@ int OpenForLocking(int dirFd, const char* name, int flags) {
     return fd;
 }
 
+constexpr int kLockOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// The regular file at a name of the folder, opened to be locked: for reading, else for writing
+// only, never through a link; -1 when no regular file stands there (looked at first, so that a
+// FIFO or a device there is never opened). Throws RunError when there is one that this process
+// may open in neither way.
+int OpenTargetForLocking(int dirFd, const std::string& name) {
+    struct stat named {};
+    if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return -1;
+    // Whatever stands at the name by the time it is opened is the file locked: the writer checks
+    // that it is the file at the name (LockIsCurrent) before it relies on it.
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | kLockOpenFlags);
+    if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, name.c_str(), O_WRONLY | kLockOpenFlags);
+    if (fd < 0) {
+        // Gone, or made a link, meanwhile: no file to lock there.
+        if (errno == ENOENT || errno == ELOOP) return -1;
+        RaiseErrno(errno);
+    }
+    return fd;
+}
+
+// Whether a descriptor holds the file that now stands at a name of the folder.
+bool IsAt(int fd, int dirFd, const std::string& name) {
+    struct stat held {};
+    struct stat named {};
+    return fd >= 0 && ::fstat(fd, &held) == 0 &&
+           ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// flock without waiting; false while another open of the file holds a lock that keeps this one
+// out.
+bool TryFlock(int fd, int operation) {
+    while (::flock(fd, operation | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return false;
+        if (errno != EINTR) RaiseErrno(errno);
+    }
+    return true;
+}
+
+// flock, waiting for as long as another holds the file.
+void WaitFlock(int fd, int operation) {
+    while (::flock(fd, operation) != 0)
+        if (errno != EINTR) RaiseErrno(errno);
+}
+
 }  // namespace
 
 void RemoveReplacementLeftovers(const std::string& localPath) {
@@ -195,11 +242,22 @@ void RemoveReplacementLeftovers(const std::string& localPath) {
     const std::string name = NameOf(localPath);
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
-    const int fd = OpenForLocking(dirFd, LockNameOf(name).c_str(),
-                                  O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        RemoveUnlockedLeftoversAt(dirFd, "." + name + ".", ".new");
-    if (fd >= 0) ::close(fd);
+    // Taken as a writer takes the lock, without waiting: nobody is at work when the lock file
+    // and the target, those of them this process may open, are both free.
+    const int lock = OpenForLocking(dirFd, LockNameOf(name).c_str(), kLockOpenFlags);
+    int target = -1;
+    try {
+        target = OpenTargetForLocking(dirFd, name);
+    } catch (const RunError&) {
+    }
+    try {
+        const bool free = (lock >= 0 || target >= 0) && (lock < 0 || TryFlock(lock, LOCK_EX)) &&
+                          (target < 0 || TryFlock(target, lock >= 0 ? LOCK_SH : LOCK_EX));
+        if (free) RemoveUnlockedLeftoversAt(dirFd, "." + name + ".", ".new");
+    } catch (const RunError&) {
+    }
+    if (target >= 0) ::close(target);
+    if (lock >= 0) ::close(lock);
     ::close(dirFd);
 }
 
@@ -234,6 +292,10 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
             if (S_ISDIR(st.st_mode)) Raise(kErrPathFileAccess);
         }
         Lock();
+        // A lock file that an earlier save left without the target's access gets it from the
+        // first writer that may give it, whether or not that writer then replaces the target.
+        if (::fstatat(dirFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            KeepLockOpenToWritersOf(st);
         // Under the lock no other writer of the target is at work, and every writer holds its
         // own temporary file: one that nobody holds was left by a writer that has ended (killed
         // before its rename), whatever process id its name carries.
@@ -241,9 +303,9 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
         CreateTemp();
     } catch (...) {
         DropTemp();
-        if (lockFd_ >= 0) ::close(lockFd_);
+        Unlock();
         if (dirFd_ >= 0) ::close(dirFd_);
-        lockFd_ = dirFd_ = -1;
+        dirFd_ = -1;
         throw;
     }
 }
@@ -251,38 +313,58 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
 FileReplacement::~FileReplacement() {
     DropTemp();
     DropRead();
-    if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
+    Unlock();
     if (dirFd_ >= 0) ::close(dirFd_);
 }
 
+void FileReplacement::Unlock() {
+    DropWait();
+    // The target first: a writer waiting for it alone takes it before the next writer that
+    // waits for the lock file gets that far.
+    if (targetFd_ >= 0) ::close(targetFd_);
+    if (lockFd_ >= 0) ::close(lockFd_);
+    targetFd_ = lockFd_ = -1;
+}
+
+void FileReplacement::DropWait() {
+    if (waitFd_ >= 0 && waitFd_ != lockFd_) ::close(waitFd_);
+    waitFd_ = -1;
+}
+
 void FileReplacement::Lock() {
-    // A lock file deleted between its open and the lock is no lock: open it again.
+    // A lock file deleted, or a target replaced, between its open and the lock is no lock: take
+    // it again.
     for (int attempt = 0;; ++attempt) {
-        if (lockFd_ >= 0) ::close(lockFd_);
-        lockFd_ = -1;
-        if (!TryLock()) {
+        Unlock();
+        LockTry state = TryLock();
+        if (state != LockTry::kTaken) {
             LockWait wait;
             const FileReplacementHooks now = CurrentHooks();
             if (now.waiting) now.waiting(target_);
             const auto grace = now.lockGrace.value_or(kLockGrace);
             for (;;) {
-                // Without a busy handler, a held lock is waited for as long as it is held.
-                if (lockFd_ >= 0 && !busy_) {
-                    while (::flock(lockFd_, LOCK_EX) != 0)
-                        if (errno != EINTR) RaiseErrno(errno);
-                    break;
+                // Without a busy handler, a held lock is waited for as long as it is held; the
+                // target's is let go again once free, so that nothing is ever waited for while
+                // the target is held.
+                if (state == LockTry::kBusy && !busy_) {
+                    WaitFlock(waitFd_, waitOperation_);
+                    DropWait();
+                    if ((state = TryLock()) == LockTry::kTaken) break;
+                    continue;
                 }
-                if (TryLockFor(grace)) break;
-                // A lock file this process may not open tells nothing of its holder: it is
-                // waited for a grace, in case it is being made or given the target's access this
-                // moment, and then refused; never removed.
-                if (lockFd_ < 0) RaiseUnopenableLock();
+                if ((state = TryLockFor(grace)) == LockTry::kTaken) break;
+                // A lock file this process may not open, with no target to lock in its stead,
+                // tells nothing of its holder: it is waited for a grace, in case it is being
+                // made or given the target's access this moment, or the target is being made,
+                // and then refused; never removed.
+                if (state == LockTry::kUnknown) RaiseUnopenableLock();
                 if (!busy_) continue;
                 wait.Set(false);
                 if (!busy_()) Raise(kErrPermissionDenied);
                 wait.Set(true);
             }
         }
+        DropWait();
         if (LockIsCurrent()) return;
         if (attempt >= kMaxRewriteRounds) Raise(kErrPathFileAccess);
     }
@@ -292,41 +374,55 @@ void FileReplacement::RaiseUnopenableLock() const {
     const std::string folder = FolderOf(target_);
     throw UnopenableLockError(
         ErrorDescription(kErrPermissionDenied) + ": the lock file " + Joined(folder, lockName_) +
-            " may not be opened by this account, so whether another writer holds it cannot be "
-            "told; it must be made readable by whoever may write " + target_ +
-            " (a save by its owner or by root gives it that file's access)",
+            " may not be opened by this account, so while " + target_ +
+            " does not exist whether another writer holds it cannot be told; it must be made "
+            "readable by whoever may write that file (a save by the lock file's owner or by root "
+            "gives it that file's access), or removed when nobody uses it",
         lockName_);
 }
 
-bool FileReplacement::TryLock() {
-    if (lockFd_ < 0) {
-        lockFd_ = OpenLock();
-        if (lockFd_ < 0) return false;  // a lock file this process may not open
+FileReplacement::LockTry FileReplacement::TryLock() {
+    // The target is never held while the lock file is waited for: every writer takes the lock
+    // file (when it may) before the target.
+    if (targetFd_ >= 0) ::close(targetFd_);
+    targetFd_ = -1;
+    DropWait();
+    if (lockFd_ < 0) lockFd_ = OpenLock();  // -1: a lock file this process may not open
+    if (lockFd_ >= 0 && !TryFlock(lockFd_, LOCK_EX)) {
+        waitFd_ = lockFd_;
+        waitOperation_ = LOCK_EX;
+        return LockTry::kBusy;
     }
-    while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return false;
-        if (errno != EINTR) RaiseErrno(errno);
+    // Beside the lock file the target is shared with the writers that hold it too (which only
+    // a lock file lost meanwhile allows); without the lock file, it is this writer's alone.
+    const int operation = lockFd_ >= 0 ? LOCK_SH : LOCK_EX;
+    const int fd = OpenTargetForLocking(dirFd_, name_);
+    if (fd < 0) return lockFd_ >= 0 ? LockTry::kTaken : LockTry::kUnknown;
+    if (!TryFlock(fd, operation)) {
+        waitFd_ = fd;
+        waitOperation_ = operation;
+        return LockTry::kBusy;
     }
-    return true;
+    targetFd_ = fd;
+    return LockTry::kTaken;
 }
 
-bool FileReplacement::TryLockFor(std::chrono::milliseconds grace) {
+FileReplacement::LockTry FileReplacement::TryLockFor(std::chrono::milliseconds grace) {
     const auto until = std::chrono::steady_clock::now() + grace;
-    while (!TryLock()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
+    for (;;) {
+        const LockTry state = TryLock();
+        if (state == LockTry::kTaken || std::chrono::steady_clock::now() >= until) return state;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
 }
 
 int FileReplacement::OpenLock() const {
-    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     for (int attempt = 0;; ++attempt) {
-        int fd = OpenForLocking(dirFd_, lockName_.c_str(), kFlags);
+        int fd = OpenForLocking(dirFd_, lockName_.c_str(), kLockOpenFlags);
         if (fd >= 0) return fd;
         if (errno == EACCES) return -1;
         if (errno != ENOENT) RaiseErrno(errno);
-        fd = ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, mode_);
+        fd = ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_EXCL | kLockOpenFlags, mode_);
         if (fd >= 0) {
             // Whoever may write the target may open its lock: a new lock takes the target's
             // group and owner as far as this process may give them, and its mode with reading
@@ -352,7 +448,7 @@ void FileReplacement::KeepLockOpenToWritersOf(const struct stat& file) const {
     // Only the lock file's owner, or root, may change its access; a lock that has the file's
     // already is left alone.
     struct stat lock {};
-    if (::fstat(lockFd_, &lock) != 0 || !S_ISREG(file.st_mode)) return;
+    if (lockFd_ < 0 || ::fstat(lockFd_, &lock) != 0 || !S_ISREG(file.st_mode)) return;
     if ((lock.st_mode & 0777) == LockModeOf(file.st_mode) && lock.st_gid == file.st_gid) return;
     const uid_t self = ::geteuid();
     if (self != 0 && self != lock.st_uid) return;
@@ -363,11 +459,14 @@ void FileReplacement::KeepLockOpenToWritersOf(const struct stat& file) const {
 }
 
 bool FileReplacement::LockIsCurrent() const {
-    struct stat held {};
+    if (lockFd_ >= 0 && !IsAt(lockFd_, dirFd_, lockName_)) return false;
     struct stat named {};
-    return ::fstat(lockFd_, &held) == 0 &&
-           ::fstatat(dirFd_, lockName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    if (::fstatat(dirFd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode))
+        return lockFd_ >= 0;  // no target: the lock file alone keeps writers apart
+    struct stat held {};
+    return targetFd_ >= 0 && ::fstat(targetFd_, &held) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 std::string FileReplacement::HiddenName() {
@@ -428,8 +527,10 @@ void FileReplacement::CreateTemp() {
 bool FileReplacement::HoldTemp() {
     // Held until the file is renamed or removed: a file somebody holds is never taken for a
     // leftover, in whatever PID namespace its writer runs (its process id may name nobody, or
-    // somebody else, where the next writer runs).
-    if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) RaiseErrno(errno);
+    // somebody else, where the next writer runs). Held exclusively, so that once renamed it is
+    // this writer's lock of the target at once. A remover that holds it this moment is about to
+    // remove it.
+    if (!TryFlock(fd_, LOCK_EX)) return false;
     struct stat held {};
     struct stat named {};
     return ::fstat(fd_, &held) == 0 &&
@@ -666,8 +767,16 @@ bool FileReplacement::Replace() {
     // was made (none: a new file) and whoever changed it since.
     struct stat now {};
     if (::fstat(fd_, &now) == 0) KeepLockOpenToWritersOf(now);
+    // The new file, held since its creation, is the target now: that hold becomes this writer's
+    // lock of the target, with no moment in between when another writer could take it.
+    if (targetFd_ >= 0) ::close(targetFd_);
+    targetFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     const int fd = fd_;
     fd_ = -1;
+    if (targetFd_ < 0) {
+        targetFd_ = fd;
+        return true;
+    }
     if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
     return true;
 }
@@ -717,9 +826,9 @@ bool CreateMissingFile(const std::string& localPath, mode_t mode, Confinement co
     return true;
 }
 
-InputFile FileReplacement::OpenBeside(const std::string& name) const {
+ConfinedFile FileReplacement::OpenBeside(const std::string& name) const {
     if (name.empty() || name.find('/') != std::string::npos) Raise(kErrBadFileName);
-    InputFile file(OpenForReading(name));
+    ConfinedFile file(OpenForReading(name));
     struct stat st {};
     if (::fstat(file.fd(), &st) != 0) RaiseErrno(errno);
     if (!S_ISREG(st.st_mode)) Raise(kErrPathFileAccess);

@@ -1,52 +1,91 @@
 // A file rewritten whole or not at all. The new content goes to a temporary file beside the
 // target, created exclusively, which takes the target's name by a rename once it is complete and
-// on the disk. Every writer of the same target holds an exclusive flock on a hidden lock file in
-// the same folder (".<name>.lock") from its start to its rename, so a second writer waits for the
-// first instead of mixing its records into the first one's file. Each writer also holds a shared
-// flock on its temporary file (".<name>.<pid>-<n>.new") from its creation to its rename, and on
-// the file it read until its rename is done; the next writer of the target removes, under the
-// lock, the temporary files that nobody holds: those of writers killed before their rename,
-// whatever process id their names carry (a writer in another PID namespace, a sandboxed desktop,
-// may carry any number, and its file is never removed while it lives).
+// on the disk, so a reader finds the old file or the new one, never a part.
 //
-// The folder is opened once, when the writer starts: the lock, the temporary file, the rename and
-// every read of the target go through that descriptor, so a folder swapped for a link meanwhile
-// changes nothing. A writer confined to the drives root refuses a folder that does not lie inside
-// it as it was opened ("Bad file name"), and one that this process may not search, so that where
-// it lies cannot be told, as the open of a file in it would be refused ("Permission denied").
+// Writers of one target keep out of each other with two flocks, taken in this order and held
+// from the writer's start to its end: an exclusive one on the hidden lock file beside the target
+// (".<name>.lock"), where this process may open that file; and one on the target itself while a
+// regular file stands at its name, shared beside the lock file and exclusive without it. Every
+// account that may write the target may open the target, whatever an administrator did to the
+// target alone (chmod, chgrp) after its lock file was made: a writer that may not open the lock
+// file locks the target alone, and still keeps out, and is kept out by, every other writer. The
+// lock file serves a target that does not exist yet. A rename puts another file at the name: the
+// new file, which its writer holds exclusively from its creation, and that hold is its writer's
+// lock of the target from the rename on. A writer waits for the target holding at most the lock
+// file, and for the lock file holding nothing, so two writers never wait for each other.
 //
-// A lock file deleted or replaced while a writer holds it no longer keeps the next writer out.
-// A writer therefore checks, after taking the lock and again just before its rename, that the
-// lock file at the name is the one it holds, and takes the lock again when it is not. A writer
-// that read the target (Rewrite) then reads it again and decides anew; its rename exchanges the
-// new file with the target and puts the old one back when the file it replaced is not the one it
-// read, so that a change made by a writer that ran at the same time is never lost unnoticed. On
-// a file system without that exchange, a hard link keeps the target, the new file is renamed
-// over it at once, and the kept file is compared and put back in the same way; only a writer
-// whose whole save falls between those two calls could then go unnoticed.
+// A lock file deleted, or a target replaced by a program that takes no part in this, no longer
+// keeps the next writer out. A writer therefore checks, after taking the lock and again just
+// before its rename, that what it holds is what stands at the names, and takes the lock again
+// when it is not. A writer that read the target (Rewrite) then reads it again and decides anew;
+// its rename exchanges the new file with the target and puts the old one back when the file it
+// replaced is not the one it read, so that a change made by a writer that ran at the same time
+// is never lost unnoticed. On a file system without that exchange, a hard link keeps the target,
+// the new file is renamed over it at once, and the kept file is compared and put back in the
+// same way; only a writer whose whole save falls between those two calls could then go
+// unnoticed. Nothing relies on process ids: a writer in another PID namespace (a sandboxed
+// desktop) may carry any number.
 //
-// A target that this process may not write is refused as its open for writing would be
-// ("Permission denied"): one the process lacks write access to, and one without any write
-// permission bit, which root would otherwise write anyway. It is refused before its lock file is
-// touched. The new file takes the replaced file's permission bits, as far as the mode a writer
-// creates with allows them, whatever the umask; and its owner and group where this process may
-// set them (a group it may not set gets no more than others have). Until it has them it is open
-// to its owner alone, and one that Rewrite would fill from a file of other access is made anew,
-// so nobody who may not open the replaced file ever opens the new one. A new target gets the
-// mode given, less the umask's bits, and in a folder shared by group the group's read and write
-// (GiveNewFileMode).
+// The folder is opened once, when the writer starts: the locks, the temporary file, the rename
+// and every read of the target go through that descriptor, so a folder swapped for a link
+// meanwhile changes nothing.
 //
-// A lock file never shuts out a writer that may write the target, and is never removed: it is
-// locked through a descriptor open for writing, else for reading, else for writing only; a new
-// one takes the target's owner and group as the new file does (without a target, the mode of a
-// new file), and its permission bits with
-// reading added wherever they give writing; and a writer that replaced the target gives the lock
-// file the target's access as it now stands, where it may (the lock file's owner, or root). A
-// lock file that this process may not open at all (left private by root, by another account or
-// by an older program) tells nothing of whether another process holds it: the writer waits
-// kLockGrace for it to become one it may open, then refuses with "Permission denied" and a
-// message that names the lock file, until its owner or root saves the target or it is made
-// readable.
+// The rules, one row per case (the tests walk them row by row):
+//
+//  row  case                                    outcome
+//  L1   lock file this process may open         exclusive flock on it, through a descriptor open
+//                                               for writing, else reading, else writing only;
+//                                               then the target, shared, when there is one
+//  L2   lock file it may not open; a regular    the target alone, exclusive: no wait and no
+//       target it may write                     refusal while nobody else saves; the lock file
+//                                               is left as it is
+//  L3   lock file it may not open; no target    nobody is known to hold it: a wait of kLockGrace
+//       (missing, or a link)                    for it to become one this process may open (or
+//                                               for a target to appear), then UnopenableLockError
+//                                               ("Permission denied" naming the lock file), the
+//                                               busy handler never asked
+//  L4   lock file or target held by another     waited for: without a busy handler for as long
+//       writer                                  as it is held; with one, which is asked after
+//                                               every kLockGrace, until it gives up ("Permission
+//                                               denied")
+//  L5   no lock file                            made, exclusively: the target's owner and group
+//                                               where this process may give them (TakeAccessOf),
+//                                               its permission bits with reading added wherever
+//                                               they give writing; without a target, the mode of
+//                                               a new file (F3)
+//  L6   lock file without the target's group    given them by a writer that may (the lock file's
+//       and bits (as L5 gives them)             owner, or root) when it takes the lock and after
+//                                               each rename; no other writer changes it. A lock
+//                                               file is never removed or made anew
+//  L7   lock file or target at the name no      the lock taken again, before the rename too; a
+//       longer the one held                     Rewrite reads the target again
+//  F1   target this process may not write (no   "Permission denied", before anything is opened or
+//       write access, or no write bit at all)   made beside it
+//  F2   target replaced                         the new file gets its permission bits within the
+//                                               mode given, its owner and group where this process
+//                                               may set them (a group it may not set: no more than
+//                                               others have); open to its owner alone until then,
+//                                               and made anew when Rewrite finds a file of other
+//                                               access, so nobody opens it who may not open the
+//                                               file it replaces
+//  F3   new target                              the mode given less the umask; in a folder shared
+//                                               by group, the group's read and write
+//                                               (GiveNewFileMode)
+//  F4   the folder                              never made ("Path not found"); confined, one
+//                                               outside the drives root is "Bad file name", one
+//                                               this process may not search "Permission denied";
+//                                               a folder at the target's name "Path/File access
+//                                               error"
+//  T1   temporary file                          ".<name>.<pid>-<n>.new", made exclusively, held
+//                                               (exclusive flock) from its creation to its rename
+//                                               or removal; the file a Rewrite read is held too
+//                                               until the rename is done
+//  T2   temporary file nobody holds (its        removed by the next writer, under the lock, or by
+//       writer was killed)                      RemoveReplacementLeftovers when nobody holds the
+//                                               lock; one held stays, whatever process id it
+//                                               carries
+//  T3   target changed by another between the   put back, the new file kept aside; a Rewrite reads
+//       read and the rename                     the target again and decides anew
 #pragma once
 
 #include <sys/stat.h>
@@ -60,8 +99,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/confined_file.h"
 #include "platform/error.h"
-#include "platform/input_file.h"
 
 namespace platform {
 
@@ -72,8 +111,9 @@ constexpr std::chrono::milliseconds kLockGrace{3000};
 
 enum class Confinement { kNone, kDrivesRoot };
 
-// "Permission denied" for a lock file this process may open in no way, so that whether another
-// writer holds it cannot be told; lockName is its name in the target's folder.
+// "Permission denied" for a lock file this process may open in no way, with no target to lock in
+// its stead, so that whether another writer holds it cannot be told; lockName is its name in the
+// target's folder.
 class UnopenableLockError : public RunError {
   public:
     UnopenableLockError(std::string description, std::string lockName)
@@ -101,9 +141,9 @@ class FileReplacement {
     // after every kLockGrace of waiting. Throws RunError: "Path not found" for a missing folder,
     // "Path/File access error" when the target is a folder, "Bad file name" for a folder outside
     // the drives root when confined, "Permission denied" for a target this process may not write,
-    // for a folder it may not search when confined, for a lock file it may not open (after
-    // kLockGrace, without asking the busy handler: nobody is known to hold it), and when the busy
-    // handler gave up.
+    // for a folder it may not search when confined, for a lock file it may not open while no
+    // target stands at the name (UnopenableLockError, after kLockGrace, without asking the busy
+    // handler: nobody is known to hold it), and when the busy handler gave up.
     FileReplacement(const std::string& localPath, mode_t mode, const LockBusyHandler& busy = {},
                     Confinement confinement = Confinement::kNone);
     // Removes an unfinished temporary file and releases the lock.
@@ -134,7 +174,7 @@ class FileReplacement {
     // Opens a file of the target's folder for reading, as the target is read (the source a
     // conversion copies, the table an index is made from): only a regular file, and for a
     // confined writer only one inside the drives root. Throws RunError ("File not found", ...).
-    InputFile OpenBeside(const std::string& name) const;
+    ConfinedFile OpenBeside(const std::string& name) const;
 
   private:
     // Who may open a file: its permission bits, owner and group.
@@ -146,14 +186,24 @@ class FileReplacement {
         bool operator==(const Access&) const = default;
     };
 
+    // What a try for the lock found: both taken (or the lock file alone, with no target); held
+    // by another writer (waitFd_ is what to wait on, and waitOperation_ how); or a lock file
+    // this process may not open with no target to lock in its stead, so that nobody is known to
+    // hold it.
+    enum class LockTry { kTaken, kBusy, kUnknown };
+
     // Takes the lock of the target, asking busy_ while another writer holds it; refuses a lock
-    // file this process may not open once it has stayed so for a grace.
+    // file this process may not open, with no target, once it has stayed so for a grace.
     void Lock();
-    // Takes the lock without waiting; false while another process holds it, or while this
-    // process may not open the lock file (lockFd_ is then -1).
-    bool TryLock();
+    // Releases the target's lock and the lock file.
+    void Unlock();
+    // Closes what the last try found busy, unless it is the lock file.
+    void DropWait();
+    // Takes the lock without waiting: the lock file when this process may open it (lockFd_ is -1
+    // when it may not), then the target when there is one.
+    LockTry TryLock();
     // TryLock, again and again for up to grace.
-    bool TryLockFor(std::chrono::milliseconds grace);
+    LockTry TryLockFor(std::chrono::milliseconds grace);
     // The lock file, opened for writing, else for reading, else for writing only, made when
     // missing; -1 when it exists and this process may open it in none of these ways. Throws
     // RunError for any other failure (a folder this process may not create it in: "Permission
@@ -164,12 +214,15 @@ class FileReplacement {
     // Gives the lock file, when this process may (its owner, or root), the group and permission
     // bits of the file it guards (reading added wherever that gives writing), unless it has them.
     void KeepLockOpenToWritersOf(const struct stat& file) const;
+    // Whether what this writer holds still keeps every other writer out: the lock file held is
+    // the one at its name, and the target held the file at the target's name (with no regular
+    // file there, the lock file alone).
     bool LockIsCurrent() const;
     // A name beside the target for a file of this writer, which a later writer removes as a
     // leftover once nobody holds it.
     std::string HiddenName();
     void CreateTemp();
-    // Takes a shared flock on the temporary file just made, which it keeps until the file is
+    // Takes an exclusive flock on the temporary file just made, which it keeps until the file is
     // renamed or removed; false when the name no longer holds the file (removed meanwhile).
     bool HoldTemp();
     // Closes and removes the temporary file, if any.
@@ -206,6 +259,12 @@ class FileReplacement {
     LockBusyHandler busy_;
     int dirFd_ = -1;
     int lockFd_ = -1;
+    // The target held (flock) as this writer's lock of it, while a regular file stands at its
+    // name: shared beside the lock file, exclusive without it, and the new file's own exclusive
+    // hold once it has been renamed there.
+    int targetFd_ = -1;
+    int waitFd_ = -1;
+    int waitOperation_ = 0;
     int fd_ = -1;
     // The file the last ReadTarget read, held (shared flock) until the rename is done.
     int readFd_ = -1;

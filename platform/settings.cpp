@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/confined_file.h"
 #include "platform/error.h"
-#include "platform/input_file.h"
 #include "platform/text.h"
 
 namespace platform {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/confined_file.h"
 #include "platform/error.h"
-#include "platform/input_file.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 

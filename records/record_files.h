@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/confined_file.h"
 #include "platform/file_replacement.h"
-#include "platform/input_file.h"
 
 namespace records {
 
@@ -76,7 +76,7 @@ class RecordFiles {
     // caller opens itself through a folder it holds open (a conversion reads its sources through
     // the folder of the tables it writes): open returns the file or throws RunError, which gives
     // the open's message with the slot's path. Nothing is created.
-    using Opener = std::function<platform::InputFile()>;
+    using Opener = std::function<platform::ConfinedFile()>;
     bool OpenBinaryInput(const Opener& open);
     bool OpenRandomInput(const Opener& open);
     // Closes the slot; probes the path for reading (a missing file gives the open message), then

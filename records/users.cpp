@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/confined_file.h"
 #include "platform/error.h"
 #include "platform/file_replacement.h"
-#include "platform/input_file.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -218,10 +218,10 @@ void TakeOpenProblem(FileRead& read, const platform::RunError& e) {
 
 // Read as the printers read their inputs: never a FIFO or a device, never outside the drives
 // root, never more than a user file can hold.
-FileRead ReadUserFile(std::optional<platform::InputFile>* keepOpen = nullptr) {
+FileRead ReadUserFile(std::optional<platform::ConfinedFile>* keepOpen = nullptr) {
     FileRead read;
     try {
-        platform::InputFile file = platform::OpenInput(kUserFilePath, kMaxUserFileSize);
+        platform::ConfinedFile file = platform::OpenInput(kUserFilePath, kMaxUserFileSize);
         read.bytes = file.ReadAll();
         if (keepOpen) keepOpen->emplace(std::move(file));
     } catch (const platform::RunError& e) {
@@ -770,7 +770,7 @@ void LoadUsers(RecordFiles& files, UserTable& users) {
     files.Close(kUserSlot);
     ClearTable(users);
     // Nothing of an unusable file is changed.
-    std::optional<platform::InputFile> file;
+    std::optional<platform::ConfinedFile> file;
     const FileRead read = ReadUserFile(&file);
     if (!read.problem.empty()) {
         users.damaged = true;

@@ -7,7 +7,7 @@
 #include "pdf/content/truetype_reader.h"
 #include "pdf/core/docwright.h"
 #include "pdf/metrics/metrics.h"
-#include "platform/input_file.h"
+#include "platform/confined_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -17,7 +17,7 @@ namespace {
 // named by a drive path). Anything else (a missing file, a folder, a pipe or a device) counts as
 // no file; one larger than kMaxFontFileBytes is refused before it is read.
 std::string ReadFontFile(const std::string& path, bool confined) {
-    platform::InputFile file;
+    platform::ConfinedFile file;
     try {
         file = platform::OpenInputFile(path, platform::kNoSizeLimit, confined);
     } catch (const platform::RunError& e) {

@@ -20,7 +20,7 @@
 #include "pdf/images/png_reader.h"
 #include "pdf/images/raw_pixels.h"
 #include "pdf/images/tga_reader.h"
-#include "platform/input_file.h"
+#include "platform/confined_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 

@@ -1,14 +1,14 @@
 #include "pdf/interactive/attached_file.h"
 
+#include "platform/confined_file.h"
 #include "platform/error.h"
-#include "platform/input_file.h"
 
 namespace dw {
 
 std::string ReadAttachedFile(std::string_view name) {
     // A drive path stays inside the drives root and is found in the code page's letter case, as
     // every input file; a FIFO or a device is never waited on.
-    platform::InputFile file;
+    platform::ConfinedFile file;
     try {
         file = platform::OpenInput(name);
     } catch (const platform::RunError& e) {

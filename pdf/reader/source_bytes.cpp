@@ -99,7 +99,7 @@ void SourceBytes::Open(const std::string& path, std::int64_t maxBytes, bool conf
     }
     // Never waits on a FIFO, reads only a regular file of a sane size, and a file named by a
     // Windows path only inside the drives root.
-    platform::InputFile file = platform::OpenInputFile(path, maxBytes, confined);
+    platform::ConfinedFile file = platform::OpenInputFile(path, maxBytes, confined);
     struct stat now {};
     if (::fstat(file.fd(), &now) != 0) throw platform::ErrorFromErrno(errno);
     if (known_ && !SameFile(now, identity_)) Changed("changed since it was first read");

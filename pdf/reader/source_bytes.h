@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "pdf/reader/guarded_mapping.h"
-#include "platform/input_file.h"
+#include "platform/confined_file.h"
 
 namespace dw {
 
@@ -77,7 +77,7 @@ class SourceBytes {
     std::string owned_;  // given by OpenBytes
     bool fromFile_ = false;
     bool open_ = false;
-    platform::InputFile file_;  // the file mapped
+    platform::ConfinedFile file_;  // the file mapped
     // The file as first opened; known once it was.
     bool known_ = false;
     struct stat identity_ {};

@@ -30,10 +30,11 @@
 #include <vector>
 
 #include "pdf/core/output_file.h"
+#include "platform/confined_file.h"
 #include "platform/error.h"
-#include "platform/input_file.h"
 #include "platform/new_file_mode.h"
 #include "platform/settings.h"
+#include "tests/support/file_race.h"
 #include "tests/support/other_user.h"
 #include "tests/support/paused_child.h"
 #include "tests/support/pid_namespace.h"
@@ -283,11 +284,95 @@ class SharedFolderTest : public FileReplacementTest {
             mask, ns);
     }
 
+    // How an account's attempt to add its line to the table ends, with the lock grace given and
+    // a busy handler that gives up: "saved", "saved after a wait" (it found the lock held),
+    // "gave up waiting" (the busy handler was asked), "refused: lock file unopenable" (the
+    // UnopenableLockError that names the lock file, the busy handler not asked), "unchanged"
+    // (the target could not be read), or "error N" for any other refusal.
+    std::string Attempt(const Account& who, Namespace ns = Namespace::kUsual,
+                        std::chrono::milliseconds grace = std::chrono::milliseconds(20),
+                        mode_t mask = 022) {
+        const std::string ended = As(
+            who,
+            [who, grace](testsupport::PausedChild&) {
+                bool waited = false, asked = false;
+                platform::FileReplacementHooks hooks;
+                hooks.lockGrace = grace;
+                hooks.waiting = [&waited](const std::string&) { waited = true; };
+                platform::SetFileReplacementHooks(hooks);
+                try {
+                    platform::FileReplacement writer("banca.dat", 0666, [&asked] {
+                        asked = true;
+                        return false;
+                    });
+                    const bool saved =
+                        writer.Rewrite(1 << 20, [&](const platform::TargetContent& now) {
+                            if (now.problem) return false;
+                            writer.Append(now.bytes + who.name + "\n");
+                            return true;
+                        });
+                    return !saved ? 4 : waited ? 1 : 0;
+                } catch (const platform::UnopenableLockError& e) {
+                    const bool named =
+                        std::string(e.what()).find(".banca.dat.lock") != std::string::npos &&
+                        e.lockName() == ".banca.dat.lock";
+                    return !asked && named ? 3 : 5;
+                } catch (const platform::RunError& e) {
+                    if (asked && e.number() == platform::kErrPermissionDenied) return 2;
+                    return e.number() < 10 ? 6 : e.number();
+                }
+            },
+            mask, ns);
+        const char* const named[] = {"saved",
+                                     "saved after a wait",
+                                     "gave up waiting",
+                                     "refused: lock file unopenable",
+                                     "unchanged",
+                                     "an unopenable lock file refused without its name",
+                                     "an error below 10"};
+        if (ended.empty()) return named[0];
+        const std::string prefix = "exited with ";
+        if (ended.rfind(prefix, 0) != 0) return ended;
+        const int status = std::stoi(ended.substr(prefix.size()));
+        return status < 7 ? named[status] : "error " + std::to_string(status);
+    }
+
+    // Starts a save of the account's line that stops just before its rename, past its last look
+    // at its lock, until the test lets it go on (PausedChild::Finish).
+    std::unique_ptr<testsupport::PausedChild> StartStoppedBeforeRename(
+        const Account& who, Namespace ns = Namespace::kUsual) {
+        return Start(
+            who,
+            [who](testsupport::PausedChild& self) {
+                bool paused = false;
+                platform::FileReplacementHooks hooks;
+                hooks.renaming = [&](const std::string&) {
+                    if (!std::exchange(paused, true)) self.Pause();
+                };
+                platform::SetFileReplacementHooks(hooks);
+                try {
+                    return AddLine("banca.dat", std::string(who.name) + "\n") ? 0 : 1;
+                } catch (const platform::RunError& e) {
+                    return e.number();
+                }
+            },
+            022, ns);
+    }
+
     // Puts a lock file as an earlier program or another account left it.
     void PutLock(uid_t owner, gid_t group, mode_t mode) {
         std::ofstream{lock_};
         ASSERT_EQ(::chown(lock_.c_str(), owner, group), 0);
         ASSERT_EQ(::chmod(lock_.c_str(), mode), 0);
+    }
+
+    // Who may open a file, as ls shows it: "600 4101:4101".
+    static std::string AccessOf(const std::string& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return "missing";
+        std::ostringstream out;
+        out << std::oct << (st.st_mode & 07777) << std::dec << " " << st.st_uid << ":" << st.st_gid;
+        return out.str();
     }
 
     const std::string office_ = (dir_ / "office").string();
@@ -301,7 +386,7 @@ class SharedFolderTest : public FileReplacementTest {
 // other, both ways; the table keeps its mode and group. A lock file that a saver may open serves as
 // it stands, and so does every lock file once the table was saved. An outsider's attempt is
 // refused and leaves nothing behind that could shut the group out. (A lock file that a saver may
-// not open at all: ALockThatAWriterMayNotOpenIsNeverTakenOver.)
+// not open at all: ALockThatAWriterMayNotOpenLeavesTheTablesOwnLock.)
 TEST_F(SharedFolderTest, EveryAccountThatMayWriteATableSavesItWhoeverMadeItsLock) {
     struct Case {
         const char* before;
@@ -483,111 +568,121 @@ class PidNamespaceTest : public SharedFolderTest {
     }
 };
 
-// A lock file of A's that B may not open in any way (600, as a program of A's with a private
-// umask, or an older version, left it): B cannot tell whether anybody holds it, from its own PID
-// namespace no more than from the usual one, so B never removes it. B waits a grace for it to
-// become one it may open, then refuses as "Permission denied" with a message that names the lock
-// file, without asking to wait on (nobody is known to be saving); the lock stays as it was, held
-// or not. Once its owner has saved, the lock file has the table's access and B saves in turn.
-TEST_F(PidNamespaceTest, ALockThatAWriterMayNotOpenIsNeverTakenOver) {
+// A lock file of A's that B may not open in any way (600, as an earlier version left it for A's
+// table, which the administrator then gave to the group by hand). With the table there, B locks
+// the table itself, from either PID namespace: it saves at once while nobody saves, and while A
+// saves (stopped before its rename) it waits for A: it gives up when its busy handler says so,
+// and saves after A without one. B never makes the lock file anew or changes it.
+TEST_F(PidNamespaceTest, ALockThatAWriterMayNotOpenLeavesTheTablesOwnLock) {
     PutLock(kA.uid, kA.gid, 0600);
     const ino_t lock = InodeAt(lock_);
-    for (const bool held : {true, false}) {
+    std::string expected = "old\n";
+    for (const Namespace ns : {Namespace::kUsual, Namespace::kOwn}) {
+        SCOPED_TRACE(NameOf(ns));
+        EXPECT_EQ(Attempt(kB, ns), "saved");
+        expected += "B\n";
+        auto a = StartStoppedBeforeRename(kA);
+        ASSERT_TRUE(a->WaitForPause()) << "A never reached its rename";
+        EXPECT_EQ(Attempt(kB, ns), "gave up waiting");
+        EXPECT_EQ(a->Finish(), "");
+        expected += "A\n";
+        EXPECT_EQ(ReadBytes(table_), expected);
+
+        // Without a busy handler B waits for as long as A saves, and then adds its line to A's.
+        a = StartStoppedBeforeRename(kA);
+        ASSERT_TRUE(a->WaitForPause()) << "A never reached its rename";
+        auto b = Start(
+            kB,
+            [](testsupport::PausedChild& self) {
+                platform::FileReplacementHooks hooks;
+                hooks.waiting = [&self](const std::string&) { self.Pause(); };
+                platform::SetFileReplacementHooks(hooks);
+                try {
+                    return AddLine("banca.dat", "B\n") ? 0 : 1;
+                } catch (const platform::RunError& e) {
+                    return e.number();
+                }
+            },
+            022, ns);
+        ASSERT_TRUE(b->WaitForPause()) << "B never waited for A";
+        EXPECT_EQ(a->Finish(), "");
+        EXPECT_EQ(b->Finish(), "");
+        expected += "A\nB\n";
+        EXPECT_EQ(ReadBytes(table_), expected);
+    }
+    EXPECT_EQ(InodeAt(lock_), lock) << "the lock file was made anew";
+    EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+}
+
+// Without the table (a new one), a lock file of A's that B may not open tells B nothing of
+// whether A is saving: from either PID namespace, with a busy handler or without, B waits a
+// grace for it to become one it may open, then refuses with "Permission denied" and a message
+// that names it, without asking to wait on; the lock stays as it was, held or not. Once A has
+// made the table, the lock file has the table's access and B saves through it.
+TEST_F(PidNamespaceTest, ALockThatAWriterMayNotOpenRefusesANewTableAfterAGrace) {
+    ASSERT_TRUE(fs::remove(table_));
+    PutLock(kA.uid, kA.gid, 0600);
+    const ino_t lock = InodeAt(lock_);
+    const auto grace = std::chrono::milliseconds(200);
+    for (const bool held : {false, true}) {
+        std::unique_ptr<testsupport::PausedChild> a;
+        if (held) {
+            a = StartStoppedBeforeRename(kA);
+            ASSERT_TRUE(a->WaitForPause()) << "A never reached its rename";
+        }
         for (const Namespace ns : {Namespace::kUsual, Namespace::kOwn}) {
-            for (const bool asks : {false, true}) {
-                SCOPED_TRACE(std::string(held ? "held by its owner, " : "held by nobody, ") +
-                             NameOf(ns) + (asks ? ", with a busy handler" : ""));
-                int holder = -1;
-                if (held) {
-                    holder = ::open(lock_.c_str(), O_RDWR | O_CLOEXEC);
-                    ASSERT_GE(holder, 0);
-                    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-                }
-                const auto started = std::chrono::steady_clock::now();
-                const std::string ended = As(
-                    kB,
-                    [asks](testsupport::PausedChild&) {
-                        platform::FileReplacementHooks hooks;
-                        hooks.lockGrace = std::chrono::milliseconds(200);
-                        platform::SetFileReplacementHooks(hooks);
-                        bool asked = false;
-                        platform::LockBusyHandler busy;
-                        if (asks) busy = [&asked] { return asked = true; };
-                        try {
-                            platform::FileReplacement writer("banca.dat", 0666, busy);
-                            return 1;  // the lock was taken
-                        } catch (const platform::RunError& e) {
-                            if (asked) return 2;
-                            const bool named =
-                                std::string(e.what()).find(".banca.dat.lock") != std::string::npos;
-                            return e.number() == platform::kErrPermissionDenied && !named
-                                       ? 3
-                                       : e.number();
-                        }
-                    },
-                    022, ns);
-                const auto waited = std::chrono::steady_clock::now() - started;
-                EXPECT_EQ(ended, "exited with 70");
-                EXPECT_GE(waited, std::chrono::milliseconds(200)) << "refused without a grace";
-                EXPECT_EQ(InodeAt(lock_), lock) << "the lock file was made anew";
-                if (held) {
-                    const int other = ::open(lock_.c_str(), O_RDONLY | O_CLOEXEC);
-                    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the lock was let go";
-                    ::close(other);
-                    ::close(holder);
-                }
-                EXPECT_EQ(ReadBytes(table_), "old\n");
-                EXPECT_EQ(Names(office_),
-                          (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+            SCOPED_TRACE(std::string(held ? "A saving, " : "nobody saving, ") + NameOf(ns));
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EQ(Attempt(kB, ns, grace), "refused: lock file unopenable");
+            EXPECT_GE(std::chrono::steady_clock::now() - started, grace)
+                << "refused without a grace";
+            EXPECT_EQ(InodeAt(lock_), lock) << "the lock file was made anew";
+            EXPECT_EQ(AccessOf(lock_), "600 4101:4101");
+            if (held) {
+                const int other = ::open(lock_.c_str(), O_RDONLY | O_CLOEXEC);
+                EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the lock was let go";
+                ::close(other);
             }
+            EXPECT_FALSE(fs::exists(table_));
+        }
+        if (held) {
+            EXPECT_EQ(a->Finish(), "");
         }
     }
-    // Its owner saves, and gives it the table's access; then B saves, from either namespace.
-    EXPECT_EQ(SaveAs(kA), "");
-    struct stat st {};
-    ASSERT_EQ(::stat(lock_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_ino, lock);
-    EXPECT_EQ(st.st_mode & 07777, 0664u) << std::oct << (st.st_mode & 07777);
-    EXPECT_EQ(st.st_gid, kOffice);
-    EXPECT_EQ(SaveAs(kB, 022, Namespace::kOwn), "");
-    EXPECT_EQ(SaveAs(kB), "");
-    EXPECT_EQ(ReadBytes(table_), "old\nA\nB\nB\n");
+    EXPECT_EQ(ReadBytes(table_), "A\n");
+    EXPECT_EQ(AccessOf(lock_), "664 4101:4100");
+    EXPECT_EQ(Attempt(kB, Namespace::kOwn), "saved");
+    EXPECT_EQ(ReadBytes(table_), "A\nB\n");
     EXPECT_EQ(InodeAt(lock_), lock);
 }
 
-// The same for a lock file that root, or an account outside the group, left private: no
-// account of the group may open it, so none removes it; root, which may give it the table's
-// access, does so at its next save, and the group saves again from then on.
-TEST_F(PidNamespaceTest, ALockNoWriterOfTheGroupMayOpenWaitsForRoot) {
+// A lock file that root, or an account outside the group, left private: no account of the group
+// may open it, so none removes or changes it, and each saves the table through the table's own
+// lock, from either PID namespace; the outsider, which may not write the table, is refused. Only
+// a new table waits for root: the group's saves are refused until root's save makes the table
+// and gives the lock file its access.
+TEST_F(PidNamespaceTest, ALockNoWriterOfTheGroupMayOpenStopsOnlyANewTable) {
     for (const Account* owner : {&kRoot, &kC}) {
         SCOPED_TRACE(std::string("a lock of ") + owner->name + "'s, 600");
         fs::remove(lock_);
         std::ofstream(table_, std::ios::trunc) << "old\n";
         PutLock(owner->uid, owner->gid, 0600);
         const ino_t lock = InodeAt(lock_);
-        const auto refused = [&](const Account& who, Namespace ns) {
-            return As(
-                who,
-                [](testsupport::PausedChild&) {
-                    platform::FileReplacementHooks hooks;
-                    hooks.lockGrace = std::chrono::milliseconds(50);
-                    platform::SetFileReplacementHooks(hooks);
-                    try {
-                        return AddLine("banca.dat", "lost\n") ? 1 : 2;
-                    } catch (const platform::RunError& e) {
-                        return e.number();
-                    }
-                },
-                022, ns);
-        };
-        EXPECT_EQ(refused(kA, Namespace::kOwn), "exited with 70");
-        EXPECT_EQ(refused(kB, Namespace::kUsual), "exited with 70");
-        EXPECT_EQ(refused(kC, Namespace::kOwn), "exited with 70");  // may not write the table
-        EXPECT_EQ(InodeAt(lock_), lock);
-        EXPECT_EQ(SaveAs(kRoot, 022, Namespace::kOwn), "");
-        EXPECT_EQ(SaveAs(kA, 022, Namespace::kOwn), "");
-        EXPECT_EQ(SaveAs(kB), "");
-        EXPECT_EQ(ReadBytes(table_), "old\nroot\nA\nB\n");
+        const std::string before = AccessOf(lock_);
+        EXPECT_EQ(Attempt(kA, Namespace::kOwn), "saved");
+        EXPECT_EQ(Attempt(kB), "saved");
+        EXPECT_EQ(Attempt(kC, Namespace::kOwn), "error 70");  // may not write the table
+        EXPECT_EQ(ReadBytes(table_), "old\nA\nB\n");
+        EXPECT_EQ(AccessOf(lock_), before);
+
+        ASSERT_TRUE(fs::remove(table_));
+        EXPECT_EQ(Attempt(kA, Namespace::kOwn), "refused: lock file unopenable");
+        EXPECT_EQ(Attempt(kB), "refused: lock file unopenable");
+        EXPECT_EQ(Attempt(kRoot, Namespace::kOwn), "saved");
+        EXPECT_EQ(Attempt(kA, Namespace::kOwn), "saved");
+        EXPECT_EQ(Attempt(kB), "saved");
+        EXPECT_EQ(ReadBytes(table_), "root\nA\nB\n");
+        EXPECT_EQ(AccessOf(lock_), "664 0:4100");  // the table's access as root's save left it
         EXPECT_EQ(InodeAt(lock_), lock);
         EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
     }
@@ -666,10 +761,11 @@ TEST_F(PidNamespaceTest, AKilledWritersLeftoverIsRemovedWhateverPidNamespaceItRa
 }
 
 // Three writers save the table over and over at once: root in the test's PID namespace, A and B
-// each in one of its own, starting from a lock file that only root may open (an outsider's, 600).
-// Two of them are never past their last look at the lock together, no save is lost or fails but
-// for A's and B's refusals of that lock until root's first save gave it the table's access, and
-// nothing is left beside the table.
+// each in one of its own, while another process keeps turning the lock file from an outsider's
+// private one (600, C's) to the group's (664) and back, so that A and B lock now the lock file
+// and the table, now the table alone. Two of them are never past their last look at the lock
+// together, no save is lost or fails, the lock file is never made anew, and nothing is left
+// beside the table.
 TEST_F(PidNamespaceTest, WritersInAnyPidNamespaceNeverPassTheirLastLockCheckTogether) {
     PutLock(kC.uid, kC.gid, 0600);
     const ino_t lock = InodeAt(lock_);
@@ -693,25 +789,30 @@ TEST_F(PidNamespaceTest, WritersInAnyPidNamespaceNeverPassTheirLastLockCheckToge
             };
             platform::SetFileReplacementHooks(hooks);
             for (int i = 0; i < kSaves; ++i) {
-                for (;;) {
-                    try {
-                        if (!AddLine("banca.dat", std::string(name) + std::to_string(i) + "\n"))
-                            return 1;
-                        break;
-                    } catch (const platform::RunError& e) {
-                        // The lock file only root may open, until root's first save.
-                        if (e.number() != platform::kErrPermissionDenied) return e.number();
-                    }
+                try {
+                    if (!AddLine("banca.dat", std::string(name) + std::to_string(i) + "\n"))
+                        return 1;
+                } catch (const platform::RunError& e) {
+                    return e.number();
                 }
             }
             return 0;
         };
     };
+    testsupport::RepeatingChild turner(1, [this, n = 0]() mutable {
+        const bool outsiders = n++ % 2 == 0;
+        const bool turned =
+            outsiders
+                ? ::chown(lock_.c_str(), kC.uid, kC.gid) == 0 && ::chmod(lock_.c_str(), 0600) == 0
+                : ::chmod(lock_.c_str(), 0664) == 0 && ::chown(lock_.c_str(), kA.uid, kOffice) == 0;
+        return turned ? 0 : 2;
+    });
     std::vector<std::unique_ptr<testsupport::PausedChild>> writers;
     writers.push_back(Start(kRoot, writer("root"), 022, Namespace::kUsual));
     writers.push_back(Start(kA, writer("A"), 022, Namespace::kOwn));
     writers.push_back(Start(kB, writer("B"), 022, Namespace::kOwn));
     for (auto& w : writers) EXPECT_EQ(w->Finish(), "");
+    EXPECT_TRUE(turner.Stop()) << "the lock file could not be turned";
     EXPECT_EQ(shared->together.load(), 0) << "writers past their last lock check together";
     std::istringstream lines(ReadBytes(table_));
     std::vector<std::string> got;
@@ -798,6 +899,303 @@ TEST_F(SharedFolderTest, AFolderAnAccountMayNotSearchIsDeniedNotOutside) {
     EXPECT_EQ(Names(outside), (std::vector<std::string>{"banca.dat"}));
     ::unsetenv("QORM_DRIVES");
     platform::Settings::Reload();
+}
+
+// The writer's rules as its header states them, row by row, each set up for real in the office's
+// folder (2775, the table 664, A's, of the office's group unless the row says otherwise) and
+// acted out by the office's accounts: A and B in the group, C outside it, root.
+TEST_F(SharedFolderTest, TheWritersRulesRowByRow) {
+    // A save by root in this process, with hooks for its steps: "" or the error's number.
+    const auto rootSaves = [&](const std::string& path, platform::Confinement confinement,
+                               platform::FileReplacementHooks hooks = {}) -> std::string {
+        platform::SetFileReplacementHooks(std::move(hooks));
+        std::string ended;
+        try {
+            platform::FileReplacement writer(path, 0666, {}, confinement);
+            writer.Append("root\n");
+            writer.Commit();
+        } catch (const platform::RunError& e) {
+            ended = std::to_string(e.number());
+        }
+        platform::SetFileReplacementHooks({});
+        return ended;
+    };
+    const auto holdTable = [&](int operation) {
+        const int fd = ::open(table_.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd, operation), 0);
+        return fd;
+    };
+    const auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : Names(office_))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0)
+                names.push_back(name);
+        return names;
+    };
+    // The administrator gives A's private table, which A saved, to the group by hand.
+    const auto sharedByHand = [&] {
+        ASSERT_EQ(::chown(table_.c_str(), kA.uid, kA.gid), 0);
+        ASSERT_EQ(::chmod(table_.c_str(), 0600), 0);
+        EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077), "saved");
+        EXPECT_EQ(AccessOf(lock_), "600 4101:4101");
+        ASSERT_EQ(::chown(table_.c_str(), static_cast<uid_t>(-1), kOffice), 0);
+        ASSERT_EQ(::chmod(table_.c_str(), 0660), 0);
+    };
+    struct Row {
+        const char* id;
+        std::function<void()> check;
+    };
+    const Row rows[] = {
+        {"L1 a lock file the writer may open: for writing only, for reading only",
+         [&] {
+             PutLock(kA.uid, kOffice, 0620);
+             const ino_t lock = InodeAt(lock_);
+             EXPECT_EQ(Attempt(kB), "saved");
+             PutLock(0, 0, 0644);
+             EXPECT_EQ(Attempt(kA), "saved");
+             EXPECT_EQ(InodeAt(lock_), lock);
+             EXPECT_EQ(ReadBytes(table_), "old\nB\nA\n");
+         }},
+        {"L2 a lock file the writer may not open, the table shared by hand",
+         [&] {
+             sharedByHand();
+             EXPECT_EQ(Attempt(kB, Namespace::kOwn), "saved");
+             EXPECT_EQ(Attempt(kB), "saved");
+             EXPECT_EQ(AccessOf(lock_), "600 4101:4101");
+             EXPECT_EQ(ReadBytes(table_), "old\nA\nB\nB\n");
+         }},
+        {"L3 a lock file the writer may not open, no table or a link at its name",
+         [&] {
+             PutLock(kA.uid, kA.gid, 0600);
+             ASSERT_TRUE(fs::remove(table_));
+             EXPECT_EQ(Attempt(kB), "refused: lock file unopenable");
+             EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock"}));
+             std::ofstream(office_ + "/altro.dat") << "old\n";
+             ASSERT_EQ(::chmod((office_ + "/altro.dat").c_str(), 0666), 0);
+             fs::create_symlink("altro.dat", table_);
+             EXPECT_EQ(Attempt(kB), "refused: lock file unopenable");
+             EXPECT_TRUE(fs::is_symlink(table_));
+         }},
+        {"L4 a lock file or a table held by another writer",
+         [&] {
+             PutLock(kA.uid, kOffice, 0664);
+             int held = ::open(lock_.c_str(), O_RDONLY | O_CLOEXEC);
+             ASSERT_EQ(::flock(held, LOCK_EX), 0);
+             EXPECT_EQ(Attempt(kB), "gave up waiting");
+             ::close(held);
+             // The table as a writer of the lock file holds it: shared with another such
+             // writer, whose lock file was deleted meanwhile; never with a writer without one.
+             held = holdTable(LOCK_SH);
+             EXPECT_EQ(Attempt(kA), "saved");
+             PutLock(kA.uid, kA.gid, 0600);
+             EXPECT_EQ(Attempt(kB), "saved");  // the hold is on the table A replaced
+             ::close(held);
+             held = holdTable(LOCK_SH);
+             EXPECT_EQ(Attempt(kB), "gave up waiting");
+             ::close(held);
+             held = holdTable(LOCK_EX);
+             EXPECT_EQ(Attempt(kA), "gave up waiting");
+             ::close(held);
+             EXPECT_EQ(ReadBytes(table_), "old\nA\nB\n");
+         }},
+        {"L5 a new lock file, for a table and without one",
+         [&] {
+             ASSERT_EQ(::chmod(table_.c_str(), 0620), 0);
+             EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077), "saved");
+             EXPECT_EQ(AccessOf(lock_), "660 4101:4100");
+             ASSERT_TRUE(fs::remove(table_));
+             ASSERT_TRUE(fs::remove(lock_));
+             EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077), "saved");
+             EXPECT_EQ(AccessOf(lock_), "660 4101:4100");
+         }},
+        {"L6 a lock file without the table's access, set right by its owner or root only",
+         [&] {
+             sharedByHand();
+             EXPECT_EQ(Attempt(kB), "saved");
+             EXPECT_EQ(AccessOf(lock_), "600 4101:4101");
+             // A writer that only looks, as a save that finds nothing to write does.
+             const auto looks = [](testsupport::PausedChild&) {
+                 platform::FileReplacement writer("banca.dat", 0666);
+                 return 0;
+             };
+             EXPECT_EQ(As(kA, looks), "");
+             EXPECT_EQ(AccessOf(lock_), "660 4101:4100");
+             PutLock(kC.uid, kC.gid, 0600);
+             EXPECT_EQ(As(kRoot, looks), "");
+             EXPECT_EQ(AccessOf(lock_), "660 4102:4100");  // the table is B's since B's save
+         }},
+        {"L7 the lock file deleted while a writer holds it",
+         [&] {
+             auto a = Start(kA, [](testsupport::PausedChild& self) {
+                 bool paused = false;
+                 platform::FileReplacementHooks hooks;
+                 hooks.tempCreated = [&](const std::string&) {
+                     if (!std::exchange(paused, true)) self.Pause();
+                 };
+                 platform::SetFileReplacementHooks(hooks);
+                 return AddLine("banca.dat", "A\n") ? 0 : 1;
+             });
+             ASSERT_TRUE(a->WaitForPause());
+             ASSERT_TRUE(fs::remove(lock_));
+             EXPECT_EQ(Attempt(kB), "saved");
+             EXPECT_EQ(a->Finish(), "");
+             EXPECT_EQ(ReadBytes(table_), "old\nB\nA\n");
+         }},
+        {"L8 the new file, once renamed, is its writer's lock of the table until its end",
+         [&] {
+             PutLock(kC.uid, kC.gid, 0600);  // neither A nor B may open it
+             auto a = Start(kA, [](testsupport::PausedChild& self) {
+                 platform::FileReplacement writer("banca.dat", 0666);
+                 writer.Append("A1\n");
+                 writer.Commit();
+                 self.Pause();
+                 writer.Restart();
+                 writer.Append("A2\n");
+                 writer.Commit();
+                 return 0;
+             });
+             ASSERT_TRUE(a->WaitForPause());
+             EXPECT_EQ(ReadBytes(table_), "A1\n");
+             EXPECT_EQ(Attempt(kB), "gave up waiting");
+             EXPECT_EQ(Attempt(kRoot), "gave up waiting");  // which may open the lock file
+             EXPECT_EQ(a->Finish(), "");
+             EXPECT_EQ(ReadBytes(table_), "A2\n");
+         }},
+        {"F1 a table the writer may not write",
+         [&] {
+             ASSERT_EQ(::chmod(table_.c_str(), 0444), 0);
+             EXPECT_EQ(Attempt(kRoot), "error 70");
+             ASSERT_EQ(::chmod(table_.c_str(), 0664), 0);
+             EXPECT_EQ(Attempt(kC), "error 70");
+             EXPECT_EQ(Names(office_), (std::vector<std::string>{"banca.dat"}));
+         }},
+        {"F2 a table replaced keeps its access",
+         [&] {
+             ASSERT_EQ(::chmod(table_.c_str(), 0640), 0);
+             std::vector<std::string> whileWritten;
+             platform::FileReplacementHooks hooks;
+             hooks.tempCreated = [&](const std::string&) {
+                 for (const std::string& name : leftovers())
+                     whileWritten.push_back(AccessOf(office_ + "/" + name));
+             };
+             EXPECT_EQ(rootSaves(table_, platform::Confinement::kNone, hooks), "");
+             EXPECT_EQ(whileWritten, (std::vector<std::string>{"600 0:4100"}));
+             EXPECT_EQ(AccessOf(table_), "640 4101:4100");
+             ASSERT_EQ(::chmod(table_.c_str(), 0660), 0);
+             EXPECT_EQ(Attempt(kB), "saved");
+             EXPECT_EQ(AccessOf(table_), "660 4102:4100");  // only root gives a file away
+             // A group B may not set: the office's gets no more than others have. B writes
+             // the table, which others may write but not read, whole.
+             ASSERT_EQ(::chown(table_.c_str(), kA.uid, kA.gid), 0);
+             ASSERT_EQ(::chmod(table_.c_str(), 0662), 0);
+             EXPECT_EQ(As(kB,
+                          [](testsupport::PausedChild&) {
+                              platform::FileReplacement writer("banca.dat", 0666);
+                              writer.Append("B\n");
+                              writer.Commit();
+                              return 0;
+                          }),
+                       "");
+             EXPECT_EQ(AccessOf(table_), "622 4102:4100");
+         }},
+        {"F3 a new table",
+         [&] {
+             ASSERT_TRUE(fs::remove(table_));
+             EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077), "saved");
+             EXPECT_EQ(AccessOf(table_), "660 4101:4100");
+             ASSERT_TRUE(fs::remove(table_));
+             ASSERT_TRUE(fs::remove(lock_));
+             ASSERT_EQ(::chmod(office_.c_str(), 0777), 0);  // no setgid bit: not shared
+             EXPECT_EQ(Attempt(kA, Namespace::kUsual, std::chrono::milliseconds(20), 077), "saved");
+             EXPECT_EQ(AccessOf(table_), "600 4101:4101");
+             ASSERT_EQ(::chmod(office_.c_str(), 02775), 0);
+         }},
+        {"F4 the folder",
+         [&] {
+             using platform::Confinement;
+             EXPECT_EQ(rootSaves(office_ + "/manca/banca.dat", Confinement::kNone), "76");
+             ASSERT_TRUE(fs::create_directory(office_ + "/cartella"));
+             EXPECT_EQ(rootSaves(office_ + "/cartella", Confinement::kNone), "75");
+             ::setenv("QORM_DRIVES", office_.c_str(), 1);
+             platform::Settings::Reload();
+             EXPECT_EQ(rootSaves(dir_.str() + "/banca.dat", Confinement::kDrivesRoot), "64");
+             ::unsetenv("QORM_DRIVES");
+             platform::Settings::Reload();
+             EXPECT_FALSE(fs::exists(office_ + "/manca"));
+             EXPECT_FALSE(fs::exists(dir_ / "banca.dat"));
+         }},
+        {"T1 the temporary file, held while it is written",
+         [&] {
+             auto a = Start(
+                 kA,
+                 [](testsupport::PausedChild& self) {
+                     platform::FileReplacementHooks hooks;
+                     hooks.tempCreated = [&](const std::string&) { self.Pause(); };
+                     platform::SetFileReplacementHooks(hooks);
+                     return AddLine("banca.dat", "A\n") ? 0 : 1;
+                 },
+                 022, Namespace::kOwn);
+             ASSERT_TRUE(a->WaitForPause());
+             const std::vector<std::string> temp = leftovers();
+             ASSERT_EQ(temp.size(), 1u);
+             EXPECT_EQ(temp[0].rfind(".banca.dat.2-", 0), 0u) << temp[0];  // pid 2 there
+             const int fd = ::open((office_ + "/" + temp[0]).c_str(), O_RDONLY | O_CLOEXEC);
+             EXPECT_NE(::flock(fd, LOCK_SH | LOCK_NB), 0) << "not held";
+             ::close(fd);
+             EXPECT_EQ(a->Finish(), "");
+             EXPECT_TRUE(leftovers().empty());
+         }},
+        {"T2 the temporary files nobody holds go, those held stay",
+         [&] {
+             sharedByHand();  // B removes them through the table's lock
+             const auto killed = [](testsupport::PausedChild&) {
+                 platform::FileReplacementHooks hooks;
+                 hooks.renaming = [](const std::string&) { ::raise(SIGKILL); };
+                 platform::SetFileReplacementHooks(hooks);
+                 AddLine("banca.dat", "lost\n");
+                 return 0;
+             };
+             EXPECT_NE(As(kA, killed, 022, Namespace::kOwn), "");
+             const std::string held = office_ + "/.banca.dat.2-7.new";
+             std::ofstream(held) << "a writer in another namespace";
+             const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+             ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+             ASSERT_EQ(leftovers().size(), 2u);
+             EXPECT_EQ(Attempt(kB), "saved");
+             EXPECT_EQ(leftovers(), (std::vector<std::string>{".banca.dat.2-7.new"}));
+             EXPECT_NE(As(kA, killed, 022, Namespace::kOwn), "");
+             EXPECT_EQ(As(kB,
+                          [](testsupport::PausedChild&) {
+                              platform::RemoveReplacementLeftovers("banca.dat");
+                              return 0;
+                          }),
+                       "");
+             EXPECT_EQ(leftovers(), (std::vector<std::string>{".banca.dat.2-7.new"}));
+             ::close(fd);
+             EXPECT_EQ(ReadBytes(table_), "old\nA\nB\n");
+         }},
+        {"T3 the table changed by hand between the read and the rename",
+         [&] {
+             auto a = StartStoppedBeforeRename(kA);
+             ASSERT_TRUE(a->WaitForPause());
+             const std::string copy = office_ + "/copia";
+             std::ofstream(copy) << "old\nhand\n";
+             ASSERT_EQ(::chown(copy.c_str(), kA.uid, kOffice), 0);
+             ASSERT_EQ(::chmod(copy.c_str(), 0664), 0);
+             ASSERT_EQ(::rename(copy.c_str(), table_.c_str()), 0);
+             EXPECT_EQ(a->Finish(), "");
+             EXPECT_EQ(ReadBytes(table_), "old\nhand\nA\n");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        for (const std::string& name : Names(office_)) fs::remove_all(office_ + "/" + name);
+        ASSERT_EQ(::chmod(office_.c_str(), 02775), 0);
+        std::ofstream(table_) << "old\n";
+        ASSERT_EQ(::chown(table_.c_str(), kA.uid, kOffice), 0);
+        ASSERT_EQ(::chmod(table_.c_str(), 0664), 0);
+        row.check();
+    }
 }
 
 // The mode of a new file from the one its creation gave it: only a folder with the setgid bit and

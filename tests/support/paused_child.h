@@ -36,22 +36,27 @@ class PausedChild {
     PausedChild(const PausedChild&) = delete;
     PausedChild& operator=(const PausedChild&) = delete;
 
-    // In the child: tells the test it is here and waits until the test lets it go on (closes
-    // its end of the pipe).
+    // In the child: tells the test it is here and waits until the test lets it go on (writes to
+    // the pipe, or closes its end: another child of the test may hold a copy of that end, which
+    // it got by its fork, so the write is what counts).
     void Pause() {
         char c = 'p';
-        if (::write(paused_[1], &c, 1) != 1 || ::read(resume_[0], &c, 1) != 0) ::_exit(99);
+        if (::write(paused_[1], &c, 1) != 1 || ::read(resume_[0], &c, 1) < 0) ::_exit(99);
     }
 
     // In the test: whether the child reached its pause (false: it ended before).
     bool WaitForPause() {
         char c = 0;
-        return ::read(paused_[0], &c, 1) == 1;
+        paused_at_ = ::read(paused_[0], &c, 1) == 1;
+        return paused_at_;
     }
 
     // In the test: lets the child go on and waits for its end; "" when it exited with 0, else
     // the status it exited with or the signal that ended it.
     std::string Finish() {
+        // A child seen paused is reading the pipe, so the write never meets a closed end.
+        char go = 'g';
+        if (paused_at_ && ::write(resume_[1], &go, 1) != 1) paused_at_ = false;
         ::close(resume_[1]);
         ::close(paused_[0]);
         int status = 0;
@@ -66,6 +71,7 @@ class PausedChild {
     pid_t pid_ = -1;
     int paused_[2] = {-1, -1};
     int resume_[2] = {-1, -1};
+    bool paused_at_ = false;  // the child was seen at its pause
 };
 
 }  // namespace testsupport

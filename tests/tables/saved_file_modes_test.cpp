@@ -291,10 +291,11 @@ TEST_F(SavedFileModes, AccountsOfOneGroupSaveATableInTurn) {
     }
 }
 
-// A lock file that a member of the group may open in no way (left private by root) cannot tell
-// whether another desk is saving: the member's save is refused, the table and the lock stay as
-// they are, and the box names the lock file and who can set it right. Root's next save gives the
-// lock the table's access, and the member saves.
+// A lock file that a member of the group may open in no way (left private by root): the member
+// saves the table through the table's own lock, and leaves the lock file as it is. Without the
+// table (a new one) the lock file cannot tell whether another desk is saving: the member's save
+// is refused, nothing is made and the lock stays as it is, and the box names the lock file and
+// who can set it right. Root's next save gives the lock the table's access, and the member saves.
 TEST_F(SavedFileModes, ALockFileAMemberMayNotOpenIsNamedInTheRefusal) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run desktops as the office's accounts";
     constexpr gid_t kOffice = 4100;
@@ -320,6 +321,10 @@ TEST_F(SavedFileModes, ALockFileAMemberMayNotOpenIsNamedInTheRefusal) {
                       ::setenv("QORM_DRIVES", "drives", 1) == 0 &&
                       testsupport::BecomeUser(4102, 4102, {kOffice});
             platform::Settings::Reload();
+            // A short grace: the refusal comes after it, whatever its length.
+            platform::FileReplacementHooks hooks;
+            hooks.lockGrace = std::chrono::milliseconds(50);
+            platform::SetFileReplacementHooks(hooks);
             const auto outcome = SaveBank("drives/d/dati/tabcom/banca.dat");
             for (const auto& t : Texts()) std::cerr << t << "\n";
             if (refused)
@@ -334,13 +339,23 @@ TEST_F(SavedFileModes, ALockFileAMemberMayNotOpenIsNamedInTheRefusal) {
         };
         EXPECT_EXIT(asMember(), ::testing::ExitedWithCode(0), "");
     };
+    const auto lockStays = [&] {
+        struct stat lockAfter {};
+        ASSERT_EQ(::stat(lock.c_str(), &lockAfter), 0);
+        EXPECT_EQ(lockAfter.st_ino, lockBefore.st_ino);
+        EXPECT_EQ(lockAfter.st_mode & 07777, 0600u);
+        EXPECT_EQ(lockAfter.st_uid, 0u);
+        EXPECT_TRUE(Temporaries(Table("tabcom")).empty());
+    };
+    saveAsMember(false);
+    EXPECT_EQ(RecordText(banks, kBankRecLen, 1), "$NUOVA BANCA");
+    EXPECT_NE(ReadBytes(banks), before);
+    lockStays();
+
+    ASSERT_TRUE(std::filesystem::remove(banks));
     saveAsMember(true);
-    EXPECT_EQ(ReadBytes(banks), before);
-    struct stat lockAfter {};
-    ASSERT_EQ(::stat(lock.c_str(), &lockAfter), 0);
-    EXPECT_EQ(lockAfter.st_ino, lockBefore.st_ino);
-    EXPECT_EQ(lockAfter.st_mode & 07777, 0600u);
-    EXPECT_TRUE(Temporaries(Table("tabcom")).empty());
+    EXPECT_FALSE(std::filesystem::exists(banks));
+    lockStays();
     ASSERT_EQ(SaveBank(banks), tables::RecordSaveOutcome::kSaved);
     saveAsMember(false);
     EXPECT_EQ(RecordText(banks, kBankRecLen, 1), "$NUOVA BANCA");

@@ -1,8 +1,9 @@
-// Files that a program only reads (record files, PDF templates and sources). Opening one never
-// creates it, never waits (a FIFO or a device is refused before anything is read), accepts only a
-// regular file, optionally up to a size, and keeps a file named by a Windows path inside the
-// drives root even when a symlink on the way points elsewhere. The record files that a program
-// writes are opened, and created, the same way (OpenWritableFile).
+// Confined files: regular files opened only after every name on the way was looked at, so that
+// a file named by a Windows path stays inside the drives root even when a symlink on the way
+// points elsewhere, and a FIFO or a device is refused before anything is read or waited for. The
+// files that a program only reads (record files, PDF templates and sources) are opened so, never
+// created, optionally up to a size; the record files that a program writes are opened, and
+// created, the same way (OpenWritableFile).
 #pragma once
 
 #include <sys/types.h>
@@ -15,15 +16,15 @@ namespace platform {
 
 constexpr std::int64_t kNoSizeLimit = -1;
 
-class InputFile {
+class ConfinedFile {
   public:
-    InputFile() = default;
-    explicit InputFile(int fd) : fd_(fd) {}
-    ~InputFile();
-    InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    InputFile& operator=(InputFile&& other) noexcept;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+    ConfinedFile() = default;
+    explicit ConfinedFile(int fd) : fd_(fd) {}
+    ~ConfinedFile();
+    ConfinedFile(ConfinedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    ConfinedFile& operator=(ConfinedFile&& other) noexcept;
+    ConfinedFile(const ConfinedFile&) = delete;
+    ConfinedFile& operator=(const ConfinedFile&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -53,23 +54,23 @@ class InputFile {
 // or socket), "Permission denied" (also for a folder on the way up to the drives root that this
 // process may not search), "Bad file name" (outside the drives root), "Invalid data" (larger than
 // maxBytes).
-InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes = kNoSizeLimit,
-                        bool confine = false);
+ConfinedFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes = kNoSizeLimit,
+                           bool confine = false);
 
 // OpenInputFile confined, for a path taken from the folder open at a descriptor (a name alone
 // names a file of that folder), which the caller has found inside the drives root: a file in that
 // folder itself is opened without checking it again, one reached through a link elsewhere is
 // checked as ever.
-InputFile OpenConfinedInputAt(int folderFd, const std::string& path,
-                              std::int64_t maxBytes = kNoSizeLimit);
+ConfinedFile OpenConfinedInputAt(int folderFd, const std::string& path,
+                                 std::int64_t maxBytes = kNoSizeLimit);
 
 // A path as the suite gives it (ANSI; a Windows path is mapped and confined to the drives root).
-InputFile OpenInput(std::string_view ansiPath, std::int64_t maxBytes = kNoSizeLimit);
+ConfinedFile OpenInput(std::string_view ansiPath, std::int64_t maxBytes = kNoSizeLimit);
 
-// A file that OpenWritableFile opened (the descriptor is open for writing as asked, though the
-// class is named for reading), and whether that open created it.
+// A file that OpenWritableFile opened (the descriptor is open for writing as asked), and whether
+// that open created it.
 struct WritableFile {
-    InputFile file;
+    ConfinedFile file;
     bool created = false;
 };
 

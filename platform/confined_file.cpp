@@ -1,4 +1,4 @@
-#include "platform/input_file.h"
+#include "platform/confined_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,11 +21,11 @@ namespace {
 
 }  // namespace
 
-InputFile::~InputFile() {
+ConfinedFile::~ConfinedFile() {
     Close();
 }
 
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
+ConfinedFile& ConfinedFile::operator=(ConfinedFile&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = other.fd_;
@@ -34,19 +34,19 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     return *this;
 }
 
-void InputFile::Close() {
+void ConfinedFile::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
-std::int64_t InputFile::Size() const {
+std::int64_t ConfinedFile::Size() const {
     if (fd_ < 0) Raise(kErrBadFileNumber);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) throw ErrorFromErrno(errno);
     return st.st_size;
 }
 
-std::string InputFile::ReadAt(std::size_t size, std::int64_t offset) const {
+std::string ConfinedFile::ReadAt(std::size_t size, std::int64_t offset) const {
     if (fd_ < 0) Raise(kErrBadFileNumber);
     std::string bytes(size, '\0');
     std::size_t got = 0;
@@ -64,7 +64,7 @@ std::string InputFile::ReadAt(std::size_t size, std::int64_t offset) const {
     return bytes;
 }
 
-std::string InputFile::ReadAll() const {
+std::string ConfinedFile::ReadAll() const {
     return ReadAt(static_cast<std::size_t>(Size()), 0);
 }
 
@@ -180,8 +180,8 @@ int OpenConfined(int start, std::string path, bool startInside, const OpenReques
 }
 
 // The open file, once it is known to be a regular file within the size limit.
-InputFile Checked(int fd, std::int64_t maxBytes) {
-    InputFile file(fd);
+ConfinedFile Checked(int fd, std::int64_t maxBytes) {
+    ConfinedFile file(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw ErrorFromErrno(errno);
     if (!S_ISREG(st.st_mode)) Raise(kErrPathFileAccess);
@@ -194,7 +194,7 @@ InputFile Checked(int fd, std::int64_t maxBytes) {
 
 }  // namespace
 
-InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes, bool confine) {
+ConfinedFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes, bool confine) {
     if (confine) return Checked(OpenConfined(AT_FDCWD, localPath, false, {}), maxBytes);
     // O_NONBLOCK: opening a FIFO without a writer must not wait; the type is checked right after.
     const int fd = ::open(localPath.c_str(), kReadFlags);
@@ -205,7 +205,7 @@ InputFile OpenInputFile(const std::string& localPath, std::int64_t maxBytes, boo
     return Checked(fd, maxBytes);
 }
 
-InputFile OpenConfinedInputAt(int folderFd, const std::string& path, std::int64_t maxBytes) {
+ConfinedFile OpenConfinedInputAt(int folderFd, const std::string& path, std::int64_t maxBytes) {
     return Checked(OpenConfined(folderFd, path, true, {}), maxBytes);
 }
 
@@ -223,7 +223,7 @@ WritableFile OpenWritableFile(const std::string& localPath, int flags, mode_t mo
     return opened;
 }
 
-InputFile OpenInput(std::string_view ansiPath, std::int64_t maxBytes) {
+ConfinedFile OpenInput(std::string_view ansiPath, std::int64_t maxBytes) {
     const bool windows = IsWindowsPath(ansiPath);
     return OpenInputFile(ResolvePath(ansiPath), maxBytes, windows);
 }

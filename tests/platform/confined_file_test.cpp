@@ -1,4 +1,4 @@
-#include "platform/input_file.h"
+#include "platform/confined_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class InputFileTest : public ::testing::Test {
+class ConfinedFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(Drives() / "c" / "qorm" / "formbank");
@@ -47,7 +47,7 @@ class InputFileTest : public ::testing::Test {
 
 // A file named by a Windows path is read when the folder that holds it, links followed, lies
 // inside the drives root, however the links on the way run.
-TEST_F(InputFileTest, WindowsPathsReadOnlyFilesWhoseFolderIsInsideTheDrives) {
+TEST_F(ConfinedFileTest, WindowsPathsReadOnlyFilesWhoseFolderIsInsideTheDrives) {
     const fs::path outside = dir_ / "outside";
     Write(Qorm("modello.pdf"), "dentro");
     Write(outside / "fuori.pdf", "fuori");
@@ -90,7 +90,7 @@ TEST_F(InputFileTest, WindowsPathsReadOnlyFilesWhoseFolderIsInsideTheDrives) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         try {
-            const platform::InputFile file = platform::OpenInput(c.path);
+            const platform::ConfinedFile file = platform::OpenInput(c.path);
             EXPECT_EQ(c.error, 0);
             EXPECT_EQ(file.ReadAll(), c.bytes);
         } catch (const platform::RunError& e) {
@@ -128,7 +128,7 @@ class OpenWatch {
 // A confined open refuses a FIFO, a device or a file outside the drives root without opening it
 // first, whether a link in the drives root leads there or the name itself is a FIFO; so does the
 // read of a confined writer's target.
-TEST_F(InputFileTest, NothingOutsideTheDrivesAndNoFifoIsEverOpened) {
+TEST_F(ConfinedFileTest, NothingOutsideTheDrivesAndNoFifoIsEverOpened) {
     const fs::path outside = dir_ / "outside";
     ASSERT_EQ(::mkfifo((outside / "coda").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(Qorm("coda").c_str(), 0600), 0);
@@ -193,7 +193,7 @@ TEST_F(InputFileTest, NothingOutsideTheDrivesAndNoFifoIsEverOpened) {
 // (an office's folder of a group it is not in, 2770): its read is refused as its open would be,
 // "Permission denied", never as one of a file outside the drives root ("Bad file name"), whether
 // it is named from the drives root or from a current folder reached before.
-TEST_F(InputFileTest, AFolderTheReaderMayNotSearchIsDeniedNotOutside) {
+TEST_F(ConfinedFileTest, AFolderTheReaderMayNotSearchIsDeniedNotOutside) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
     fs::create_directories(Qorm("chiusa") / "aperta");
     Write(Qorm("chiusa") / "aperta" / "modello.pdf", "dentro");
@@ -230,7 +230,7 @@ TEST_F(InputFileTest, AFolderTheReaderMayNotSearchIsDeniedNotOutside) {
 // A confined writer compares the file it replaced with the one it read; a link put at the
 // target's name between its read and its rename is looked at as the read would, so a FIFO
 // outside the drives root is not opened then either, and the link is put back.
-TEST_F(InputFileTest, AWriterNeverOpensWhatALinkPutAtItsTargetMeanwhileLeadsTo) {
+TEST_F(ConfinedFileTest, AWriterNeverOpensWhatALinkPutAtItsTargetMeanwhileLeadsTo) {
     const fs::path outside = dir_ / "outside";
     ASSERT_EQ(::mkfifo((outside / "coda").c_str(), 0600), 0);
     Write(Qorm("tabella.dat"), "vecchio");
