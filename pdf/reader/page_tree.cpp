@@ -472,7 +472,7 @@ void SourceDocument::WalkOn(std::size_t wanted) {
                                      platform::ErrorDescription(platform::kErrOverflow));
         // A node's own count may be short of what it holds as well.
         if (w.CountUnchecked && static_cast<int>(SourcePages.size()) >= pageCount_)
-            Invalid(UncheckedCount() + ", and the tree holds more");
+            [[unlikely]] CountExceeded();
         page.Node = w.Path.back().Self;
         SourcePages.push_back(std::move(page));
     };
@@ -542,6 +542,10 @@ void SourceDocument::WalkOn(std::size_t wanted) {
         w.Fault = platform::RunError(7, "Out of memory");
         end();
     }
+}
+
+void SourceDocument::CountExceeded() const {
+    Invalid(UncheckedCount() + ", and the tree holds more");
 }
 
 std::string SourceDocument::UncheckedCount() const {

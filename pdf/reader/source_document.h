@@ -296,6 +296,9 @@ class SourceDocument {
     // What the root says of a count taken before its kids were all told, for the error of a
     // tree that holds more.
     std::string UncheckedCount() const;
+    // Throws the fault of such a count where the walk finds a page beyond it: kept out of the
+    // walk's loop, which every page of a tree passes through.
+    [[noreturn]] void CountExceeded() const;
     // The walk's record of node `text` under node record `parent` (-1 for the root).
     WalkNode ReadWalkNode(const std::string& text, std::int32_t parent);
 
