@@ -36,7 +36,9 @@ std::string Pair(int v) {
 // over pixels that stay 0, and an end of bitmap leaves the rest 0. Data that the picture cannot
 // take as they say set cutShort, as pixel data cut short do, and what they lack stays 0: data
 // that end inside a record, or before the picture's last pixel without an end of bitmap, and a
-// run or a delta that passes the end of the picture (what lies beyond it is dropped).
+// run, an absolute run or a delta that passes the end of the picture, or begins there once it is
+// full (what lies beyond it is dropped). Ends of line and an end of bitmap after the last row
+// place nothing, and neither does a last byte that no record needs.
 std::string DecodeRunLength(const Reader& in, std::uint64_t p, std::uint64_t stride,
                             std::uint64_t rows, std::uint64_t width, bool four, bool& cutShort) {
     std::string out(static_cast<std::size_t>(stride * rows), '\0');
@@ -56,9 +58,10 @@ std::string DecodeRunLength(const Reader& in, std::uint64_t p, std::uint64_t str
         ++pos;
     };
     bool ended = false;
-    while (pos < total && p < in.Size()) {
+    // A full picture is read on for what follows it, up to the first record that goes past.
+    while (pos <= total && p < in.Size()) {
         if (p + 1 >= in.Size()) {
-            cutShort = true;
+            if (pos < total) cutShort = true;
             break;
         }
         const std::uint8_t n = in.At(p), b = in.At(p + 1);

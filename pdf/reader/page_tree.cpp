@@ -167,7 +167,16 @@ void SourceDocument::WalkToTheEnd() {
 }
 
 SourcePage* SourceDocument::Page(int number) {
-    if (number < 1 || number > SourcePageCount()) return nullptr;
+    if (number < 1) return nullptr;
+    if (number > SourcePageCount()) {
+        // The walk tells whether the tree ends within the count: it stops at the first page
+        // beyond, with the count's fault.
+        if (CountUnsettled()) {
+            WalkOn(static_cast<std::size_t>(SourcePageCount()) + 1);
+            if (walk_.Fault) throw *walk_.Fault;
+        }
+        return nullptr;
+    }
     const auto n = static_cast<std::size_t>(number);
     if (n > SourcePages.size()) WalkOn(n);
     if (n <= SourcePages.size()) return &SourcePages[n - 1];
@@ -353,6 +362,7 @@ std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids,
         // count below the kids would hide pages the tree holds: the kids are counted instead,
         // and the root's count is the file's fault.
         walk_.CountUnchecked = true;
+        walk_.RootCount = count;
         const auto listed = static_cast<std::int64_t>(kids.Kids.size());
         if (count >= listed) return count;
         shortCount =
@@ -460,6 +470,9 @@ void SourceDocument::WalkOn(std::size_t wanted) {
         if (static_cast<int>(SourcePages.size()) >= kMaxPages)
             throw platform::RunError(platform::kErrOverflow,
                                      platform::ErrorDescription(platform::kErrOverflow));
+        // A node's own count may be short of what it holds as well.
+        if (w.CountUnchecked && static_cast<int>(SourcePages.size()) >= pageCount_)
+            [[unlikely]] CountExceeded();
         page.Node = w.Path.back().Self;
         SourcePages.push_back(std::move(page));
     };
@@ -494,8 +507,7 @@ void SourceDocument::WalkOn(std::size_t wanted) {
                     const auto later = static_cast<std::int64_t>(level.Kids.Kids.size() - at - 1);
                     if (own < 0 ||
                         static_cast<std::int64_t>(SourcePages.size()) + own + later > pageCount_)
-                        Invalid("the page tree's root counts " + std::to_string(pageCount_) +
-                                " pages, and its kid " + std::to_string(kid.Object) +
+                        Invalid(UncheckedCount() + ", and its kid " + std::to_string(kid.Object) +
                                 " holds more than that leaves room for");
                 }
             } else if (kid.Role == KidRole::Node) {
@@ -530,6 +542,16 @@ void SourceDocument::WalkOn(std::size_t wanted) {
         w.Fault = platform::RunError(7, "Out of memory");
         end();
     }
+}
+
+void SourceDocument::CountExceeded() const {
+    Invalid(UncheckedCount() + ", and the tree holds more");
+}
+
+std::string SourceDocument::UncheckedCount() const {
+    std::string c = "the page tree's root counts " + std::to_string(walk_.RootCount) + " pages";
+    if (walk_.RootCount < pageCount_) c += " and lists " + std::to_string(pageCount_) + " kids";
+    return c;
 }
 
 WalkNode SourceDocument::ReadWalkNode(const std::string& text, std::int32_t parent) {

@@ -51,6 +51,21 @@ constexpr std::array<bool, 256> kReferenceRun = [] {
     return t;
 }();
 
+// Where the line that holds position i of t ends: its first CR or LF from i, or t's end. A
+// window at a time, each looked through for single bytes: a comment may run for megabytes, and a
+// line that CR alone ends is not searched past for an LF.
+std::size_t LineEndFrom(std::string_view t, std::size_t i) {
+    constexpr std::size_t kWindow = 256;
+    for (; i < t.size(); i += kWindow) {
+        const std::string_view w = t.substr(i, kWindow);
+        const std::size_t lf = w.find('\n');
+        const std::size_t cr = w.substr(0, lf).find('\r');
+        if (cr != std::string_view::npos) return i + cr;
+        if (lf != std::string_view::npos) return i + lf;
+    }
+    return t.size();
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -133,7 +148,7 @@ std::string MapOutsideLiteralStrings(std::string_view text,
     while (i < text.size()) {
         const char c = text[i];
         if (c == '%') {
-            while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+            i = LineEndFrom(text, i);
         } else if (c == '(') {
             const std::size_t close = LiteralStringClose(text, i);
             if (close >= text.size()) break;
@@ -363,7 +378,7 @@ bool ParseCursor::FindKey(std::string_view key, std::int64_t start) {
         if (IsWhite(c) || c == '\f' || c == '\0') {
             ++i;
         } else if (c == '%') {
-            while (i < n && t[i] != '\r' && t[i] != '\n') ++i;
+            i = LineEndFrom(t, i);
         } else if (c == '(') {
             i = std::min(LiteralStringClose(t, i) + 1, t.size());
             if (depth == 0) wantKey = true;
@@ -570,7 +585,7 @@ ObjectEnd FindObjectEnd(std::string_view file, std::size_t from, std::size_t lim
     while (i < n) {
         const char c = t[i];
         if (c == '%') {
-            while (i < n && t[i] != '\r' && t[i] != '\n') ++i;
+            i = LineEndFrom(t, i);
         } else if (c == '(') {
             i = std::min(LiteralStringClose(t, i) + 1, n);
         } else if (c == '<' && i + 1 < n && t[i + 1] == '<') {
@@ -661,7 +676,7 @@ std::string StripComments(std::string_view text) {
             i += 2;
         } else if (c == '%') {
             // A comment is white space up to its line end.
-            while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+            i = LineEndFrom(text, i);
             out += ' ';
         } else {
             out += c;

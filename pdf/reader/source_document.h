@@ -147,15 +147,21 @@ class SourceDocument {
     // open); nullptr beyond the count, or where the tree holds fewer pages than it counts.
     // Throws what ended the walk before the page was reached, or the reading's decoding
     // allowance running out on the way (the next reading walks on). A page once found keeps its
-    // number, and every call for a number answers as the first did.
+    // number, and every call for a number answers as the first did. Beyond a count that is not
+    // settled (CountUnsettled), the walk goes on to the count's end first: a tree that holds more
+    // throws the count's fault.
     SourcePage* Page(int number);
     // The error for page `number`, within the count, that the tree does not hold.
     platform::RunError MissingPage(int number) const;
-    // Whether answering for page `number` reads the file: the page is not found yet, or not
-    // imported.
+    // Whether the tree may hold pages beyond the count: the root's count was taken before its
+    // kids were all told, and the walk has not yet found the tree within it.
+    bool CountUnsettled() const { return walk_.CountUnchecked && (!walk_.Ended || walk_.Fault); }
+    // Whether answering for page `number` reads the file: the page is not found yet and the walk
+    // goes on, or the page is not imported.
     bool PageNeedsFile(int number) const {
-        return number >= 1 && (number > static_cast<int>(SourcePages.size()) ||
-                               SourcePages[static_cast<std::size_t>(number) - 1].PageObject >= 0);
+        if (number < 1) return false;
+        if (number > static_cast<int>(SourcePages.size())) return !walk_.Ended;
+        return SourcePages[static_cast<std::size_t>(number) - 1].PageObject >= 0;
     }
     // The dictionary of a page.
     std::string PageText(const SourcePage& page);
@@ -287,6 +293,12 @@ class SourceDocument {
     void WalkOn(std::size_t wanted);
     // Walks to the end and counts what it found; throws what ended it early.
     void WalkToTheEnd();
+    // What the root says of a count taken before its kids were all told, for the error of a
+    // tree that holds more.
+    std::string UncheckedCount() const;
+    // Throws the fault of such a count where the walk finds a page beyond it: kept out of the
+    // walk's loop, which every page of a tree passes through.
+    [[noreturn]] void CountExceeded() const;
     // The walk's record of node `text` under node record `parent` (-1 for the root).
     WalkNode ReadWalkNode(const std::string& text, std::int32_t parent);
 

@@ -125,6 +125,16 @@ TEST(BmpReader, RunLengthRunsEscapesAndDeltas) {
          Bytes({1, 1, 1, 2, 2, 2})},
         {"RLE8 run into the last row's padding", 3, 1, 8, 1, Bytes({4, 1}), Bytes({1, 1, 1})},
         {"RLE4 last row without its padding", 3, 1, 4, 2, Bytes({3, 0x12}), Bytes({0x12, 0x10})},
+        // A full picture may be followed by ends of line and an end of bitmap, which place
+        // nothing, and by a byte too few for a record.
+        {"RLE8 an end of line after each row, then end of bitmap", 4, 2, 8, 1,
+         Bytes({4, 1, 0, 0, 4, 2, 0, 0, 0, 1}), Bytes({1, 1, 1, 1, 2, 2, 2, 2})},
+        {"RLE8 ends of line after the full picture", 4, 2, 8, 1, Bytes({4, 1, 4, 2, 0, 0, 0, 0}),
+         Bytes({1, 1, 1, 1, 2, 2, 2, 2})},
+        {"RLE8 a lone byte after the full picture", 4, 2, 8, 1, Bytes({4, 1, 4, 2, 0}),
+         Bytes({1, 1, 1, 1, 2, 2, 2, 2})},
+        {"RLE4 an end of line after each row, then end of bitmap", 4, 2, 4, 2,
+         Bytes({4, 0x12, 0, 0, 4, 0x34, 0, 0, 0, 1}), Bytes({0x12, 0x12, 0x34, 0x34})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,8 +146,9 @@ TEST(BmpReader, RunLengthRunsEscapesAndDeltas) {
 }
 
 // Run-length data that end inside a record, or before the picture's last pixel without an end of
-// bitmap, or that pass the end of the picture by a run or a delta, are placed as far as they go,
-// the rest zeros, and said to be cut short, as plain pixels cut short are.
+// bitmap, or that pass the end of the picture by a run or a delta, or go on with one once the
+// picture is full, are placed as far as they go, the rest zeros, and said to be cut short, as
+// plain pixels cut short are.
 TEST(BmpReader, RunLengthDataThePictureCannotTakeAreZerosAndSaidSo) {
     const std::string pal8 = Pal({{0, 0, 0}});
     struct Case {
@@ -170,6 +181,23 @@ TEST(BmpReader, RunLengthDataThePictureCannotTakeAreZerosAndSaidSo) {
         {"RLE4 run past the last row", 3, 1, 4, 2, Bytes({9, 0x12}), Bytes({0x12, 0x12})},
         {"RLE4 delta past the last row", 3, 1, 4, 2, Bytes({1, 0x50, 0, 2, 9, 0}),
          Bytes({0x50, 0})},
+        // Records that begin where the picture is full.
+        {"RLE8 three rows, an end of line after each", 4, 2, 8, 1,
+         Bytes({4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 0}), Bytes({1, 1, 1, 1, 2, 2, 2, 2})},
+        {"RLE8 run at the end of the picture", 4, 2, 8, 1, Bytes({4, 1, 4, 2, 1, 3}),
+         Bytes({1, 1, 1, 1, 2, 2, 2, 2})},
+        {"RLE8 absolute run at the end of the picture", 4, 2, 8, 1,
+         Bytes({4, 1, 4, 2, 0, 3, 7, 8, 9, 0, 0, 1}), Bytes({1, 1, 1, 1, 2, 2, 2, 2})},
+        {"RLE8 delta at the end of the picture", 4, 2, 8, 1, Bytes({4, 1, 4, 2, 0, 2, 1, 0}),
+         Bytes({1, 1, 1, 1, 2, 2, 2, 2})},
+        {"RLE4 three rows, an end of line after each", 4, 2, 4, 2,
+         Bytes({4, 0x12, 0, 0, 4, 0x34, 0, 0, 4, 0x56, 0, 0}), Bytes({0x12, 0x12, 0x34, 0x34})},
+        {"RLE4 run at the end of the picture", 4, 2, 4, 2,
+         Bytes({4, 0x12, 0, 0, 4, 0x34, 0, 0, 1, 0x50}), Bytes({0x12, 0x12, 0x34, 0x34})},
+        {"RLE4 absolute run at the end of the picture", 4, 2, 4, 2,
+         Bytes({4, 0x12, 0, 0, 4, 0x34, 0, 0, 0, 3, 0x56, 0x70}), Bytes({0x12, 0x12, 0x34, 0x34})},
+        {"RLE4 delta at the end of the picture", 4, 2, 4, 2,
+         Bytes({4, 0x12, 0, 0, 4, 0x34, 0, 0, 0, 2, 0, 1}), Bytes({0x12, 0x12, 0x34, 0x34})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

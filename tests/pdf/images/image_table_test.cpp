@@ -288,6 +288,23 @@ TEST_F(ImageTable, RunLengthDataThatMissThePictureAreRecordedAsPlainPixelsAre) {
     EXPECT_EQ(d_.AddImage("long-run.bmp", bmp), "long-run.bmp");
     EXPECT_EQ(d_.ErrNumber(), 9);
     d_.ClearError();
+    // The same bitmap 4 x 2, its rows each ending in an end of line: a third row is data past
+    // the picture, an end of bitmap is not.
+    bmp[18] = 4;
+    bmp[22] = 2;
+    struct Rows {
+        const char* name;
+        std::vector<std::uint8_t> data;
+        int error;
+    };
+    for (const Rows& r : {Rows{"rows.bmp", {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}, 0},
+                          Rows{"three-rows.bmp", {4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 0}, 9}}) {
+        bmp.resize(start);
+        bmp.insert(bmp.end(), r.data.begin(), r.data.end());
+        EXPECT_EQ(d_.AddImage(r.name, bmp), r.name);
+        EXPECT_EQ(d_.ErrNumber(), r.error) << r.name << ": " << d_.ErrDescription();
+        d_.ClearError();
+    }
     std::vector<std::uint8_t> tga(18, 0);
     tga[2] = 10;
     tga[12] = 1;
@@ -300,7 +317,7 @@ TEST_F(ImageTable, RunLengthDataThatMissThePictureAreRecordedAsPlainPixelsAre) {
               std::string::npos)
         << d_.ErrDescription();
     const std::string pdf = Finish();
-    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 5u);
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 7u);
 }
 
 // A pipe named as an image or a drawing is refused at once instead of waiting for a writer.

@@ -681,6 +681,170 @@ TEST(ObjectStreams, ARootKidTakenForAPageThatIsANodeMustFitTheRootsCount) {
     }
 }
 
+// How PagesAndNodes lays its file out.
+struct PagesAndNodes {
+    int before = 0, after = 0;  // pages the root lists before and after its nodes
+    int nodes = 0, perNode = 0;
+    int nodeCount = 0;  // the /Count each node writes
+    int rootCount = 0;
+};
+
+// A root that lists pages, then nodes, then pages again; page i of the tree (1-based) is as wide
+// as 99 + i. The pages the root lists lie in object streams of 66 pages and 5 MiB each, counted
+// within one reading; each node lies with its pages in a stream of its own, numbered after
+// those, the first node's of 16 MiB, so that one reading's allowance runs out on it, the others'
+// of 1 MiB.
+std::string RootPagesAndNodes(const PagesAndNodes& f) {
+    PdfBuilder b;
+    std::vector<XrefRow> rows;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    std::vector<std::pair<int, std::string>> rootPages;  // object, text
+    int page = 0;                                         // pages of the tree so far
+    const auto pageText = [&](int parent) {
+        ++page;
+        return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 " +
+               std::to_string(99 + page) + " 100] >>";
+    };
+    const auto objectStream = [&](int number, const std::vector<std::pair<int, std::string>>& objs,
+                                  int mebibytes) {
+        std::string header, body;
+        for (std::size_t i = 0; i < objs.size(); ++i) {
+            rows.push_back({objs[i].first, 2, number, static_cast<std::int64_t>(i)});
+            header += std::to_string(objs[i].first) + " " + std::to_string(body.size()) + " ";
+            body += objs[i].second + "\n";
+        }
+        b.Stream(number,
+                 "/Type /ObjStm /N " + std::to_string(objs.size()) + " /First " +
+                     std::to_string(header.size()) + " /Filter /FlateDecode",
+                 HeadThenMebibytes(header + body, mebibytes));
+    };
+    const auto rootPage = [&] {
+        const int n = 10000 + static_cast<int>(rootPages.size());
+        kids += std::to_string(n) + " 0 R ";
+        rootPages.push_back({n, pageText(2)});
+    };
+    for (int i = 0; i < f.before; ++i) rootPage();
+    for (int k = 0; k < f.nodes; ++k) {
+        const int node = 10 + k, first = 20000 + k * f.perNode;
+        kids += std::to_string(node) + " 0 R ";
+        std::string pages;
+        for (int i = first; i < first + f.perNode; ++i) pages += std::to_string(i) + " 0 R ";
+        std::vector<std::pair<int, std::string>> objs = {
+            {node, "<< /Type /Pages /Parent 2 0 R /Kids [" + pages + "] /Count " +
+                       std::to_string(f.nodeCount) + " >>"}};
+        for (int i = first; i < first + f.perNode; ++i) objs.push_back({i, pageText(node)});
+        objectStream(6000 + k, objs, k == 0 ? 16 : 1);
+    }
+    for (int i = 0; i < f.after; ++i) rootPage();
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(f.rootCount) + " >>");
+    for (std::size_t at = 0; at < rootPages.size(); at += 66)
+        objectStream(5000 + static_cast<int>(at / 66),
+                     {rootPages.begin() + static_cast<std::ptrdiff_t>(at),
+                      rootPages.begin() + static_cast<std::ptrdiff_t>(
+                                              std::min(at + 66, rootPages.size()))},
+                     5);
+    for (const auto& [n, at] : b.at) rows.push_back({n, 1, at, 0});
+    b.StartXref(b.XrefStream(9000, rows, "/Size 30000 /Root 1 0 R"));
+    return b.bytes;
+}
+
+// 990 pages that the root lists itself and ten nodes of 100 pages each, last or in the middle of
+// its kids, the nodes in streams that one reading's allowance does not reach, so that GetInfo
+// takes the root's count as those kids are told (1,500 where the tree holds 1,990 pages, or
+// 1,000 over nodes that each count one page). The walk holds the tree to that count in the
+// readings that follow: every page within it that the tree holds answers, and from the first
+// node the count leaves no room for, every page within the count and beyond it records the
+// count's fault, whatever is asked first, in a fresh process or after GetInfo.
+TEST(ObjectStreams, AShortRootCountTakenBeforeItsNodesWereToldHidesNoPage) {
+    const testsupport::TempDir dir("objstm-short-root");
+    struct Case {
+        const char* name;
+        PagesAndNodes file;
+        int lastGood;       // the last page that answers
+        std::string fault;  // what every page after it records
+        // Orders of questions, each from a fresh start; 0 stands for GetInfo.
+        std::vector<std::vector<int>> orders;
+    };
+    const std::string counts1500 = "Invalid data: the page tree's root counts 1500 pages, and ";
+    const std::vector<Case> cases = {
+        {"nodes last",
+         {.before = 990, .nodes = 10, .perNode = 100, .nodeCount = 100, .rootCount = 1500},
+         1490,
+         counts1500 + "its kid 15 holds more than that leaves room for",
+         {{0, 1, 990, 1490, 1491, 1500, 1501, 1990}, {1501, 1990, 1490, 0, 1}, {1990, 1491}}},
+        {"nodes in the middle",
+         {.before = 495,
+          .after = 495,
+          .nodes = 10,
+          .perNode = 100,
+          .nodeCount = 100,
+          .rootCount = 1500},
+         995,
+         counts1500 + "its kid 15 holds more than that leaves room for",
+         {{0, 1, 995, 996, 1501, 1990}, {1501, 995, 1}}},
+        {"nodes counting one page each",
+         {.before = 990, .nodes = 10, .perNode = 100, .nodeCount = 1, .rootCount = 1000},
+         1000,
+         "Invalid data: the page tree's root counts 1000 pages, and the tree holds more",
+         {{0, 991, 1000, 1001, 1990}, {1001, 1000, 0}}},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = RootPagesAndNodes(c.file);
+        const std::string src = Write(dir, "short-root.pdf", bytes);
+        {
+            // One reading tells every page the root lists before its nodes, and none of them.
+            dw::SourceDocument read;
+            read.OpenBytes(bytes);
+            const std::int64_t pages = (c.file.before + c.file.after + 65) / 66 * (5 << 20);
+            ASSERT_LT(pages, read.OpeningDecodeBound()) << c.name;
+            ASSERT_GT(pages + (16 << 20), read.OpeningDecodeBound()) << c.name;
+        }
+        for (const std::vector<int>& order : c.orders) {
+            SCOPED_TRACE(std::string(c.name) + ", first asked " + std::to_string(order[0]));
+            StreamDocwright d;
+            for (const int p : order) {
+                if (p == 0) {
+                    EXPECT_EQ(d.GetInfo(src), c.file.rootCount);
+                    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+                    continue;
+                }
+                // Each question a reading; one that spends its allowance is asked again.
+                std::string raised;
+                bool answered = false;
+                float w = -1;
+                for (int reading = 0; reading < 8; ++reading) {
+                    d.ClearError();
+                    try {
+                        answered = d.GetInfoPage(src, p, w);
+                        raised.clear();
+                        break;
+                    } catch (const platform::RunError& e) {
+                        raised = e.description();
+                        if (raised.find("in one reading") == std::string::npos) break;
+                    }
+                }
+                if (p <= c.lastGood) {
+                    EXPECT_TRUE(answered) << p << ": " << raised << d.ErrDescription();
+                    EXPECT_EQ(w, 99 + p) << p;
+                } else {
+                    EXPECT_FALSE(answered) << p;
+                    EXPECT_EQ(raised, c.fault) << p;
+                }
+            }
+            // Within the count, an import records the fault as well.
+            if (c.lastGood >= c.file.rootCount) continue;
+            d.BeginDoc((dir / "out.pdf").string());
+            d.BeginPage();
+            d.ClearError();
+            d.ImportPage(src, c.lastGood + 1, 0, 0);
+            EXPECT_EQ(d.ErrDescription(), c.fault + " - " + src);
+            d.EndPage();
+            d.EndDoc();
+        }
+    }
+}
+
 // A PDF/A file whose root lists its 100 pages in streams that decode to more than one reading
 // allows, its catalogue, its metadata's /Length and its output intent each in an object stream
 // of its own: the page tree spends the reading's allowance before the mark is read, yet the

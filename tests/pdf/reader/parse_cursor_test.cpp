@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/error.h"
 
 namespace {
@@ -75,6 +78,33 @@ TEST(ParseCursor, CommentsBecomeWhiteSpaceOutsideStrings) {
     EXPECT_EQ(dw::StripComments("%only"), " ");
     // A backslash at a line end inside a string joins the lines.
     EXPECT_EQ(dw::StripComments("(a\\\r\nb\\\nc\\)d) e"), "(abc\\)d) e");
+}
+
+// A comment ends at the first CR or LF, whatever its length: what it holds (keys, an "endobj")
+// is no object's, and what follows its line end is read again, by the key search, the object's
+// end search and the comment stripper alike. One that no line end closes runs to the text's end.
+TEST(ParseCursor, CommentsOfAnyLengthEndAtTheirLineEnd) {
+    for (const std::size_t length : {1, 255, 256, 257, 700}) {
+        std::string comment = "%";
+        while (comment.size() < length) comment += " /K 1 endobj\n"[comment.size() % 12];
+        comment.resize(length);
+        // A line end inside the comment would end it early.
+        std::replace(comment.begin(), comment.end(), '\n', '.');
+        for (const std::string lineEnd : {"\r", "\n", "\r\n", ""}) {
+            SCOPED_TRACE(std::to_string(length) + " bytes, line end " +
+                         std::to_string(lineEnd.size()));
+            const bool ended = !lineEnd.empty();
+            const std::string dict = "<< /A 1 " + comment + lineEnd + "/B 2 >>";
+            EXPECT_EQ(dw::StripComments(dict),
+                      "<< /A 1  " + (ended ? lineEnd + "/B 2 >>" : std::string()));
+            ParseCursor cur(dict);
+            EXPECT_FALSE(cur.FindKey("K", 1));
+            EXPECT_EQ(cur.FindKey("B", 1), ended);
+            // The object's own line end closes a comment that had none.
+            const std::string file = "1 0 obj\n" + dict + "\nendobj\n";
+            EXPECT_EQ(dw::FindObjectEnd(file, 8, file.size()).End, file.rfind("endobj"));
+        }
+    }
 }
 
 TEST(ParseCursor, NameStopsAtItsDelimitersOnly) {
