@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/accounts.h"
 #include "platform/error.h"
 
 namespace platform {
@@ -13,16 +14,6 @@ namespace platform {
 bool SharedByGroup(const struct stat& folder) {
     return S_ISDIR(folder.st_mode) && (folder.st_mode & S_ISGID) != 0 &&
            (folder.st_mode & S_IWGRP) != 0;
-}
-
-bool MemberOf(gid_t group) {
-    if (::getegid() == group) return true;
-    const int count = ::getgroups(0, nullptr);
-    if (count <= 0) return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    const int got = ::getgroups(count, groups.data());
-    const auto end = groups.begin() + got;
-    return got > 0 && std::find(groups.begin(), end, group) != end;
 }
 
 mode_t NewFileMode(mode_t created, gid_t fileGroup, const struct stat& folder) {

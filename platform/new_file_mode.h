@@ -15,9 +15,6 @@ namespace platform {
 // Whether a folder shares its files by group: the setgid bit and the group's write.
 bool SharedByGroup(const struct stat& folder);
 
-// Whether this process belongs to a group: its own or one of its other groups.
-bool MemberOf(gid_t group);
-
 // The permission bits of a file created in a folder, from the bits that its creation gave it (the
 // mode asked for, less the umask): in a folder shared by group, the group's read and write added;
 // elsewhere, or for a file not of the folder's group, created unchanged.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/accounts.h"
 #include "platform/confined_file.h"
 #include "platform/error.h"
 #include "platform/file_replacement.h"
@@ -74,40 +75,12 @@ void ReportDamaged(const std::string& problem, const std::string& advice = kRest
                      platform::kOkOnly | platform::kCritical);
 }
 
-// A system account's or group's name; its number where the system knows none.
-std::string AccountName(uid_t uid) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return found->pw_name;
-    return std::to_string(uid);
-}
-
-std::string GroupName(gid_t gid) {
-    std::vector<char> buffer(16384);
-    group entry{};
-    group* found = nullptr;
-    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return found->gr_name;
-    return std::to_string(gid);
-}
-
-bool InGroup(gid_t gid) {
-    if (::getegid() == gid) return true;
-    const int count = ::getgroups(0, nullptr);
-    if (count <= 0) return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    const int got = ::getgroups(count, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
-}
-
 // Who may use a file, by its owner and its group: "<to> suo proprietario, l'utente del sistema
 // b, e <to> gruppo ufficio" when its group has the access, else "... b (gruppo ufficio)".
 std::string WhoMay(const struct stat& st, mode_t groupBit, const std::string& to) {
     const std::string owner =
-        to + " suo proprietario, l'utente del sistema " + AccountName(st.st_uid);
-    const std::string group = GroupName(st.st_gid);
+        to + " suo proprietario, l'utente del sistema " + platform::AccountName(st.st_uid);
+    const std::string group = platform::GroupName(st.st_gid);
     return (st.st_mode & groupBit) ? owner + ", e " + to + " gruppo " + group
                                    : owner + " (gruppo " + group + ")";
 }
@@ -130,11 +103,11 @@ Refusal ForbiddenRead() {
         return refusal;
     }
     const bool groupReads = (st.st_mode & S_IRGRP) != 0;
-    const bool member = InGroup(st.st_gid);
+    const bool member = platform::MemberOf(st.st_gid);
     if (st.st_uid == ::geteuid() || (st.st_mode & S_IRUSR) == 0 || (groupReads && member))
         return refusal;
-    const std::string owner = AccountName(st.st_uid);
-    const std::string group = GroupName(st.st_gid);
+    const std::string owner = platform::AccountName(st.st_uid);
+    const std::string group = platform::GroupName(st.st_gid);
     refusal.problem = "\xE8 riservato " + WhoMay(st, S_IRGRP, "al");
     refusal.advice = "avviare il programma con l'utente del sistema " + owner;
     if (groupReads)

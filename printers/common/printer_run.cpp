@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/accounts.h"
 #include "platform/error.h"
 #include "platform/messages.h"
 #include "platform/new_file_mode.h"
@@ -141,25 +142,6 @@ class Descriptor {
 
 constexpr const char* kCopiePdf = "COPIEPDF";
 
-// A system account's or group's name, in the code page; its number where the system knows none.
-std::string AccountName(uid_t uid) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return platform::Utf8ToAnsi(found->pw_name);
-    return std::to_string(uid);
-}
-
-std::string GroupName(gid_t gid) {
-    std::vector<char> buffer(16384);
-    group entry{};
-    group* found = nullptr;
-    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return platform::Utf8ToAnsi(found->gr_name);
-    return std::to_string(gid);
-}
-
 // What to add to a refused document when its folder is shut to its own group, of which this
 // account is, and so to this account: who can open it (a clerk cannot). Empty otherwise.
 std::string ClosedFolderNote(int folderFd, const std::string& ansiFolder) {
@@ -168,8 +150,9 @@ std::string ClosedFolderNote(int folderFd, const std::string& ansiFolder) {
         st.st_uid == ::geteuid() || !platform::MemberOf(st.st_gid))
         return {};
     return ". La cartella " + ansiFolder + " non \xE8 aperta alla scrittura del gruppo " +
-           GroupName(st.st_gid) + ": pu\xF2 aprirla il suo proprietario, l'utente del sistema " +
-           AccountName(st.st_uid) + ", o l'amministratore";
+           platform::Utf8ToAnsi(platform::GroupName(st.st_gid)) +
+           ": pu\xF2 aprirla il suo proprietario, l'utente del sistema " +
+           platform::Utf8ToAnsi(platform::AccountName(st.st_uid)) + ", o l'amministratore";
 }
 
 }  // namespace
