@@ -146,23 +146,6 @@ bool MayWrite(int dirFd, const std::string& name, const struct stat& st) {
     return errno != EACCES && errno != EPERM && errno != EROFS;
 }
 
-// Gives a file this process made the owner and group of another where this process may set them
-// (root keeps the owner too; anyone else keeps the group when a member of it), and that file's
-// permission bits within allowed; a group it may not set gets no more than everyone has.
-void TakeAccessOf(int fd, const struct stat& of, mode_t allowed) {
-    struct stat now {};
-    if (::fstat(fd, &now) != 0) RaiseErrno(errno);
-    mode_t mode = of.st_mode & allowed & 0777;
-    if (now.st_uid != of.st_uid || now.st_gid != of.st_gid) {
-        if (::fchown(fd, of.st_uid, of.st_gid) != 0 &&
-            (now.st_gid == of.st_gid || ::fchown(fd, static_cast<uid_t>(-1), of.st_gid) != 0)) {
-            if (errno != EPERM) RaiseErrno(errno);
-            if (now.st_gid != of.st_gid) mode &= ~(S_IRWXG & ~((mode & S_IRWXO) << 3));
-        }
-    }
-    if (::fchmod(fd, mode) != 0) RaiseErrno(errno);
-}
-
 // The permission bits a lock file takes from the file it guards: the file's own, and reading
 // wherever it gives writing, so that whoever may write the file may open its lock file for
 // reading (all that flock needs).
@@ -172,11 +155,11 @@ mode_t LockModeOf(mode_t fileMode) {
 }
 
 // Gives a lock file the access of the file it guards, as a new file takes it from the file it
-// replaces (TakeAccessOf), with the lock's permission bits.
+// replaces (GiveReplacedFileAccess), with the lock's permission bits.
 void GiveLockAccessOf(int lockFd, const struct stat& file) {
     struct stat of = file;
     of.st_mode = (file.st_mode & ~mode_t{0777}) | LockModeOf(file.st_mode);
-    TakeAccessOf(lockFd, of, 0666);
+    GiveReplacedFileAccess(lockFd, of, 0666);
 }
 
 // Opens a file of a folder for locking it: for writing, else for reading, else for writing only
@@ -559,7 +542,7 @@ void FileReplacement::MatchTarget() {
 
 void FileReplacement::MatchTarget(const struct stat& old) {
     if (!MayWrite(dirFd_, name_, old)) Raise(kErrPermissionDenied);
-    TakeAccessOf(fd_, old, mode_);
+    GiveReplacedFileAccess(fd_, old, mode_);
 }
 
 void FileReplacement::Append(std::string_view bytes) {

@@ -49,10 +49,10 @@
 //                                               every kLockGrace, until it gives up ("Permission
 //                                               denied")
 //  L5   no lock file                            made, exclusively: the target's owner and group
-//                                               where this process may give them (TakeAccessOf),
-//                                               its permission bits with reading added wherever
-//                                               they give writing; without a target, the mode of
-//                                               a new file (F3)
+//                                               where this process may give them
+//                                               (GiveReplacedFileAccess), its permission bits with
+//                                               reading added wherever they give writing; without
+//                                               a target, the mode of a new file (F3)
 //  L6   lock file without the target's group    given them by a writer that may (the lock file's
 //       and bits (as L5 gives them)             owner, or root) when it takes the lock and after
 //                                               each rename; no other writer changes it. A lock
