@@ -509,9 +509,10 @@ class Decoder {
         }
     }
 
-    // Room the fast loop keeps at the end of the output: the longest match rounded up to the
-    // 32-byte steps a run of one byte is written in.
-    static constexpr std::size_t kFastRoom = 258 + 32;
+    // Room the fast loop keeps at the end of the output: two literals that may come before a
+    // match in one pass, then the longest match rounded up to the 64-byte steps a run of one
+    // byte is written in.
+    static constexpr std::size_t kFastRoom = 2 + 320;
     // Input the fast loop keeps at the end: an iteration refills at most three times, each
     // reading eight bytes and advancing by at most seven.
     static constexpr std::size_t kFastInput = 32;
@@ -535,7 +536,7 @@ class Decoder {
     // Each entry is consumed as soon as it is loaded, whatever it stands for, so that the next
     // look-up waits only on the shift; a length's extra bits are then read from the bits as
     // they were. Refills come after the next look-up has been issued.
-    template <class Lit, class Dist>
+    template <bool Bmi2, class Lit, class Dist>
     [[gnu::always_inline]] InflateStatus Fast(const Lit& lit, const Dist& dist) {
         const std::uint32_t* const lt = lit.table.data();
         const std::uint32_t* const dt = dist.table.data();
@@ -562,11 +563,20 @@ class Decoder {
             count -= e;  // only the low six bits of count are kept exact
         };
         // Base plus extra bits of a length or distance entry, from the bits it was consumed
-        // from.
+        // from. BMI2's bzhi and shrx take their counts from a register's low bits: the entry's
+        // low byte is its consumed count (bits 6-7 are clear), and its bits 8-13 its code
+        // length, since no flag is set in a length or distance entry. The compiler does not
+        // find bzhi by itself here, and a lambda cannot call its intrinsic.
         auto value = [](std::uint64_t from, std::uint32_t e) {
-            const auto extra = static_cast<std::uint32_t>(
-                (from & ((std::uint64_t{1} << Consumed(e)) - 1)) >> CodeLength(e));
-            return static_cast<std::size_t>((e >> 16) + extra);
+            std::uint64_t upTo;
+#if defined(__x86_64__)
+            if constexpr (Bmi2)
+                asm("bzhi %2, %1, %0" : "=r"(upTo) : "r"(from), "r"(std::uint64_t{e}));
+            else
+#endif
+                upTo = from & ((std::uint64_t{1} << Consumed(e)) - 1);
+            return static_cast<std::size_t>(e >> 16) +
+                   static_cast<std::size_t>(upTo >> (e >> 8 & 63));
         };
         auto literal = [&](std::uint32_t e) { *o++ = static_cast<char>(e >> 16); };
         if (in > inLast || !roomLeft()) return st;
@@ -596,7 +606,9 @@ class Decoder {
                     }
                 }
             }
-            if (e & kSpecial) {
+            // Codes longer than the root, and the end of the block, are rare: laid out of line
+            // so that the common path falls through.
+            if (e & kSpecial) [[unlikely]] {
                 if (e & kSub) {
                     e = lt[(e >> 16 & 0x7FFF) + (bits & ((1u << CodeLength(e)) - 1))];
                     saved = bits;
@@ -615,8 +627,10 @@ class Decoder {
             }
             const std::size_t len = value(saved, e);
             std::uint32_t d = dt[bits & dmask];
-            if ((count & 63) < kDistanceBits + kRootBits) refill();
-            if (d & kSpecial) {
+            // Bits 6 and 7 of count stay clear (nothing consumed is ever missing), so its low
+            // byte is its exact value.
+            if (static_cast<std::uint8_t>(count) < kDistanceBits + kRootBits) refill();
+            if (d & kSpecial) [[unlikely]] {
                 if (!(d & kSub)) {
                     st = InflateStatus::InvalidCode;
                     break;
@@ -630,7 +644,7 @@ class Decoder {
             }
             const std::size_t distance = value(bits, d);
             consume(d);
-            if (distance > produced()) {
+            if (distance > produced()) [[unlikely]] {
                 st = InflateStatus::BadDistance;
                 break;
             }
@@ -647,33 +661,42 @@ class Decoder {
     }
 
     // Writes a match of `len` bytes from `distance` back at o, with room for the longest match
-    // rounded up to 32 bytes; returns the end of the match.
+    // rounded up to 64 bytes; returns the end of the match. Every case writes a fixed first
+    // stretch before any loop, so that most matches take no branch on their length.
     [[gnu::always_inline]] static char* CopyMatch(char* o, std::size_t distance, std::size_t len) {
         const char* s = o - distance;
-        if (distance >= 16) {
+        if (distance >= 16) [[likely]] {
             // Sixteen bytes at a time; each chunk reads only bytes already written.
             std::memcpy(o, s, 16);
             std::memcpy(o + 16, s + 16, 16);
-            for (std::size_t i = 32; i < len; i += 16) std::memcpy(o + i, s + i, 16);
+            std::memcpy(o + 32, s + 32, 16);
+            for (std::size_t i = 48; i < len; i += 16) std::memcpy(o + i, s + i, 16);
         } else if (distance >= 8) {
             std::memcpy(o, s, 8);
             std::memcpy(o + 8, s + 8, 8);
             std::memcpy(o + 16, s + 16, 8);
             for (std::size_t i = 24; i < len; i += 8) std::memcpy(o + i, s + i, 8);
         } else if (distance == 1) {
-            // A run of one byte, thirty-two at a time.
+            // A run of one byte, sixty-four at a time.
             const std::uint64_t v = 0x0101010101010101u * static_cast<std::uint8_t>(*s);
             const std::uint64_t run[2] = {v, v};
-            for (std::size_t i = 0; i < len; i += 32) {
+            for (std::size_t i = 0; i < len; i += 64) {
                 std::memcpy(o + i, run, 16);
                 std::memcpy(o + i + 16, run, 16);
+                std::memcpy(o + i + 32, run, 16);
+                std::memcpy(o + i + 48, run, 16);
             }
         } else {
-            // A pattern shorter than eight bytes: write its first eight bytes one by one,
-            // then repeat them in steps of a whole number of periods.
-            for (int i = 0; i < 8; ++i) o[i] = s[i];
+            // A pattern of two to seven bytes: its period doubled in a register until it fills
+            // eight bytes, then stored in steps of a whole number of periods.
+            std::uint64_t v;
+            std::memcpy(&v, s, 8);  // little-endian hosts only (Linux x86-64, arm64)
+            const unsigned bits = 8 * static_cast<unsigned>(distance);
+            v &= (std::uint64_t{1} << bits) - 1;
+            v |= v << bits;
+            if (distance < 4) v |= v << 2 * bits;
             const std::size_t step = 8 - 8 % distance;
-            for (std::size_t i = step; i < len; i += step) std::memcpy(o + i, o + i - step, 8);
+            for (std::size_t i = 0; i < len; i += step) std::memcpy(o + i, &v, 8);
         }
         return o + len;
     }
@@ -687,22 +710,23 @@ class Decoder {
         static const bool bmi2 = __builtin_cpu_supports("bmi2");
         if (bmi2) return CodesBmi2(lit, dist);
 #endif
-        return CodesAny(lit, dist);
+        return CodesAny<false>(lit, dist);
     }
 #if defined(__x86_64__)
     [[gnu::target("bmi2")]] InflateStatus CodesBmi2(const LiteralCode& lit,
                                                     const DistanceCode& dist) {
-        return CodesAny(lit, dist);
+        return CodesAny<true>(lit, dist);
     }
 #endif
 
+    template <bool Bmi2>
     [[gnu::always_inline]] InflateStatus CodesAny(const LiteralCode& lit,
                                                   const DistanceCode& dist) {
         for (;;) {
             // Fast path: the state lives in locals meanwhile, since stores of output bytes
             // would otherwise make the compiler reload it after every byte.
             if (static_cast<std::size_t>(end_ - p_) >= kFastInput && room_ - op_ >= kFastRoom) {
-                const InflateStatus st = Fast(lit, dist);
+                const InflateStatus st = Fast<Bmi2>(lit, dist);
                 if (st != InflateStatus::Ok) return st == kBlockEnd ? InflateStatus::Ok : st;
             }
             std::uint32_t e = 0;

@@ -325,6 +325,86 @@ TEST(Inflate, HandMadeStreams) {
     }
 }
 
+// Fixed-code matches of every short distance, at lengths around each step in which copies are
+// written, each between literals that the copy's slack must not disturb. Decoded as one long
+// stream (the fast loop) and as one stream per match (the careful tail), into pages and into
+// a string of the exact size.
+TEST(Inflate, EveryShortDistanceAndLengthCopiesItsPattern) {
+    static constexpr unsigned kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                 15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                                 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static constexpr unsigned kDistBase[30] = {
+        1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+        193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    auto match = [](BitWriter& w, unsigned length, unsigned distance) {
+        int l = 28;
+        while (kLengthBase[l] > length) --l;
+        w.Fixed(257 + l);
+        w.Field(length - kLengthBase[l], l < 8 || l == 28 ? 0 : (l - 8) / 4 + 1);
+        int d = 29;
+        while (kDistBase[d] > distance) --d;
+        w.Code(d, 5);
+        w.Field(distance - kDistBase[d], d < 4 ? 0 : (d - 4) / 2 + 1);
+    };
+    auto literals = [](BitWriter& w, std::string& plain, const std::string& bytes) {
+        for (unsigned char c : bytes) w.Fixed(c);
+        plain += bytes;
+    };
+    const unsigned lengths[] = {3,  4,  5,  7,  8,  9,  15, 16,  17,  24,  31,  32,  33,  40,  47,
+                                48, 49, 63, 64, 65, 66, 80, 127, 128, 129, 200, 255, 256, 257, 258};
+    BitWriter all;
+    all.Field(1, 1);
+    all.Field(1, 2);
+    std::string allPlain;
+    std::vector<std::pair<std::string, std::string>> single;  // stream, plain
+    for (unsigned distance = 1; distance <= 40; ++distance) {
+        for (unsigned length : lengths) {
+            BitWriter one;
+            one.Field(1, 1);
+            one.Field(1, 2);
+            std::string plain, pattern;
+            for (unsigned i = 0; i < distance; ++i)
+                pattern += static_cast<char>('A' + (distance * 7 + length + i * 3) % 26);
+            for (auto* w : {&one, &all}) {
+                std::string& p = w == &one ? plain : allPlain;
+                literals(*w, p, pattern);
+                match(*w, length, distance);
+                for (unsigned i = 0; i < length; ++i) p += p[p.size() - distance];
+                literals(*w, p, "#!");
+            }
+            one.Fixed(256);
+            single.emplace_back(one.bytes, plain);
+        }
+    }
+    all.Fixed(256);
+    single.emplace_back(all.bytes, allPlain);
+    // The longest run right after two literals, at every distance from the output's end: the
+    // copy's slack must stay inside the output wherever the fast loop stops.
+    for (unsigned tail = 0; tail < 120; ++tail) {
+        BitWriter w;
+        w.Field(1, 1);
+        w.Field(1, 2);
+        std::string plain;
+        literals(w, plain, "a");
+        match(w, 10, 1);
+        plain += std::string(10, 'a');
+        literals(w, plain, "bc");
+        match(w, 258, 1);
+        plain += std::string(258, 'c');
+        literals(w, plain, std::string(tail, 'd'));
+        w.Fixed(256);
+        single.emplace_back(w.bytes, plain);
+    }
+    for (const auto& [stream, plain] : single) {
+        ByteBuffer pages;
+        ASSERT_EQ(Inflate(stream, pages), InflateStatus::Ok) << plain.size();
+        ASSERT_TRUE(pages == plain) << plain.size();
+        std::string told;
+        ASSERT_EQ(Inflate(stream, told, std::size_t{1} << 30, plain.size()), InflateStatus::Ok);
+        ASSERT_EQ(told, plain);
+    }
+}
+
 TEST(Inflate, StoredBlockCutShortKeepsTheBytesThatArrived) {
     // A fixed block of a few literals, then a stored block whose header starts mid-byte: how
     // much of the stored data was already in the bit buffer varies with what came before; the
