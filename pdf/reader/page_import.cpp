@@ -126,18 +126,23 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         dw::SourcePage& page = *found;
         const std::string formName = ResourcePrefix + "PDF_" + std::to_string(reader_.SourceIndex) +
                                      "." + std::to_string(PageNumber);
-        if (page.PageObject > 0) {
+        // A page imported for the first time is read whole before anything is written: its form
+        // object is written only once the placement below has been worked out, so a placement
+        // that overflows leaves the document as it was.
+        const bool firstImport = page.PageObject > 0;
+        std::string resources, data, filter, parms;
+        dw::PageBoxSize mediaBox{};
+        double rotate = 0;
+        if (firstImport) {
             const std::string pageText = src->PageText(page);
 
-            std::string resources =
+            resources =
                 platform::Trim(src->PageValue(page, pageText, "Resources"), platform::kWhiteSpace);
             if (resources.rfind("<<", 0) != 0) resources = "<< >>";
             std::string fault;
-            const dw::PageBoxSize box = src->PageMediaBox(page, pageText, fault);
+            mediaBox = src->PageMediaBox(page, pageText, fault);
             if (!fault.empty()) Invalid(fault);
-            const float x1 = box.X1, y1 = box.Y1, x2 = box.X2, y2 = box.Y2;
-            const float width = box.Width, height = box.Height;
-            const double rotate = dw::LeadingNumber(src->PageValue(page, pageText, "Rotate"));
+            rotate = dw::LeadingNumber(src->PageValue(page, pageText, "Rotate"));
 
             // Content references: one, an array in line, or an array object.
             std::vector<std::int32_t> refs;
@@ -156,7 +161,6 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                     if (refs.empty()) Invalid("page names no content stream");
                 }
             }
-            std::string data, filter, parms;
             if (refs.size() == 1) {
                 // One stream is copied as stored, with what a reader needs to decode it.
                 dw::LoadedObject o = src->LoadObject(refs[0], true);
@@ -180,7 +184,31 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
                     data += piece;
                 }
             }
+        }
 
+        // Placement.
+        const float k = geo_.ScaleFactor;
+        if (!(k > 0) || !std::isfinite(k)) throw platform::RunError(11, "Division by zero");
+        const float w = firstImport ? mediaBox.Width : page.BoxWidth;
+        const float h = firstImport ? mediaBox.Height : page.BoxHeight;
+        if (xDim == 0 && YDim == 0) {
+            xDim = w / k;
+            YDim = h / k;
+        } else if (xDim == 0) {
+            xDim = YDim * w / h;
+        } else if (YDim == 0) {
+            YDim = xDim * h / w;
+        }
+        // The placement's numbers first: one that overflows places nothing and moves nothing.
+        const float sx = ToPoints(xDim) / w, sy = ToPoints(YDim) / h;
+        const std::string matrix = FormatNumber(sx) + " 0 0 " + FormatNumber(-sy) + " " +
+                                   FormatCoord(DestX) + " " + FormatCoord(DestY + YDim) + " cm";
+        // The placed rectangle in points, y counted upwards from the bottom of the page.
+        const float x = ToPoints(DestX), top = geo_.PageHeight - ToPoints(DestY);
+        const Box box = FiniteBox(x, top, x + ToPoints(xDim), top - ToPoints(YDim));
+
+        if (firstImport) {
+            const float x1 = mediaBox.X1, y1 = mediaBox.Y1, x2 = mediaBox.X2, y2 = mediaBox.Y2;
             // The form's number is taken now so that strings in its resources can be encrypted
             // with its key; the copied objects are written before it.
             if (out_.MaxObject == INT32_MAX)
@@ -215,31 +243,12 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
             // The page counts as imported only when the file held while it was read.
             if (open) open->Check();
             res_.XObjectResources += "/" + formName + " " + std::to_string(form) + " 0 R \r";
-            page.BoxWidth = width;
-            page.BoxHeight = height;
+            page.BoxWidth = mediaBox.Width;
+            page.BoxHeight = mediaBox.Height;
             page.PageRotate = static_cast<std::int16_t>(std::fmod(std::nearbyint(rotate), 360.0));
             page.PageObject = -page.PageObject;
         }
 
-        // Placement.
-        const float k = geo_.ScaleFactor;
-        if (!(k > 0) || !std::isfinite(k)) throw platform::RunError(11, "Division by zero");
-        const float w = page.BoxWidth, h = page.BoxHeight;
-        if (xDim == 0 && YDim == 0) {
-            xDim = w / k;
-            YDim = h / k;
-        } else if (xDim == 0) {
-            xDim = YDim * w / h;
-        } else if (YDim == 0) {
-            YDim = xDim * h / w;
-        }
-        // The placement's numbers first: one that overflows places nothing and moves nothing.
-        const float sx = ToPoints(xDim) / w, sy = ToPoints(YDim) / h;
-        const std::string matrix = FormatNumber(sx) + " 0 0 " + FormatNumber(-sy) + " " +
-                                   FormatCoord(DestX) + " " + FormatCoord(DestY + YDim) + " cm";
-        // The placed rectangle in points, y counted upwards from the bottom of the page.
-        const float x = ToPoints(DestX), top = geo_.PageHeight - ToPoints(DestY);
-        const Box box = FiniteBox(x, top, x + ToPoints(xDim), top - ToPoints(YDim));
         SetXY(DestX, DestY);
         AppendContent("q");
         AppendContent(matrix);

@@ -215,6 +215,10 @@ TEST_F(CoordinateOverflow, TheCallFailsWithSixAndTheDocumentIsTheOneWithoutIt) {
         {"ImportPage, its far edge",
          [source](Docwright& d, float v) { d.ImportPage(source, 1, v * 0.3f, 1, v * 0.3f, 1); },
          true, [source](Docwright& d) { d.ImportPage(source, 1, 0, 0, 1, 1); }},
+        // The page's first import: its form object is not written either.
+        {"ImportPage, first import at its far edge",
+         [source](Docwright& d, float v) { d.ImportPage(source, 1, v * 0.3f, 1, v * 0.3f, 1); },
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
