@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/owned_fd.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 
@@ -151,23 +152,6 @@ std::optional<InsideDrivesRoot> ResolvedInside(const std::string& localPath) {
     }
     return ResolvedInsideDrivesRoot(buf);
 }
-
-// A descriptor that closes itself; none while it holds -1.
-class OwnedFd {
-  public:
-    OwnedFd() = default;
-    ~OwnedFd() { Reset(-1); }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    int get() const { return fd_; }
-    void Reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

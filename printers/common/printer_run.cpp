@@ -1,8 +1,6 @@
 #include "printers/common/printer_run.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,12 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <vector>
 
 #include "platform/accounts.h"
 #include "platform/error.h"
 #include "platform/messages.h"
 #include "platform/new_file_mode.h"
+#include "platform/owned_fd.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -125,21 +123,6 @@ std::string OutputPath(const OutputName& name, std::string_view namingField) {
 
 namespace {
 
-// A descriptor that closes itself; none while it holds -1.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 constexpr const char* kCopiePdf = "COPIEPDF";
 
 // What to add to a refused document when its folder is shut to its own group, of which this
@@ -159,13 +142,13 @@ std::string ClosedFolderNote(int folderFd, const std::string& ansiFolder) {
 
 void MakeOutputFolder(OutputFolder folder) {
     if (folder != OutputFolder::kCopiePdf) return;
-    const Descriptor program(
+    const platform::OwnedFd program(
         ::open(platform::ProgramDir().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (program.get() < 0) return;
     if (::mkdirat(program.get(), kCopiePdf, 0777) != 0 && errno != EEXIST) return;
     // Made now or by an earlier run under a umask that shut the group out: in a program folder
     // shared by group it is the group's to write, where this process may make it so.
-    const Descriptor made(
+    const platform::OwnedFd made(
         ::openat(program.get(), kCopiePdf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (made.get() < 0) return;
     try {
@@ -206,7 +189,7 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
                     " (caratteri fuori dalla code page 1252)");
         return result;
     }
-    const Descriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const platform::OwnedFd folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) {
         // As the engine says it of a folder it cannot find.
         const int err = errno;

@@ -44,6 +44,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::AccessOf;
 
 std::string ReadBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -60,6 +61,15 @@ bool AddLine(const std::string& path, const std::string& line) {
         writer.Append(now.bytes + line);
         return true;
     });
+}
+
+// AddLine as a child process's exit status: 0 saved, 1 declined, else the error's number.
+int AddLineStatus(const std::string& path, const std::string& line) {
+    try {
+        return AddLine(path, line) ? 0 : 1;
+    } catch (const platform::RunError& e) {
+        return e.number();
+    }
 }
 
 // The names in a folder, sorted.
@@ -273,13 +283,8 @@ class SharedFolderTest : public FileReplacementTest {
         return As(
             who,
             [who, line](testsupport::PausedChild&) {
-                try {
-                    return AddLine("banca.dat", line.empty() ? std::string(who.name) + "\n" : line)
-                               ? 0
-                               : 1;
-                } catch (const platform::RunError& e) {
-                    return e.number();
-                }
+                return AddLineStatus("banca.dat",
+                                     line.empty() ? std::string(who.name) + "\n" : line);
             },
             mask, ns);
     }
@@ -350,11 +355,7 @@ class SharedFolderTest : public FileReplacementTest {
                     if (!std::exchange(paused, true)) self.Pause();
                 };
                 platform::SetFileReplacementHooks(hooks);
-                try {
-                    return AddLine("banca.dat", std::string(who.name) + "\n") ? 0 : 1;
-                } catch (const platform::RunError& e) {
-                    return e.number();
-                }
+                return AddLineStatus("banca.dat", std::string(who.name) + "\n");
             },
             022, ns);
     }
@@ -364,15 +365,6 @@ class SharedFolderTest : public FileReplacementTest {
         std::ofstream{lock_};
         ASSERT_EQ(::chown(lock_.c_str(), owner, group), 0);
         ASSERT_EQ(::chmod(lock_.c_str(), mode), 0);
-    }
-
-    // Who may open a file, as ls shows it: "600 4101:4101".
-    static std::string AccessOf(const std::string& path) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) return "missing";
-        std::ostringstream out;
-        out << std::oct << (st.st_mode & 07777) << std::dec << " " << st.st_uid << ":" << st.st_gid;
-        return out.str();
     }
 
     const std::string office_ = (dir_ / "office").string();
@@ -597,11 +589,7 @@ TEST_F(PidNamespaceTest, ALockThatAWriterMayNotOpenLeavesTheTablesOwnLock) {
                 platform::FileReplacementHooks hooks;
                 hooks.waiting = [&self](const std::string&) { self.Pause(); };
                 platform::SetFileReplacementHooks(hooks);
-                try {
-                    return AddLine("banca.dat", "B\n") ? 0 : 1;
-                } catch (const platform::RunError& e) {
-                    return e.number();
-                }
+                return AddLineStatus("banca.dat", "B\n");
             },
             022, ns);
         ASSERT_TRUE(b->WaitForPause()) << "B never waited for A";
@@ -711,11 +699,7 @@ TEST_F(PidNamespaceTest, ALiveWritersNewFileIsNeverTakenForALeftover) {
                         if (!std::exchange(paused, true)) self.Pause();
                     };
                     platform::SetFileReplacementHooks(hooks);
-                    try {
-                        return AddLine("banca.dat", "first\n") ? 0 : 1;
-                    } catch (const platform::RunError& e) {
-                        return e.number();
-                    }
+                    return AddLineStatus("banca.dat", "first\n");
                 },
                 022, firstNs);
             ASSERT_TRUE(first->WaitForPause()) << "the first writer never reached its rename";

@@ -4,9 +4,12 @@
 #include <grp.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -44,6 +47,15 @@ inline bool BecomeNobodyWhoCanStillReachTheTestFolder() {
 // relative to it. Call it in a child process only.
 inline bool BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {}) {
     return setgroups(groups.size(), groups.data()) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
+}
+
+// Who may open a file, as ls shows it: "600 4101:4101"; "missing" where nothing is there.
+inline std::string AccessOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "missing";
+    std::ostringstream out;
+    out << std::oct << (st.st_mode & 07777) << std::dec << " " << st.st_uid << ":" << st.st_gid;
+    return out.str();
 }
 
 }  // namespace testsupport

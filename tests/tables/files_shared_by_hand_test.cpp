@@ -18,6 +18,8 @@
 
 namespace {
 
+using testsupport::AccessOf;
+
 constexpr int kBankRecLen = 128;
 constexpr const char* kBanks = "D:\\DATI\\tabcom\\banca.dat";
 
@@ -94,15 +96,6 @@ class FilesSharedByHand : public TablesEnv {
             tables::SaveRecordIfUnchanged(kBanks, kBankRecLen, 1, loaded, text).outcome ==
             tables::RecordSaveOutcome::kSaved;
         return operatorSaved && bankSaved && Texts() == std::vector<std::string>{"Conferma "};
-    }
-
-    // Who may open a file, as ls shows it: "600 4101:4101".
-    static std::string AccessOf(const std::string& path) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) return "missing";
-        std::ostringstream out;
-        out << std::oct << (st.st_mode & 07777) << std::dec << " " << st.st_uid << ":" << st.st_gid;
-        return out.str();
     }
 
     std::vector<std::string> Locks() const {
