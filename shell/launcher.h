@@ -16,7 +16,8 @@ struct LaunchRequest {
 class Launcher {
   public:
     virtual ~Launcher() = default;
-    // Starts the program without waiting for it. Throws platform::RunError when it cannot start.
+    // Starts the program without waiting for it. Throws platform::RunError when it cannot start,
+    // platform::WorkingFolderError when its working folder cannot be entered.
     virtual void Start(const LaunchRequest& request) = 0;
 };
 

@@ -19,6 +19,7 @@
 #include "platform/error.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "records/field_checks.h"
 #include "shell/launch_table.h"
 #include "shell/session.h"
@@ -54,6 +55,18 @@ QPixmap Banner() {
     p.drawText(QRect(26, 56, pm.width(), 24), Qt::AlignLeft | Qt::AlignTop,
                "Paghe, contributi e adempimenti fiscali");
     return pm;
+}
+
+// Why a program's working folder could not be entered, naming the folder as the desktop's
+// boxes name paths.
+std::string WorkingFolderProblem(int number, const std::string& folder) {
+    const std::string named = "La cartella di lavoro " + platform::ShownPath(folder);
+    switch (number) {
+        case platform::kErrPathNotFound: return named + " non esiste";
+        case platform::kErrPermissionDenied:
+            return named + " non pu\xF2 essere aperta da questo utente del sistema";
+        default: return named + " non pu\xF2 essere aperta";
+    }
 }
 
 }  // namespace
@@ -317,19 +330,27 @@ void MainWindow::Choose(int launchCode) {
     LaunchProgram();
 }
 
-bool MainWindow::StartProgram(const std::string& shownName,
+bool MainWindow::StartProgram(const std::string& shownName, const std::string& workingFolder,
                               const std::function<LaunchRequest()>& request) {
     // Paths are mapped inside the trap: a path that leaves its drive is reported like a program
     // that does not start.
+    std::string failure;
     try {
         session_.launcher->Start(request());
         return true;
+    } catch (const platform::WorkingFolderError& e) {
+        failure = "Errore tipo " + records::MessageNumber(e.number()) +
+                  " nell'avvio del programma " + shownName;
+        // The program was not looked for: the box names the folder, not the program.
+        if (!workingFolder.empty())
+            failure += "\n" + WorkingFolderProblem(e.number(), workingFolder) +
+                       ": il programma non \xE8 stato avviato.";
     } catch (const platform::RunError& e) {
-        platform::MsgBox("Errore tipo " + records::MessageNumber(e.number()) +
-                             " nell'avvio del programma " + shownName,
-                         platform::kOkOnly | platform::kExclamation);
-        return false;
+        failure = "Errore tipo " + records::MessageNumber(e.number()) +
+                  " nell'avvio del programma " + shownName;
     }
+    platform::MsgBox(failure, platform::kOkOnly | platform::kExclamation);
+    return false;
 }
 
 void MainWindow::LaunchProgram() {
@@ -346,10 +367,10 @@ void MainWindow::LaunchProgram() {
     const std::string name = ProgramSetting(row->item);
     if (name.empty()) return NotSet(std::string("Programma \"") + row->caption + "\"");
     const std::string program = drive + row->programFolder + name;
-    StartProgram(program, [&] {
-        return LaunchRequest{{platform::MapWindowsPath(program)},
-                             platform::MapWindowsPath(drive + session_.folders.Current(drive)),
-                             false};
+    const std::string folder = drive + session_.folders.Current(drive);
+    StartProgram(program, folder, [&] {
+        return LaunchRequest{
+            {platform::MapWindowsPath(program)}, platform::MapWindowsPath(folder), false};
     });
 }
 
@@ -359,7 +380,7 @@ void MainWindow::StartMedicalProgram() {
     const std::string folder = "c:\\wqorm\\belvan";
     const std::string program = folder + "\\" + name;
     // The desktop closes only once the program runs: a failed start leaves it usable.
-    if (!StartProgram(program, [&] {
+    if (!StartProgram(program, folder, [&] {
             return LaunchRequest{{platform::MapWindowsPath(program)},
                                  platform::MapWindowsPath(folder), false};
         }))
@@ -376,10 +397,10 @@ void MainWindow::StartConversion() {
         NotSet("Programma \"Converte archivi da Dos\"");
     } else {
         const std::string program = drive + "\\wqorm\\" + name;
-        StartProgram(program, [&] {
+        const std::string folder = drive + session_.folders.Current(drive);
+        StartProgram(program, folder, [&] {
             return LaunchRequest{{platform::MapWindowsPath(program)},
-                                 platform::MapWindowsPath(drive + session_.folders.Current(drive)),
-                                 true};
+                                 platform::MapWindowsPath(folder), true};
         });
     }
     OpenForm("conversione");
@@ -388,14 +409,14 @@ void MainWindow::StartConversion() {
 void MainWindow::UpdateNetworkUsers() {
     const std::string name = ProgramSetting("attiva");
     if (name.empty()) return NotSet("Programma \"Attiva utenti rete (Client)\"");
-    if (StartProgram(name, [&] { return LaunchRequest{{name}, {}, true}; }))
+    if (StartProgram(name, {}, [&] { return LaunchRequest{{name}, {}, true}; }))
         platform::MsgBox("Aggiornamento utenti regolarmente effettuato");
 }
 
 void MainWindow::OpenWebSite() {
     const std::string address = WebAddress();
     if (address.empty()) return NotSet("Indirizzo del sito");
-    StartProgram("xdg-open", [&] { return LaunchRequest{{"xdg-open", address}, {}, false}; });
+    StartProgram("xdg-open", {}, [&] { return LaunchRequest{{"xdg-open", address}, {}, false}; });
 }
 
 void MainWindow::Backup() {
@@ -413,10 +434,10 @@ void MainWindow::Backup() {
 
     const std::string command = BackupCommand();
     if (command.empty()) return NotSet("Comando di copia");
-    StartProgram(command, [&] {
+    const std::string folder = drive + session_.folders.Current(drive);
+    StartProgram(command, folder, [&] {
         return LaunchRequest{{command, platform::MapWindowsPath(batch)},
-                             platform::MapWindowsPath(drive + session_.folders.Current(drive)),
-                             false};
+                             platform::MapWindowsPath(folder), false};
     });
 }
 

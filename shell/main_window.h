@@ -65,8 +65,10 @@ class MainWindow : public QMainWindow {
     bool HasDataPath();
     void OpenTableForm(const char* formName);
     void ShowOperator();
-    // Starts a program; on failure shows a message naming it and answers false.
-    bool StartProgram(const std::string& shownName,
+    // Starts a program from its working folder (a Windows path; empty for none); on failure
+    // shows a message naming it, and the folder when that could not be entered, and answers
+    // false.
+    bool StartProgram(const std::string& shownName, const std::string& workingFolder,
                       const std::function<LaunchRequest()>& request);
     void StartMedicalProgram();
     void StartConversion();

@@ -192,6 +192,24 @@ int main(int argc, char** argv) {
     ok &= SaveBox({"Errore tipo  53 nell'avvio del programma C:\\wqorm\\paghe.exe", "",
                    platform::kOkOnly | platform::kExclamation},
                   folder, "errore");
+    // Program paths too long for a line, of 110 and 200 characters, wrap within the screen; a
+    // missing working folder is named in place of the program.
+    ok &= SaveBox({"Errore tipo  53 nell'avvio del programma C:\\wqorm\\archivi\\"
+                   "duemilaventisei-contributi\\gestione-separata-collaboratori\\"
+                   "dipendenti-stagionali\\f24-saldo.sh",
+                   "", platform::kOkOnly | platform::kExclamation},
+                  folder, "percorso-110", true);
+    ok &= SaveBox({"Errore tipo  53 nell'avvio del programma D:\\studio-associato\\clienti\\"
+                   "ristorazione-e-turismo\\albergo-bellavista-srl\\paghe-anno-duemilaventisei\\"
+                   "contributi-previdenziali-inps\\modelli-f24-saldo-e-acconto\\"
+                   "programma-di-esportazione-dati-mensili.sh",
+                   "", platform::kOkOnly | platform::kExclamation},
+                  folder, "percorso-200", true);
+    ok &= SaveBox({"Errore tipo  76 nell'avvio del programma C:\\wqorm\\f24.sh\n"
+                   "La cartella di lavoro c:\\qorm non esiste: il programma non \xE8 stato "
+                   "avviato.",
+                   "", platform::kOkOnly | platform::kExclamation},
+                  folder, "cartella-mancante");
     // A form's refusal of what was typed: an allowance amount that is not a number, and a level
     // the user file cannot hold.
     auto* allowance = new tables::RecordBrowser(session, tables::AllowanceTablesSpec());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -118,34 +119,91 @@ bool PathStartsAt(const QString& text, qsizetype i) {
            text[i + 2] == QLatin1Char('\\');
 }
 
-// The text with every path kept whole on its line: Qt may part a line inside a path wherever
-// the line-breaking rules allow it (after the drive's colon, before a "%"), which leaves "c:" at
-// the end of one line and the rest of the path on the next. A word joiner (invisible, of no
-// width) goes into each such place. A path ends at the first blank.
-QString PathsKeptWhole(const QString& text) {
-    constexpr char16_t kWordJoiner = 0x2060;
+// Marks of no width that steer where Qt parts a line: a word joiner forbids a break, a zero-width
+// space allows one.
+constexpr char16_t kWordJoiner = 0x2060;
+constexpr char16_t kZeroWidthSpace = 0x200B;
+
+// The text with the line breaks inside each path steered (a path ends at the first blank). Qt
+// parts a line wherever the line-breaking rules allow, and inside a path they allow it after the
+// drive's colon and before a "%" or a bracket, but never at a backslash, so a long path could
+// neither stay whole nor part where it reads well.
+// - A path that fits a line is kept whole: "c:" never ends one line with the rest on the next.
+// - A longer path parts only after its backslashes, so each of its lines but the last ends in "\"
+//   and reads as a path that goes on; never right after its drive ("c:\" alone reads as that
+//   drive's root).
+// - A name between two backslashes that is itself longer than a line parts where the line is
+//   full.
+// A path never holds a line that cannot break and is wider than the box's text, which Qt would
+// meet by making the box as wide as the screen or wider.
+QString SteeredPaths(const QString& text, const QFontMetricsF& metrics, qreal lineWidth) {
     QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
-    QString kept;
-    kept.reserve(text.size());
-    qsizetype pathEnd = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (i < pathEnd) {
-            lines.setPosition(i);
-            if (lines.isAtBoundary()) kept += QChar(kWordJoiner);
-        } else if (PathStartsAt(text, i)) {
-            pathEnd = i;
-            while (pathEnd < text.size() && !text[pathEnd].isSpace()) ++pathEnd;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    const auto isAt = [](QTextBoundaryFinder& finder, qsizetype at) {
+        finder.setPosition(at);
+        return finder.isAtBoundary();
+    };
+    const auto fits = [&](qsizetype from, qsizetype to) {
+        return metrics.horizontalAdvance(text.mid(from, to - from)) <= lineWidth;
+    };
+    QString steered;
+    steered.reserve(text.size() + text.size() / 4);
+    // A mark to put before text[at], decided when a path starts.
+    std::vector<char16_t> marks(static_cast<std::size_t>(text.size()), 0);
+    for (qsizetype start = 0; start < text.size(); ++start) {
+        if (!PathStartsAt(text, start)) continue;
+        qsizetype end = start;
+        while (end < text.size() && !text[end].isSpace()) ++end;
+        const auto mark = [&](qsizetype at, bool breakHere) {
+            const bool natural = isAt(lines, at);
+            if (breakHere && !natural) marks[static_cast<std::size_t>(at)] = kZeroWidthSpace;
+            if (!breakHere && natural) marks[static_cast<std::size_t>(at)] = kWordJoiner;
+        };
+        if (fits(start, end)) {
+            for (qsizetype at = start + 1; at < end; ++at) mark(at, false);
+        } else {
+            // Pieces that end after a backslash; the first holds the drive, its backslash and
+            // the name after it.
+            const qsizetype driveEnd = start + 3;
+            qsizetype piece = start;
+            for (qsizetype at = start + 1; at <= end; ++at) {
+                const bool pieceEnds =
+                    at == end || (at > driveEnd && text[at - 1] == QLatin1Char('\\') &&
+                                  text[at] != QLatin1Char('\\'));
+                if (!pieceEnds) continue;
+                const bool wide = !fits(piece, at);
+                for (qsizetype in = piece + 1; in < at; ++in)
+                    mark(in, wide && in > driveEnd && isAt(characters, in));
+                if (at < end) mark(at, true);
+                piece = at;
+            }
         }
-        kept += text[i];
+        start = end;
     }
-    return kept;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const char16_t m = marks[static_cast<std::size_t>(i)]) steered += QChar(m);
+        steered += text[i];
+    }
+    return steered;
+}
+
+// The width of the box's text lines when the box is as wide as Qt makes a box whose text wraps
+// (Qt's own limit: half the screen, at most 500 pixels): its layout placed at that width once,
+// before the text is set. The box lays itself out again when it is shown.
+int LineWidth(QMessageBox& mb, QLabel& label, const QRect& screen) {
+    QLayout* layout = mb.layout();
+    if (!layout) return TextWidth(screen);
+    layout->activate();
+    layout->setGeometry(QRect(0, 0, TextWidth(screen), layout->minimumSize().height()));
+    return label.contentsRect().width();
 }
 
 // A box taller than its screen would hide its last lines and its buttons. A box taller than
 // three quarters of the screen (room for the window manager's title bar and panels) shows its
 // first paragraph, and the rest under it in a scrolling detail as high as that room leaves, so
-// that the box and its buttons fit and every line can still be read.
-void FitScreen(QMessageBox& mb, const QString& text, const QRect& screen) {
+// that the box and its buttons fit and every line can still be read. The text's lines are
+// lineWidth wide.
+void FitScreen(QMessageBox& mb, const QString& text, const QRect& screen, int lineWidth) {
     const int tallest = screen.height() * 3 / 4;
     auto* grid = qobject_cast<QGridLayout*>(mb.layout());
     auto* label = mb.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
@@ -154,8 +212,7 @@ void FitScreen(QMessageBox& mb, const QString& text, const QRect& screen) {
     if (!grid || !label || !buttons || end < 0) return;
     const QFontMetrics metrics(label->font());
     const auto heightOf = [&](const QString& t) {
-        return metrics.boundingRect(QRect(0, 0, TextWidth(screen), 1 << 20), Qt::TextWordWrap, t)
-            .height();
+        return metrics.boundingRect(QRect(0, 0, lineWidth, 1 << 20), Qt::TextWordWrap, t).height();
     };
     // Beside the text: the title bar and frame, the margins, the gaps and the buttons.
     const QMargins margins = grid->contentsMargins();
@@ -264,7 +321,6 @@ int QtMessages::Show(const platform::MessageBox& box) {
     const QPointer<QMessageBox> guarded = new QMessageBox(owner);
     QMessageBox& mb = *guarded;
     mb.setTextFormat(Qt::PlainText);
-    mb.setText(PathsKeptWhole(FromAnsi(box.text)));
     mb.setWindowTitle(box.title.empty() ? QCoreApplication::applicationName()
                                         : FromAnsi(box.title));
     mb.setIcon(IconOf(box.style));
@@ -278,8 +334,18 @@ int QtMessages::Show(const platform::MessageBox& box) {
                     : (box.style & platform::kDefaultButton2) ? 1
                                                               : 0;
     mb.setDefaultButton(made[static_cast<std::size_t>(def) < made.size() ? def : 0]);
+    // The paths are steered for the lines that the box's margins and icon leave its text.
     const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen) FitScreen(mb, mb.text(), screen->availableGeometry());
+    auto* label = mb.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QString text = FromAnsi(box.text);
+    if (screen && label) {
+        const QRect area = screen->availableGeometry();
+        const int lineWidth = LineWidth(mb, *label, area);
+        mb.setText(SteeredPaths(text, QFontMetricsF(label->font()), lineWidth));
+        FitScreen(mb, mb.text(), area, lineWidth);
+    } else {
+        mb.setText(text);
+    }
     // A short text would make the box narrower than its title; the box sizes itself from its
     // layout, so a spacer across its grid holds it open.
     if (auto* grid = qobject_cast<QGridLayout*>(mb.layout())) {

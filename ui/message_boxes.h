@@ -12,10 +12,11 @@
 
 namespace ui {
 
-// Shows a QMessageBox with the style's buttons, icon and default button, its text as plain text
-// with each path ("c:\wqorm\user.dat") kept whole on one line, and answers the old code of the
-// button pressed. The window that was active gets the keyboard
-// back when the box closes.
+// Shows a QMessageBox with the style's buttons, icon and default button, its text as plain text,
+// and answers the old code of the button pressed. A path ("c:\wqorm\user.dat") that fits a line
+// of the box stays whole on one line; a longer one wraps after its backslashes, so the box fits
+// its screen and shows the path whole. The window that was active gets the keyboard back when
+// the box closes.
 class QtMessages : public platform::MessageBackend {
   public:
     int Show(const platform::MessageBox& box) override;

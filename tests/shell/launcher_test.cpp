@@ -1,6 +1,10 @@
 #include <QAction>
+#include <filesystem>
+#include <fstream>
 
 #include "shell_env.h"
+#include "records/record_files.h"
+#include "tests/support/detached_children.h"
 #include "ui/message_boxes.h"
 
 namespace {
@@ -116,6 +120,84 @@ TEST_F(LauncherTest, AProgramThatDoesNotStartIsNamedAndTheDesktopStays) {
     WriteSettings("");
     window_->Item("pm")->trigger();
     EXPECT_THAT(Texts(), ElementsAre("Programma \"Paghe Marittimi\" non impostato"));
+}
+
+// Started as the desktop starts them, by the process launcher: a working folder that is missing
+// is named in the box, and the program is not blamed for it. With both missing the folder is
+// named: it is entered first, and the program is not looked for.
+TEST_F(LauncherTest, AMissingWorkingFolderIsNamedNotTheProgram) {
+    WriteSettings("program_f24 = f24.sh\nprogram_expt = esporta.sh\nprogram_usl = belvan.sh\n");
+    session_->launcher = std::make_unique<shell::ProcessLauncher>();
+    launcher_ = nullptr;
+    platform::SetMessageBackend(std::make_shared<ui::ExplainedFailures>(messages_));
+    const auto program = [this](const std::string& rel) {
+        MakeDir(rel.substr(0, rel.rfind('/')));
+        std::ofstream(Local(rel)) << "#!/bin/sh\nexit 0\n";
+        std::filesystem::permissions(Local(rel), std::filesystem::perms::owner_all);
+    };
+    const std::string notStarted = ": il programma non \xE8 stato avviato.";
+    const struct {
+        const char* what;
+        const char* item;
+        std::vector<std::string> programs, folders;  // below the drives root
+        std::string box;                             // empty: started
+    } cases[] = {
+        {"the program without its folder", "f24", {"d/wqorm/f24.sh"}, {},
+         "Errore tipo  76 nell'avvio del programma D:\\wqorm\\f24.sh\n"
+         "La cartella di lavoro d:\\qorm non esiste" + notStarted},
+        {"the folder without the program", "f24", {}, {"d/qorm"},
+         "Errore tipo  53 nell'avvio del programma D:\\wqorm\\f24.sh\n"
+         "Il programma non esiste: controllare il suo percorso."},
+        {"neither", "f24", {}, {},
+         "Errore tipo  76 nell'avvio del programma D:\\wqorm\\f24.sh\n"
+         "La cartella di lavoro d:\\qorm non esiste" + notStarted},
+        {"both", "f24", {"d/wqorm/f24.sh"}, {"d/qorm"}, ""},
+        {"an export without tabcom", "expt", {}, {"d/qorm"},
+         "Errore tipo  76 nell'avvio del programma D:\\qorm\\tabcom\\esporta.sh\n"
+         "La cartella di lavoro d:\\qorm\\tabcom non esiste" + notStarted},
+        {"the medical program without its folder", "usl", {}, {"c/wqorm"},
+         "Errore tipo  76 nell'avvio del programma c:\\wqorm\\belvan\\belvan.sh\n"
+         "La cartella di lavoro c:\\wqorm\\belvan non esiste" + notStarted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Local("d"));
+        std::filesystem::remove_all(Local("c/wqorm/belvan"));
+        for (const std::string& rel : c.programs) program(rel);
+        for (const std::string& rel : c.folders) MakeDir(rel);
+        messages_->shown.clear();
+        testsupport::DetachedChildren started;
+        window_->Item(c.item)->trigger();
+        started.Wait();
+        if (c.box.empty()) {
+            EXPECT_TRUE(messages_->shown.empty());
+        } else {
+            EXPECT_THAT(Texts(), ElementsAre(c.box));
+        }
+        EXPECT_FALSE(window_->IsUnloaded());
+    }
+    platform::SetMessageBackend(messages_);
+}
+
+// A folder the operator's system user may not enter, or that fails otherwise, is named as well.
+TEST_F(LauncherTest, AWorkingFolderThatCannotBeEnteredIsNamed) {
+    WriteSettings("program_pt = paghe.exe\n");
+    const struct {
+        int number;
+        std::string problem;
+    } cases[] = {
+        {platform::kErrPermissionDenied, "non pu\xF2 essere aperta da questo utente del sistema"},
+        {platform::kErrDeviceIO, "non pu\xF2 essere aperta"},
+    };
+    for (const auto& c : cases) {
+        messages_->shown.clear();
+        launcher_->folderFailure = c.number;
+        window_->Item("pt")->trigger();
+        EXPECT_THAT(Texts(), ElementsAre("Errore tipo " + records::MessageNumber(c.number) +
+                                         " nell'avvio del programma D:\\wqorm\\paghe.exe\n"
+                                         "La cartella di lavoro d:\\qorm " + c.problem +
+                                         ": il programma non \xE8 stato avviato."));
+    }
 }
 
 TEST_F(LauncherTest, ChangeOperatorShowsTheChosenName) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the desktop under Xvfb, as a user sees it after the first start:
 #   bash tests/shell/screenshot.sh [out.png]   (default out/screenshots/quivane-main.png)
+# QORM_SCREEN sets the screen's size (default 1024x720), e.g. QORM_SCREEN=800x600.
 # Needs xvfb-run, twm (for the windows' captions), xdotool and ImageMagick's import. Runs the
 # built build/bin/Quivane (or $QUIVANE) on an empty office in a temporary drives root, answers the
 # first start's confirmation with Enter, and opens the "Quivane" menu for a second picture. Then
@@ -25,7 +26,7 @@ printf 'RandomPlacement\nUsePPosition "on"\nNoGrabServer\nTitleFont "fixed"\nMen
 export QORM_DRIVES="$work/drives" QORM_SETTINGS="$work/settings.conf" BIN="$bin" OUT="$out" \
   WORK="$work" TOOLS="$tools" QT_QPA_PLATFORM=xcb
 
-xvfb-run -a -s "-screen 0 1024x720x24" bash -c '
+xvfb-run -a -s "-screen 0 ${QORM_SCREEN:-1024x720}x24" bash -c '
   set -euo pipefail
   twm -f "$WORK/twmrc" >/dev/null 2>&1 &
   "$BIN" >"$WORK/quivane.log" 2>&1 &

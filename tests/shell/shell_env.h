@@ -23,6 +23,7 @@
 
 #include "platform/error.h"
 #include "platform/messages.h"
+#include "platform/process.h"
 #include "platform/settings.h"
 #include "records/password_hash.h"
 #include "shell/main_window.h"
@@ -53,11 +54,15 @@ class HeldLock {
 class RecordingLauncher : public shell::Launcher {
   public:
     void Start(const shell::LaunchRequest& request) override {
+        if (folderFailure)
+            throw platform::WorkingFolderError(folderFailure,
+                                               platform::ErrorDescription(folderFailure));
         if (fail) throw platform::RunError(platform::kErrFileNotFound, "File not found");
         started.push_back(request);
     }
     std::vector<shell::LaunchRequest> started;
     bool fail = false;
+    int folderFailure = 0;  // the number of a working folder that cannot be entered
 };
 
 // Scripted boxes that also let the test act once while a box is up (another desktop's step);

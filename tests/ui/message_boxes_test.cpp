@@ -14,18 +14,21 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/support/run_command.h"
 #include "ui/ansi_text.h"
 
 namespace {
 
-// A box's text as the operator reads it: without the word joiners (invisible) that keep each
-// path whole on a line.
+// A box's text as the operator reads it: without the marks (invisible, of no width) that steer
+// where its paths part, a word joiner or a zero-width space.
 std::string Read(QString shown) {
-    return ui::ToAnsi(shown.remove(QChar(0x2060)));
+    return ui::ToAnsi(shown.remove(QChar(0x2060)).remove(QChar(0x200B)));
 }
 
 // Runs a box through the Qt backend; `act` looks at the open box and closes it.
@@ -191,9 +194,10 @@ TEST(QtMessages, ABoxTallerThanTheScreenShowsItsFirstParagraphAndScrollsTheRest)
 
 // Qt parts a long line wherever the line-breaking rules allow, and they allow it between a
 // drive's colon and the backslash after it: "c:" would end one line and "\wqorm\user.dat" start
-// the next. Laid out at every width up to the widest a box gives its text, each path of these
-// boxes stays on one line, and the text reads as it was given.
-TEST(QtMessages, EveryPathStaysWholeOnItsLineAtEveryWidth) {
+// the next. A path that fits a line of its box is joined whole: laid out at every width up to the
+// widest a box gives its text, each path of these boxes stays on one line, and the text reads as
+// it was given.
+TEST(QtMessages, APathThatFitsALineStaysWholeOnItAtEveryWidth) {
     const struct {
         std::string text;
         std::vector<std::string> paths;
@@ -245,6 +249,157 @@ TEST(QtMessages, EveryPathStaysWholeOnItsLineAtEveryWidth) {
             }
             mb->button(QMessageBox::Ok)->click();
         });
+    }
+}
+
+// A plain-text label's text as Qt lays it out at the label's width, each paragraph on its own
+// and wrapped at word boundaries, a word wider than the line running past it.
+struct LaidOut {
+    std::vector<std::size_t> breaks;  // where a line starts inside a paragraph, in the text read
+    qreal widest = 0;                 // the widest line
+    qreal height = 0;                 // all lines
+};
+
+LaidOut LayOut(const QLabel& label) {
+    LaidOut laid;
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WordWrap);
+    std::size_t paragraphAt = 0;
+    for (const QString& paragraph : label.text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, label.font());
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label.contentsRect().width());
+            if (line.textStart() > 0)
+                laid.breaks.push_back(paragraphAt + Read(paragraph.left(line.textStart())).size());
+            laid.widest = std::max(laid.widest, line.naturalTextWidth());
+            laid.height += line.height();
+        }
+        layout.endLayout();
+        paragraphAt += Read(paragraph).size() + 1;
+    }
+    return laid;
+}
+
+// A path this long wraps, and the box, which Qt makes as wide as its longest line that cannot
+// break (up to the whole screen and past its edge), stays within the screen. Run on each screen
+// of an office by the test below; on its own, on the tests' screen.
+TEST(QtMessagesOnTheScreen, EveryPathShowsWholeInABoxThatFitsTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (const char* size = std::getenv("QORM_TEST_SCREEN")) {
+        ASSERT_EQ(std::to_string(screen.width()) + "x" + std::to_string(screen.height()), size);
+    }
+    const int style = platform::kOkOnly | platform::kExclamation;
+    // The width of the text's lines in a box whose text wraps.
+    std::string sentence;
+    for (int i = 0; i < 30; ++i) sentence += "Il programma non esiste. ";
+    qreal lineWidth = 0;
+    QFont font;
+    ShowWith({sentence, "", style}, [&](QMessageBox* mb) {
+        const auto* label = mb->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label) {
+            lineWidth = label->contentsRect().width();
+            font = label->font();
+        }
+        mb->button(QMessageBox::Ok)->click();
+    });
+    ASSERT_GT(lineWidth, 0);
+    const QFontMetricsF metrics(font);
+    const auto advance = [&](const std::string& s) {
+        return metrics.horizontalAdvance(ui::FromAnsi(s));
+    };
+    // A short path after words that fill its line up to where only "c:" would still fit.
+    const std::string user = "c:\\wqorm\\user.dat";
+    std::string filled = "Il file";
+    while (advance(filled + " a c:") <= lineWidth) filled += " a";
+    ASSERT_GT(advance(filled + " " + user), lineWidth);
+
+    const std::string program = "Errore tipo  53 nell'avvio del programma ";
+    const std::string missing = "\nIl programma non esiste: controllare il suo percorso.";
+    const std::string p110 =
+        "C:\\wqorm\\archivi\\duemilaventisei-contributi\\gestione-separata-collaboratori\\"
+        "dipendenti-stagionali\\f24-saldo.sh";
+    const std::string p200 =
+        "D:\\studio-associato\\clienti\\ristorazione-e-turismo\\albergo-bellavista-srl\\"
+        "paghe-anno-duemilaventisei\\contributi-previdenziali-inps\\modelli-f24-saldo-e-acconto\\"
+        "programma-di-esportazione-dati-mensili.sh";
+    const std::string longName =
+        "C:\\wqorm\\archiviodeicontributiprevidenzialidelladittaalbergobellavistasrlperlanno"
+        "duemilaventisei.dat";
+    ASSERT_EQ(p110.size(), 110u);
+    ASSERT_EQ(p200.size(), 200u);
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> paths;  // each as far as its first blank
+    } cases[] = {
+        {"110 characters", program + p110 + missing, {p110}},
+        {"200 characters", program + p200 + missing, {p200}},
+        {"a path with blanks",
+         program +
+             "C:\\Programmi\\Studio Paghe e Contributi\\Gestione F24 duemilaventisei\\"
+             "Esportazione dei modelli\\f24.sh" +
+             missing,
+         {"C:\\Programmi\\Studio"}},
+        {"a name longer than a line", "Errore tipo  53 nell'apertura del file " + longName,
+         {longName}},
+        {"a short path where only its drive fits the line",
+         filled + " " + user + " non \xE8 stato letto.", {user}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWith({c.text, "", style}, [&](QMessageBox* mb) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(mb));
+            EXPECT_TRUE(screen.contains(mb->frameGeometry())) << mb->frameGeometry().width();
+            const auto* label = mb->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            if (!label) {
+                ADD_FAILURE() << "no label";
+                return mb->button(QMessageBox::Ok)->click();
+            }
+            EXPECT_EQ(Read(label->text()), c.text);
+            EXPECT_EQ(label->contentsRect().width(), lineWidth);
+            // Every line is within the label, across and down.
+            const LaidOut laid = LayOut(*label);
+            EXPECT_LE(laid.widest, label->contentsRect().width());
+            EXPECT_LE(laid.height, label->contentsRect().height());
+            for (const std::string& path : c.paths) {
+                const std::size_t at = c.text.find(path);
+                const bool fits = advance(path) <= lineWidth;
+                // The drive, its backslash and the first folder stay together.
+                const std::size_t firstFolder = path.find('\\', 3) + 1;
+                for (const std::size_t b : laid.breaks) {
+                    if (b <= at || b >= at + path.size()) continue;
+                    const std::size_t in = b - at;
+                    EXPECT_FALSE(fits) << path << " parted at " << in << " though it fits a line";
+                    EXPECT_GE(in, firstFolder) << path << " parted at " << in;
+                    // A line inside a path ends after a backslash, unless a name is wider than
+                    // the line.
+                    if (path[in - 1] == '\\') continue;
+                    const std::size_t from = path.rfind('\\', in - 1) + 1;
+                    const std::string name = path.substr(from, path.find('\\', in) - from);
+                    EXPECT_GT(advance(name), lineWidth) << path << " parted at " << in;
+                }
+            }
+            mb->button(QMessageBox::Ok)->click();
+        });
+    }
+}
+
+// Qt sizes a box by its screen: the test above runs again in a test process of its own on each
+// screen of an office, from the smallest to 4K.
+TEST(QtMessages, EveryPathShowsWholeOnEveryScreen) {
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    ASSERT_FALSE(error) << error.message();
+    for (const std::string size : {"800x600", "1024x768", "1920x1080", "3840x2160"}) {
+        SCOPED_TRACE(size);
+        const testsupport::CommandResult run = testsupport::RunCommand(
+            "QORM_TEST_SCREEN=" + size + " QT_QPA_PLATFORM=offscreen '" + self +
+            "' --gtest_filter=QtMessagesOnTheScreen.EveryPathShowsWholeInABoxThatFitsTheScreen "
+            "2>&1");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
     }
 }
 
