@@ -15,6 +15,7 @@
 #include "platform/confined_file.h"
 #include "platform/leftovers.h"
 #include "platform/new_file_mode.h"
+#include "platform/owned_fd.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -146,22 +147,6 @@ bool MayWrite(int dirFd, const std::string& name, const struct stat& st) {
     return errno != EACCES && errno != EPERM && errno != EROFS;
 }
 
-// The permission bits a lock file takes from the file it guards: the file's own, and reading
-// wherever it gives writing, so that whoever may write the file may open its lock file for
-// reading (all that flock needs).
-mode_t LockModeOf(mode_t fileMode) {
-    const mode_t bits = fileMode & 0666;
-    return bits | ((bits & 0222) << 1);
-}
-
-// Gives a lock file the access of the file it guards, as a new file takes it from the file it
-// replaces (GiveReplacedFileAccess), with the lock's permission bits.
-void GiveLockAccessOf(int lockFd, const struct stat& file) {
-    struct stat of = file;
-    of.st_mode = (file.st_mode & ~mode_t{0777}) | LockModeOf(file.st_mode);
-    GiveReplacedFileAccess(lockFd, of, 0666);
-}
-
 // Opens a file of a folder for locking it: for writing, else for reading, else for writing only
 // (flock takes any of them); -1 with errno EACCES when none.
 int OpenForLocking(int dirFd, const char* name, int flags) {
@@ -277,8 +262,7 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
         Lock();
         // A lock file that an earlier save left without the target's access gets it from the
         // first writer that may give it, whether or not that writer then replaces the target.
-        if (::fstatat(dirFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            KeepLockOpenToWritersOf(st);
+        if (IsAt(targetFd_, dirFd_, name_)) KeepLockOpenToWritersOf(targetFd_);
         // Under the lock no other writer of the target is at work, and every writer holds its
         // own temporary file: one that nobody holds was left by a writer that has ended (killed
         // before its rename), whatever process id its name carries.
@@ -411,11 +395,10 @@ int FileReplacement::OpenLock() const {
             // group and owner as far as this process may give them, and its mode with reading
             // wherever it gives writing; before there is a target, the mode of a new file of the
             // folder. One that could not take them still serves this writer.
-            struct stat target {};
             try {
-                if (::fstatat(dirFd_, name_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(target.st_mode))
-                    GiveLockAccessOf(fd, target);
+                const OwnedFd target(OpenTargetForLocking(dirFd_, name_));
+                if (target.get() >= 0)
+                    GiveLockAccessOf(fd, target.get());
                 else
                     GiveNewFileMode(fd, dirFd_);
             } catch (const RunError&) {
@@ -427,16 +410,18 @@ int FileReplacement::OpenLock() const {
     }
 }
 
-void FileReplacement::KeepLockOpenToWritersOf(const struct stat& file) const {
+void FileReplacement::KeepLockOpenToWritersOf(int fileFd) const {
     // Only the lock file's owner, or root, may change its access; a lock that has the file's
     // already is left alone.
     struct stat lock {};
-    if (lockFd_ < 0 || ::fstat(lockFd_, &lock) != 0 || !S_ISREG(file.st_mode)) return;
-    if ((lock.st_mode & 0777) == LockModeOf(file.st_mode) && lock.st_gid == file.st_gid) return;
+    struct stat file {};
+    if (lockFd_ < 0 || ::fstat(lockFd_, &lock) != 0 || ::fstat(fileFd, &file) != 0 ||
+        !S_ISREG(file.st_mode))
+        return;
     const uid_t self = ::geteuid();
     if (self != 0 && self != lock.st_uid) return;
     try {
-        GiveLockAccessOf(lockFd_, file);
+        if (!HasLockAccessOf(lockFd_, fileFd)) GiveLockAccessOf(lockFd_, fileFd);
     } catch (const RunError&) {
     }
 }
@@ -542,7 +527,10 @@ void FileReplacement::MatchTarget() {
 
 void FileReplacement::MatchTarget(const struct stat& old) {
     if (!MayWrite(dirFd_, name_, old)) Raise(kErrPermissionDenied);
-    GiveReplacedFileAccess(fd_, old, mode_);
+    // The access, ACL included, is read from the file itself, which a process that may write it
+    // may open. One gone meanwhile leaves the new file its owner's alone.
+    const OwnedFd replaced(OpenTargetForLocking(dirFd_, name_));
+    if (replaced.get() >= 0) GiveReplacedFileAccess(fd_, replaced.get(), mode_);
 }
 
 void FileReplacement::Append(std::string_view bytes) {
@@ -748,8 +736,7 @@ bool FileReplacement::Replace() {
     tempName_.clear();
     // The lock file keeps the access of the file it guards, whatever the file had when the lock
     // was made (none: a new file) and whoever changed it since.
-    struct stat now {};
-    if (::fstat(fd_, &now) == 0) KeepLockOpenToWritersOf(now);
+    KeepLockOpenToWritersOf(fd_);
     // The new file, held since its creation, is the target now: that hold becomes this writer's
     // lock of the target, with no moment in between when another writer could take it.
     if (targetFd_ >= 0) ::close(targetFd_);

@@ -49,12 +49,12 @@
 //                                               every kLockGrace, until it gives up ("Permission
 //                                               denied")
 //  L5   no lock file                            made, exclusively: the target's owner and group
-//                                               where this process may give them
-//                                               (GiveReplacedFileAccess), its permission bits with
-//                                               reading added wherever they give writing; without
-//                                               a target, the mode of a new file (F3)
+//                                               where this process may give them, its permission
+//                                               bits and access ACL with reading added wherever
+//                                               they give writing (GiveLockAccessOf); without a
+//                                               target, the mode of a new file (F3)
 //  L6   lock file without the target's group    given them by a writer that may (the lock file's
-//       and bits (as L5 gives them)             owner, or root) when it takes the lock and after
+//       and access (as L5 gives them)           owner, or root) when it takes the lock and after
 //                                               each rename; no other writer changes it. A lock
 //                                               file is never removed or made anew
 //  L7   lock file or target at the name no      the lock taken again, before the rename too; a
@@ -62,12 +62,13 @@
 //  F1   target this process may not write (no   "Permission denied", before anything is opened or
 //       write access, or no write bit at all)   made beside it
 //  F2   target replaced                         the new file gets its permission bits within the
-//                                               mode given, its owner and group where this process
-//                                               may set them (a group it may not set: no more than
-//                                               others have); open to its owner alone until then,
-//                                               and made anew when Rewrite finds a file of other
-//                                               access, so nobody opens it who may not open the
-//                                               file it replaces
+//                                               mode given and its access ACL, its owner and group
+//                                               where this process may set them (a group it may
+//                                               not set: no more than others have); open to its
+//                                               owner alone until then, and made anew when
+//                                               Rewrite finds a file of other permission bits,
+//                                               owner or group, so nobody opens it who may not
+//                                               open the file it replaces
 //  F3   new target                              the mode given less the umask; in a folder shared
 //                                               by group, the group's read and write
 //                                               (GiveNewFileMode)
@@ -211,9 +212,9 @@ class FileReplacement {
     int OpenLock() const;
     // "Permission denied", with a message that names the lock file this process may not open.
     [[noreturn]] void RaiseUnopenableLock() const;
-    // Gives the lock file, when this process may (its owner, or root), the group and permission
-    // bits of the file it guards (reading added wherever that gives writing), unless it has them.
-    void KeepLockOpenToWritersOf(const struct stat& file) const;
+    // Gives the lock file, when this process may (its owner, or root), the group and access of
+    // the file open at fileFd that it guards (GiveLockAccessOf), unless it has them.
+    void KeepLockOpenToWritersOf(int fileFd) const;
     // Whether what this writer holds still keeps every other writer out: the lock file held is
     // the one at its name, and the target held the file at the target's name (with no regular
     // file there, the lock file alone).

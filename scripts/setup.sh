@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libsodium-dev qpdf libqpdf-dev poppler-utils mupdf-tools ghostscript libxml2-utils xxd python3
   fonts-liberation fonts-urw-base35 clang openssl libssl-dev locales libhpdf-dev
-  fonts-dejavu-core python3-fonttools
+  fonts-dejavu-core python3-fonttools libacl1-dev acl
   libcairo2-dev libdeflate-dev libgif-dev python3-pil imagemagick
   time qt6-base-dev xvfb xauth twm xdotool zint libzint-dev zbar-tools
   libwmf-bin librsvg2-bin netpbm ccache nodejs

@@ -13,8 +13,9 @@
 
 #include "platform/error.h"
 #include "platform/leftovers.h"
-#include "platform/paths.h"
 #include "platform/new_file_mode.h"
+#include "platform/owned_fd.h"
+#include "platform/paths.h"
 
 namespace dw {
 namespace {
@@ -104,8 +105,11 @@ OutputFile::~OutputFile() { Discard(); }
 void OutputFile::Create(const std::string& path, bool keepExisting) {
     Discard();
     if (path.empty()) Raise(platform::kErrBadFileName);
+    // What stands at the name, held without opening it (a FIFO or a device is not opened here),
+    // so that a document printed over another takes its access from the file looked at.
+    const platform::OwnedFd old(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    const bool exists = old.get() >= 0 && ::fstat(old.get(), &st) == 0;
     if (exists) {
         if (keepExisting) Raise(platform::kErrFileExists);
         if (S_ISDIR(st.st_mode)) Raise(platform::kErrPathFileAccess);
@@ -124,8 +128,8 @@ void OutputFile::Create(const std::string& path, bool keepExisting) {
     } else if (errno == ENOTDIR) {
         throw CreateError(errno);
     }
-    // A document printed over another keeps the replaced one's access: its mode, its group and,
-    // where this process may, its owner.
+    // A document printed over another keeps the replaced one's access: its mode and access ACL,
+    // its group and, where this process may, its owner.
     const bool replaces = exists && S_ISREG(st.st_mode);
     const std::string folder = platform::FolderOf(path);
     // Documents of runs killed before they finished (kill -9, a power cut) stay behind under
@@ -147,7 +151,7 @@ void OutputFile::Create(const std::string& path, bool keepExisting) {
         // so nobody who may not read that one ever opens this one. A new document in a folder
         // shared by group is the group's to open and to replace.
         if (replaces)
-            platform::GiveReplacedFileAccess(fd, st, kCreateMode);
+            platform::GiveReplacedFileAccess(fd, old.get(), kCreateMode);
         else
             platform::GiveNewFileMode(fd, dirFd);
     } catch (...) {

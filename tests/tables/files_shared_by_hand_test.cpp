@@ -1,7 +1,8 @@
 // An office that one account set up while its folders were its own, which the administrator then
 // shares by hand: the folders given to the office's group, and each file to the group as it
 // stands (the user file and c:\disco.ute by name, the tables with the shell's `*`, which skips the
-// hidden lock files). The lock files stay as the first account's saves made them, its own.
+// hidden lock files). The lock files stay as the first account's saves made them, its own. And an
+// office that the administrator shares by ACL.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include "records/users.h"
 #include "tables/table_file.h"
 #include "tables_env.h"
+#include "tests/support/acl.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/other_user.h"
 
 namespace {
@@ -98,6 +101,9 @@ class FilesSharedByHand : public TablesEnv {
         return operatorSaved && bankSaved && Texts() == std::vector<std::string>{"Conferma "};
     }
 
+    std::vector<std::string> Files() const {
+        return {Local("c/wqorm/user.dat"), Local("c/disco.ute"), Banks()};
+    }
     std::vector<std::string> Locks() const {
         return {Local("c/wqorm/.user.dat.lock"), Local("c/.disco.ute.lock"),
                 Table("tabcom/.banca.dat.lock")};
@@ -153,6 +159,48 @@ TEST_F(FilesSharedByHand, EveryMemberSavesAtOnceWhatTheAdministratorSharedByHand
               [&] { return SaveOperatorAndBank("Neri", "$BANCA A"); });
     for (const std::string& lock : Locks()) EXPECT_EQ(AccessOf(lock), "660 4101:4100") << lock;
     EXPECT_EQ(RecordText(Banks(), kBankRecLen, 1), "$BANCA A");
+}
+
+// The administrator shares the office by ACL instead of by setgid folders: the folders root's,
+// 0770, the office's group given their use with setfacl -m and a default entry with setfacl -d -m,
+// and the user file, c:\disco.ute and the banks root's, 0660, each given to the office with
+// setfacl -m (root's first start made them; no lock file was left). A (umask 022) and C (077)
+// start the desktop, store an operator and save a bank in turn, at once and with no box but the
+// confirmation; after each, every file and its lock file still gives the office reading and
+// writing, and the saver's own group no more than others.
+TEST_F(FilesSharedByHand, EveryMemberSavesWhatTheAdministratorSharedByAcl) {
+    if (!testsupport::HasSetfacl()) QORM_SKIP_UNLESS_CI("setfacl is not installed");
+    AsAccount(0, 022, {platform::kYes, platform::kYes}, {"Conferma "}, [] { return true; });
+    for (const std::string& lock : Locks()) std::filesystem::remove(lock);
+    for (const char* rel : {"c", "c/wqorm", "d/dati/tabcom"}) {
+        ASSERT_EQ(::chown(Local(rel).c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(Local(rel).c_str(), 0770), 0);
+        ASSERT_EQ(testsupport::Setfacl("-m g:4100:rwx", Local(rel)), "");
+        ASSERT_EQ(testsupport::Setfacl("-d -m g:4100:rw", Local(rel)), "");
+    }
+    for (const std::string& file : Files()) {
+        ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+        ASSERT_EQ(testsupport::Setfacl("-m g:4100:rw", file), "");
+    }
+    const struct {
+        uid_t uid;
+        mode_t mask;
+        const char* name;
+    } saves[] = {{kA, 022, "Verdi"}, {kC, 077, "Neri"}, {kA, 077, "Bianchi"}};
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.name);
+        const std::string bank = std::string("$BANCA ") + save.name;
+        AsAccount(save.uid, save.mask, {platform::kYes}, {},
+                  [&] { return SaveOperatorAndBank(save.name, bank); });
+        EXPECT_EQ(RecordText(Banks(), kBankRecLen, 1), bank);
+        for (const std::vector<std::string>& paths : {Files(), Locks()}) {
+            for (const std::string& path : paths) {
+                EXPECT_EQ(testsupport::AclOf(path), "u::rw-,g::---,g:4100:rw-,m::rw-,o::---")
+                    << path;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The documents and folders of an office shared by group, printed by the built printers as the
 // office's accounts, each with its own umask: a document printed again keeps the access the
-// administrator gave it, a new one and the COPIEPDF folder are the group's, and a COPIEPDF left
-// shut to the group is opened by its owner's or root's next print and named to everyone else. And
-// a program folder whose name the code page cannot hold.
+// administrator gave it, its ACL too, a new one and the COPIEPDF folder are the group's, and a
+// COPIEPDF left shut to the group is opened by its owner's or root's next print and named to
+// everyone else. And a program folder whose name the code page cannot hold.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/acl.h"
 #include "tests/support/ci_skip.h"
 #include "tests/support/other_user.h"
 #include "tests/support/run_command.h"
@@ -232,6 +233,35 @@ TEST_F(SharedOffice, EveryPrinterKeepsAReprintedDocumentsAccessAndMakesNewOnesTh
         if (std::string(printer.program) != "severforms" &&
             std::string(printer.program) != "noticeforms") {
             EXPECT_EQ(AccessOf(copies), (Access{02770, 4101, kOffice}));
+        }
+    }
+}
+
+// The administrator shares the program folder by ACL too (a default entry for the office), and
+// gives each printer's document, made root's and 0660, to the office and read access to payroll
+// with setfacl -m. B (umask 022) and C (077) print it again in turn: each keeps every entry, the
+// owning group (the folder's, which root's group could not stay) with no more than others.
+TEST_F(SharedOffice, EveryPrinterKeepsTheAclOfADocumentSharedByAcl) {
+    if (!testsupport::HasSetfacl()) QORM_SKIP_UNLESS_CI("setfacl is not installed");
+    for (const Printer& printer : kPrinters) {
+        SCOPED_TRACE(printer.program);
+        fs::remove_all(office_);
+        UseProgramFolder("office");
+        ASSERT_EQ(testsupport::Setfacl("-d -m g:4100:rw", office_), "");
+        const Outcome first = Print(kA, printer.program);
+        ASSERT_EQ(first.status, 0) << first.err;
+        ASSERT_EQ(::chown(Doc(printer).c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(Doc(printer).c_str(), 0660), 0);
+        ASSERT_EQ(testsupport::Setfacl("-b -m g:4100:rw,g:4200:r", Doc(printer)), "");
+        for (const Account* who : {&kB, &kC}) {
+            SCOPED_TRACE(who->name);
+            const Outcome run = Print(*who, printer.program);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(testsupport::AclOf(Doc(printer)),
+                      "u::rw-,g::---,g:4100:rw-,g:4200:r--,m::rw-,o::---");
+            EXPECT_EQ(AccessOf(Doc(printer)), (Access{0660, who->uid, kOffice}));
+            EXPECT_EQ(Leftovers(fs::path(Doc(printer)).parent_path()), std::vector<std::string>{});
         }
     }
 }
