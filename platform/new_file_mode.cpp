@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -71,6 +72,18 @@ void SetPerms(acl_entry_t entry, mode_t bits) {
     Check(::acl_set_permset(entry, set));
 }
 
+// An ACL's mask entry; none when it has none.
+acl_entry_t MaskOf(acl_t acl) {
+    acl_entry_t entry = nullptr;
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        Check(::acl_get_tag_type(entry, &tag));
+        if (tag == ACL_MASK) return entry;
+    }
+    return nullptr;
+}
+
 // The access ACL a file takes from the one it stands for (of): every entry as it is, but for
 // reading added wherever writing is given (a lock file's), the permission bits allowed applied as
 // chmod applies a mode (to the owner's entry, the mask, or the owning group's entry where there
@@ -110,6 +123,35 @@ Acl Derived(acl_t of, mode_t allowed, bool readWhereWrite, bool groupAsOthers) {
         SetPerms(groupObj, perms);
     }
     return acl;
+}
+
+// The reading and writing that the default ACL of the folder open at folderFd gives the accounts
+// and groups it names (its mask), where it has one.
+std::optional<mode_t> DefaultMaskOf(int folderFd) {
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", folderFd);
+    const Acl defaults(::acl_get_file(link, ACL_TYPE_DEFAULT));
+    if (!defaults) {
+        if (errno == ENOTSUP || errno == EOPNOTSUPP) return std::nullopt;
+        throw ErrorFromErrno(errno);
+    }
+    if (acl_entry_t mask = MaskOf(defaults.get())) return PermsOf(mask) & 6;
+    return std::nullopt;
+}
+
+// A file made in a folder with a default ACL takes that ACL's entries, bounded by a mask that the
+// mode it was created with narrowed (a file made for its owner alone gets none): the mask gets
+// back the reading and writing the default gives, so that every account and group the
+// administrator named keeps them. Others keep what the creation gave them.
+void KeepDefaultAclMask(int fd, int folderFd) {
+    const std::optional<mode_t> wanted = DefaultMaskOf(folderFd);
+    if (!wanted) return;
+    Acl acl(::acl_get_fd(fd));
+    if (!acl) throw ErrorFromErrno(errno);
+    acl_entry_t mask = MaskOf(acl.get());
+    if (mask == nullptr || (PermsOf(mask) | *wanted) == PermsOf(mask)) return;
+    SetPerms(mask, PermsOf(mask) | *wanted);
+    Check(::acl_set_fd(fd, acl.get()));
 }
 
 // Gives the file at fd the owner and group of the one it stands for (of), as far as this process
@@ -163,12 +205,14 @@ mode_t NewFileMode(mode_t created, gid_t fileGroup, const struct stat& folder) {
 void GiveNewFileMode(int fd, int folderFd) {
     struct stat folder {};
     if (::fstat(folderFd, &folder) != 0) throw ErrorFromErrno(errno);
-    // The usual case, a folder of one account's, costs this one look.
-    if (!SharedByGroup(folder)) return;
-    struct stat file {};
-    if (::fstat(fd, &file) != 0) throw ErrorFromErrno(errno);
-    const mode_t mode = NewFileMode(file.st_mode, file.st_gid, folder);
-    if (mode != (file.st_mode & 07777) && ::fchmod(fd, mode) != 0) throw ErrorFromErrno(errno);
+    if (SharedByGroup(folder)) {
+        struct stat file {};
+        if (::fstat(fd, &file) != 0) throw ErrorFromErrno(errno);
+        const mode_t mode = NewFileMode(file.st_mode, file.st_gid, folder);
+        if (mode != (file.st_mode & 07777) && ::fchmod(fd, mode) != 0)
+            throw ErrorFromErrno(errno);
+    }
+    KeepDefaultAclMask(fd, folderFd);
 }
 
 mode_t NewFolderMode(mode_t current, gid_t folderGroup, const struct stat& parent) {

@@ -23,8 +23,9 @@ mode_t NewFileMode(mode_t created, gid_t fileGroup, const struct stat& folder);
 
 // Gives the file this process has just created at fd, in the folder open at folderFd (O_PATH
 // will do), its NewFileMode. To be called at once, before anything is written into it. A file
-// that the folder's default ACL gave entries keeps what they give: its group bits are then the
-// ACL's mask, which this only widens. Throws RunError.
+// that the folder's default ACL gave entries keeps what they give: its mask gets back the reading
+// and writing of the default's mask, which the mode it was created with may have narrowed (a file
+// made for its owner alone), so every account and group the ACL names may use it. Throws RunError.
 void GiveNewFileMode(int fd, int folderFd);
 
 // The permission bits of a folder made in a folder (parent), from those it has: in a folder

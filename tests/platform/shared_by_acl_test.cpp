@@ -228,11 +228,11 @@ TEST_F(SharedByAcl, ATableSharedByAclStaysSharedWhoeverSavesIt) {
 // them to the office keep what that ACL gives: a new table and its lock file, a file made when
 // missing, a record file and a printed document, in a folder of root's group and in one shared by
 // setgid too (where the group's bits are set as in any folder shared by group). C writes each.
-// A file asked for its owner alone (the user file's first making) stays so where only the ACL
-// shares the folder.
+// A file asked for its owner alone (the user file's first making) is the office's too, as it is
+// the group's in a folder shared by setgid.
 TEST_F(SharedByAcl, AFileMadeInAFolderWithADefaultAclKeepsWhatItGives) {
-    const std::vector<std::string> shared = {"nuovo.dat", ".nuovo.dat.lock", "vuoto.dat",
-                                             "record.dat", "documento.pdf"};
+    const std::vector<std::string> shared = {"nuovo.dat",  ".nuovo.dat.lock", "vuoto.dat",
+                                             "privato.dat", "record.dat",     "documento.pdf"};
     const auto create = [] {
         try {
             platform::FileReplacement writer("nuovo.dat", 0666);
@@ -264,10 +264,9 @@ TEST_F(SharedByAcl, AFileMadeInAFolderWithADefaultAclKeepsWhatItGives) {
         const char* what;
         gid_t group;
         mode_t mode;
-        const char* privateFile;  // privato.dat's ACL
     } folders[] = {
-        {"root's folder", 0, 0770, "u::rw-,g::rwx,g:4100:rw-,m::---,o::---"},
-        {"the office's folder, setgid", kOffice, 02770, "u::rw-,g::rwx,g:4100:rw-,m::rw-,o::---"},
+        {"root's folder", 0, 0770},
+        {"the office's folder, setgid", kOffice, 02770},
     };
     for (const auto& folder : folders) {
         for (const mode_t mask : {mode_t{077}, mode_t{022}}) {
@@ -282,7 +281,6 @@ TEST_F(SharedByAcl, AFileMadeInAFolderWithADefaultAclKeepsWhatItGives) {
                 SCOPED_TRACE(name);
                 EXPECT_EQ(AclOf(office_ + "/" + name), "u::rw-,g::rwx,g:4100:rw-,m::rw-,o::---");
             }
-            EXPECT_EQ(AclOf(office_ + "/privato.dat"), folder.privateFile);
             EXPECT_EQ(As(kC, 022, folder_, writeEach), "");
         }
     }

@@ -203,4 +203,29 @@ TEST_F(FilesSharedByHand, EveryMemberSavesWhatTheAdministratorSharedByAcl) {
     }
 }
 
+// The office shared by ACL before any desktop started: the first start of A (umask 022) makes the
+// user file and c:\disco.ute in folders whose default ACL gives them to the office; C (077) then
+// starts at once, logs in and stores an operator as A would. The user file keeps what the default
+// ACL gives the office (which a file made for its owner alone would lose), and nothing for others.
+TEST_F(FilesSharedByHand, TheFirstStartInAFolderSharedByAclMakesTheUserFileTheOffices) {
+    if (!testsupport::HasSetfacl()) QORM_SKIP_UNLESS_CI("setfacl is not installed");
+    for (const char* rel : {"c", "c/wqorm", "d/dati/tabcom"}) {
+        ASSERT_EQ(::chown(Local(rel).c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(Local(rel).c_str(), 0770), 0);
+        ASSERT_EQ(testsupport::Setfacl("-m g:4100:rwx", Local(rel)), "");
+        ASSERT_EQ(testsupport::Setfacl("-d -m g:4100:rw,o::r", Local(rel)), "");
+    }
+    ASSERT_EQ(::chown(Banks().c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(Banks().c_str(), 0660), 0);
+    ASSERT_EQ(testsupport::Setfacl("-m g:4100:rw", Banks()), "");
+    AsAccount(kA, 022, {platform::kYes, platform::kYes}, {"Conferma "}, [] { return true; });
+    const std::string userFile = Local("c/wqorm/user.dat");
+    EXPECT_EQ(testsupport::AclOf(userFile), "u::rw-,g::rwx,g:4100:rw-,m::rw-,o::---");
+    AsAccount(kC, 077, {platform::kYes}, {},
+              [&] { return SaveOperatorAndBank("Verdi", "$BANCA C"); });
+    EXPECT_EQ(RecordText(Banks(), kBankRecLen, 1), "$BANCA C");
+    // C may not give the file A's group, which then gets no more than others.
+    EXPECT_EQ(testsupport::AclOf(userFile), "u::rw-,g::---,g:4100:rw-,m::rw-,o::---");
+}
+
 }  // namespace
