@@ -157,8 +157,8 @@ void MakeOutputFolder(OutputFolder folder) {
     }
 }
 
-void ReportFailure(const std::string& program, const std::string& ansiText) {
-    platform::MsgBox(ansiText, platform::kOkOnly, program);
+void ReportFailure(const std::string& program, const std::string& ansiText, int style) {
+    platform::MsgBox(ansiText, style, program);
 }
 
 bool BeginFormPage(FormCanvas& canvas, const std::string& templatePath) {
@@ -224,7 +224,8 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
         ReportFailure(settings.program,
                       "Stampa interrotta, documento non scritto: " + std::to_string(e.number()) +
                           " " + e.description() +
-                          (e.source().empty() ? std::string() : " (" + e.source() + ")"));
+                          (e.source().empty() ? std::string() : " (" + e.source() + ")"),
+                      platform::kCritical);
         return result;
     }
     if (settings.runFailed && settings.runFailed()) {

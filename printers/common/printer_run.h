@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/messages.h"
 #include "printers/common/form_canvas.h"
 #include "records/record_files.h"
 
@@ -69,10 +70,12 @@ std::string OutputPath(const OutputName& name, std::string_view namingField);
 // owns it, say) is ignored here and shows when the document cannot be written.
 void MakeOutputFolder(OutputFolder folder);
 
-// One line on standard error through the message backend, titled with the program's name. Boxes
-// shown without a title (the record-file messages) carry the title set by
-// platform::SetProgramTitle, so every line a printer writes starts with its name.
-void ReportFailure(const std::string& program, const std::string& ansiText);
+// One line on standard error through the message backend, titled with the program's name (and,
+// where the session shows boxes, an OK box with that title and the style's icon). Boxes shown
+// without a title (the record-file messages) carry the title set by platform::SetProgramTitle, so
+// every line a printer writes starts with its name.
+void ReportFailure(const std::string& program, const std::string& ansiText,
+                   int style = platform::kOkOnly);
 
 // What a failing drawing call does to the run.
 enum class OnFailure {
