@@ -57,7 +57,9 @@ void RunResult::Take(const DocumentResult& document) {
     written = document.written;
     viewerStarted = document.viewerStarted;
     templateMissing = document.templateMissing;
+    documentLost = document.lost;
     failedCalls = document.failedCalls;
+    if (!document.path.empty()) outputPath = document.path;
 }
 
 RunResult RunPrinter(const std::string& program, const std::function<void(RunResult&)>& body) {
@@ -76,9 +78,10 @@ RunResult RunPrinter(const std::string& program, const std::function<void(RunRes
         ReportFailure(program, std::string("Errore: ") + e.what(), platform::kCritical);
         failed = true;
     }
-    result.exitCode =
-        !failed && result.written && result.failedCalls == 0 && result.unreadableRecords == 0 ? 0
-                                                                                              : 1;
+    result.exitCode = !failed && result.written && !result.documentLost &&
+                              result.failedCalls == 0 && result.unreadableRecords == 0
+                          ? 0
+                          : 1;
     return result;
 }
 

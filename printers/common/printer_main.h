@@ -26,10 +26,11 @@ void UsePrinterMessages();
 
 struct RunResult {
     int exitCode = 1;        // 0 when every record was read and the document written whole
-    std::string outputPath;  // local path of the document
+    std::string outputPath;  // local path of the document; where it now is, when its folder moved
     bool written = false;
     bool viewerStarted = false;
     bool templateMissing = false;
+    bool documentLost = false;  // written, but no path leads to it any more (DocumentResult)
     int employeesPrinted = 0;
     int unreadableRecords = 0;  // records that could not be read and were left out
     int failedCalls = 0;        // drawing calls that failed
@@ -54,9 +55,9 @@ std::optional<std::string> ReadWhilePrinting(records::BinaryRecordFile& file, do
 void InstallStopSignals();
 
 // Makes program the program's title, then runs body; a RunError or other exception that leaves it
-// is reported in one line as "Errore <number>: <description>", the run-time failure's box (with
-// the critical icon). The exit code is 0 only when the document was written with no failed call
-// and no unreadable record.
+// is reported in one line as "Errore <number>: <description>", whose box carries the critical
+// icon. The exit code is 0 only when the document was written where a path leads to it, with no
+// failed call and no unreadable record.
 RunResult RunPrinter(const std::string& program, const std::function<void(RunResult&)>& body);
 
 }  // namespace printers
