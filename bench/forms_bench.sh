@@ -37,7 +37,9 @@ for n in "${counts[@]}"; do
   printf 'C:\r\n' > "$root/drives/c/disco.ute"
   printf 'program_dir = %s\n' "$root/prog" > "$root/settings.conf"
   for p in "${programs[@]}"; do
+    # Lines only: the script reads them itself, and a box would wait on a desktop.
     QORM_DRIVES="$root/drives" QORM_SETTINGS="$root/settings.conf" QORM_VIEWER=none \
+      QORM_PRINTER_MESSAGES=lines \
       /usr/bin/time -v -o "$root/time.txt" "build/bin/$p" 2>"$root/stderr.txt" || {
         echo "$p failed for $n employees:" >&2
         cat "$root/stderr.txt" >&2

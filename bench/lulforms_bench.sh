@@ -30,7 +30,9 @@ for n in "${counts[@]}"; do
   cp samples/ced1.pdf "$root/drives/c/qorm/formbank/"
   printf 'C:\r\n' > "$root/drives/c/disco.ute"
   printf 'program_dir = %s\n' "$root/prog" > "$root/settings.conf"
+  # Lines only: the script reads them itself, and a box would wait on a desktop.
   QORM_DRIVES="$root/drives" QORM_SETTINGS="$root/settings.conf" QORM_VIEWER=none \
+    QORM_PRINTER_MESSAGES=lines \
     /usr/bin/time -v -o "$root/time.txt" build/bin/lulforms 2>"$root/stderr.txt" || {
       echo "lulforms failed for $n employees:" >&2
       cat "$root/stderr.txt" >&2

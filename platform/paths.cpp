@@ -113,6 +113,10 @@ std::string ProgramDir() {
         while (r.size() > 1 && r.back() == '/') r.pop_back();
         return r;
     }
+    return ExecutableDir();
+}
+
+std::string ExecutableDir() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return ".";

@@ -34,6 +34,9 @@ std::string ResolvePath(std::string_view ansiPath);
 // trailing separator, as a local UTF-8 path.
 std::string ProgramDir();
 
+// The folder of the running executable, whatever program_dir says; "." when it cannot be told.
+std::string ExecutableDir();
+
 // The folder of a local path, without a trailing separator: "." for a bare name, "/" for a name
 // in the root.
 std::string FolderOf(const std::string& localPath);

@@ -9,6 +9,7 @@
 
 #include "platform/confined_file.h"
 #include "platform/error.h"
+#include "platform/failure_boxes.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -90,6 +91,8 @@ void Settings::Reload() {
     Settings s = Parse(text);
     if (const char* d = std::getenv("QORM_DRIVES"); d && *d) s.values_["drives_root"] = d;
     if (const char* v = std::getenv("QORM_VIEWER"); v && *v) s.values_["viewer"] = v;
+    if (const char* m = std::getenv(kPrinterMessagesVariable); m && *m)
+        s.values_[kPrinterMessagesKey] = m;
     Current() = std::make_unique<Settings>(std::move(s));
 }
 

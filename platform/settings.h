@@ -1,7 +1,8 @@
 // The suite's few machine settings, in one small "key = value" file under the user's
 // configuration folder ($XDG_CONFIG_HOME/qorm/settings.conf, or ~/.config/qorm/settings.conf).
 // Environment variables override it for tests and installs: QORM_SETTINGS names another file,
-// QORM_DRIVES the drives root, QORM_VIEWER the PDF viewer. A key with an empty value is unset.
+// QORM_DRIVES the drives root, QORM_VIEWER the PDF viewer, QORM_PRINTER_MESSAGES how the printers
+// tell their failures (platform/failure_boxes.h). A key with an empty value is unset.
 #pragma once
 
 #include <map>

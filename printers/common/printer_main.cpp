@@ -6,7 +6,9 @@
 
 #include "pdf/core/output_file.h"
 #include "platform/error.h"
+#include "platform/failure_boxes.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "printers/common/printer_run.h"
 #include "records/binary_record_file.h"
 
@@ -22,6 +24,11 @@ void StopOnSignal(int signal) {
 }
 
 }  // namespace
+
+void UsePrinterMessages() {
+    platform::SetMessageBackend(
+        platform::WindowlessMessages(platform::ExecutableDir() + "/" + kBoxProgram));
+}
 
 void InstallStopSignals() {
     struct sigaction action {};
@@ -50,7 +57,9 @@ void RunResult::Take(const DocumentResult& document) {
     written = document.written;
     viewerStarted = document.viewerStarted;
     templateMissing = document.templateMissing;
+    documentLost = document.lost;
     failedCalls = document.failedCalls;
+    if (!document.path.empty()) outputPath = document.path;
 }
 
 RunResult RunPrinter(const std::string& program, const std::function<void(RunResult&)>& body) {
@@ -62,15 +71,17 @@ RunResult RunPrinter(const std::string& program, const std::function<void(RunRes
     try {
         body(result);
     } catch (const platform::RunError& e) {
-        ReportFailure(program, "Errore " + std::to_string(e.number()) + ": " + e.description());
+        ReportFailure(program, "Errore " + std::to_string(e.number()) + ": " + e.description(),
+                      platform::kCritical);
         failed = true;
     } catch (const std::exception& e) {
-        ReportFailure(program, std::string("Errore: ") + e.what());
+        ReportFailure(program, std::string("Errore: ") + e.what(), platform::kCritical);
         failed = true;
     }
-    result.exitCode =
-        !failed && result.written && result.failedCalls == 0 && result.unreadableRecords == 0 ? 0
-                                                                                              : 1;
+    result.exitCode = !failed && result.written && !result.documentLost &&
+                              result.failedCalls == 0 && result.unreadableRecords == 0
+                          ? 0
+                          : 1;
     return result;
 }
 

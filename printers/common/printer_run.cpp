@@ -1,6 +1,7 @@
 #include "printers/common/printer_run.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +139,70 @@ std::string ClosedFolderNote(int folderFd, const std::string& ansiFolder) {
            platform::Utf8ToAnsi(platform::AccountName(st.st_uid)) + ", o l'amministratore";
 }
 
+// Opens the document's folder into `folder`; answers 0, or the errno of the failure. The program
+// folder is the setting's, links and all; below it every step is taken without following a link,
+// since the folders there are the suite's own (COPIEPDF), and a link that whoever may write the
+// program folder put in one's place would lead the documents, root's too, wherever it pointed.
+// Such a link answers ELOOP, its path in `link`.
+int OpenDocumentFolder(const std::string& folderPath, platform::OwnedFd& folder, std::string& link) {
+    const std::string program = platform::ProgramDir();
+    const std::string inside = program == "/" ? program : program + "/";
+    if (folderPath.compare(0, inside.size(), inside) != 0) {
+        folder.Reset(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return folder.get() < 0 ? errno : 0;
+    }
+    folder.Reset(::open(program.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return errno;
+    std::string walked = inside;
+    for (std::size_t at = inside.size(); at < folderPath.size();) {
+        std::size_t end = folderPath.find('/', at);
+        if (end == std::string::npos) end = folderPath.size();
+        const std::string name = folderPath.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == ".") continue;
+        walked += name;
+        const int next =
+            ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int err = errno;
+            struct stat st {};
+            const bool isLink = ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISLNK(st.st_mode);
+            folder.Reset(-1);
+            if (!isLink) return err;
+            link = walked;
+            return ELOOP;
+        }
+        folder.Reset(next);
+        walked += "/";
+    }
+    return 0;
+}
+
+// Where the document just written as `name` into the folder open at folderFd stands now: the
+// path the run named while it still leads to that file; else the path the folder has now, when
+// it was renamed meanwhile or reached through a link that has since been repointed; nothing
+// when neither leads there (the folder moved where this process cannot name or reach it).
+std::optional<std::string> DocumentPathNow(int folderFd, const std::string& name,
+                                           const std::string& runPath) {
+    struct stat written {};
+    if (::fstatat(folderFd, name.c_str(), &written, 0) != 0) return std::nullopt;
+    const auto leadsThere = [&written](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && st.st_dev == written.st_dev &&
+               st.st_ino == written.st_ino;
+    };
+    if (leadsThere(runPath)) return runPath;
+    char buf[PATH_MAX];
+    const ssize_t n =
+        ::readlink(("/proc/self/fd/" + std::to_string(folderFd)).c_str(), buf, sizeof buf);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf) || buf[0] != '/') return std::nullopt;
+    const std::string folderNow(buf, static_cast<std::size_t>(n));
+    const std::string pathNow = (folderNow == "/" ? "" : folderNow) + "/" + name;
+    if (leadsThere(pathNow)) return pathNow;
+    return std::nullopt;
+}
+
 }  // namespace
 
 void MakeOutputFolder(OutputFolder folder) {
@@ -157,8 +222,8 @@ void MakeOutputFolder(OutputFolder folder) {
     }
 }
 
-void ReportFailure(const std::string& program, const std::string& ansiText) {
-    platform::MsgBox(ansiText, platform::kOkOnly, program);
+void ReportFailure(const std::string& program, const std::string& ansiText, int style) {
+    platform::MsgBox(ansiText, style, program);
 }
 
 bool BeginFormPage(FormCanvas& canvas, const std::string& templatePath) {
@@ -182,20 +247,24 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
     // handed the folder through a descriptor held here until the document is done.
     const std::string folderPath = platform::FolderOf(settings.outputPath);
     const auto slash = settings.outputPath.rfind('/');
-    const std::optional<std::string> ansiName = platform::Utf8ToAnsiExact(
-        slash == std::string::npos ? settings.outputPath : settings.outputPath.substr(slash + 1));
+    const std::string name =
+        slash == std::string::npos ? settings.outputPath : settings.outputPath.substr(slash + 1);
+    const std::optional<std::string> ansiName = platform::Utf8ToAnsiExact(name);
     if (!ansiName) {
         cannotWrite(platform::ErrorDescription(platform::kErrBadFileName) +
                     " (caratteri fuori dalla code page 1252)");
         return result;
     }
-    const platform::OwnedFd folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
-        // As the engine says it of a folder it cannot find.
-        const int err = errno;
-        cannotWrite(err == ENOENT || err == ENOTDIR
-                        ? platform::ErrorDescription(platform::kErrPathNotFound)
-                        : platform::ErrorFromErrno(err).description());
+    platform::OwnedFd folder;
+    std::string link;
+    if (const int err = OpenDocumentFolder(folderPath, folder, link); err != 0) {
+        if (!link.empty())
+            cannotWrite(platform::Utf8ToAnsi(link) +
+                        " \xE8 un collegamento simbolico, non una cartella: la stampa non lo segue");
+        else if (err == ENOENT || err == ENOTDIR)  // as the engine says it of a missing folder
+            cannotWrite(platform::ErrorDescription(platform::kErrPathNotFound));
+        else
+            cannotWrite(platform::ErrorFromErrno(err).description());
         return result;
     }
     const std::string outputName =
@@ -224,7 +293,8 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
         ReportFailure(settings.program,
                       "Stampa interrotta, documento non scritto: " + std::to_string(e.number()) +
                           " " + e.description() +
-                          (e.source().empty() ? std::string() : " (" + e.source() + ")"));
+                          (e.source().empty() ? std::string() : " (" + e.source() + ")"),
+                      platform::kCritical);
         return result;
     }
     if (settings.runFailed && settings.runFailed()) {
@@ -258,13 +328,24 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
         ReportFailure(settings.program,
                       std::to_string(canvas.failures()) +
                           " istruzioni di stampa non riuscite, la prima: " + canvas.firstFailure());
+    // By the path the operator knows, not the descriptor's, which means nothing to another
+    // process; by the path it has now where its folder was renamed while the run wrote it.
+    const std::optional<std::string> pathNow =
+        DocumentPathNow(folder.get(), name, settings.outputPath);
+    if (!pathNow) {
+        result.lost = true;
+        ReportFailure(settings.program,
+                      "Il documento " + shownPath +
+                          " \xE8 stato scritto, ma non si trova pi\xF9 a quel percorso: la sua "
+                          "cartella \xE8 stata spostata durante la stampa");
+        return result;
+    }
+    if (*pathNow != settings.outputPath) result.path = *pathNow;
     try {
-        // By the path the operator knows, not the descriptor's, which means nothing to another
-        // process.
-        result.viewerStarted = platform::OpenWithViewer(settings.outputPath);
+        result.viewerStarted = platform::OpenWithViewer(*pathNow);
     } catch (const platform::RunError& e) {
         // The document is there: what failed is the viewer, which the operator can mend.
-        ReportFailure(settings.program, "Il documento " + shownPath +
+        ReportFailure(settings.program, "Il documento " + platform::Utf8ToAnsi(*pathNow) +
                                             " \xE8 stato scritto, ma il visualizzatore " +
                                             platform::Utf8ToAnsi(platform::ViewerCommand()) +
                                             " non si avvia: " + e.description());

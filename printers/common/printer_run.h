@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/messages.h"
 #include "printers/common/form_canvas.h"
 #include "records/record_files.h"
 
@@ -69,10 +70,12 @@ std::string OutputPath(const OutputName& name, std::string_view namingField);
 // owns it, say) is ignored here and shows when the document cannot be written.
 void MakeOutputFolder(OutputFolder folder);
 
-// One line on standard error through the message backend, titled with the program's name. Boxes
-// shown without a title (the record-file messages) carry the title set by
-// platform::SetProgramTitle, so every line a printer writes starts with its name.
-void ReportFailure(const std::string& program, const std::string& ansiText);
+// One line on standard error through the message backend, titled with the program's name (and,
+// where the session shows boxes, an OK box with that title and the style's icon). Boxes shown
+// without a title (the record-file messages) carry the title set by platform::SetProgramTitle, so
+// every line a printer writes starts with its name.
+void ReportFailure(const std::string& program, const std::string& ansiText,
+                   int style = platform::kOkOnly);
 
 // What a failing drawing call does to the run.
 enum class OnFailure {
@@ -94,6 +97,10 @@ struct DocumentResult {
     bool written = false;        // EndDoc finished the file
     bool viewerStarted = false;  // the viewer was started on it
     bool templateMissing = false;
+    // Written, but neither the path the run began with nor its folder's path as it is now leads to
+    // it any more (the folder moved where this process cannot name or reach it).
+    bool lost = false;
+    std::string path;     // where the written document is now, when that is not the path given
     int failedCalls = 0;  // drawing calls that failed and were skipped
 };
 
@@ -103,6 +110,11 @@ struct DocumentResult {
 // descriptor, the document's name as code-page text, and the viewer the path. A document that
 // cannot be made for want of permission names, when its folder is shut to its own group, of
 // which this account is, who can open it.
+// Inside the program folder no link is followed: a folder there that is a link (COPIEPDF made
+// one by whoever may write the program folder) refuses the document with one line. The document
+// is finished in the folder the run opened, even when that folder is renamed or the program
+// folder's link repointed meanwhile; the viewer then gets the path that leads to it now, and
+// where none does, one line says so instead (DocumentResult::lost).
 // When the file cannot be written (BeginDoc, a page or EndDoc fails), a drawing call fails
 // under OnFailure::kStopRun, or the run failed (runFailed), the failure is reported in one line,
 // the unfinished document is abandoned and the viewer is not started: an older file of the same

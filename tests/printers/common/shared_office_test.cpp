@@ -312,6 +312,53 @@ TEST_F(SharedOffice, ACopiePdfShutToTheGroupIsOpenedByItsOwnersOrRootsPrint) {
     }
 }
 
+// B, who may write the program folder, puts a link at COPIEPDF that leads to a folder of root's.
+// Root's payslips and deductions declarations are refused with one line that names the link:
+// nothing is written where it leads, that folder keeps its mode, and the link stays. The DM10
+// return, which goes to the program folder, is printed and leaves both alone.
+TEST_F(SharedOffice, ALinkAtCopiePdfIsNeverFollowed) {
+    const std::string target = root_ + "/root-only";
+    const struct {
+        const Printer* printer;
+        bool refused;
+    } cases[] = {{&kPrinters[0], true}, {&kPrinters[2], true}, {&kPrinters[1], false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer->program);
+        fs::remove_all(office_);
+        UseProgramFolder("office");
+        fs::remove_all(target);
+        fs::create_directory(target);
+        ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+        const std::string copies = office_ + "/COPIEPDF";
+        const pid_t member = ::fork();
+        if (member == 0) {
+            ::_exit(testsupport::BecomeUser(kB.uid, kB.uid, kB.groups) &&
+                            ::symlink(target.c_str(), copies.c_str()) == 0
+                        ? 0
+                        : 1);
+        }
+        int status = 0;
+        ::waitpid(member, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "B's link";
+        const Outcome run = Print(kRoot, c.printer->program);
+        if (c.refused) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, std::string(c.printer->program) +
+                                   ": Impossibile scrivere il documento " + Doc(*c.printer) +
+                                   ": " + copies +
+                                   " \xC3\xA8 un collegamento simbolico, non una cartella: la "
+                                   "stampa non lo segue\n");
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_TRUE(fs::is_regular_file(Doc(*c.printer)));
+        }
+        EXPECT_TRUE(fs::is_empty(target));
+        EXPECT_EQ(AccessOf(target), (Access{0755, 0, 0}));
+        EXPECT_EQ(fs::read_symlink(copies), target);
+    }
+}
+
 // A program folder named with a letter the code page lacks: every printer prints there, the
 // viewer gets the document's path as it is on disk, and nothing is left beside it. A document
 // that cannot be written there is named readably, the letter shown as '?'.
