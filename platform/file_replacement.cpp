@@ -99,6 +99,9 @@ std::string ReadAll(int fd, std::int64_t maxSize) {
 // A writer that keeps finding the lock lost or the target changed under it gives up after so
 // many rounds: something else writes the target without taking part in the locking.
 constexpr int kMaxRewriteRounds = 50;
+// Names of this writer's own hidden files tried before it gives up: each taken already, or
+// removed before it was held.
+constexpr int kMaxHiddenNameTries = 100;
 
 // The folder of a path, opened for the calls made through it; confined, it must lie inside the
 // drives root as it was opened ("Bad file name"; "Permission denied" when this process may not
@@ -139,6 +142,16 @@ bool LinkUnsupported(int err) {
     return err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == EXDEV || err == ENOSYS;
 }
 
+// A hard link between names of the folder; a file system without hard links answers EPERM, as
+// the hooks can make every one answer.
+int LinkAt(int dirFd, const char* from, const char* to) {
+    if (CurrentHooks().withoutHardLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::linkat(dirFd, from, dirFd, to, 0);
+}
+
 // Whether this process may write a file, as an open for writing would tell: without write access,
 // or without any write permission bit, which root would otherwise override.
 bool MayWrite(int dirFd, const std::string& name, const struct stat& st) {
@@ -176,6 +189,14 @@ int OpenTargetForLocking(int dirFd, const std::string& name) {
         RaiseErrno(errno);
     }
     return fd;
+}
+
+// Whether two descriptors hold one file.
+bool SameFile(int a, int b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 // Whether a descriptor holds the file that now stands at a name of the folder.
@@ -221,7 +242,7 @@ void RemoveReplacementLeftovers(const std::string& localPath) {
     try {
         const bool free = (lock >= 0 || target >= 0) && (lock < 0 || TryFlock(lock, LOCK_EX)) &&
                           (target < 0 || TryFlock(target, lock >= 0 ? LOCK_SH : LOCK_EX));
-        if (free) RemoveUnlockedLeftoversAt(dirFd, "." + name + ".", ".new");
+        if (free) RemoveUnlockedLeftoversAt(dirFd, "." + name + ".", ".new", lock);
     } catch (const RunError&) {
     }
     if (target >= 0) ::close(target);
@@ -266,7 +287,7 @@ FileReplacement::FileReplacement(const std::string& localPath, mode_t mode,
         // Under the lock no other writer of the target is at work, and every writer holds its
         // own temporary file: one that nobody holds was left by a writer that has ended (killed
         // before its rename), whatever process id its name carries.
-        RemoveUnlockedLeftoversAt(dirFd_, "." + name_ + ".", ".new");
+        RemoveUnlockedLeftoversAt(dirFd_, "." + name_ + ".", ".new", lockFd_);
         CreateTemp();
     } catch (...) {
         DropTemp();
@@ -285,6 +306,10 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::Unlock() {
+    // The file read is held on the target's behalf too, and what was read is known only under
+    // the lock held while reading it: both go with the lock.
+    read_.reset();
+    DropRead();
     DropWait();
     // The target first: a writer waiting for it alone takes it before the next writer that
     // waits for the lock file gets that far.
@@ -300,7 +325,8 @@ void FileReplacement::DropWait() {
 
 void FileReplacement::Lock() {
     // A lock file deleted, or a target replaced, between its open and the lock is no lock: take
-    // it again.
+    // it again. Every try starts from no hold at all, so that no wait is ever for a hold of this
+    // writer's own.
     for (int attempt = 0;; ++attempt) {
         Unlock();
         LockTry state = TryLock();
@@ -366,6 +392,14 @@ FileReplacement::LockTry FileReplacement::TryLock() {
     const int fd = OpenTargetForLocking(dirFd_, name_);
     if (fd < 0) return lockFd_ >= 0 ? LockTry::kTaken : LockTry::kUnknown;
     if (!TryFlock(fd, operation)) {
+        // A target that is the lock file itself (a hard link put at the lock's name) is held
+        // already, exclusively.
+        if (lockFd_ >= 0 && SameFile(fd, lockFd_)) {
+            ::close(fd);
+            targetFd_ = ::fcntl(lockFd_, F_DUPFD_CLOEXEC, 0);
+            if (targetFd_ < 0) RaiseErrno(errno);
+            return LockTry::kTaken;
+        }
         waitFd_ = fd;
         waitOperation_ = operation;
         return LockTry::kBusy;
@@ -383,30 +417,69 @@ FileReplacement::LockTry FileReplacement::TryLockFor(std::chrono::milliseconds g
     }
 }
 
-int FileReplacement::OpenLock() const {
+int FileReplacement::OpenLock() {
     for (int attempt = 0;; ++attempt) {
         int fd = OpenForLocking(dirFd_, lockName_.c_str(), kLockOpenFlags);
         if (fd >= 0) return fd;
         if (errno == EACCES) return -1;
         if (errno != ENOENT) RaiseErrno(errno);
-        fd = ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_EXCL | kLockOpenFlags, mode_);
-        if (fd >= 0) {
-            // Whoever may write the target may open its lock: a new lock takes the target's
-            // group and owner as far as this process may give them, and its mode with reading
-            // wherever it gives writing; before there is a target, the mode of a new file of the
-            // folder. One that could not take them still serves this writer.
-            try {
-                const OwnedFd target(OpenTargetForLocking(dirFd_, name_));
-                if (target.get() >= 0)
-                    GiveLockAccessOf(fd, target.get());
-                else
-                    GiveNewFileMode(fd, dirFd_);
-            } catch (const RunError&) {
-            }
+        fd = MakeLock();
+        if (fd >= 0) return fd;
+        // Made by another writer meanwhile: open that one.
+        if (attempt >= kMaxRewriteRounds) RaiseErrno(EEXIST);
+    }
+}
+
+int FileReplacement::MakeLock() {
+    // Made under a hidden name and given its access there, then put at its name by a rename
+    // that never replaces, else a hard link: no lock file ever stands at the name with less
+    // access than it is to have, which would turn away, for that moment, a writer that may
+    // write the target. The hidden file is held from its creation, so that it is never taken
+    // for a leftover while it is made, and is one once its writer is killed.
+    std::string hidden;
+    const int fd = CreateHeld(hidden, mode_);
+    GiveNewLockAccess(fd);
+    if (auto made = CurrentHooks().lockMade) made(target_);
+    if (RenameWithFlags(dirFd_, hidden.c_str(), lockName_.c_str(), RENAME_NOREPLACE) == 0)
+        return fd;
+    int err = errno;
+    if (FlagsUnsupported(err)) {
+        if (LinkAt(dirFd_, hidden.c_str(), lockName_.c_str()) == 0) {
+            // A writer killed before this leaves a second name of the lock file, which the next
+            // writer removes (RemoveUnlockedLeftoversAt: the lock file is the one it holds).
+            ::unlinkat(dirFd_, hidden.c_str(), 0);
             return fd;
         }
-        // Made by another writer meanwhile: open that one.
-        if (errno != EEXIST || attempt >= kMaxRewriteRounds) RaiseErrno(errno);
+        err = errno;
+    }
+    ::unlinkat(dirFd_, hidden.c_str(), 0);
+    ::close(fd);
+    if (err == EEXIST) return -1;
+    if (!LinkUnsupported(err)) RaiseErrno(err);
+    // A file system with neither: the lock file is made at its name, and given its access at
+    // once.
+    const int inPlace =
+        ::openat(dirFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_EXCL | kLockOpenFlags, mode_);
+    if (inPlace < 0) {
+        if (errno == EEXIST) return -1;
+        RaiseErrno(errno);
+    }
+    GiveNewLockAccess(inPlace);
+    return inPlace;
+}
+
+void FileReplacement::GiveNewLockAccess(int fd) const {
+    // Whoever may write the target may open its lock: a new lock takes the target's group and
+    // owner as far as this process may give them, and its access with reading wherever it gives
+    // writing; before there is a target, the mode of a new file of the folder. One that could
+    // not take them still serves this writer.
+    try {
+        const OwnedFd target(OpenTargetForLocking(dirFd_, name_));
+        if (target.get() >= 0)
+            GiveLockAccessOf(fd, target.get());
+        else
+            GiveNewFileMode(fd, dirFd_);
+    } catch (const RunError&) {
     }
 }
 
@@ -437,7 +510,7 @@ bool FileReplacement::LockIsCurrent() const {
            held.st_ino == named.st_ino;
 }
 
-std::string FileReplacement::HiddenName() {
+std::string FileReplacement::HiddenName() const {
     static std::atomic<unsigned> counter{0};
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".%d-%u.new", static_cast<int>(::getpid()),
@@ -454,26 +527,7 @@ void FileReplacement::CreateTemp() {
     // a descriptor that reads all that is written into it. A new file is created with the mode
     // it keeps.
     const mode_t mode = replaces ? (mode_ & old.st_mode & S_IRWXU) : mode_;
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-        tempName_ = HiddenName();
-        fd_ = ::openat(dirFd_, tempName_.c_str(),
-                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) {
-            const int err = errno;
-            tempName_.clear();
-            RaiseErrno(err);
-        }
-        if (fd_ >= 0 && !HoldTemp()) {
-            // Removed before it was held, by a writer that took the lock after this one lost
-            // it: another name.
-            ::close(fd_);
-            fd_ = -1;
-            if (attempt >= 100) {
-                tempName_.clear();
-                Raise(kErrPathFileAccess);
-            }
-        }
-    }
+    fd_ = CreateHeld(tempName_, mode);
     // A new file keeps the mode it gets now, for a new target in a folder shared by group the
     // group's too.
     if (!replaces) {
@@ -492,18 +546,31 @@ void FileReplacement::CreateTemp() {
     }
 }
 
-bool FileReplacement::HoldTemp() {
-    // Held until the file is renamed or removed: a file somebody holds is never taken for a
-    // leftover, in whatever PID namespace its writer runs (its process id may name nobody, or
-    // somebody else, where the next writer runs). Held exclusively, so that once renamed it is
-    // this writer's lock of the target at once. A remover that holds it this moment is about to
-    // remove it.
-    if (!TryFlock(fd_, LOCK_EX)) return false;
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(fd_, &held) == 0 &&
-           ::fstatat(dirFd_, tempName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+int FileReplacement::CreateHeld(std::string& name, mode_t mode) const {
+    for (int attempt = 0;; ++attempt) {
+        name = HiddenName();
+        const int fd = ::openat(dirFd_, name.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && (errno != EEXIST || attempt >= kMaxHiddenNameTries)) {
+            const int err = errno;
+            name.clear();
+            RaiseErrno(err);
+        }
+        if (fd < 0) continue;
+        // Held until it is renamed or removed: a file somebody holds is never taken for a
+        // leftover, in whatever PID namespace its writer runs (its process id may name nobody,
+        // or somebody else, where the next writer runs). Held exclusively, so that a new file,
+        // once renamed, is this writer's lock of the target at once. A remover that holds it
+        // this moment is about to remove it.
+        if (TryFlock(fd, LOCK_EX) && IsAt(fd, dirFd_, name)) return fd;
+        // Removed before it was held, by a writer that took the lock after this one lost it:
+        // another name.
+        ::close(fd);
+        if (attempt >= kMaxHiddenNameTries) {
+            name.clear();
+            Raise(kErrPathFileAccess);
+        }
+    }
 }
 
 void FileReplacement::DropRead() {
@@ -646,7 +713,7 @@ bool FileReplacement::Rename() {
         if (errno == EEXIST) return false;
         if (!FlagsUnsupported(errno)) RaiseErrno(errno);
         // A hard link never replaces either.
-        if (::linkat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), 0) == 0) {
+        if (LinkAt(dirFd_, tempName_.c_str(), name_.c_str()) == 0) {
             replaced();
             ::unlinkat(dirFd_, tempName_.c_str(), 0);
             return true;
@@ -687,7 +754,7 @@ bool FileReplacement::RenameKeepingTarget() {
     // The hard link keeps the file at the name; the rename follows at once, so that what it
     // replaces is that file unless another writer renamed in between those two calls.
     const std::string kept = HiddenName();
-    if (::linkat(dirFd_, name_.c_str(), dirFd_, kept.c_str(), 0) != 0) {
+    if (LinkAt(dirFd_, name_.c_str(), kept.c_str()) != 0) {
         if (errno == ENOENT) return false;  // the target went away since it was read
         if (!LinkUnsupported(errno)) RaiseErrno(errno);
         // No hard links here: the checks of the lock must do.
@@ -722,9 +789,10 @@ bool FileReplacement::Replace() {
     // in place of the previous one.
     if (::fsync(fd_) != 0 && errno != EINVAL) RaiseErrno(errno);
     if (!LockIsCurrent()) {
-        Lock();
         // A writer that read the target reads it again under the lock taken anew.
-        if (read_) return false;
+        const bool read = read_.has_value();
+        Lock();
+        if (read) return false;
     }
     // The target as it stands now: still one this process may write, and the new file takes
     // its mode.

@@ -12,7 +12,8 @@
 // lock file serves a target that does not exist yet. A rename puts another file at the name: the
 // new file, which its writer holds exclusively from its creation, and that hold is its writer's
 // lock of the target from the rename on. A writer waits for the target holding at most the lock
-// file, and for the lock file holding nothing, so two writers never wait for each other.
+// file, and for the lock file holding nothing, so two writers never wait for each other; each try
+// for the lock starts from no hold at all, so no writer waits for itself.
 //
 // A lock file deleted, or a target replaced by a program that takes no part in this, no longer
 // keeps the next writer out. A writer therefore checks, after taking the lock and again just
@@ -48,17 +49,28 @@
 //       writer                                  as it is held; with one, which is asked after
 //                                               every kLockGrace, until it gives up ("Permission
 //                                               denied")
-//  L5   no lock file                            made, exclusively: the target's owner and group
-//                                               where this process may give them, its permission
-//                                               bits and access ACL with reading added wherever
-//                                               they give writing (GiveLockAccessOf); without a
-//                                               target, the mode of a new file (F3)
+//  L5   no lock file                            made under a hidden name (as T1) and given there
+//                                               the target's owner and group where this process
+//                                               may give them, its permission bits and access ACL
+//                                               with reading added wherever they give writing
+//                                               (GiveLockAccessOf; without a target, the mode of a
+//                                               new file, F3); then put at its name by a rename
+//                                               that never replaces, else a hard link, so that it
+//                                               never stands there with less access; one another
+//                                               writer put there first is used. Only on a file
+//                                               system with neither is it made at its name
 //  L6   lock file without the target's group    given them by a writer that may (the lock file's
 //       and access (as L5 gives them)           owner, or root) when it takes the lock and after
 //                                               each rename; no other writer changes it. A lock
 //                                               file is never removed or made anew
 //  L7   lock file or target at the name no      the lock taken again, before the rename too; a
 //       longer the one held                     Rewrite reads the target again
+//  L8   the new file, renamed                   its writer's lock of the target, held since its
+//                                               creation, until the writer ends
+//  L9   the lock taken again while the writer   every hold of the writer's let go first, the file
+//       holds the target it read, or with a     read with what was read: it never waits for a
+//       lock file that is the target (a hard    hold of its own. A lock file that is the target
+//       link put at its name)                   holds the target too
 //  F1   target this process may not write (no   "Permission denied", before anything is opened or
 //       write access, or no write bit at all)   made beside it
 //  F2   target replaced                         the new file gets its permission bits within the
@@ -209,7 +221,12 @@ class FileReplacement {
     // missing; -1 when it exists and this process may open it in none of these ways. Throws
     // RunError for any other failure (a folder this process may not create it in: "Permission
     // denied").
-    int OpenLock() const;
+    int OpenLock();
+    // A new lock file, held, put at its name only once it has its access; -1 when another
+    // writer put one there first.
+    int MakeLock();
+    // Gives a lock file just made the access of the target (L5).
+    void GiveNewLockAccess(int fd) const;
     // "Permission denied", with a message that names the lock file this process may not open.
     [[noreturn]] void RaiseUnopenableLock() const;
     // Gives the lock file, when this process may (its owner, or root), the group and access of
@@ -221,11 +238,11 @@ class FileReplacement {
     bool LockIsCurrent() const;
     // A name beside the target for a file of this writer, which a later writer removes as a
     // leftover once nobody holds it.
-    std::string HiddenName();
+    std::string HiddenName() const;
+    // Creates a file of this writer's under a hidden name (set in name), held (exclusive flock)
+    // from its creation until it is renamed or removed.
+    int CreateHeld(std::string& name, mode_t mode) const;
     void CreateTemp();
-    // Takes an exclusive flock on the temporary file just made, which it keeps until the file is
-    // renamed or removed; false when the name no longer holds the file (removed meanwhile).
-    bool HoldTemp();
     // Closes and removes the temporary file, if any.
     void DropTemp();
     // Closes the file the last ReadTarget read, if still open.
@@ -284,22 +301,26 @@ void SetLockWaitHandler(std::function<void(bool waiting)> handler);
 
 // Test hooks, called in the writer's thread: folderOpening just before a writer opens the
 // target's folder; waiting when a writer finds the lock held and is about to wait for it;
-// tempCreated just after a writer created its temporary file, before it gives it the access of
-// the file it replaces;
+// lockMade when a writer has made a new lock file under a hidden name and given it its access,
+// just before it puts it at its name; tempCreated just after a writer created its temporary
+// file, before it gives it the access of the file it replaces;
 // appended after each Append with the bytes written so far; renaming just before the rename,
 // after the last check of the lock; replaced just after the rename, before the file it replaced
 // is compared with the one read. Empty functions remove them; lockGrace replaces kLockGrace;
 // withoutRenameFlags makes renames behave as on a file system that takes no rename flags (no
-// atomic exchange, no rename that refuses to replace).
+// atomic exchange, no rename that refuses to replace); withoutHardLinks makes hard links fail
+// as on a file system that has none.
 struct FileReplacementHooks {
     std::function<void(const std::string& target)> folderOpening;
     std::function<void(const std::string& target)> waiting;
+    std::function<void(const std::string& target)> lockMade;
     std::function<void(const std::string& target)> tempCreated;
     std::function<void(const std::string& target, std::size_t written)> appended;
     std::function<void(const std::string& target)> renaming;
     std::function<void(const std::string& target)> replaced;
     std::optional<std::chrono::milliseconds> lockGrace;
     bool withoutRenameFlags = false;
+    bool withoutHardLinks = false;
 };
 void SetFileReplacementHooks(FileReplacementHooks hooks);
 

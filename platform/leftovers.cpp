@@ -45,10 +45,17 @@ void RemoveLeftoversOfEndedProcesses(const std::string& folder, std::string_view
 
 namespace {
 
+// Whether two files are one.
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Removes the leftovers of a folder on which nobody holds a lock; with byProcess, only those whose
-// process does not exist either.
+// process does not exist either. A name of the file held at heldFd goes too.
 void RemoveLeftoversAt(int folderFd, std::string_view prefix, std::string_view suffix,
-                       bool byProcess) {
+                       bool byProcess, int heldFd) {
+    struct stat held {};
+    if (heldFd >= 0 && ::fstat(heldFd, &held) != 0) heldFd = -1;
     // The listing takes its own descriptor of the folder, positioned at its start.
     const int dirFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
@@ -71,7 +78,8 @@ void RemoveLeftoversAt(int folderFd, std::string_view prefix, std::string_view s
         if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, entry->d_name, O_WRONLY | kFlags);
         if (fd < 0) continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            ((heldFd >= 0 && SameFile(st, held)) || ::flock(fd, LOCK_EX | LOCK_NB) == 0))
             ::unlinkat(dirFd, entry->d_name, 0);
         ::close(fd);
     }
@@ -82,11 +90,12 @@ void RemoveLeftoversAt(int folderFd, std::string_view prefix, std::string_view s
 
 void RemoveLeftoversOfEndedProcessesAt(int folderFd, std::string_view prefix,
                                        std::string_view suffix) {
-    RemoveLeftoversAt(folderFd, prefix, suffix, true);
+    RemoveLeftoversAt(folderFd, prefix, suffix, true, -1);
 }
 
-void RemoveUnlockedLeftoversAt(int folderFd, std::string_view prefix, std::string_view suffix) {
-    RemoveLeftoversAt(folderFd, prefix, suffix, false);
+void RemoveUnlockedLeftoversAt(int folderFd, std::string_view prefix, std::string_view suffix,
+                               int heldFd) {
+    RemoveLeftoversAt(folderFd, prefix, suffix, false, heldFd);
 }
 
 }  // namespace platform
