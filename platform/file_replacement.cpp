@@ -160,29 +160,34 @@ bool MayWrite(int dirFd, const std::string& name, const struct stat& st) {
     return errno != EACCES && errno != EPERM && errno != EROFS;
 }
 
-// Opens a file of a folder for locking it: for writing, else for reading, else for writing only
-// (flock takes any of them); -1 with errno EACCES when none.
+// Opens a lock file for its exclusive lock: for writing, which every file system takes such a
+// lock through, else, where this process may only read it, for reading (NFS then refuses the
+// lock, and the lock file counts as one it may not open); -1 with errno EACCES when neither.
 int OpenForLocking(int dirFd, const char* name, int flags) {
     int fd = ::openat(dirFd, name, O_RDWR | flags);
-    if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, name, O_RDONLY | flags);
     if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, name, O_WRONLY | flags);
+    if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, name, O_RDONLY | flags);
     return fd;
 }
 
 constexpr int kLockOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
-// The regular file at a name of the folder, opened to be locked: for reading, else for writing
-// only, never through a link; -1 when no regular file stands there (looked at first, so that a
-// FIFO or a device there is never opened). Throws RunError when there is one that this process
-// may open in neither way.
-int OpenTargetForLocking(int dirFd, const std::string& name) {
+// The regular file at a name of the folder, opened to be locked as the operation says: for a
+// shared lock for reading, else for writing only; for an exclusive one for writing, else for
+// reading only. Never through a link; -1 when no regular file stands there (looked at first, so
+// that a FIFO or a device there is never opened). Throws RunError when there is one that this
+// process may open in neither way.
+int OpenTargetForLocking(int dirFd, const std::string& name, int operation) {
     struct stat named {};
     if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
         return -1;
     // Whatever stands at the name by the time it is opened is the file locked: the writer checks
     // that it is the file at the name (LockIsCurrent) before it relies on it.
-    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | kLockOpenFlags);
-    if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, name.c_str(), O_WRONLY | kLockOpenFlags);
+    const int first = operation == LOCK_SH ? O_RDONLY : O_WRONLY;
+    int fd = ::openat(dirFd, name.c_str(), first | kLockOpenFlags);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(dirFd, name.c_str(),
+                      (first == O_RDONLY ? O_WRONLY : O_RDONLY) | kLockOpenFlags);
     if (fd < 0) {
         // Gone, or made a link, meanwhile: no file to lock there.
         if (errno == ENOENT || errno == ELOOP) return -1;
@@ -208,20 +213,88 @@ bool IsAt(int fd, int dirFd, const std::string& name) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// flock without waiting; false while another open of the file holds a lock that keeps this one
-// out.
-bool TryFlock(int fd, int operation) {
+// What a flock without waiting found: taken; busy, while another open of the file holds a lock
+// that keeps this one out; or refused, by a file system that takes no such lock through this
+// descriptor. NFS emulates flock by byte-range locks, which need a descriptor open for writing
+// for an exclusive lock and one open for reading for a shared one.
+enum class Flock { kTaken, kBusy, kRefused };
+
+Flock TryFlockAs(int fd, int operation) {
     while (::flock(fd, operation | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return false;
+        if (errno == EWOULDBLOCK) return Flock::kBusy;
+        if (errno == EBADF) return Flock::kRefused;
         if (errno != EINTR) RaiseErrno(errno);
     }
-    return true;
+    return Flock::kTaken;
+}
+
+// TryFlockAs for a descriptor that every file system takes the lock through; false while busy.
+bool TryFlock(int fd, int operation) {
+    const Flock got = TryFlockAs(fd, operation);
+    if (got == Flock::kRefused) RaiseErrno(EBADF);
+    return got == Flock::kTaken;
 }
 
 // flock, waiting for as long as another holds the file.
 void WaitFlock(int fd, int operation) {
     while (::flock(fd, operation) != 0)
         if (errno != EINTR) RaiseErrno(errno);
+}
+
+// The lock file's part of the lock, tried: -1 for no lock file to use (none given, or one the
+// file system takes no exclusive lock through, which is then closed), else the descriptor, with
+// busy set while another holds it.
+int TryLockFile(int lockFd, bool& busy) {
+    busy = false;
+    if (lockFd < 0) return -1;
+    switch (TryFlockAs(lockFd, LOCK_EX)) {
+        case Flock::kTaken:
+            return lockFd;
+        case Flock::kBusy:
+            busy = true;
+            return lockFd;
+        case Flock::kRefused:
+            break;
+    }
+    ::close(lockFd);
+    return -1;
+}
+
+// The target's part of the lock, tried (L1, L2): the regular file at the name held shared beside
+// the lock file, so that only writers whose lock file was lost meanwhile share it, and
+// exclusively without it, so that it keeps out every other writer. A shared lock that the file
+// system refuses (a target this process may only write, on NFS) is asked exclusive instead.
+struct TargetTry {
+    enum State { kNone, kTaken, kBusy, kRefused } state = kNone;
+    int fd = -1;        // held when taken; to wait on when busy
+    int operation = 0;  // how it is held, or to be waited for
+};
+
+TargetTry TryLockTarget(int dirFd, const std::string& name, int heldLockFd) {
+    TargetTry tried;
+    tried.operation = heldLockFd >= 0 ? LOCK_SH : LOCK_EX;
+    tried.fd = OpenTargetForLocking(dirFd, name, tried.operation);
+    if (tried.fd < 0) return tried;
+    Flock got = TryFlockAs(tried.fd, tried.operation);
+    if (got == Flock::kRefused && tried.operation == LOCK_SH)
+        got = TryFlockAs(tried.fd, tried.operation = LOCK_EX);
+    // A target that is the lock file itself (a hard link put at the lock's name) is held
+    // already, exclusively.
+    if (got == Flock::kBusy && heldLockFd >= 0 && SameFile(tried.fd, heldLockFd)) {
+        ::close(tried.fd);
+        tried.fd = ::fcntl(heldLockFd, F_DUPFD_CLOEXEC, 0);
+        if (tried.fd < 0) RaiseErrno(errno);
+        tried.operation = LOCK_EX;
+        got = Flock::kTaken;
+    }
+    if (got == Flock::kRefused) {
+        ::close(tried.fd);
+        tried.fd = -1;
+    }
+    tried.state = got == Flock::kTaken  ? TargetTry::kTaken
+                  : got == Flock::kBusy ? TargetTry::kBusy
+                                        : TargetTry::kRefused;
+    return tried;
 }
 
 }  // namespace
@@ -232,21 +305,25 @@ void RemoveReplacementLeftovers(const std::string& localPath) {
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
     // Taken as a writer takes the lock, without waiting: nobody is at work when the lock file
-    // and the target, those of them this process may open, are both free.
-    const int lock = OpenForLocking(dirFd, LockNameOf(name).c_str(), kLockOpenFlags);
-    int target = -1;
+    // and the target, those of them this process may lock, are both free.
     try {
-        target = OpenTargetForLocking(dirFd, name);
-    } catch (const RunError&) {
-    }
-    try {
-        const bool free = (lock >= 0 || target >= 0) && (lock < 0 || TryFlock(lock, LOCK_EX)) &&
-                          (target < 0 || TryFlock(target, lock >= 0 ? LOCK_SH : LOCK_EX));
+        bool busy = false;
+        const int lock =
+            TryLockFile(OpenForLocking(dirFd, LockNameOf(name).c_str(), kLockOpenFlags), busy);
+        TargetTry target;
+        if (!busy) {
+            try {
+                target = TryLockTarget(dirFd, name, lock);
+            } catch (const RunError&) {
+            }
+        }
+        const bool free = !busy && (target.state == TargetTry::kTaken ||
+                                    (target.state == TargetTry::kNone && lock >= 0));
         if (free) RemoveUnlockedLeftoversAt(dirFd, "." + name + ".", ".new", lock);
+        if (target.fd >= 0) ::close(target.fd);
+        if (lock >= 0) ::close(lock);
     } catch (const RunError&) {
     }
-    if (target >= 0) ::close(target);
-    if (lock >= 0) ::close(lock);
     ::close(dirFd);
 }
 
@@ -380,32 +457,30 @@ FileReplacement::LockTry FileReplacement::TryLock() {
     if (targetFd_ >= 0) ::close(targetFd_);
     targetFd_ = -1;
     DropWait();
-    if (lockFd_ < 0) lockFd_ = OpenLock();  // -1: a lock file this process may not open
-    if (lockFd_ >= 0 && !TryFlock(lockFd_, LOCK_EX)) {
+    bool busy = false;
+    // -1: a lock file this process may not open, or not lock (L2, L3)
+    lockFd_ = TryLockFile(lockFd_ >= 0 ? lockFd_ : OpenLock(), busy);
+    if (busy) {
         waitFd_ = lockFd_;
         waitOperation_ = LOCK_EX;
         return LockTry::kBusy;
     }
-    // Beside the lock file the target is shared with the writers that hold it too (which only
-    // a lock file lost meanwhile allows); without the lock file, it is this writer's alone.
-    const int operation = lockFd_ >= 0 ? LOCK_SH : LOCK_EX;
-    const int fd = OpenTargetForLocking(dirFd_, name_);
-    if (fd < 0) return lockFd_ >= 0 ? LockTry::kTaken : LockTry::kUnknown;
-    if (!TryFlock(fd, operation)) {
-        // A target that is the lock file itself (a hard link put at the lock's name) is held
-        // already, exclusively.
-        if (lockFd_ >= 0 && SameFile(fd, lockFd_)) {
-            ::close(fd);
-            targetFd_ = ::fcntl(lockFd_, F_DUPFD_CLOEXEC, 0);
-            if (targetFd_ < 0) RaiseErrno(errno);
+    const TargetTry target = TryLockTarget(dirFd_, name_, lockFd_);
+    switch (target.state) {
+        case TargetTry::kNone:
+            return lockFd_ >= 0 ? LockTry::kTaken : LockTry::kUnknown;
+        case TargetTry::kTaken:
+            targetFd_ = target.fd;
             return LockTry::kTaken;
-        }
-        waitFd_ = fd;
-        waitOperation_ = operation;
-        return LockTry::kBusy;
+        case TargetTry::kBusy:
+            waitFd_ = target.fd;
+            waitOperation_ = target.operation;
+            return LockTry::kBusy;
+        case TargetTry::kRefused:
+            break;
     }
-    targetFd_ = fd;
-    return LockTry::kTaken;
+    // Opened only for reading: a target this process may not write (F1).
+    Raise(kErrPermissionDenied);
 }
 
 FileReplacement::LockTry FileReplacement::TryLockFor(std::chrono::milliseconds grace) {
@@ -474,7 +549,7 @@ void FileReplacement::GiveNewLockAccess(int fd) const {
     // writing; before there is a target, the mode of a new file of the folder. One that could
     // not take them still serves this writer.
     try {
-        const OwnedFd target(OpenTargetForLocking(dirFd_, name_));
+        const OwnedFd target(OpenTargetForLocking(dirFd_, name_, LOCK_SH));
         if (target.get() >= 0)
             GiveLockAccessOf(fd, target.get());
         else
@@ -596,7 +671,7 @@ void FileReplacement::MatchTarget(const struct stat& old) {
     if (!MayWrite(dirFd_, name_, old)) Raise(kErrPermissionDenied);
     // The access, ACL included, is read from the file itself, which a process that may write it
     // may open. One gone meanwhile leaves the new file its owner's alone.
-    const OwnedFd replaced(OpenTargetForLocking(dirFd_, name_));
+    const OwnedFd replaced(OpenTargetForLocking(dirFd_, name_, LOCK_SH));
     if (replaced.get() >= 0) GiveReplacedFileAccess(fd_, replaced.get(), mode_);
 }
 

@@ -34,13 +34,17 @@
 // The rules, one row per case (the tests walk them row by row):
 //
 //  row  case                                    outcome
-//  L1   lock file this process may open         exclusive flock on it, through a descriptor open
-//                                               for writing, else reading, else writing only;
-//                                               then the target, shared, when there is one
-//  L2   lock file it may not open; a regular    the target alone, exclusive: no wait and no
-//       target it may write                     refusal while nobody else saves; the lock file
+//  L1   lock file this process may lock         exclusive flock on it, through a descriptor open
+//                                               for writing where it may write the file, else for
+//                                               reading (NFS refuses that lock: L2); then the
+//                                               target, shared, when there is one (exclusive
+//                                               where the file system takes no shared lock of
+//                                               it: one this process may only write, on NFS)
+//  L2   lock file it may not open, or not lock; the target alone, exclusive, through a
+//       a regular target it may write          descriptor open for writing: no wait and no
+//                                               refusal while nobody else saves; the lock file
 //                                               is left as it is
-//  L3   lock file it may not open; no target    nobody is known to hold it: a wait of kLockGrace
+//  L3   lock file it may not lock; no target    nobody is known to hold it: a wait of kLockGrace
 //       (missing, or a link)                    for it to become one this process may open (or
 //                                               for a target to appear), then UnopenableLockError
 //                                               ("Permission denied" naming the lock file), the

@@ -71,11 +71,18 @@ void RemoveLeftoversAt(int folderFd, std::string_view prefix, std::string_view s
         // Only a regular file is opened: never a FIFO or a device put at such a name.
         if (pid < 0 || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)) continue;
         if (byProcess && (pid == self || ProcessExists(pid))) continue;
+        struct stat named {};
+        if (entry->d_type == DT_UNKNOWN &&
+            (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+             !S_ISREG(named.st_mode)))
+            continue;
         // A writer holds a lock on its own temporary file: one still locked is being written,
         // whatever its number says (another machine on a shared folder, another PID namespace).
+        // The lock is asked through a descriptor open for writing, as NFS needs for an exclusive
+        // lock; where this process may only read the file, NFS refuses it and the file stays.
         constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-        int fd = ::openat(dirFd, entry->d_name, O_RDONLY | kFlags);
-        if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, entry->d_name, O_WRONLY | kFlags);
+        int fd = ::openat(dirFd, entry->d_name, O_WRONLY | kFlags);
+        if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, entry->d_name, O_RDONLY | kFlags);
         if (fd < 0) continue;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&

@@ -46,6 +46,14 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::AccessOf;
 
+// Whether this program's flock is an NFS client's (tests/support/nfs_flock.cpp): an exclusive
+// lock only through a descriptor open for writing, a shared one only through one open for reading.
+#ifdef QORM_NFS_LOCKS
+constexpr bool kNfsLocks = true;
+#else
+constexpr bool kNfsLocks = false;
+#endif
+
 std::string ReadBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream out;
@@ -532,8 +540,31 @@ TEST_F(SharedFolderTest, EveryAccountThatMayWriteATableSavesItWhoeverMadeItsLock
     }
 }
 
+#ifdef QORM_NFS_LOCKS
+// The writer's tests in this program run under an NFS client's rules.
+TEST(NfsLocks, AnExclusiveLockNeedsWritingAndASharedOneReading) {
+    testsupport::TempDir dir{"nfs"};
+    const std::string path = (dir / "file").string();
+    std::ofstream(path) << "x";
+    const struct {
+        int access;
+        int operation;
+        bool taken;
+    } cases[] = {{O_RDONLY, LOCK_EX, false}, {O_RDONLY, LOCK_SH, true}, {O_WRONLY, LOCK_EX, true},
+                 {O_WRONLY, LOCK_SH, false}, {O_RDWR, LOCK_EX, true},   {O_RDWR, LOCK_SH, true}};
+    for (const auto& c : cases) {
+        const int fd = ::open(path.c_str(), c.access | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const int err = ::flock(fd, c.operation | LOCK_NB) == 0 ? 0 : errno;
+        EXPECT_EQ(err, c.taken ? 0 : EBADF) << c.access << " " << c.operation;
+        ::close(fd);
+    }
+}
+#endif
+
 // The temporary files that a writer killed before its rename left are removed, before the next
-// save, also by an account that may open the lock file for reading only.
+// save, also by an account that may open the lock file for reading only. (On NFS, where that
+// account may only read the leftover too, it cannot lock it, and the leftover stays.)
 TEST_F(SharedFolderTest, LeftoversAreRemovedThroughALockOpenForReading) {
     PutLock(kA.uid, kA.gid, 0644);
     const pid_t ended = ::fork();
@@ -549,7 +580,31 @@ TEST_F(SharedFolderTest, LeftoversAreRemovedThroughALockOpenForReading) {
                      return 0;
                  }),
               "");
-    EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+    if (kNfsLocks) {
+        EXPECT_EQ(Names(office_),
+                  (std::vector<std::string>{leftover, ".banca.dat.lock", "banca.dat"}));
+    } else {
+        EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+    }
+}
+
+// A member that may write the table but not read it (others' write, 662) saves it whole beside a
+// lock file it may open: its lock of the table is shared where the file system takes a shared
+// lock of a file open for writing only, and exclusive where it does not (NFS).
+TEST_F(SharedFolderTest, AMemberThatMayOnlyWriteTheTableSavesItBesideTheLockFile) {
+    Reset();
+    ASSERT_EQ(::chown(table_.c_str(), kA.uid, kA.gid), 0);
+    ASSERT_EQ(::chmod(table_.c_str(), 0662), 0);
+    EXPECT_EQ(As(kB,
+                 [](testsupport::PausedChild&) {
+                     platform::FileReplacement writer("banca.dat", 0666);
+                     writer.Append("B\n");
+                     writer.Commit();
+                     return 0;
+                 }),
+              "");
+    EXPECT_EQ(ReadBytes(table_), "B\n");
+    EXPECT_EQ(AccessOf(lock_), "664 4101:4100");
 }
 
 // Whether an account may open, for reading, the temporary file that a writer of the office's
@@ -853,7 +908,7 @@ TEST_F(PidNamespaceTest, ALockThatAWriterMayNotOpenRefusesANewTableAfterAGrace) 
             EXPECT_EQ(InodeAt(lock_), lock) << "the lock file was made anew";
             EXPECT_EQ(AccessOf(lock_), "600 4101:4101");
             if (held) {
-                const int other = ::open(lock_.c_str(), O_RDONLY | O_CLOEXEC);
+                const int other = ::open(lock_.c_str(), O_RDWR | O_CLOEXEC);
                 EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the lock was let go";
                 ::close(other);
             }
@@ -1200,7 +1255,8 @@ TEST_F(SharedFolderTest, TheWritersRulesRowByRow) {
         return ended;
     };
     const auto holdTable = [&](int operation) {
-        const int fd = ::open(table_.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd =
+            ::open(table_.c_str(), (operation == LOCK_EX ? O_RDWR : O_RDONLY) | O_CLOEXEC);
         EXPECT_EQ(::flock(fd, operation), 0);
         return fd;
     };
@@ -1258,7 +1314,7 @@ TEST_F(SharedFolderTest, TheWritersRulesRowByRow) {
         {"L4 a lock file or a table held by another writer",
          [&] {
              PutLock(kA.uid, kOffice, 0664);
-             int held = ::open(lock_.c_str(), O_RDONLY | O_CLOEXEC);
+             int held = ::open(lock_.c_str(), O_RDWR | O_CLOEXEC);
              ASSERT_EQ(::flock(held, LOCK_EX), 0);
              EXPECT_EQ(Attempt(kB), "gave up waiting");
              ::close(held);
