@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "platform/owned_fd.h"
+
 namespace platform {
 namespace {
 
@@ -37,10 +39,8 @@ bool ProcessExists(long pid) {
 
 void RemoveLeftoversOfEndedProcesses(const std::string& folder, std::string_view prefix,
                                      std::string_view suffix) {
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return;
-    RemoveLeftoversOfEndedProcessesAt(dirFd, prefix, suffix);
-    ::close(dirFd);
+    const OwnedFd dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd) RemoveLeftoversOfEndedProcessesAt(dirFd.get(), prefix, suffix);
 }
 
 namespace {
@@ -81,14 +81,12 @@ void RemoveLeftoversAt(int folderFd, std::string_view prefix, std::string_view s
         // The lock is asked through a descriptor open for writing, as NFS needs for an exclusive
         // lock; where this process may only read the file, NFS refuses it and the file stays.
         constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-        int fd = ::openat(dirFd, entry->d_name, O_WRONLY | kFlags);
-        if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, entry->d_name, O_RDONLY | kFlags);
-        if (fd < 0) continue;
+        OwnedFd fd(::openat(dirFd, entry->d_name, O_WRONLY | kFlags));
+        if (!fd && errno == EACCES) fd.Reset(::openat(dirFd, entry->d_name, O_RDONLY | kFlags));
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            ((heldFd >= 0 && SameFile(st, held)) || ::flock(fd, LOCK_EX | LOCK_NB) == 0))
+        if (fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ((heldFd >= 0 && SameFile(st, held)) || ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0))
             ::unlinkat(dirFd, entry->d_name, 0);
-        ::close(fd);
     }
     ::closedir(dir);
 }
