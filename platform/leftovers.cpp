@@ -54,8 +54,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // process does not exist either. A name of the file held at heldFd goes too.
 void RemoveLeftoversAt(int folderFd, std::string_view prefix, std::string_view suffix,
                        bool byProcess, int heldFd) {
-    struct stat held {};
-    if (heldFd >= 0 && ::fstat(heldFd, &held) != 0) heldFd = -1;
     // The listing takes its own descriptor of the folder, positioned at its start.
     const int dirFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
@@ -84,8 +82,10 @@ void RemoveLeftoversAt(int folderFd, std::string_view prefix, std::string_view s
         OwnedFd fd(::openat(dirFd, entry->d_name, O_WRONLY | kFlags));
         if (!fd && errno == EACCES) fd.Reset(::openat(dirFd, entry->d_name, O_RDONLY | kFlags));
         struct stat st {};
+        struct stat held {};
         if (fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ((heldFd >= 0 && SameFile(st, held)) || ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0))
+            ((heldFd >= 0 && ::fstat(heldFd, &held) == 0 && SameFile(st, held)) ||
+             ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0))
             ::unlinkat(dirFd, entry->d_name, 0);
     }
     ::closedir(dir);
