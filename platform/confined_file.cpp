@@ -111,10 +111,9 @@ int OpenConfined(int start, std::string path, bool startInside, const OpenReques
     const int openFlags = (request.flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW;
     bool inside = startInside || !request.confine;  // the folder reached is known to lie inside
     for (int links = 0; links <= kMaxLinks; ++links) {
-        const std::size_t slash = path.rfind('/');
         const std::string folderPath = FolderOf(path);
         if (folderPath != "." && request.confine) inside = false;
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::string name = FileNameOf(path);
         const int dir = ::openat(folder.fd, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (dir < 0) {
             if (errno == ENOTDIR) Raise(kErrPathNotFound);

@@ -1,46 +1,50 @@
-// A file rewritten whole or not at all. The new content goes to a temporary file beside the
-// target, created exclusively, which takes the target's name by a rename once it is complete and
-// on the disk, so a reader finds the old file or the new one, never a part.
+// A file rewritten whole or not at all, by writers that keep out of each other.
 //
-// Writers of one target keep out of each other with two flocks, taken in this order and held
-// from the writer's start to its end: an exclusive one on the hidden lock file beside the target
-// (".<name>.lock"), where this process may open that file; and one on the target itself while a
-// regular file stands at its name, shared beside the lock file and exclusive without it. Every
-// account that may write the target may open the target, whatever an administrator did to the
-// target alone (chmod, chgrp) after its lock file was made: a writer that may not open the lock
-// file locks the target alone, and still keeps out, and is kept out by, every other writer. The
-// lock file serves a target that does not exist yet. A rename puts another file at the name: the
-// new file, which its writer holds exclusively from its creation, and that hold is its writer's
-// lock of the target from the rename on. A writer waits for the target holding at most the lock
-// file, and for the lock file holding nothing, so two writers never wait for each other.
-//
-// A lock file deleted, or a target replaced by a program that takes no part in this, no longer
-// keeps the next writer out. A writer therefore checks, after taking the lock and again just
-// before its rename, that what it holds is what stands at the names, and takes the lock again
-// when it is not. A writer that read the target (Rewrite) then reads it again and decides anew;
-// its rename exchanges the new file with the target and puts the old one back when the file it
-// replaced is not the one it read, so that a change made by a writer that ran at the same time
-// is never lost unnoticed. On a file system without that exchange, a hard link keeps the target,
-// the new file is renamed over it at once, and the kept file is compared and put back in the
-// same way; only a writer whose whole save falls between those two calls could then go
-// unnoticed. Nothing relies on process ids: a writer in another PID namespace (a sandboxed
-// desktop) may carry any number.
-//
-// The folder is opened once, when the writer starts: the locks, the temporary file, the rename
-// and every read of the target go through that descriptor, so a folder swapped for a link
-// meanwhile changes nothing.
+// The invariants, and why they hold:
+//  - A reader finds the old file or the new one, never a part: the new content goes to a hidden
+//    temporary file beside the target, which is synced and then renamed over the target.
+//  - Two writers are never both past their last look at the lock. Each holds, from its start to
+//    its end, two flocks taken in this order: an exclusive one on the lock file ".<name>.lock"
+//    where it may lock that file, and one on the target while a regular file stands there,
+//    shared beside the lock file and exclusive without it. Whoever may write the target may lock
+//    the target, whatever an administrator did to the target alone: a writer that may not lock
+//    the lock file still keeps out, and is kept out by, every other. The lock file serves a
+//    target that does not exist yet.
+//  - No writer waits for another that waits for it: it waits for the target holding at most the
+//    lock file, and for the lock file holding nothing. No writer waits for itself: each try for
+//    the lock starts from no hold at all.
+//  - The lock has no gap at the rename: the new file, held exclusively since its creation, is
+//    its writer's lock of the target once it stands at the name.
+//  - A lock broken by something that takes no part in this (a lock file deleted, a target
+//    replaced by hand) is found: a writer looks after taking the lock and just before its
+//    rename, and takes the lock again when what it holds is not what stands at the names.
+//  - A change by a writer that ran at the same time is never lost unnoticed: the rename
+//    exchanges the files, and puts the other back when the file replaced is not the one read. A
+//    Rewrite then reads again. Without the exchange a hard link keeps the target for that
+//    comparison; only a whole save between those two calls could then go unnoticed.
+//  - Nothing relies on process ids, which mean nothing in another PID namespace: a hidden file
+//    is a leftover when nobody holds it.
+//  - A folder swapped for a link changes nothing: the folder is opened once, and every open,
+//    lock and rename goes through that descriptor.
+//  - The locks hold on NFS, where flock is a byte-range lock: every exclusive lock is asked
+//    through a descriptor open for writing where this process may write the file, and every
+//    shared one through a descriptor open for reading where it may read it.
 //
 // The rules, one row per case (the tests walk them row by row):
 //
 //  row  case                                    outcome
-//  L1   lock file this process may open         exclusive flock on it, through a descriptor open
-//                                               for writing, else reading, else writing only;
-//                                               then the target, shared, when there is one
-//  L2   lock file it may not open; a regular    the target alone, exclusive: no wait and no
-//       target it may write                     refusal while nobody else saves; the lock file
+//  L1   lock file this process may lock         exclusive flock on it, through a descriptor open
+//                                               for writing where it may write the file, else for
+//                                               reading (NFS refuses that lock: L2); then the
+//                                               target, shared, when there is one (exclusive
+//                                               where the file system takes no shared lock of
+//                                               it: one this process may only write, on NFS)
+//  L2   lock file it may not lock (not open,    the target alone, exclusive, through a
+//       or refused); a regular target it may    descriptor open for writing: no wait and no
+//       write                                   refusal while nobody else saves; the lock file
 //                                               is left as it is
-//  L3   lock file it may not open; no target    nobody is known to hold it: a wait of kLockGrace
-//       (missing, or a link)                    for it to become one this process may open (or
+//  L3   lock file it may not lock; no target    nobody is known to hold it: a wait of kLockGrace
+//       (missing, or a link)                    for it to become one this process may lock (or
 //                                               for a target to appear), then UnopenableLockError
 //                                               ("Permission denied" naming the lock file), the
 //                                               busy handler never asked
@@ -48,17 +52,28 @@
 //       writer                                  as it is held; with one, which is asked after
 //                                               every kLockGrace, until it gives up ("Permission
 //                                               denied")
-//  L5   no lock file                            made, exclusively: the target's owner and group
-//                                               where this process may give them, its permission
-//                                               bits and access ACL with reading added wherever
-//                                               they give writing (GiveLockAccessOf); without a
-//                                               target, the mode of a new file (F3)
+//  L5   no lock file                            made under a hidden name (as T1) and given there
+//                                               the target's owner and group where this process
+//                                               may give them, its permission bits and access ACL
+//                                               with reading added wherever they give writing
+//                                               (GiveLockAccessOf; without a target, the mode of a
+//                                               new file, F3); then put at its name by a rename
+//                                               that never replaces, else a hard link, so that it
+//                                               never stands there with less access; one another
+//                                               writer put there first is used. Only on a file
+//                                               system with neither is it made at its name
 //  L6   lock file without the target's group    given them by a writer that may (the lock file's
 //       and access (as L5 gives them)           owner, or root) when it takes the lock and after
 //                                               each rename; no other writer changes it. A lock
 //                                               file is never removed or made anew
 //  L7   lock file or target at the name no      the lock taken again, before the rename too; a
 //       longer the one held                     Rewrite reads the target again
+//  L8   the new file, renamed                   its writer's lock of the target, held since its
+//                                               creation, until the writer ends
+//  L9   the lock taken again while the writer   every hold of the writer's let go first, the file
+//       holds the target it read, or with a     read with what was read: it never waits for a
+//       lock file that is the target (a hard    hold of its own. A lock file that is the target
+//       link put at its name)                   holds the target too
 //  F1   target this process may not write (no   "Permission denied", before anything is opened or
 //       write access, or no write bit at all)   made beside it
 //  F2   target replaced                         the new file gets its permission bits within the
@@ -81,9 +96,9 @@
 //                                               (exclusive flock) from its creation to its rename
 //                                               or removal; the file a Rewrite read is held too
 //                                               until the rename is done
-//  T2   temporary file nobody holds (its        removed by the next writer, under the lock, or by
-//       writer was killed)                      RemoveReplacementLeftovers when nobody holds the
-//                                               lock; one held stays, whatever process id it
+//  T2   hidden file nobody holds (its writer    removed by the next writer, under the lock, or by
+//       was killed), or a second name of the    RemoveReplacementLeftovers when nobody holds the
+//       lock file                               lock; one held stays, whatever process id it
 //                                               carries
 //  T3   target changed by another between the   put back, the new file kept aside; a Rewrite reads
 //       read and the rename                     the target again and decides anew
@@ -102,6 +117,7 @@
 
 #include "platform/confined_file.h"
 #include "platform/error.h"
+#include "platform/owned_fd.h"
 
 namespace platform {
 
@@ -112,8 +128,8 @@ constexpr std::chrono::milliseconds kLockGrace{3000};
 
 enum class Confinement { kNone, kDrivesRoot };
 
-// "Permission denied" for a lock file this process may open in no way, with no target to lock in
-// its stead, so that whether another writer holds it cannot be told; lockName is its name in the
+// "Permission denied" for a lock file this process may not lock, with no target to lock in its
+// stead, so that whether another writer holds it cannot be told; lockName is its name in the
 // target's folder.
 class UnopenableLockError : public RunError {
   public:
@@ -142,7 +158,7 @@ class FileReplacement {
     // after every kLockGrace of waiting. Throws RunError: "Path not found" for a missing folder,
     // "Path/File access error" when the target is a folder, "Bad file name" for a folder outside
     // the drives root when confined, "Permission denied" for a target this process may not write,
-    // for a folder it may not search when confined, for a lock file it may not open while no
+    // for a folder it may not search when confined, for a lock file it may not lock while no
     // target stands at the name (UnopenableLockError, after kLockGrace, without asking the busy
     // handler: nobody is known to hold it), and when the busy handler gave up.
     FileReplacement(const std::string& localPath, mode_t mode, const LockBusyHandler& busy = {},
@@ -187,68 +203,69 @@ class FileReplacement {
         bool operator==(const Access&) const = default;
     };
 
-    // What a try for the lock found: both taken (or the lock file alone, with no target); held
-    // by another writer (waitFd_ is what to wait on, and waitOperation_ how); or a lock file
-    // this process may not open with no target to lock in its stead, so that nobody is known to
-    // hold it.
+    // What the last ReadTarget found. It is known only under the lock it was read under, and
+    // goes with that lock.
+    struct Read {
+        std::optional<std::string> bytes;  // none: no file at the name
+        Access access;                     // the file's, when there was one
+        OwnedFd held;  // the file read, held shared until the rename is done (T1)
+    };
+
+    // What a try for the lock found: taken; held by another writer (busyTarget_ or the lock
+    // file to wait on, busyOperation_ how); or a lock file this process may not lock with no
+    // target to lock instead, so that nobody is known to hold it (L3).
     enum class LockTry { kTaken, kBusy, kUnknown };
 
-    // Takes the lock of the target, asking busy_ while another writer holds it; refuses a lock
-    // file this process may not open, with no target, once it has stayed so for a grace.
+    // Takes the lock, asking busy_ while another writer holds it. Starts from no hold at all.
     void Lock();
-    // Releases the target's lock and the lock file.
+    // Lets go of every hold on the target's files: what was read, the target, the lock file.
     void Unlock();
-    // Closes what the last try found busy, unless it is the lock file.
-    void DropWait();
-    // Takes the lock without waiting: the lock file when this process may open it (lockFd_ is -1
-    // when it may not), then the target when there is one.
+    // Takes the lock without waiting: the lock file where this process may lock it, then the
+    // target when there is one.
     LockTry TryLock();
     // TryLock, again and again for up to grace.
     LockTry TryLockFor(std::chrono::milliseconds grace);
-    // The lock file, opened for writing, else for reading, else for writing only, made when
-    // missing; -1 when it exists and this process may open it in none of these ways. Throws
-    // RunError for any other failure (a folder this process may not create it in: "Permission
-    // denied").
-    int OpenLock() const;
-    // "Permission denied", with a message that names the lock file this process may not open.
+    // The lock file opened to be locked, made when missing; none when this process may not open
+    // it. Throws RunError for any other failure.
+    OwnedFd OpenLock();
+    // A new lock file, held, put at its name once it has its access (L5); none when another
+    // writer put one there first.
+    OwnedFd MakeLock();
+    // Gives a lock file just made its access (L5).
+    void GiveNewLockAccess(int fd) const;
     [[noreturn]] void RaiseUnopenableLock() const;
-    // Gives the lock file, when this process may (its owner, or root), the group and access of
-    // the file open at fileFd that it guards (GiveLockAccessOf), unless it has them.
+    // Gives the lock file the access of the file open at fileFd that it guards, where this
+    // process may (L6).
     void KeepLockOpenToWritersOf(int fileFd) const;
-    // Whether what this writer holds still keeps every other writer out: the lock file held is
-    // the one at its name, and the target held the file at the target's name (with no regular
-    // file there, the lock file alone).
+    // Whether what this writer holds is what stands at the names (L7).
     bool LockIsCurrent() const;
-    // A name beside the target for a file of this writer, which a later writer removes as a
-    // leftover once nobody holds it.
-    std::string HiddenName();
+    // A name for a file of this writer's, a leftover once nobody holds it (T1, T2).
+    std::string HiddenName() const;
+    // Creates a file under a new hidden name (set in name), held exclusively from its creation.
+    OwnedFd CreateHeld(std::string& name, mode_t mode) const;
     void CreateTemp();
-    // Takes an exclusive flock on the temporary file just made, which it keeps until the file is
-    // renamed or removed; false when the name no longer holds the file (removed meanwhile).
-    bool HoldTemp();
     // Closes and removes the temporary file, if any.
     void DropTemp();
-    // Closes the file the last ReadTarget read, if still open.
-    void DropRead();
-    // Throws "Permission denied" for a target this process may not write; gives the new file
-    // the target's mode, owner and group.
+    // Refuses a target this process may not write (F1); gives the new file its access (F2).
     void MatchTarget();
     void MatchTarget(const struct stat& old);
-    // A file of the folder opened for reading, as this writer may open it: confined, by the
-    // confined open of input files; else without waiting on a FIFO. Throws RunError ("File not
-    // found" for a missing name).
-    int OpenForReading(const std::string& name) const;
+    // The regular file at the target's name, opened for its access to be read and given; none
+    // when there is none.
+    OwnedFd OpenTargetForItsAccess() const;
+    // A file of the folder opened for reading as the target is read: confined where the writer
+    // is, never waiting on a FIFO. Throws RunError ("File not found" for a missing name).
+    OwnedFd OpenForReading(const std::string& name) const;
     TargetContent ReadTarget(std::int64_t maxSize);
     // Whether the file at a name of the folder holds what the last ReadTarget read.
     bool HoldsWhatWasRead(const std::string& name) const;
     // Renames the new file over the target; false, with the target as it was, when the target
-    // is not what the last ReadTarget found.
+    // is not what the last ReadTarget found (T3).
     bool Rename();
-    // Rename without an atomic exchange: the target kept by a hard link, compared and put back.
+    // Rename without an atomic exchange: the target kept by a hard link, compared, put back.
     bool RenameKeepingTarget();
-    // Syncs the new file and renames it over the target with the lock still this writer's;
-    // false, with nothing renamed, when the target must be read again first: the lock was lost
-    // (and is taken again) or the target is not what the last ReadTarget found.
+    // Syncs the new file and renames it over the target under the lock; false, with nothing
+    // renamed, when the target must be read again first (the lock was lost and is taken again,
+    // or the target changed).
     bool Replace();
 
     std::string target_;  // the local path, as hooks name it
@@ -258,22 +275,17 @@ class FileReplacement {
     mode_t mode_;
     Confinement confinement_;
     LockBusyHandler busy_;
-    int dirFd_ = -1;
-    int lockFd_ = -1;
-    // The target held (flock) as this writer's lock of it, while a regular file stands at its
-    // name: shared beside the lock file, exclusive without it, and the new file's own exclusive
-    // hold once it has been renamed there.
-    int targetFd_ = -1;
-    int waitFd_ = -1;
-    int waitOperation_ = 0;
-    int fd_ = -1;
-    // The file the last ReadTarget read, held (shared flock) until the rename is done.
-    int readFd_ = -1;
-    // What the last ReadTarget found (none: missing); unset for a writer that never read.
-    std::optional<std::optional<std::string>> read_;
-    // The access of the file the last ReadTarget read, and of the file the temporary file took
-    // its access from (none: it was made for a new file, or for a link the rename replaces).
-    Access readAccess_{};
+    OwnedFd folder_;
+    // The lock: the lock file (none where this process may not lock it) and the target's hold,
+    // which is the new file's own once it is renamed there (L8).
+    OwnedFd lockFile_;
+    OwnedFd targetHold_;
+    OwnedFd busyTarget_;
+    int busyOperation_ = 0;
+    OwnedFd temp_;
+    std::optional<Read> read_;
+    // The access of the file the temporary file took its access from (none: it was made for a
+    // new file, or for a link the rename replaces).
     std::optional<Access> tempAccess_;
 };
 
@@ -284,22 +296,26 @@ void SetLockWaitHandler(std::function<void(bool waiting)> handler);
 
 // Test hooks, called in the writer's thread: folderOpening just before a writer opens the
 // target's folder; waiting when a writer finds the lock held and is about to wait for it;
-// tempCreated just after a writer created its temporary file, before it gives it the access of
-// the file it replaces;
+// lockMade when a writer has made a new lock file under a hidden name and given it its access,
+// just before it puts it at its name; tempCreated just after a writer created its temporary
+// file, before it gives it the access of the file it replaces;
 // appended after each Append with the bytes written so far; renaming just before the rename,
 // after the last check of the lock; replaced just after the rename, before the file it replaced
 // is compared with the one read. Empty functions remove them; lockGrace replaces kLockGrace;
 // withoutRenameFlags makes renames behave as on a file system that takes no rename flags (no
-// atomic exchange, no rename that refuses to replace).
+// atomic exchange, no rename that refuses to replace); withoutHardLinks makes hard links fail
+// as on a file system that has none.
 struct FileReplacementHooks {
     std::function<void(const std::string& target)> folderOpening;
     std::function<void(const std::string& target)> waiting;
+    std::function<void(const std::string& target)> lockMade;
     std::function<void(const std::string& target)> tempCreated;
     std::function<void(const std::string& target, std::size_t written)> appended;
     std::function<void(const std::string& target)> renaming;
     std::function<void(const std::string& target)> replaced;
     std::optional<std::chrono::milliseconds> lockGrace;
     bool withoutRenameFlags = false;
+    bool withoutHardLinks = false;
 };
 void SetFileReplacementHooks(FileReplacementHooks hooks);
 

@@ -26,7 +26,9 @@ void RemoveLeftoversOfEndedProcessesAt(int folderFd, std::string_view prefix,
 // whose writer holds a lock on each from its creation until it is done with it, so that one
 // nobody holds was left by a writer that has ended, in whichever PID namespace it ran (where the
 // remover runs, its process id may name nobody, or another process). A file this process may not
-// open, and so not lock, stays.
-void RemoveUnlockedLeftoversAt(int folderFd, std::string_view prefix, std::string_view suffix);
+// open, and so not lock, stays. heldFd, when given, is a file this process holds exclusively (a
+// writer's lock file): nobody else holds it, so a leftover that is a second name of it goes too.
+void RemoveUnlockedLeftoversAt(int folderFd, std::string_view prefix, std::string_view suffix,
+                               int heldFd = -1);
 
 }  // namespace platform

@@ -120,9 +120,7 @@ std::string ExecutableDir() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return ".";
-    std::string exe(buf, static_cast<std::size_t>(n));
-    auto slash = exe.rfind('/');
-    return slash == 0 ? "/" : exe.substr(0, slash);
+    return FolderOf(std::string(buf, static_cast<std::size_t>(n)));
 }
 
 namespace {
@@ -228,6 +226,11 @@ std::string FolderOf(const std::string& localPath) {
     const auto slash = localPath.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : localPath.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& localPath) {
+    const auto slash = localPath.rfind('/');
+    return slash == std::string::npos ? localPath : localPath.substr(slash + 1);
 }
 
 std::string AbsolutePath(const std::string& p) {

@@ -41,6 +41,10 @@ std::string ExecutableDir();
 // in the root.
 std::string FolderOf(const std::string& localPath);
 
+// The last component of a local path, what follows its last separator: the path itself for a
+// bare name, "" for a path that ends in a separator.
+std::string FileNameOf(const std::string& localPath);
+
 // The absolute form of a local path (relative to the current folder); no symlinks resolved.
 std::string AbsolutePath(const std::string& localPath);
 

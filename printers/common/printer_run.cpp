@@ -246,9 +246,7 @@ DocumentResult PrintDocument(const DocumentSettings& settings,
     // code-page text; its folder, a path of the machine's, may hold any letter, so the engine is
     // handed the folder through a descriptor held here until the document is done.
     const std::string folderPath = platform::FolderOf(settings.outputPath);
-    const auto slash = settings.outputPath.rfind('/');
-    const std::string name =
-        slash == std::string::npos ? settings.outputPath : settings.outputPath.substr(slash + 1);
+    const std::string name = platform::FileNameOf(settings.outputPath);
     const std::optional<std::string> ansiName = platform::Utf8ToAnsiExact(name);
     if (!ansiName) {
         cannotWrite(platform::ErrorDescription(platform::kErrBadFileName) +

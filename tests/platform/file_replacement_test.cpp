@@ -46,6 +46,14 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::AccessOf;
 
+// Whether this program's flock is an NFS client's (tests/support/nfs_flock.cpp): an exclusive
+// lock only through a descriptor open for writing, a shared one only through one open for reading.
+#ifdef QORM_NFS_LOCKS
+constexpr bool kNfsLocks = true;
+#else
+constexpr bool kNfsLocks = false;
+#endif
+
 std::string ReadBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream out;
@@ -297,13 +305,23 @@ class SharedFolderTest : public FileReplacementTest {
     std::string Attempt(const Account& who, Namespace ns = Namespace::kUsual,
                         std::chrono::milliseconds grace = std::chrono::milliseconds(20),
                         mode_t mask = 022) {
-        const std::string ended = As(
+        return Outcome(StartAttempt(who, {}, ns, grace, mask)->Finish());
+    }
+
+    // Attempt's save in a process of the account's own, which arm may give hooks of its own
+    // (one that stops the save where the test acts, say); Outcome tells how it ended.
+    using Arm = std::function<void(platform::FileReplacementHooks&, testsupport::PausedChild&)>;
+    std::unique_ptr<testsupport::PausedChild> StartAttempt(
+        const Account& who, Arm arm, Namespace ns = Namespace::kUsual,
+        std::chrono::milliseconds grace = std::chrono::milliseconds(20), mode_t mask = 022) {
+        return Start(
             who,
-            [who, grace](testsupport::PausedChild&) {
+            [who, grace, arm](testsupport::PausedChild& self) {
                 bool waited = false, asked = false;
                 platform::FileReplacementHooks hooks;
                 hooks.lockGrace = grace;
                 hooks.waiting = [&waited](const std::string&) { waited = true; };
+                if (arm) arm(hooks, self);
                 platform::SetFileReplacementHooks(hooks);
                 try {
                     platform::FileReplacement writer("banca.dat", 0666, [&asked] {
@@ -328,6 +346,9 @@ class SharedFolderTest : public FileReplacementTest {
                 }
             },
             mask, ns);
+    }
+
+    static std::string Outcome(const std::string& ended) {
         const char* const named[] = {"saved",
                                      "saved after a wait",
                                      "gave up waiting",
@@ -367,10 +388,83 @@ class SharedFolderTest : public FileReplacementTest {
         ASSERT_EQ(::chmod(lock_.c_str(), mode), 0);
     }
 
+    // Puts another file at the lock file's name, as mv does: one of the owner's with the mode
+    // given, or (linkTable) a hard link of the table. Returns the inode put there.
+    ino_t MoveOverLock(uid_t owner, gid_t group, mode_t mode, bool linkTable = false) {
+        const std::string made = office_ + "/altro";
+        if (linkTable) {
+            EXPECT_EQ(::link(table_.c_str(), made.c_str()), 0);
+        } else {
+            std::ofstream{made};
+            EXPECT_EQ(::chown(made.c_str(), owner, group), 0);
+            EXPECT_EQ(::chmod(made.c_str(), mode), 0);
+        }
+        const ino_t put = InodeAt(made);
+        EXPECT_EQ(::rename(made.c_str(), lock_.c_str()), 0);
+        return put;
+    }
+
+    // The office's files as a save begins: the table, "old", 664, A's, of the office's group, and
+    // its lock file as a save of the group left it (none with noLock).
+    void Reset(bool noLock = false) {
+        for (const std::string& name : Names(office_)) fs::remove_all(office_ + "/" + name);
+        ASSERT_EQ(::chmod(office_.c_str(), 02775), 0);
+        std::ofstream(table_) << "old\n";
+        ASSERT_EQ(::chown(table_.c_str(), kA.uid, kOffice), 0);
+        ASSERT_EQ(::chmod(table_.c_str(), 0664), 0);
+        if (!noLock) PutLock(kA.uid, kOffice, 0664);
+    }
+
+    // The hidden files beside the table: temporary files, and lock files being made.
+    std::vector<std::string> Hidden() const {
+        std::vector<std::string> names;
+        for (const std::string& name : Names(office_))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0)
+                names.push_back(name);
+        return names;
+    }
+
     const std::string office_ = (dir_ / "office").string();
     const std::string table_ = office_ + "/banca.dat";
     const std::string lock_ = office_ + "/.banca.dat.lock";
     int folder_ = -1;
+};
+
+// A hook that stops a save once, the first time it is called, until the test lets it go on.
+template <class... Args>
+std::function<void(Args...)> PauseOnce(testsupport::PausedChild& self) {
+    auto paused = std::make_shared<bool>(false);
+    return [&self, paused](Args...) {
+        if (!std::exchange(*paused, true)) self.Pause();
+    };
+}
+
+// The steps of a save at which a test acts, each by the hook called there.
+struct SaveStep {
+    const char* name;
+    void (*stopAt)(platform::FileReplacementHooks&, testsupport::PausedChild&);
+};
+const SaveStep kSaveSteps[] = {
+    {"before the folder is opened",
+     [](platform::FileReplacementHooks& h, testsupport::PausedChild& self) {
+         h.folderOpening = PauseOnce<const std::string&>(self);
+     }},
+    {"with the lock taken, before the read",
+     [](platform::FileReplacementHooks& h, testsupport::PausedChild& self) {
+         h.tempCreated = PauseOnce<const std::string&>(self);
+     }},
+    {"after the read, before the last look at the lock",
+     [](platform::FileReplacementHooks& h, testsupport::PausedChild& self) {
+         h.appended = PauseOnce<const std::string&, std::size_t>(self);
+     }},
+    {"past the last look at the lock, before the rename",
+     [](platform::FileReplacementHooks& h, testsupport::PausedChild& self) {
+         h.renaming = PauseOnce<const std::string&>(self);
+     }},
+    {"after the rename",
+     [](platform::FileReplacementHooks& h, testsupport::PausedChild& self) {
+         h.replaced = PauseOnce<const std::string&>(self);
+     }},
 };
 
 // Whoever saved first, whatever lock file an earlier program or root left that the group may open,
@@ -446,8 +540,31 @@ TEST_F(SharedFolderTest, EveryAccountThatMayWriteATableSavesItWhoeverMadeItsLock
     }
 }
 
+#ifdef QORM_NFS_LOCKS
+// The writer's tests in this program run under an NFS client's rules.
+TEST(NfsLocks, AnExclusiveLockNeedsWritingAndASharedOneReading) {
+    testsupport::TempDir dir{"nfs"};
+    const std::string path = (dir / "file").string();
+    std::ofstream(path) << "x";
+    const struct {
+        int access;
+        int operation;
+        bool taken;
+    } cases[] = {{O_RDONLY, LOCK_EX, false}, {O_RDONLY, LOCK_SH, true}, {O_WRONLY, LOCK_EX, true},
+                 {O_WRONLY, LOCK_SH, false}, {O_RDWR, LOCK_EX, true},   {O_RDWR, LOCK_SH, true}};
+    for (const auto& c : cases) {
+        const int fd = ::open(path.c_str(), c.access | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const int err = ::flock(fd, c.operation | LOCK_NB) == 0 ? 0 : errno;
+        EXPECT_EQ(err, c.taken ? 0 : EBADF) << c.access << " " << c.operation;
+        ::close(fd);
+    }
+}
+#endif
+
 // The temporary files that a writer killed before its rename left are removed, before the next
-// save, also by an account that may open the lock file for reading only.
+// save, also by an account that may open the lock file for reading only. (On NFS, where that
+// account may only read the leftover too, it cannot lock it, and the leftover stays.)
 TEST_F(SharedFolderTest, LeftoversAreRemovedThroughALockOpenForReading) {
     PutLock(kA.uid, kA.gid, 0644);
     const pid_t ended = ::fork();
@@ -463,7 +580,31 @@ TEST_F(SharedFolderTest, LeftoversAreRemovedThroughALockOpenForReading) {
                      return 0;
                  }),
               "");
-    EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+    if (kNfsLocks) {
+        EXPECT_EQ(Names(office_),
+                  (std::vector<std::string>{leftover, ".banca.dat.lock", "banca.dat"}));
+    } else {
+        EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+    }
+}
+
+// A member that may write the table but not read it (others' write, 662) saves it whole beside a
+// lock file it may open: its lock of the table is shared where the file system takes a shared
+// lock of a file open for writing only, and exclusive where it does not (NFS).
+TEST_F(SharedFolderTest, AMemberThatMayOnlyWriteTheTableSavesItBesideTheLockFile) {
+    Reset();
+    ASSERT_EQ(::chown(table_.c_str(), kA.uid, kA.gid), 0);
+    ASSERT_EQ(::chmod(table_.c_str(), 0662), 0);
+    EXPECT_EQ(As(kB,
+                 [](testsupport::PausedChild&) {
+                     platform::FileReplacement writer("banca.dat", 0666);
+                     writer.Append("B\n");
+                     writer.Commit();
+                     return 0;
+                 }),
+              "");
+    EXPECT_EQ(ReadBytes(table_), "B\n");
+    EXPECT_EQ(AccessOf(lock_), "664 4101:4100");
 }
 
 // Whether an account may open, for reading, the temporary file that a writer of the office's
@@ -540,6 +681,146 @@ TEST_F(SharedFolderTest, TheNewFileIsNeverOpenToAnyoneTheTableIsNot) {
         ASSERT_EQ(::stat(table_.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.madePrivate != 0 ? c.madePrivate : c.mode);
     }
+}
+
+// The lock file deleted by hand, or replaced (mv) by one the saving account may not open (root's,
+// an outsider's, one of A's made under umask 077), by one it may only read, or by a hard link of
+// the table, at any step of a save: the save goes through without waiting, for nobody else saves,
+// whether its writer is a member with the usual umask or the table's owner with a private one.
+// It never waits for a hold of its own (the file it read, or the lock file that is the table).
+// A lock file put there stays; one deleted is made anew by a writer that still has to look.
+TEST_F(SharedFolderTest, ALockFileChangedAtAnyStepOfASaveNeverMakesItsWriterWait) {
+    struct Change {
+        const char* name;
+        std::function<ino_t()> make;  // the inode put at the name, 0: none
+    };
+    const Change changes[] = {
+        {"deleted", [this] { return fs::remove(lock_) ? ino_t{0} : ino_t{1}; }},
+        {"replaced by root's, 600", [this] { return MoveOverLock(0, 0, 0600); }},
+        {"replaced by an outsider's, 600", [this] { return MoveOverLock(kC.uid, kC.gid, 0600); }},
+        {"replaced by A's, made under umask 077",
+         [this] { return MoveOverLock(kA.uid, kA.gid, 0600); }},
+        {"replaced by root's, 644", [this] { return MoveOverLock(0, 0, 0644); }},
+        {"replaced by a hard link of the table", [this] { return MoveOverLock(0, 0, 0, true); }},
+    };
+    const struct {
+        const Account* who;
+        mode_t mask;
+    } writers[] = {{&kB, 022}, {&kA, 077}};
+    for (const auto& w : writers) {
+        for (const SaveStep& step : kSaveSteps) {
+            for (const Change& change : changes) {
+                SCOPED_TRACE(std::string(w.who->name) + ", lock file " + change.name + " " +
+                             step.name);
+                Reset();
+                auto saver = StartAttempt(*w.who, step.stopAt, Namespace::kUsual,
+                                          std::chrono::milliseconds(20), w.mask);
+                ASSERT_TRUE(saver->WaitForPause()) << "the save never got there";
+                const ino_t put = change.make();
+                EXPECT_EQ(Outcome(saver->Finish()), "saved");
+                EXPECT_EQ(ReadBytes(table_), std::string("old\n") + w.who->name + "\n");
+                EXPECT_TRUE(Hidden().empty());
+                if (put != 0) {
+                    EXPECT_EQ(InodeAt(lock_), put) << "the lock file put there did not stay";
+                } else if (InodeAt(lock_) != 0) {
+                    EXPECT_EQ(AccessOf(lock_), "664 " + std::to_string(w.who->uid) + ":4100");
+                }
+            }
+        }
+    }
+}
+
+// A writer with a private umask makes the lock file. Until the lock file has its access (the
+// table's, or a new file's of the folder shared by group) it stands under a hidden name, which no
+// other writer takes for a leftover, and its own name stays free: another member saving meanwhile
+// makes a lock file of its own, which the first writer then uses. So on every file system: a rename
+// that never replaces puts it at its name, else a hard link; without hard links it is made there.
+TEST_F(SharedFolderTest, ANewLockFileStandsAtItsNameOnlyWithItsAccess) {
+    const struct {
+        const char* name;
+        bool withoutFlags;
+        bool withoutLinks;
+    } placements[] = {{"put in place by a rename", false, false},
+                      {"put in place by a hard link", true, false},
+                      {"made at its name", true, true}};
+    for (const auto& placement : placements) {
+        for (const bool tableThere : {true, false}) {
+            for (const bool raced : {false, true}) {
+                SCOPED_TRACE(std::string(placement.name) +
+                             (tableThere ? ", table" : ", new table") +
+                             (raced ? ", another member saving meanwhile" : ""));
+                Reset(true);
+                if (!tableThere) {
+                    ASSERT_TRUE(fs::remove(table_));
+                }
+                const std::string before = tableThere ? "old\n" : "";
+                const std::string access = tableThere ? "664 4101:4100" : "660 4101:4100";
+                auto a = StartAttempt(
+                    kA,
+                    [&](platform::FileReplacementHooks& hooks, testsupport::PausedChild& self) {
+                        hooks.withoutRenameFlags = placement.withoutFlags;
+                        hooks.withoutHardLinks = placement.withoutLinks;
+                        hooks.lockMade = PauseOnce<const std::string&>(self);
+                    },
+                    Namespace::kUsual, std::chrono::milliseconds(20), 077);
+                ASSERT_TRUE(a->WaitForPause()) << "A never made a lock file";
+                EXPECT_EQ(AccessOf(lock_), "missing");
+                const std::vector<std::string> hidden = Hidden();
+                ASSERT_EQ(hidden.size(), 1u);
+                EXPECT_EQ(AccessOf(office_ + "/" + hidden[0]), access);
+                if (raced) {
+                    EXPECT_EQ(Attempt(kB), "saved");
+                    EXPECT_EQ(AccessOf(lock_), "664 4102:4100");
+                    EXPECT_EQ(Hidden(), hidden) << "A's lock file was taken for a leftover";
+                }
+                EXPECT_EQ(Outcome(a->Finish()), "saved");
+                EXPECT_EQ(ReadBytes(table_), before + (raced ? "B\nA\n" : "A\n"));
+                EXPECT_EQ(AccessOf(lock_), raced ? "664 4102:4100" : access);
+                EXPECT_EQ(Names(office_),
+                          (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+            }
+        }
+    }
+}
+
+// A writer killed while it makes the lock file leaves it under its hidden name, with the lock's
+// access: the next writer removes it and makes the lock file. One killed between the hard link
+// that put the lock file at its name and the removal of the hidden name leaves a second name of
+// the lock file, which the next writer, or a removal of leftovers, takes away; the lock file stays.
+TEST_F(SharedFolderTest, AWriterKilledWhileItMakesTheLockFileLeavesNothingBehind) {
+    Reset(true);
+    const std::string killed = As(
+        kA,
+        [](testsupport::PausedChild&) {
+            platform::FileReplacementHooks hooks;
+            hooks.lockMade = [](const std::string&) { ::raise(SIGKILL); };
+            platform::SetFileReplacementHooks(hooks);
+            return AddLineStatus("banca.dat", "lost\n");
+        },
+        077);
+    EXPECT_TRUE(killed == "killed by Killed" || killed == "exited with 137") << killed;
+    EXPECT_EQ(AccessOf(lock_), "missing");
+    EXPECT_EQ(Hidden().size(), 1u);
+    EXPECT_EQ(Attempt(kB), "saved");
+    EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+
+    const ino_t lock = InodeAt(lock_);
+    const std::string spare = office_ + "/.banca.dat.7-0.new";
+    const auto removeLeftovers = [](testsupport::PausedChild&) {
+        platform::RemoveReplacementLeftovers("banca.dat");
+        return 0;
+    };
+    const std::function<std::string()> removers[] = {
+        [&] { return Attempt(kA); },
+        [&] { return As(kB, removeLeftovers).empty() ? "saved" : "failed"; },
+    };
+    for (const auto& remove : removers) {
+        ASSERT_EQ(::link(lock_.c_str(), spare.c_str()), 0);
+        EXPECT_EQ(remove(), "saved");
+        EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
+        EXPECT_EQ(InodeAt(lock_), lock);
+    }
+    EXPECT_EQ(ReadBytes(table_), "old\nB\nA\n");
 }
 
 // The office's accounts, some of them in PID namespaces of their own (a sandboxed desktop): such a
@@ -627,7 +908,7 @@ TEST_F(PidNamespaceTest, ALockThatAWriterMayNotOpenRefusesANewTableAfterAGrace) 
             EXPECT_EQ(InodeAt(lock_), lock) << "the lock file was made anew";
             EXPECT_EQ(AccessOf(lock_), "600 4101:4101");
             if (held) {
-                const int other = ::open(lock_.c_str(), O_RDONLY | O_CLOEXEC);
+                const int other = ::open(lock_.c_str(), O_RDWR | O_CLOEXEC);
                 EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the lock was let go";
                 ::close(other);
             }
@@ -812,6 +1093,75 @@ TEST_F(PidNamespaceTest, WritersInAnyPidNamespaceNeverPassTheirLastLockCheckToge
     ::munmap(memory, sizeof(Shared));
 }
 
+// Four writers save the table over and over at once, without a busy handler (as the desktop's
+// start writes c:\disco.ute): root and A with the usual umask, A again with a private one and B,
+// those two in PID namespaces of their own. Meanwhile another process, every few milliseconds,
+// deletes the lock file or puts at its name one the members may not open (root's, or one of A's
+// made under umask 077), forty times in all. No writer ever waits for a hold of its own: every
+// save goes through and none is lost, no two writers are ever past their last look at the lock
+// together, and nothing is left beside the table.
+TEST_F(PidNamespaceTest, WritersWhoseLockFileKeepsChangingNeverWaitForThemselves) {
+    struct Shared {
+        std::atomic<int> past;      // writers past their last look at the lock now
+        std::atomic<int> together;  // times a writer found another one past it too
+    };
+    void* memory =
+        ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    Shared* shared = new (memory) Shared{};
+    constexpr int kSaves = 20;
+    // Fewer changes than the rounds a writer takes before it gives up on a lock it keeps losing.
+    constexpr int kChanges = 40;
+    const auto writer = [shared](const char* name) {
+        return [shared, name](testsupport::PausedChild&) {
+            platform::FileReplacementHooks hooks;
+            hooks.lockGrace = std::chrono::milliseconds(20);
+            hooks.renaming = [shared](const std::string&) {
+                if (shared->past.fetch_add(1) > 0) ++shared->together;
+                ::usleep(300);
+                shared->past.fetch_sub(1);
+            };
+            platform::SetFileReplacementHooks(hooks);
+            for (int i = 0; i < kSaves; ++i) {
+                const int status = AddLineStatus("banca.dat", name + std::to_string(i) + "\n");
+                if (status != 0) return status;
+            }
+            return 0;
+        };
+    };
+    const std::string made = office_ + "/altro";
+    testsupport::RepeatingChild changer(2, [this, &made, n = 0]() mutable {
+        if (n >= kChanges) return 0;
+        const int kind = n++ % 3;
+        if (kind == 0) return ::unlink(lock_.c_str()) == 0 || errno == ENOENT ? 0 : 2;
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return 3;
+        ::close(fd);
+        const uid_t owner = kind == 1 ? 0 : kA.uid;
+        if (::chown(made.c_str(), owner, owner) != 0) return 4;
+        return ::rename(made.c_str(), lock_.c_str()) == 0 ? 0 : 5;
+    });
+    std::vector<std::unique_ptr<testsupport::PausedChild>> writers;
+    writers.push_back(Start(kRoot, writer("root"), 022, Namespace::kUsual));
+    writers.push_back(Start(kA, writer("A"), 022, Namespace::kUsual));
+    writers.push_back(Start(kA, writer("a"), 077, Namespace::kOwn));
+    writers.push_back(Start(kB, writer("B"), 022, Namespace::kOwn));
+    for (auto& w : writers) EXPECT_EQ(w->Finish(), "");
+    EXPECT_TRUE(changer.Stop()) << "the lock file could not be changed";
+    EXPECT_EQ(shared->together.load(), 0) << "writers past their last lock check together";
+    std::istringstream lines(ReadBytes(table_));
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    std::vector<std::string> want{"old"};
+    for (const char* name : {"root", "A", "a", "B"})
+        for (int i = 0; i < kSaves; ++i) want.push_back(name + std::to_string(i));
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(Hidden().empty());
+    ::munmap(memory, sizeof(Shared));
+}
+
 // C, outside the office's group, saves a table in an office folder that C may not search (2770,
 // 2750, 2710), creates a file there or reads the table: each is refused as its open would be,
 // "Permission denied", never as a folder outside the drives root ("Bad file name"), which a folder
@@ -905,7 +1255,8 @@ TEST_F(SharedFolderTest, TheWritersRulesRowByRow) {
         return ended;
     };
     const auto holdTable = [&](int operation) {
-        const int fd = ::open(table_.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd =
+            ::open(table_.c_str(), (operation == LOCK_EX ? O_RDWR : O_RDONLY) | O_CLOEXEC);
         EXPECT_EQ(::flock(fd, operation), 0);
         return fd;
     };
@@ -963,7 +1314,7 @@ TEST_F(SharedFolderTest, TheWritersRulesRowByRow) {
         {"L4 a lock file or a table held by another writer",
          [&] {
              PutLock(kA.uid, kOffice, 0664);
-             int held = ::open(lock_.c_str(), O_RDONLY | O_CLOEXEC);
+             int held = ::open(lock_.c_str(), O_RDWR | O_CLOEXEC);
              ASSERT_EQ(::flock(held, LOCK_EX), 0);
              EXPECT_EQ(Attempt(kB), "gave up waiting");
              ::close(held);
@@ -1044,6 +1395,26 @@ TEST_F(SharedFolderTest, TheWritersRulesRowByRow) {
              EXPECT_EQ(Attempt(kRoot), "gave up waiting");  // which may open the lock file
              EXPECT_EQ(a->Finish(), "");
              EXPECT_EQ(ReadBytes(table_), "A2\n");
+         }},
+        {"L9 the lock lost while the writer holds the table it read",
+         [&] {
+             // A lock file B may not open put in its place: B locks the table alone, which it
+             // holds as the file it read; it lets that go first, with or without a busy handler.
+             auto b = StartAttempt(kB, kSaveSteps[2].stopAt);
+             ASSERT_TRUE(b->WaitForPause());
+             MoveOverLock(0, 0, 0600);
+             EXPECT_EQ(Outcome(b->Finish()), "saved");
+             b = Start(kB, [](testsupport::PausedChild& self) {
+                 platform::FileReplacementHooks hooks;
+                 hooks.appended = PauseOnce<const std::string&, std::size_t>(self);
+                 platform::SetFileReplacementHooks(hooks);
+                 return AddLineStatus("banca.dat", "B\n");
+             });
+             ASSERT_TRUE(b->WaitForPause());
+             MoveOverLock(kC.uid, kC.gid, 0600);
+             EXPECT_EQ(b->Finish(), "");
+             EXPECT_EQ(ReadBytes(table_), "old\nB\nB\n");
+             EXPECT_EQ(AccessOf(lock_), "600 4103:4103");
          }},
         {"F1 a table the writer may not write",
          [&] {

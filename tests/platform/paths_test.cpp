@@ -341,6 +341,15 @@ TEST(Paths, FolderOfAPathHasNoTrailingSeparator) {
     for (const auto& [path, folder] : cases) EXPECT_EQ(platform::FolderOf(path), folder) << path;
 }
 
+// The name of a path: what follows its last separator, nothing after a trailing one.
+TEST(Paths, FileNameOfAPathIsWhatFollowsItsFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/b/file.pdf", "file.pdf"}, {"rel/file", "file"}, {"file", "file"},
+        {"/file", "file"},             {"/a/b/", ""},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(platform::FileNameOf(path), name) << path;
+}
+
 TEST_F(PathsTest, EmptySettingsAreUnsetNotTheRootFolder) {
     const fs::path file = root_ / "settings.conf";
     std::ofstream(file) << "program_dir = \ndrives_root =\n";
