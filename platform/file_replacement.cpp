@@ -574,10 +574,7 @@ void FileReplacement::CreateTemp() {
     }
     if (auto created = CurrentHooks().tempCreated) created(target_);
     tempAccess_.reset();
-    if (replaces) {
-        MatchTarget(old);
-        tempAccess_ = Access::Of(old);
-    }
+    if (replaces) tempAccess_ = MatchTarget(old);
 }
 
 OwnedFd FileReplacement::CreateHeld(std::string& name, mode_t mode) const {
@@ -619,11 +616,14 @@ void FileReplacement::MatchTarget() {
     MatchTarget(old);
 }
 
-void FileReplacement::MatchTarget(const struct stat& old) {
+std::optional<FileReplacement::Access> FileReplacement::MatchTarget(const struct stat& old) {
     if (!MayWrite(folder_.get(), name_, old)) Raise(kErrPermissionDenied);
     // One gone meanwhile leaves the new file its owner's alone.
-    if (const OwnedFd replaced = OpenTargetForItsAccess())
-        GiveReplacedFileAccess(temp_.get(), replaced.get(), mode_);
+    const OwnedFd replaced = OpenTargetForItsAccess();
+    struct stat st {};
+    if (!replaced || ::fstat(replaced.get(), &st) != 0) return std::nullopt;
+    GiveReplacedFileAccess(temp_.get(), replaced.get(), mode_);
+    return Access::Of(replaced.get(), st);
 }
 
 OwnedFd FileReplacement::OpenTargetForItsAccess() const {
@@ -685,7 +685,7 @@ TargetContent FileReplacement::ReadTarget(std::int64_t maxSize) {
         // exchange puts it at the temporary name, or a hard link keeps it at another, and a
         // file held there is never taken for a leftover while it is compared.
         ::flock(fd.get(), LOCK_SH | LOCK_NB);
-        read_.emplace(Read{now.bytes, Access::Of(st), std::move(fd)});
+        read_.emplace(Read{now.bytes, Access::Of(fd.get(), st), std::move(fd)});
     } catch (const RunError& e) {
         now.bytes.clear();
         now.problem = e;
@@ -715,8 +715,8 @@ bool FileReplacement::HoldsWhatWasRead(const std::string& name) const {
     }
 }
 
-FileReplacement::Access FileReplacement::Access::Of(const struct stat& st) {
-    return {st.st_mode & 0777, st.st_uid, st.st_gid};
+FileReplacement::Access FileReplacement::Access::Of(int fd, const struct stat& st) {
+    return {st.st_mode & 0777, st.st_uid, st.st_gid, ExtendedAclOf(fd)};
 }
 
 bool FileReplacement::Rename() {

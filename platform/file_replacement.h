@@ -82,8 +82,8 @@
 //                                               not set: no more than others have); open to its
 //                                               owner alone until then, and made anew when
 //                                               Rewrite finds a file of other permission bits,
-//                                               owner or group, so nobody opens it who may not
-//                                               open the file it replaces
+//                                               owner, group or ACL, so nobody opens it who may
+//                                               not open the file it replaces
 //  F3   new target                              the mode given less the umask; in a folder shared
 //                                               by group, the group's read and write
 //                                               (GiveNewFileMode)
@@ -194,12 +194,15 @@ class FileReplacement {
     ConfinedFile OpenBeside(const std::string& name) const;
 
   private:
-    // Who may open a file: its permission bits, owner and group.
+    // Who may open a file: its permission bits, owner and group, and the entries of its access
+    // ACL beyond them.
     struct Access {
         mode_t mode;
         uid_t uid;
         gid_t gid;
-        static Access Of(const struct stat& st);
+        std::string acl;
+        // The access of the file open at fd, whose status st is.
+        static Access Of(int fd, const struct stat& st);
         bool operator==(const Access&) const = default;
     };
 
@@ -246,9 +249,10 @@ class FileReplacement {
     void CreateTemp();
     // Closes and removes the temporary file, if any.
     void DropTemp();
-    // Refuses a target this process may not write (F1); gives the new file its access (F2).
+    // Refuses a target this process may not write (F1); gives the new file its access (F2) and
+    // answers it (none when the target went away meanwhile).
     void MatchTarget();
-    void MatchTarget(const struct stat& old);
+    std::optional<Access> MatchTarget(const struct stat& old);
     // The regular file at the target's name, opened for its access to be read and given; none
     // when there is none.
     OwnedFd OpenTargetForItsAccess() const;

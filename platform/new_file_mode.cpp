@@ -256,3 +256,17 @@ bool HasLockAccessOf(int lockFd, int fileFd) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::string ExtendedAclOf(int fd) {
+    Access access = AccessOf(fd);
+    if (!access.kept || ::acl_equiv_mode(access.acl.get(), nullptr) == 0) return {};
+    char* text = ::acl_to_any_text(access.acl.get(), nullptr, ',', TEXT_NUMERIC_IDS);
+    if (text == nullptr) throw ErrorFromErrno(errno);
+    std::string shown = text;
+    ::acl_free(text);
+    return shown;
+}
+
+}  // namespace platform

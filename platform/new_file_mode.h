@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <string>
+
 namespace platform {
 
 // Whether a folder shares its files by group: the setgid bit and the group's write.
@@ -62,5 +64,9 @@ void GiveLockAccessOf(int lockFd, int fileFd);
 // it from the file open at fileFd (its owner aside: only root gives a file away). Throws
 // RunError.
 bool HasLockAccessOf(int lockFd, int fileFd);
+
+// The access ACL of the file open at fd (O_PATH too) where it holds entries beyond its permission
+// bits, as text; empty where it holds none or its file system keeps no ACLs. Throws RunError.
+std::string ExtendedAclOf(int fd);
 
 }  // namespace platform

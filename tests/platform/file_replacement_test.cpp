@@ -34,6 +34,8 @@
 #include "platform/error.h"
 #include "platform/new_file_mode.h"
 #include "platform/settings.h"
+#include "tests/support/acl.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/file_race.h"
 #include "tests/support/other_user.h"
 #include "tests/support/paused_child.h"
@@ -631,16 +633,20 @@ bool MayOpenTheNewFile(const Account& who, int folder) {
 
 // Root saves the table: from the moment its new file exists, through every piece written into it,
 // to its rename, an account that may not open the table never opens the new file; one that may
-// open the table may open it once it has the table's access. A table made private after the new
-// file took its access gives its bytes to a new file made private in turn.
+// open the table may open it once it has the table's access, its ACL's entries included. A table
+// made private (chmod, or setfacl -b) after the new file took its access, before the writer reads
+// it, gives its bytes to a new file made private in turn.
 TEST_F(SharedFolderTest, TheNewFileIsNeverOpenToAnyoneTheTableIsNot) {
+    if (!testsupport::HasSetfacl()) QORM_SKIP_UNLESS_CI("setfacl is not installed");
     struct Case {
         mode_t mode;
         const Account* who;
         // Whether the account opens the new file at its creation, after each of two pieces and
         // before the rename.
         std::vector<bool> opens;
-        mode_t madePrivate = 0;  // the table's mode from just after the new file's creation
+        mode_t madePrivate = 0;  // the table's mode from before the writer reads it
+        const char* acl = "";    // the table's ACL entries beyond its mode (setfacl -m)
+        bool aclTaken = false;   // those entries taken away before the writer reads it
     };
     const Case cases[] = {
         {0600, &kB, {false, false, false, false}},
@@ -650,26 +656,33 @@ TEST_F(SharedFolderTest, TheNewFileIsNeverOpenToAnyoneTheTableIsNot) {
         {0660, &kB, {false, true, true, true}},
         {0664, &kC, {false, true, true, true}},
         {0664, &kC, {false, false, false, false, false}, 0600},
+        {0660, &kC, {false, true, true, true}, 0, "u:4103:rw"},
+        {0660, &kC, {false, false, false, false, false}, 0, "u:4103:rw", true},
     };
     const testsupport::UmaskSetting usual(022);
     for (const Case& c : cases) {
         std::ostringstream trace;
-        trace << c.who->name << ", table " << std::oct << c.mode << " then " << c.madePrivate;
+        trace << c.who->name << ", table " << std::oct << c.mode << " " << c.acl << " then "
+              << c.madePrivate << (c.aclTaken ? " without its ACL" : "");
         SCOPED_TRACE(trace.str());
         ASSERT_EQ(::chmod(table_.c_str(), c.mode), 0);
+        ASSERT_EQ(testsupport::Setfacl(*c.acl ? std::string("-m ") + c.acl : "-b", table_), "");
         std::vector<bool> opened;
         const auto look = [&](const std::string&) {
             opened.push_back(MayOpenTheNewFile(*c.who, folder_));
         };
         platform::FileReplacementHooks hooks;
-        hooks.tempCreated = [&](const std::string& target) {
-            look(target);
-            if (c.madePrivate != 0 && opened.size() == 1) ::chmod(table_.c_str(), c.madePrivate);
-        };
+        hooks.tempCreated = look;
         hooks.appended = [&](const std::string& target, std::size_t) { look(target); };
         hooks.renaming = look;
         platform::SetFileReplacementHooks(hooks);
         platform::FileReplacement writer(table_, 0666);
+        if (c.madePrivate != 0) {
+            ASSERT_EQ(::chmod(table_.c_str(), c.madePrivate), 0);
+        }
+        if (c.aclTaken) {
+            ASSERT_EQ(testsupport::Setfacl("-b", table_), "");
+        }
         ASSERT_TRUE(writer.Rewrite(1 << 20, [&](const platform::TargetContent& now) {
             writer.Append(now.bytes);
             writer.Append("root\n");
