@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -231,18 +232,23 @@ std::int32_t OffsetEntry(std::int64_t offset) {
     }
 }
 
-// Position i of t, or past the white space and comments that begin there: a comment, up to its
-// line end, is white space wherever white space may stand.
-std::size_t SkipBlank(std::string_view t, std::size_t i) {
-    while (i < t.size()) {
-        const char c = t[i];
-        if (IsWhite(c) || c == '\f' || c == '\0') {
+// PDF's white space, and "%", which opens a comment: white space up to its line end.
+constexpr std::array<bool, 256> kBlankOrComment = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {' ', '\t', '\r', '\n', '\f', '\0', '%'})
+        t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+
+// Position i of t, or past the white space and comments that begin there. Inlined: the number
+// pairs heading an object stream step over a blank or two between thousands of numbers.
+[[gnu::always_inline]] inline std::size_t SkipBlank(std::string_view t, std::size_t i) {
+    while (i < t.size() && kBlankOrComment[static_cast<unsigned char>(t[i])]) {
+        if (t[i] != '%') {
             ++i;
-        } else if (c == '%') {
-            while (i < t.size() && t[i] != '\r' && t[i] != '\n') ++i;
-        } else {
-            break;
+            continue;
         }
+        while (i < t.size() && t[i] != '\r' && t[i] != '\n') ++i;
     }
     return i;
 }
@@ -519,8 +525,13 @@ std::int64_t SourceDocument::ReadClassicSection(std::int64_t pos, std::int32_t& 
         if (at(pos) != 't') return -1;
         break;
     }
-    // Comments are white space in the trailer too, where keys and references are read.
-    ParseCursor cur("t" + StripComments(bytes_.substr(pos + 1, 1024)));
+    // Comments are white space in the trailer too, where keys and references are read; the
+    // "%%EOF" that follows nearly every trailer is no reason to copy it.
+    const std::string_view trailer = bytes_.substr(pos + 1, 1024);
+    ParseCursor cur("t" + (trailer.substr(0, trailer.find("startxref")).find('%') ==
+                                   std::string_view::npos
+                               ? std::string(trailer)
+                               : StripComments(trailer)));
     if (cur.FindKey("Encrypt", 1)) IsEncrypted = true;
     if (cur.FindKey("Size", 1)) GrowTable(RoundToLong(cur.ReadNumber()) - 1);
     if (info == 0 && cur.FindKey("Info", 1)) info = cur.ReadReference();
@@ -738,7 +749,10 @@ SourceDocument::FileObject SourceDocument::FindFileObject(std::int32_t n, std::i
     const ObjectHeader header = ReadObjectHeader(head);
     std::size_t objEnd = header.BodyFrom;
     if (objEnd != std::string_view::npos) {
-        x.HeaderNumber = RoundToLong(static_cast<double>(header.Number));
+        if (header.Number > INT32_MAX)
+            throw platform::RunError(platform::kErrOverflow,
+                                     platform::ErrorDescription(platform::kErrOverflow));
+        x.HeaderNumber = static_cast<std::int32_t>(header.Number);
     } else {
         // No header to read: a cross-reference stream's own object is taken from its first
         // "obj", numbered by the number that opens it.
@@ -849,23 +863,24 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             cut = end >= 0 ? end : size;
             wantStream = false;
         }
-        // The object's bytes, copied only where a blank before a line end is to go.
+        // The object's bytes, copied only where a blank before a line end is to go; the body
+        // begins past the header's "obj" as FindFileObject found it, in the copy where the
+        // same header is read again (dropping blanks leaves its tokens as they were).
         std::string_view bytes = file.substr(start, cut - start);
+        std::size_t body = static_cast<std::size_t>(x.BodyFrom - start);
         if (BlankBeforeLineEnd(bytes)) {
             text = DropBlanksBeforeLineEnds(bytes);
             bytes = text;
+            body = ReadObjectHeader(bytes).BodyFrom;
+            if (body == std::string_view::npos) {
+                const auto o = bytes.find("obj");
+                if (o == std::string_view::npos)
+                    Invalid("no object at offset " + std::to_string(start));
+                body = o + 3;
+            }
         }
         if (bytes.ends_with("\r\n")) bytes.remove_suffix(2);
         if (bytes.ends_with('\r')) bytes.remove_suffix(1);
-        // Past the header as FindFileObject read it: dropping blanks before line ends leaves
-        // its tokens as they were.
-        std::size_t body = ReadObjectHeader(bytes).BodyFrom;
-        if (body == std::string_view::npos) {
-            const auto o = bytes.find("obj");
-            if (o == std::string_view::npos)
-                Invalid("no object at offset " + std::to_string(start));
-            body = o + 3;
-        }
         if (body + 1 < bytes.size() && bytes[body] == '\r' && bytes[body + 1] == '\n')
             body += 2;
         else if (body < bytes.size() && (bytes[body] == '\r' || bytes[body] == '\n'))
