@@ -526,12 +526,11 @@ std::int64_t SourceDocument::ReadClassicSection(std::int64_t pos, std::int32_t& 
         break;
     }
     // Comments are white space in the trailer too, where keys and references are read; the
-    // "%%EOF" that follows nearly every trailer is no reason to copy it.
+    // "%%EOF" that follows nearly every trailer is no reason to copy it without them.
     const std::string_view trailer = bytes_.substr(pos + 1, 1024);
-    ParseCursor cur("t" + (trailer.substr(0, trailer.find("startxref")).find('%') ==
-                                   std::string_view::npos
-                               ? std::string(trailer)
-                               : StripComments(trailer)));
+    const bool commented =
+        trailer.substr(0, trailer.find("startxref")).find('%') != std::string_view::npos;
+    ParseCursor cur("t" + (commented ? StripComments(trailer) : std::string(trailer)));
     if (cur.FindKey("Encrypt", 1)) IsEncrypted = true;
     if (cur.FindKey("Size", 1)) GrowTable(RoundToLong(cur.ReadNumber()) - 1);
     if (info == 0 && cur.FindKey("Info", 1)) info = cur.ReadReference();

@@ -285,21 +285,19 @@ TEST_F(GetInfoTest, CommentsInObjectHeadersAreWhiteSpace) {
 
     PdfBuilder streams;
     common(streams, "", "");
-    const std::string pairs = "3 0 % the first page\n4 " + std::to_string(page3.size() + 1) +
-                              "%the second\n";
-    streams.Stream(5,
-                   "/Type /ObjStm /N 2 /First " + std::to_string(pairs.size()) +
-                       " /Filter /FlateDecode",
-                   readertest::Zlib(pairs + page3 + "\n" + page4 + "\n"),
-                   "5 0 % the object stream\nobj\n");
+    const std::string pairs =
+        "3 0 % the first page\n4 " + std::to_string(page3.size() + 1) + "%the second\n";
+    streams.Stream(
+        5, "/Type /ObjStm /N 2 /First " + std::to_string(pairs.size()) + " /Filter /FlateDecode",
+        readertest::Zlib(pairs + page3 + "\n" + page4 + "\n"), "5 0 % the object stream\nobj\n");
     std::vector<readertest::XrefRow> rows = {{3, 2, 5, 0}, {4, 2, 5, 1}};
     for (const int n : {1, 2, 5, 6, 8}) rows.push_back({n, 1, streams.at[n], 0});
     streams.StartXref(streams.XrefStream(9, rows, "/Size 10 /Root 1 0 R", "/FlateDecode", false,
                                          "9 0 % obj\nobj\n"));
 
-    for (const auto& [name, bytes] : {std::pair{"classic table", table.bytes},
-                                      std::pair{"object and cross-reference streams",
-                                                streams.bytes}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{"classic table", table.bytes},
+          std::pair{"object and cross-reference streams", streams.bytes}}) {
         SCOPED_TRACE(name);
         const std::string path = Write("headers.pdf", bytes);
         ReaderDocwright d;

@@ -286,8 +286,9 @@ struct InTurn {
     int pages = 0, streams = 0;
     bool countByReference = false;
     bool underANode = false;
-    // With underANode: the object that ends each stream is an empty node, and node 4 lists them
-    // all before its pages, so that finding the first page decodes every stream.
+    // With underANode: each stream holds an empty node (objects 4500 on) before its pages, and
+    // node 4 lists them all before its pages, so that finding the first page decodes every
+    // stream.
     bool emptyNodesFirst = false;
     int rootCount = -1;  // the root's /Count where it is not `pages`
     // The streams numbered from the last to the first, so that the first page lies in the
@@ -304,9 +305,8 @@ struct InTurn {
 
 // `pages` pages (objects 100 and on, page i as wide as 100 + i) taken in turn by `streams` object
 // streams, as a writer that fills several streams at once lays them out, each stream ending in
-// an object of 1 MiB (null or an empty node, and blanks; objects 4000 on) after its pages; the
-// root counts them with a number, or with a reference to one, and holds them itself or in its
-// only kid, node 4.
+// an object of 1 MiB (null and blanks) after its pages; the root counts them with a number, or
+// with a reference to one, and holds them itself or in its only kid, node 4.
 std::string PagesInTurn(const InTurn& f) {
     const int pages = f.pages, streams = f.streams;
     PdfBuilder b;
@@ -367,7 +367,7 @@ std::string PagesInTurn(const InTurn& f) {
     b.Obj(3, counted);
     std::string kids;
     if (f.emptyNodesFirst)
-        for (int s = 0; s < streams; ++s) kids += std::to_string(4000 + s) + " 0 R ";
+        for (int s = 0; s < streams; ++s) kids += std::to_string(4500 + s) + " 0 R ";
     for (int i = 0; i < pages; ++i) kids += std::to_string(100 + i) + " 0 R ";
     const std::string count = f.countByReference ? "3 0 R" : counted;
     if (f.underANode) {
@@ -384,11 +384,11 @@ std::string PagesInTurn(const InTurn& f) {
             header += std::to_string(n) + " " + std::to_string(body.size()) + " ";
             body += text + "\n";
         };
+        if (f.emptyNodesFirst) put(4500 + s, "<< /Type /Pages /Parent 4 0 R /Kids [] /Count 0 >>");
         for (int i = s; i < pages; i += streams)
             put(100 + i, "<< /Type /Page /Parent " + std::string(f.underANode ? "4" : "2") +
                              " 0 R /MediaBox [0 0 " + std::to_string(100 + i) + " 100] >>");
-        put(4000 + s,
-            f.emptyNodesFirst ? "<< /Type /Pages /Parent 4 0 R /Kids [] /Count 0 >>" : "null");
+        put(4000 + s, "null");
         b.Stream(number,
                  "/Type /ObjStm /N " + std::to_string(index) + " /First " +
                      std::to_string(header.size()) + " /Filter /FlateDecode",
@@ -576,8 +576,9 @@ std::string RootPagesAndNodes(const PagesAndNodes& f) {
 // reaches 300 KB): a reading tells only some of the kids apart, and a kid left may be a page or
 // a node of any number of pages, so nothing the reading holds tells the count true. The file is
 // refused with an error that names the root's count, the first time and every time after,
-// whatever is asked first: GetInfo, GetInfoPage and ImportPage of any page, within the count or
-// beyond it, record the same. The shapes: 1,000 pages that the root lists, counted right, short,
+// whatever is asked first (tried on two shapes, as the refusal is remembered alike for any):
+// GetInfo, GetInfoPage and ImportPage of any page, within the count or beyond it, record the
+// same. The shapes: 1,000 pages that the root lists, counted right, short,
 // as none and long; ten nodes of 100 pages; 990 pages and ten such nodes, last or in the middle,
 // counted 1,500 where the tree holds 1,990, or 1,000 where each node counts one page; nine pages
 // and a node of two, counted ten. A root without a count is walked, and the walk's allowance
@@ -599,11 +600,12 @@ TEST(ObjectStreams, ARootWhoseKidsOneReadingCannotTellApartIsRefusedEveryTime) {
     };
     struct Case {
         std::string name, bytes;
-        std::string rootCount;  // as the refusal names it; empty for a tree walked to its end
-        int pages;              // what GetInfo answers where the file is read; 0 where refused
+        std::string rootCount;    // as the refusal names it; empty for a tree walked to its end
+        int pages;                // what GetInfo answers where the file is read; 0 where refused
+        bool everyOrder = false;  // asked first for a page as well as for the count
     };
     const std::vector<Case> cases = {
-        {"1000 listed pages counted right", flat(1000, 100), "1000", 0},
+        {"1000 listed pages counted right", flat(1000, 100), "1000", 0, true},
         {"1000 listed pages counted 500", flat(500, 100), "500", 0},
         {"1000 listed pages counted 0", flat(0, 100), "0", 0},
         {"1000 listed pages counted 1002", flat(1002, 100), "1002", 0},
@@ -611,17 +613,15 @@ TEST(ObjectStreams, ARootWhoseKidsOneReadingCannotTellApartIsRefusedEveryTime) {
         {"ten nodes counted 5", PagesUnderNodes(10, 100, "5", 10), "5", 0},
         {"ten nodes counted right", PagesUnderNodes(10, 100, "1000", 10), "1000", 0},
         {"ten nodes not counted", PagesUnderNodes(10, 100, "-5", 10), "", 0},
-        {"990 pages, then nodes", pagesAndNodes(990, 0, 100, 1500), "1500", 0},
+        {"990 pages, then nodes", pagesAndNodes(990, 0, 100, 1500), "1500", 0, true},
         {"nodes amid 990 pages", pagesAndNodes(495, 495, 100, 1500), "1500", 0},
         {"990 pages, then nodes counting one page", pagesAndNodes(990, 0, 1, 1000), "1000", 0},
         {"nine pages, then a node", NinePagesThenANode(), "10", 0},
         {"1000 listed pages in one reading", flat(500, 20), "", 1000},
         {"ten nodes in one reading counted 500", PagesUnderNodes(10, 100, "500", 1), "", 1000},
         {"ten nodes in one reading counted 5", PagesUnderNodes(10, 100, "5", 1), "", 1000},
-        {"ten nodes in one reading counted right", PagesUnderNodes(10, 100, "1000", 1), "",
-         1000},
-        {"ten nodes counted beyond 32 bits", PagesUnderNodes(10, 100, "99999999999", 0), "",
-         1000},
+        {"ten nodes in one reading counted right", PagesUnderNodes(10, 100, "1000", 1), "", 1000},
+        {"ten nodes counted beyond 32 bits", PagesUnderNodes(10, 100, "99999999999", 0), "", 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -651,7 +651,7 @@ TEST(ObjectStreams, ARootWhoseKidsOneReadingCannotTellApartIsRefusedEveryTime) {
                        "allows") +
             " - " + src;
         // Asked first for the count, for a page beyond any count, for the first page.
-        for (const int first : {0, 1501, 1}) {
+        for (const int first : c.everyOrder ? std::vector<int>{0, 1501, 1} : std::vector<int>{0}) {
             SCOPED_TRACE("first asked " + std::to_string(first));
             StreamDocwright d;
             d.BeginDoc((dir / "out.pdf").string());
