@@ -980,10 +980,13 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
                     if (digit > 9) break;
                     v = v * 10 + digit;
                 }
-                if (j == header.size() || IsWhite(header[j]) || header[j] == '%') {
+                const auto blank = [&](std::size_t k) {
+                    return kBlankOrComment[static_cast<unsigned char>(header[k])];
+                };
+                if (j == header.size() || blank(j)) {
                     parts.push_back(v);
                 } else {
-                    while (j < header.size() && !IsWhite(header[j]) && header[j] != '%') ++j;
+                    while (j < header.size() && !blank(j)) ++j;
                     parts.push_back(
                         static_cast<std::int64_t>(LeadingNumber(header.substr(i, j - i))));
                 }

@@ -286,7 +286,7 @@ TEST_F(GetInfoTest, CommentsInObjectHeadersAreWhiteSpace) {
     PdfBuilder streams;
     common(streams, "", "");
     const std::string pairs =
-        "3 0 % the first page\n4 " + std::to_string(page3.size() + 1) + "%the second\n";
+        "3\f0 % the first page\n4 " + std::to_string(page3.size() + 1) + "%the second\n";
     streams.Stream(
         5, "/Type /ObjStm /N 2 /First " + std::to_string(pairs.size()) + " /Filter /FlateDecode",
         readertest::Zlib(pairs + page3 + "\n" + page4 + "\n"), "5 0 % the object stream\nobj\n");
