@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "pdf/reader/object_rewrite.h"
@@ -106,11 +105,10 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
     NodeKids kids;
     bool hasKids = false;
     std::int64_t counted = -1;
-    std::optional<platform::RunError> shortCount;
     {
         const WalkBudget budget(textBudget_, walk_.Budget);
         hasKids = ReadKids(ObjectText(pages), pages, kids, &rest);
-        if (hasKids) counted = RootCount(rest, kids, shortCount);
+        if (hasKids) counted = RootCount(rest, kids);
     }
     // The walk begins at the root just read.
     walk_.Entries = 1;
@@ -140,7 +138,6 @@ void SourceDocument::ReadCatalogue(std::int32_t root) {
         if (counted > kMaxPages)
             throw platform::RunError(platform::kErrOverflow,
                                      platform::ErrorDescription(platform::kErrOverflow));
-        if (shortCount) throw *shortCount;
         return;
     }
     // A tree that says it has pages but gives none could not be read.
@@ -167,16 +164,7 @@ void SourceDocument::WalkToTheEnd() {
 }
 
 SourcePage* SourceDocument::Page(int number) {
-    if (number < 1) return nullptr;
-    if (number > SourcePageCount()) {
-        // The walk tells whether the tree ends within the count: it stops at the first page
-        // beyond, with the count's fault.
-        if (CountUnsettled()) {
-            WalkOn(static_cast<std::size_t>(SourcePageCount()) + 1);
-            if (walk_.Fault) throw *walk_.Fault;
-        }
-        return nullptr;
-    }
+    if (number < 1 || number > SourcePageCount()) return nullptr;
     const auto n = static_cast<std::size_t>(number);
     if (n > SourcePages.size()) WalkOn(n);
     if (n <= SourcePages.size()) return &SourcePages[n - 1];
@@ -325,8 +313,7 @@ std::int64_t NodeCount(const std::string& nodeText) {
 
 }  // namespace
 
-std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids,
-                                       std::optional<platform::RunError>& shortCount) {
+std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids) {
     // A page takes an object of its own unless it is written inside /Kids.
     const std::int64_t count = NodeCount(rest);
     if (count < 0 || count > static_cast<std::int64_t>(SourceXref.size() + kids.Inline.size()))
@@ -347,30 +334,12 @@ std::int64_t SourceDocument::RootCount(const std::string& rest, NodeKids& kids,
         return CountKids(kids) == count ? count : -1;
     } catch (const platform::RunError&) {
         if (!decodeSpent_) throw;
-        // The kids' streams decode to more than one reading allows, so their counts are not
-        // all known. A node among the kids told holds pages that no number known now bounds:
-        // any count taken could hide pages the tree holds, so the file is refused.
-        if (std::any_of(kids.Kids.begin(), kids.Kids.end(),
-                        [](const PageKid& kid) { return kid.Role == KidRole::Node; }))
-            Invalid("the page tree's root counts " + std::to_string(count) +
-                    " pages, and its kids' own counts take more decoding than one reading "
-                    "allows");
-        // Kids told so far are pages: so are the rest taken to be, and there are no fewer
-        // pages than them. A count at least that is taken as the root gives it, and the walk
-        // tells the kids left reading by reading, refusing a page the tree does not hold when it
-        // is asked for, and a node among them that holds more than the count leaves room for. A
-        // count below the kids would hide pages the tree holds: the kids are counted instead,
-        // and the root's count is the file's fault.
-        walk_.CountUnchecked = true;
-        walk_.RootCount = count;
-        const auto listed = static_cast<std::int64_t>(kids.Kids.size());
-        if (count >= listed) return count;
-        shortCount =
-            platform::RunError(platform::kErrInvalidData,
-                               platform::ErrorDescription(platform::kErrInvalidData) +
-                                   ": the page tree's root counts " + std::to_string(count) +
-                                   " pages and lists " + std::to_string(listed) + " kids");
-        return listed;
+        // The kids' streams decode to more than one reading allows, so not every kid is told:
+        // one left may be a node of any number of pages, whatever those told are. Nothing this
+        // reading holds tells the count true, and no later reading may change what GetInfo
+        // answered, so the file is refused.
+        Invalid("the page tree's root counts " + std::to_string(count) +
+                " pages, and its kids' own counts take more decoding than one reading allows");
     }
 }
 
@@ -470,9 +439,6 @@ void SourceDocument::WalkOn(std::size_t wanted) {
         if (static_cast<int>(SourcePages.size()) >= kMaxPages)
             throw platform::RunError(platform::kErrOverflow,
                                      platform::ErrorDescription(platform::kErrOverflow));
-        // A node's own count may be short of what it holds as well.
-        if (w.CountUnchecked && static_cast<int>(SourcePages.size()) >= pageCount_)
-            [[unlikely]] CountExceeded();
         page.Node = w.Path.back().Self;
         SourcePages.push_back(std::move(page));
     };
@@ -500,16 +466,6 @@ void SourceDocument::WalkOn(std::size_t wanted) {
             bool read = true;
             if (kid.Role == KidRole::Unknown) {
                 kid.Role = ClassifyKid(kid, level.Kids, text);
-                // A kid of the root taken for a page when the root was counted.
-                if (depth == 0 && w.CountUnchecked && kid.Role == KidRole::Node &&
-                    ParseCursor(text).FindKey("Kids", 1)) {
-                    const std::int64_t own = NodeCount(text);
-                    const auto later = static_cast<std::int64_t>(level.Kids.Kids.size() - at - 1);
-                    if (own < 0 ||
-                        static_cast<std::int64_t>(SourcePages.size()) + own + later > pageCount_)
-                        Invalid(UncheckedCount() + ", and its kid " + std::to_string(kid.Object) +
-                                " holds more than that leaves room for");
-                }
             } else if (kid.Role == KidRole::Node) {
                 // Told apart when the root was counted: a node that cannot be read now is a page
                 // that fails when it is asked for, as ClassifyKid has it.
@@ -542,16 +498,6 @@ void SourceDocument::WalkOn(std::size_t wanted) {
         w.Fault = platform::RunError(7, "Out of memory");
         end();
     }
-}
-
-void SourceDocument::CountExceeded() const {
-    Invalid(UncheckedCount() + ", and the tree holds more");
-}
-
-std::string SourceDocument::UncheckedCount() const {
-    std::string c = "the page tree's root counts " + std::to_string(walk_.RootCount) + " pages";
-    if (walk_.RootCount < pageCount_) c += " and lists " + std::to_string(pageCount_) + " kids";
-    return c;
 }
 
 WalkNode SourceDocument::ReadWalkNode(const std::string& text, std::int32_t parent) {

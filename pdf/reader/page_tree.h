@@ -78,11 +78,6 @@ struct PageWalk {
     std::vector<WalkNode> Nodes;
     std::int64_t Entries = 0;                 // nodes entered so far
     std::int64_t Budget = 0;                  // object text the walk has read
-    // The root's count was taken before all its kids were told, each taken for a page: a node
-    // among them that the walk tells must fit within the count, and the tree may hold no page
-    // beyond it. RootCount is the count as the root wrote it.
-    bool CountUnchecked = false;
-    std::int64_t RootCount = 0;
     std::optional<platform::RunError> Fault;  // what ended the walk early
 };
 

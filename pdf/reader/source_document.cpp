@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -231,23 +232,53 @@ std::int32_t OffsetEntry(std::int64_t offset) {
     }
 }
 
-// Whether `head` opens with the header "n g obj" of object n (white space before it allowed).
-bool HeaderNames(std::string_view head, std::int32_t n) {
-    std::size_t i = 0;
-    while (i < head.size() && (IsWhite(head[i]) || head[i] == '\f' || head[i] == '\0')) ++i;
+// PDF's white space, and "%", which opens a comment: white space up to its line end.
+constexpr std::array<bool, 256> kBlankOrComment = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {' ', '\t', '\r', '\n', '\f', '\0', '%'})
+        t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+
+// Position i of t, or past the white space and comments that begin there. Inlined: the number
+// pairs heading an object stream step over a blank or two between thousands of numbers.
+[[gnu::always_inline]] inline std::size_t SkipBlank(std::string_view t, std::size_t i) {
+    while (i < t.size() && kBlankOrComment[static_cast<unsigned char>(t[i])]) {
+        if (t[i] != '%') {
+            ++i;
+            continue;
+        }
+        while (i < t.size() && t[i] != '\r' && t[i] != '\n') ++i;
+    }
+    return i;
+}
+
+// The header "n g obj" that the text at an object's offset opens with, white space and comments
+// before its tokens allowed: the number n, and where the text after "obj" begins (npos when
+// there is no such header).
+struct ObjectHeader {
+    std::int64_t Number = 0;
+    std::size_t BodyFrom = std::string_view::npos;
+};
+
+ObjectHeader ReadObjectHeader(std::string_view head) {
+    ObjectHeader h;
+    std::size_t i = SkipBlank(head, 0);
     const std::size_t numberStart = i;
-    while (i < head.size() && IsDigit(head[i])) ++i;
-    if (i == numberStart || i - numberStart > 10) return false;
     std::int64_t number = 0;
-    for (std::size_t k = numberStart; k < i; ++k) number = number * 10 + (head[k] - '0');
-    if (number != n) return false;
+    while (i < head.size() && IsDigit(head[i]) && i - numberStart <= 10)
+        number = number * 10 + (head[i++] - '0');
+    if (i == numberStart || i - numberStart > 10) return h;
     const std::size_t gap = i;
-    while (i < head.size() && IsWhite(head[i])) ++i;
+    i = SkipBlank(head, i);
     const std::size_t genStart = i;
     while (i < head.size() && IsDigit(head[i])) ++i;
-    if (gap == genStart || i == genStart) return false;
-    while (i < head.size() && IsWhite(head[i])) ++i;
-    return head.substr(i, 3) == "obj";
+    if (gap == genStart || i == genStart) return h;
+    i = SkipBlank(head, i);
+    if (head.substr(i, 3) != "obj") return h;
+    h.Number = number;
+    h.BodyFrom = i + 3;
+    return h;
 }
 
 // Counts the object text that a reading step which should read each object about once reads, so
@@ -494,7 +525,12 @@ std::int64_t SourceDocument::ReadClassicSection(std::int64_t pos, std::int32_t& 
         if (at(pos) != 't') return -1;
         break;
     }
-    ParseCursor cur("t" + std::string(bytes_.substr(pos + 1, 1024)));
+    // Comments are white space in the trailer too, where keys and references are read; the
+    // "%%EOF" that follows nearly every trailer is no reason to copy it without them.
+    const std::string_view trailer = bytes_.substr(pos + 1, 1024);
+    const bool commented =
+        trailer.substr(0, trailer.find("startxref")).find('%') != std::string_view::npos;
+    ParseCursor cur("t" + (commented ? StripComments(trailer) : std::string(trailer)));
     if (cur.FindKey("Encrypt", 1)) IsEncrypted = true;
     if (cur.FindKey("Size", 1)) GrowTable(RoundToLong(cur.ReadNumber()) - 1);
     if (info == 0 && cur.FindKey("Info", 1)) info = cur.ReadReference();
@@ -709,25 +745,31 @@ SourceDocument::FileObject SourceDocument::FindFileObject(std::int32_t n, std::i
     const std::string_view file(bytes_);
     // The header "n g obj" lies in the first 4096 bytes.
     const std::string_view head = file.substr(start, 4096);
-    const auto objAt = head.find("obj");
-    if (objAt == std::string_view::npos) Invalid("no object at offset " + std::to_string(start));
-    // The number before the first blank; plain digits, as every writer puts them, are read here.
-    std::size_t digits = 0;
-    std::int32_t header = 0;
-    while (digits < head.size() && digits < 9 && IsDigit(head[digits]))
-        header = header * 10 + (head[digits++] - '0');
-    x.HeaderNumber = digits > 0 && digits < head.size() && head[digits] == ' '
-                         ? header
-                         : RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
+    const ObjectHeader header = ReadObjectHeader(head);
+    std::size_t objEnd = header.BodyFrom;
+    if (objEnd != std::string_view::npos) {
+        if (header.Number > INT32_MAX)
+            throw platform::RunError(platform::kErrOverflow,
+                                     platform::ErrorDescription(platform::kErrOverflow));
+        x.HeaderNumber = static_cast<std::int32_t>(header.Number);
+    } else {
+        // No header to read: a cross-reference stream's own object is taken from its first
+        // "obj", numbered by the number that opens it.
+        const auto objAt = head.find("obj");
+        if (objAt == std::string_view::npos)
+            Invalid("no object at offset " + std::to_string(start));
+        objEnd = objAt + 3;
+        x.HeaderNumber = RoundToLong(LeadingNumber(head.substr(0, head.find(' '))));
+    }
     // A damaged table must not make one object stand in for another.
-    if (n != 0 && !HeaderNames(head, n))
+    if (n != 0 && (header.BodyFrom == std::string_view::npos || header.Number != n))
         Invalid("the entry of object " + std::to_string(n) + " points at another object");
     // End and stream marks are searched in the whole rest of the file, so a keyword that
     // would straddle a read chunk is still found; whichever valid one comes first ends the
     // search, so that objects without an end do not each scan the rest of the file. Each is
     // found by its last letter, rarer than its first, a window at a time: a stream's data are
     // not searched for an "endobj" beyond its keyword.
-    const auto bodyFrom = static_cast<std::size_t>(start) + objAt + 3;
+    const auto bodyFrom = static_cast<std::size_t>(start) + objEnd;
     std::int64_t end = -1, mark = -1;
     // The first keyword `word` (six letters) starting in [from, to) that `valid` takes.
     const auto keyword = [&](std::string_view word, std::size_t from, std::size_t to,
@@ -820,17 +862,24 @@ LoadedObject SourceDocument::LoadObject(std::int32_t n, bool wantStream, std::in
             cut = end >= 0 ? end : size;
             wantStream = false;
         }
-        // The object's bytes, copied only where a blank before a line end is to go.
+        // The object's bytes, copied only where a blank before a line end is to go; the body
+        // begins past the header's "obj" as FindFileObject found it, in the copy where the
+        // same header is read again (dropping blanks leaves its tokens as they were).
         std::string_view bytes = file.substr(start, cut - start);
+        std::size_t body = static_cast<std::size_t>(x.BodyFrom - start);
         if (BlankBeforeLineEnd(bytes)) {
             text = DropBlanksBeforeLineEnds(bytes);
             bytes = text;
+            body = ReadObjectHeader(bytes).BodyFrom;
+            if (body == std::string_view::npos) {
+                const auto o = bytes.find("obj");
+                if (o == std::string_view::npos)
+                    Invalid("no object at offset " + std::to_string(start));
+                body = o + 3;
+            }
         }
         if (bytes.ends_with("\r\n")) bytes.remove_suffix(2);
         if (bytes.ends_with('\r')) bytes.remove_suffix(1);
-        const auto o = bytes.find("obj");
-        if (o == std::string_view::npos) Invalid("no object at offset " + std::to_string(start));
-        std::size_t body = o + 3;
         if (body + 1 < bytes.size() && bytes[body] == '\r' && bytes[body + 1] == '\n')
             body += 2;
         else if (body < bytes.size() && (bytes[body] == '\r' || bytes[body] == '\n'))
@@ -920,7 +969,7 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
                 std::string_view(data).substr(0, static_cast<std::size_t>(first - 1));
             std::size_t i = 0;
             while (i < header.size() && parts.size() < static_cast<std::size_t>(2 * count)) {
-                while (i < header.size() && (IsWhite(header[i]) || header[i] == '\0')) ++i;
+                i = SkipBlank(header, i);
                 if (i >= header.size()) break;
                 // Plain digits, as every writer puts them, are read here; anything else as a
                 // number.
@@ -931,10 +980,13 @@ const ObjectStream* SourceDocument::LoadObjectStream(std::int32_t n) {
                     if (digit > 9) break;
                     v = v * 10 + digit;
                 }
-                if (j == header.size() || IsWhite(header[j])) {
+                const auto blank = [&](std::size_t k) {
+                    return kBlankOrComment[static_cast<unsigned char>(header[k])];
+                };
+                if (j == header.size() || blank(j)) {
                     parts.push_back(v);
                 } else {
-                    while (j < header.size() && !IsWhite(header[j])) ++j;
+                    while (j < header.size() && !blank(j)) ++j;
                     parts.push_back(
                         static_cast<std::int64_t>(LeadingNumber(header.substr(i, j - i))));
                 }

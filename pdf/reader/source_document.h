@@ -133,11 +133,9 @@ class SourceDocument {
     // The page tree: the page count, and the walk begun up to the first page. The count is the
     // root's /Count where its kids' own counts add up to it (RootCount), else what a walk of the
     // whole tree finds. A fault that ends the walk after a page was found is thrown with the pages
-    // found kept; with none found, or once a budget ran out, there are no pages. Where the root's
-    // kids take more decoding than one reading allows, a node among those told refuses the
-    // file; else the count is the root's, or the number of kids when the root counts fewer,
-    // which is then thrown with that count kept. A count beyond kMaxPages is cut to it, and the
-    // overflow thrown.
+    // found kept; with none found, or once a budget ran out, there are no pages. Where telling
+    // the root's kids apart takes more decoding than one reading allows, the file is refused. A
+    // count beyond kMaxPages is cut to it, and the overflow thrown.
     void ReadCatalogue(std::int32_t root);
     // IsPdfA, from the catalogue's metadata and output intents. Read on a decoding allowance of
     // its own (MarkDecodeBound), whatever the page tree read before it left of the reading's.
@@ -147,15 +145,10 @@ class SourceDocument {
     // open); nullptr beyond the count, or where the tree holds fewer pages than it counts.
     // Throws what ended the walk before the page was reached, or the reading's decoding
     // allowance running out on the way (the next reading walks on). A page once found keeps its
-    // number, and every call for a number answers as the first did. Beyond a count that is not
-    // settled (CountUnsettled), the walk goes on to the count's end first: a tree that holds more
-    // throws the count's fault.
+    // number, and every call for a number answers as the first did.
     SourcePage* Page(int number);
     // The error for page `number`, within the count, that the tree does not hold.
     platform::RunError MissingPage(int number) const;
-    // Whether the tree may hold pages beyond the count: the root's count was taken before its
-    // kids were all told, and the walk has not yet found the tree within it.
-    bool CountUnsettled() const { return walk_.CountUnchecked && (!walk_.Ended || walk_.Fault); }
     // Whether answering for page `number` reads the file: the page is not found yet and the walk
     // goes on, or the page is not imported.
     bool PageNeedsFile(int number) const {
@@ -278,12 +271,9 @@ class SourceDocument {
     // /Count, nothing for a kid that is neither; -1 when a node has no plain count.
     std::int64_t CountKids(NodeKids& kids);
     // The root's /Count where its kids' own counts add up to it (`rest` its text without its
-    // kids, `kids` its kids, told apart on the way), else -1. Where telling the kids apart takes
-    // more decoding than one reading allows: invalid data where a kid told is a node, else the
-    // count as it stands, but never fewer than the kids listed, with `shortCount` set to the
-    // error of a count below them.
-    std::int64_t RootCount(const std::string& rest, NodeKids& kids,
-                           std::optional<platform::RunError>& shortCount);
+    // kids, `kids` its kids, told apart on the way), else -1. Invalid data, naming the count,
+    // where telling the kids apart takes more decoding than one reading allows.
+    std::int64_t RootCount(const std::string& rest, NodeKids& kids);
     // A new walk from node `node`, no page found and none counted.
     void StartWalk(std::int32_t node);
     // Enters node `n` with its kids (`rest` its other keys): the walk goes on below it.
@@ -293,12 +283,6 @@ class SourceDocument {
     void WalkOn(std::size_t wanted);
     // Walks to the end and counts what it found; throws what ended it early.
     void WalkToTheEnd();
-    // What the root says of a count taken before its kids were all told, for the error of a
-    // tree that holds more.
-    std::string UncheckedCount() const;
-    // Throws the fault of such a count where the walk finds a page beyond it: kept out of the
-    // walk's loop, which every page of a tree passes through.
-    [[noreturn]] void CountExceeded() const;
     // The walk's record of node `text` under node record `parent` (-1 for the root).
     WalkNode ReadWalkNode(const std::string& text, std::int32_t parent);
 

@@ -226,10 +226,8 @@ bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber
                             float& Height, std::int16_t& Rotate) {
     GetInfo(Filename);
     dw::SourceDocument* d = CurrentSource();
-    // Page numbers below 1 name no page, nor do those beyond the count once it is settled.
-    if (!d || PageNumber < 1) return false;
-    const bool beyond = PageNumber > d->SourcePageCount();
-    if (beyond && !d->CountUnsettled()) return false;
+    // Page numbers below 1 name no page, nor do those beyond the count.
+    if (!d || PageNumber < 1 || PageNumber > d->SourcePageCount()) return false;
     // A page not imported yet is read from the file, and found there first if need be.
     std::optional<dw::OpenSourceFile> open;
     if (d->PageNeedsFile(PageNumber)) {
@@ -264,7 +262,7 @@ bool Docwright::GetInfoPage(const std::string& Filename, std::int32_t PageNumber
     else
         read();
     if (!found) {
-        if (!beyond) RecordError("GetInfoPage", Filename, d->MissingPage(PageNumber));
+        RecordError("GetInfoPage", Filename, d->MissingPage(PageNumber));
         return false;
     }
     if (!fault.empty()) {

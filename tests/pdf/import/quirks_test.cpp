@@ -74,15 +74,20 @@ class QuirksTest : public doctest::DocTest {
         std::make_shared<platform::ScriptedMessages>();
 };
 
+// Inside objects and in their headers alike, as pdfinfo reads them.
 TEST_F(QuirksTest, CommentsAreWhiteSpaceToTheirLineEnd) {
     std::string title, subject, author;
     ASSERT_EQ(d.GetInfo(Path("comments.pdf"), title, subject, author), 1) << d.ErrDescription();
+    EXPECT_EQ(PdfInfoField("comments.pdf", "Pages"), "1");
     EXPECT_EQ(title, "50% off");
+    EXPECT_EQ(title, PdfInfoField("comments.pdf", "Title"));
     EXPECT_EQ(author, "A");
     float w = 0, h = 0;
-    ASSERT_TRUE(d.GetInfoPage(Path("comments.pdf"), 1, w, h));
+    ASSERT_TRUE(d.GetInfoPage(Path("comments.pdf"), 1, w, h)) << d.ErrDescription();
     EXPECT_EQ(w, 300);
     EXPECT_EQ(h, 200);
+    const std::string size = PdfInfoField("comments.pdf", "Page size");
+    EXPECT_EQ(size.substr(0, size.find(" pts")), "300 x 200");
     // The copied resources keep their font, and the font dictionary its entries.
     const std::string pdf = ImportFirstPage("comments.pdf");
     EXPECT_NE(pdf.find("/BaseFont /Helvetica"), std::string::npos);

@@ -256,6 +256,102 @@ TEST_F(GetInfoTest, StringsCommentsAndNameEscapesLeaveObjectsWhole) {
     }
 }
 
+// Comments are white space in object headers too, wherever a header is read: objects stored in
+// the file, before the header's number and between its tokens, a comment spelling "obj" or a
+// whole header among them; the cross-reference stream's own header; the number pairs that head
+// an object stream; and the trailer, where the catalogue is named. Every page answers and
+// imports with its content and resources. A comment that spells the header asked for makes no
+// header: an entry that points at object 5, whose comment reads "4 0 obj", still points at
+// another object.
+TEST_F(GetInfoTest, CommentsInObjectHeadersAreWhiteSpace) {
+    const std::string page3 = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>";
+    const std::string page4 =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 6 0 R "
+        "/Resources << /Font << /F1 8 0 R >> >> >>";
+    const std::string content = "BT /F1 24 Tf 20 20 Td (Quirk) Tj ET";
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const auto common = [&](PdfBuilder& b, const std::string& catalogue, const std::string& tree) {
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>", catalogue);
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", tree);
+        b.Stream(6, "", content, "6 0 % obj 9 0 obj\r\nobj\n");
+        b.Obj(8, font, std::string("%font obj\n8\t0\f%\n%\n") + '\0' + "obj ");
+    };
+    PdfBuilder table;
+    common(table, "1 0 % the catalogue\nobj\n", "2% the tree\r0 obj\r");
+    table.Obj(3, page3, "3 0 %page\nobj");
+    table.Obj(4, page4, "% 4 0 obj\n4 0 obj\n");
+    table.StartXref(
+        table.ClassicAll("<< /Size 9 % objects 1 to 8\n/Root 1 0 % the catalogue\nR >>"));
+
+    PdfBuilder streams;
+    common(streams, "", "");
+    const std::string pairs =
+        "3\f0 % the first page\n4 " + std::to_string(page3.size() + 1) + "%the second\n";
+    streams.Stream(
+        5, "/Type /ObjStm /N 2 /First " + std::to_string(pairs.size()) + " /Filter /FlateDecode",
+        readertest::Zlib(pairs + page3 + "\n" + page4 + "\n"), "5 0 % the object stream\nobj\n");
+    std::vector<readertest::XrefRow> rows = {{3, 2, 5, 0}, {4, 2, 5, 1}};
+    for (const int n : {1, 2, 5, 6, 8}) rows.push_back({n, 1, streams.at[n], 0});
+    streams.StartXref(streams.XrefStream(9, rows, "/Size 10 /Root 1 0 R", "/FlateDecode", false,
+                                         "9 0 % obj\nobj\n"));
+
+    for (const auto& [name, bytes] :
+         {std::pair{"classic table", table.bytes},
+          std::pair{"object and cross-reference streams", streams.bytes}}) {
+        SCOPED_TRACE(name);
+        const std::string path = Write("headers.pdf", bytes);
+        ReaderDocwright d;
+        ASSERT_EQ(d.GetInfo(path), 2) << d.ErrDescription();
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        const float want[][2] = {{300, 200}, {400, 300}};
+        for (int p = 1; p <= 2; ++p) {
+            float w = 0, h = 0;
+            ASSERT_TRUE(d.GetInfoPage(path, p, w, h)) << p << ": " << d.ErrDescription();
+            EXPECT_EQ(w, want[p - 1][0]) << p;
+            EXPECT_EQ(h, want[p - 1][1]) << p;
+        }
+        const std::string out = (dir_ / "out.pdf").string();
+        d.SetCompression(0, 0, 0);
+        d.BeginDoc(out);
+        d.BeginPage();
+        d.ImportPage(path, 2, 0, 0);
+        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+        d.EndPage();
+        d.EndDoc();
+        std::ifstream in(out, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(written.find("stream\r\n" + content + "\r"), std::string::npos) << written;
+        // The copied font is its dictionary alone, nothing of its header.
+        const auto fontAt = written.find(font);
+        ASSERT_NE(fontAt, std::string::npos) << written;
+        const auto headerEnd = written.rfind(" 0 obj\n", fontAt);
+        ASSERT_NE(headerEnd, std::string::npos) << written;
+        EXPECT_EQ(written.find_first_not_of(' ', headerEnd + 7), fontAt) << written;
+    }
+
+    PdfBuilder spelled;
+    spelled.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    spelled.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    spelled.Obj(3, page3);
+    spelled.Obj(5, font, "5 0 % 4 0 obj\nobj\n");
+    std::vector<std::pair<int, std::int64_t>> entries;
+    for (const auto& [n, at] : spelled.at) entries.emplace_back(n, at);
+    entries.emplace_back(4, spelled.at[5]);
+    entries.emplace_back(0, -1);
+    spelled.StartXref(spelled.Classic(entries, "<< /Size 6 /Root 1 0 R >>"));
+    const std::string path = Write("spelled.pdf", spelled.bytes);
+    ReaderDocwright d;
+    ASSERT_EQ(d.GetInfo(path), 2) << d.ErrDescription();
+    float w = 0;
+    EXPECT_TRUE(d.GetInfoPage(path, 1, w));
+    try {
+        d.GetInfoPage(path, 2, w);
+        ADD_FAILURE() << "page 2 was read";
+    } catch (const platform::RunError& e) {
+        EXPECT_EQ(e.description(), "Invalid data: the entry of object 4 points at another object");
+    }
+}
+
 TEST_F(GetInfoTest, EncryptedSourcesAreRefusedEveryTime) {
     PdfBuilder b;
     readertest::AddSimpleDocument(b, 1);

@@ -286,6 +286,10 @@ struct InTurn {
     int pages = 0, streams = 0;
     bool countByReference = false;
     bool underANode = false;
+    // With underANode: each stream holds an empty node (objects 4500 on) before its pages, and
+    // node 4 lists them all before its pages, so that finding the first page decodes every
+    // stream.
+    bool emptyNodesFirst = false;
     int rootCount = -1;  // the root's /Count where it is not `pages`
     // The streams numbered from the last to the first, so that the first page lies in the
     // stream that is decoded last where kids are told apart stream by stream.
@@ -362,6 +366,8 @@ std::string PagesInTurn(const InTurn& f) {
     const std::string counted = std::to_string(f.rootCount < 0 ? pages : f.rootCount);
     b.Obj(3, counted);
     std::string kids;
+    if (f.emptyNodesFirst)
+        for (int s = 0; s < streams; ++s) kids += std::to_string(4500 + s) + " 0 R ";
     for (int i = 0; i < pages; ++i) kids += std::to_string(100 + i) + " 0 R ";
     const std::string count = f.countByReference ? "3 0 R" : counted;
     if (f.underANode) {
@@ -378,6 +384,7 @@ std::string PagesInTurn(const InTurn& f) {
             header += std::to_string(n) + " " + std::to_string(body.size()) + " ";
             body += text + "\n";
         };
+        if (f.emptyNodesFirst) put(4500 + s, "<< /Type /Pages /Parent 4 0 R /Kids [] /Count 0 >>");
         for (int i = s; i < pages; i += streams)
             put(100 + i, "<< /Type /Page /Parent " + std::string(f.underANode ? "4" : "2") +
                              " 0 R /MediaBox [0 0 " + std::to_string(100 + i) + " 100] >>");
@@ -431,197 +438,38 @@ TEST(ObjectStreams, PagesTakenInTurnByStreamsBeyondWhatIsHeldAnswerWhateverIsAsk
 
 // A walk that needs more decoding than one reading allows stops where the allowance ran out,
 // with that reading's error, and goes on in the next reading instead of failing for good: the
-// page asked for is read then, and pages before it. Where the root's own kids need more than one
-// reading to be told apart, the count is the root's.
+// page asked for is read then, and pages before it.
 TEST(ObjectStreams, AWalkStoppedByAReadingsAllowanceGoesOnInTheNext) {
     const testsupport::TempDir dir("objstm-walk-allowance");
     constexpr int kPages = 80;
-    for (const bool underANode : {true, false}) {
-        SCOPED_TRACE(underANode ? "pages under a node" : "pages in the root");
-        const std::string src =
-            Write(dir, "one-each.pdf",
-                  PagesInTurn({.pages = kPages, .streams = kPages, .underANode = underANode}));
-        StreamDocwright d;
-        ASSERT_EQ(d.GetInfo(src), kPages) << d.ErrDescription();
-        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
-        float w = 0;
-        if (underANode) {
-            try {
-                d.GetInfoPage(src, kPages, w);
-                ADD_FAILURE() << "the walk took more than one reading allows";
-            } catch (const platform::RunError& e) {
-                EXPECT_NE(e.description().find("bytes in one reading"), std::string::npos)
-                    << e.description();
-            }
-        }
-        const dw::SourceDocument& read = *d.Current();
-        ASSERT_GT(std::int64_t{kPages} << 20, read.OpeningDecodeBound());
-        ASSERT_TRUE(d.GetInfoPage(src, kPages, w)) << d.ErrDescription();
-        EXPECT_EQ(w, 99 + kPages);
-        for (const int p : {1, 2, kPages / 2, kPages - 1}) {
-            ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
-            EXPECT_EQ(w, 99 + p);
-        }
-        EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
+    const std::string src = Write(
+        dir, "one-each.pdf", PagesInTurn({.pages = kPages, .streams = kPages, .underANode = true}));
+    StreamDocwright d;
+    ASSERT_EQ(d.GetInfo(src), kPages) << d.ErrDescription();
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    float w = 0;
+    try {
+        d.GetInfoPage(src, kPages, w);
+        ADD_FAILURE() << "the walk took more than one reading allows";
+    } catch (const platform::RunError& e) {
+        EXPECT_NE(e.description().find("bytes in one reading"), std::string::npos)
+            << e.description();
     }
-}
-
-// A root that lists its 1,000 pages itself, in streams that decode to 100 MB (the file is about
-// 200 KB): its kids cannot all be told apart in one reading, so their counts are not there to
-// check the root's against, but the kids are. The count is never below them: a root that counts
-// fewer is recorded as the file's fault and every kid it lists is a page that answers, in
-// GetInfoPage and ImportPage alike; a count above them is taken, and a page within it that the
-// tree does not hold is refused with an error that names it. Where the first page lies in a
-// stream left for the next reading, it is found then, and GetInfo records no more than the
-// count's fault. What is held stays within its bound.
-TEST(ObjectStreams, TheKidsTheRootListsBoundItsCountWhereTheirOwnCountsCannotBeRead) {
-    const testsupport::TempDir dir("objstm-root-kids");
-    constexpr int kPages = 1000, kStreams = 100;
-    struct Case {
-        int rootCount;
-        bool numbersDown;
-        int count;  // as GetInfo says
-        std::string error;
-    };
-    const std::string shortCount = "Invalid data: the page tree's root counts ";
-    const std::vector<Case> cases = {
-        {kPages, false, kPages, ""},
-        {500, false, kPages, shortCount + "500 pages and lists 1000 kids"},
-        {0, false, kPages, shortCount + "0 pages and lists 1000 kids"},
-        {kPages + 2, false, kPages + 2, ""},
-        {kPages, true, kPages, ""},
-        {500, true, kPages, shortCount + "500 pages and lists 1000 kids"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("root counts " + std::to_string(c.rootCount) +
-                     (c.numbersDown ? ", first page in the last stream" : ""));
-        const std::string bytes = PagesInTurn({.pages = kPages,
-                                               .streams = kStreams,
-                                               .rootCount = c.rootCount,
-                                               .numbersDown = c.numbersDown});
-        ASSERT_LT(bytes.size(), 256u << 10);
-        const std::string src = Write(dir, "flat.pdf", bytes);
-        StreamDocwright d;
-        ASSERT_EQ(d.GetInfo(src), c.count);
-        if (c.error.empty()) {
-            EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
-        } else {
-            EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
-            EXPECT_EQ(d.ErrDescription(), c.error + " - " + src);
-            EXPECT_EQ(d.ErrSource(), "Docwright.GetInfo");
-        }
-        const dw::SourceDocument& read = *d.Current();
-        ASSERT_GT(std::int64_t{kStreams} << 20, read.OpeningDecodeBound());
-        // The source is kept: asked again, it answers the same without a word.
-        d.ClearError();
-        EXPECT_EQ(d.GetInfo(src), c.count);
-        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
-        for (const int p : {kPages, 501, 1, 750}) {
-            float w = 0;
-            ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
-            EXPECT_EQ(w, 99 + p) << p;
-        }
-        d.BeginDoc((dir / "out.pdf").string());
-        for (const int p : {501, kPages}) {
-            d.BeginPage();
-            d.ImportPage(src, p, 0, 0);
-            EXPECT_EQ(d.ErrNumber(), 0) << p << ": " << d.ErrDescription();
-            d.EndPage();
-        }
-        for (int p = kPages + 1; p <= c.count; ++p) {
-            const std::string missing = "Invalid data: page " + std::to_string(p) +
-                                        " is not in the page tree, which counts " +
-                                        std::to_string(c.count) + " - " + src;
-            float w = -1;
-            EXPECT_FALSE(d.GetInfoPage(src, p, w));
-            EXPECT_EQ(w, -1);
-            EXPECT_EQ(d.ErrSource(), "Docwright.GetInfoPage");
-            EXPECT_EQ(d.ErrDescription(), missing);
-            d.ClearError();
-            d.BeginPage();
-            d.ImportPage(src, p, 0, 0);
-            EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
-            EXPECT_EQ(d.ErrSource(), "Docwright.ImportPage");
-            EXPECT_EQ(d.ErrDescription(), missing);
-            d.EndPage();
-        }
-        d.ClearError();
-        float w = -1;
-        EXPECT_FALSE(d.GetInfoPage(src, c.count + 1, w));
-        EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
-        d.EndDoc();
-        EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
+    const dw::SourceDocument& read = *d.Current();
+    ASSERT_GT(std::int64_t{kPages} << 20, read.OpeningDecodeBound());
+    ASSERT_TRUE(d.GetInfoPage(src, kPages, w)) << d.ErrDescription();
+    EXPECT_EQ(w, 99 + kPages);
+    for (const int p : {1, 2, kPages / 2, kPages - 1}) {
+        ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
+        EXPECT_EQ(w, 99 + p);
     }
-}
-
-// 1,000 pages under ten nodes, each node with its pages in an object stream that decodes to
-// 10 MiB (the file is about 200 KB): the nodes' counts cannot all be read in one reading, and
-// nothing known then bounds the pages the tree holds, so the root's count is not taken, whether
-// it is short, long or right: the file is refused with an error that names the count, and every
-// page asked for, in any order, records it. Where the streams fit one reading, the same tree is
-// counted by its pages whatever its root says, and so is a tree whose root's count does not fit
-// 32 bits.
-TEST(ObjectStreams, ARootCountIsNotTakenWhereItsNodesCannotBeCountedInOneReading) {
-    const testsupport::TempDir dir("objstm-root-nodes");
-    constexpr int kNodes = 10, kPerNode = 100, kPages = kNodes * kPerNode;
-    struct Case {
-        std::string rootCount;
-        int mebibytes;
-        bool refused;
-    };
-    const std::vector<Case> cases = {
-        {"500", 10, true}, {"5", 10, true},    {"1000", 10, true},        {"500", 1, false},
-        {"5", 1, false},   {"1000", 1, false}, {"99999999999", 0, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("root counts " + c.rootCount + ", streams of " + std::to_string(c.mebibytes) +
-                     " MiB");
-        const std::string bytes = PagesUnderNodes(kNodes, kPerNode, c.rootCount, c.mebibytes);
-        ASSERT_LT(bytes.size(), 256u << 10);
-        const std::string src = Write(dir, "nodes.pdf", bytes);
-        StreamDocwright d;
-        if (!c.refused) {
-            ASSERT_EQ(d.GetInfo(src), kPages) << d.ErrDescription();
-            EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
-            for (const int p : {kPages, 501, 1, 11, 750}) {
-                float w = 0;
-                ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
-                EXPECT_EQ(w, 99 + p) << p;
-            }
-            continue;
-        }
-        const std::string refusal = "Invalid data: the page tree's root counts " + c.rootCount +
-                                    " pages, and its kids' own counts take more decoding than "
-                                    "one reading allows - " +
-                                    src;
-        EXPECT_EQ(d.GetInfo(src), 0);
-        EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData);
-        EXPECT_EQ(d.ErrSource(), "Docwright.GetInfo");
-        EXPECT_EQ(d.ErrDescription(), refusal);
-        d.BeginDoc((dir / "out.pdf").string());
-        for (const int p : {501, 1, kPages, 11, 6}) {
-            d.ClearError();
-            float w = -1;
-            EXPECT_FALSE(d.GetInfoPage(src, p, w)) << p;
-            EXPECT_EQ(w, -1);
-            EXPECT_EQ(d.ErrDescription(), refusal) << p;
-            d.ClearError();
-            d.BeginPage();
-            d.ImportPage(src, p, 0, 0);
-            EXPECT_EQ(d.ErrDescription(), refusal) << p;
-            d.EndPage();
-        }
-        d.EndDoc();
-    }
+    EXPECT_LE(read.StreamBytesHeld(), read.HeldStreamBound());
 }
 
 // Nine pages and then a node of two pages under the root, each kid in an object stream of its
 // own that decodes to 10 MiB, so that the kids told in one reading are pages; the root counts
-// ten, as many as its kids. The count is taken, and the walk, finding that the last kid is a node
-// that holds more than the count leaves room for, ends there: the pages before it answer, and
-// the node's page within the count is refused with an error that names the node.
-TEST(ObjectStreams, ARootKidTakenForAPageThatIsANodeMustFitTheRootsCount) {
-    const testsupport::TempDir dir("objstm-late-node");
+// ten, as many as its kids.
+std::string NinePagesThenANode() {
     PdfBuilder b;
     std::vector<XrefRow> rows;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -653,32 +501,7 @@ TEST(ObjectStreams, ARootKidTakenForAPageThatIsANodeMustFitTheRootsCount) {
     }
     for (const auto& [n, at] : b.at) rows.push_back({n, 1, at, 0});
     b.StartXref(b.XrefStream(9000, rows, "/Size 9001 /Root 1 0 R"));
-    const std::string src = Write(dir, "late-node.pdf", b.bytes);
-
-    StreamDocwright d;
-    ASSERT_EQ(d.GetInfo(src), 10) << d.ErrDescription();
-    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
-    ASSERT_GT(std::int64_t{10} * (10 << 20), d.Current()->OpeningDecodeBound());
-    std::string fault;
-    for (int reading = 0; reading < 4 && fault.empty(); ++reading) {
-        try {
-            float w = 0;
-            d.GetInfoPage(src, 10, w);
-            ADD_FAILURE() << "page 10 answered";
-            break;
-        } catch (const platform::RunError& e) {
-            if (e.description().find("in one reading") == std::string::npos)
-                fault = e.description();
-        }
-    }
-    EXPECT_EQ(fault,
-              "Invalid data: the page tree's root counts 10 pages, and its kid 10 holds more "
-              "than that leaves room for");
-    for (int p = 1; p <= 9; ++p) {
-        float w = 0;
-        ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
-        EXPECT_EQ(w, 99 + p);
-    }
+    return b.bytes;
 }
 
 // How PagesAndNodes lays its file out.
@@ -749,106 +572,132 @@ std::string RootPagesAndNodes(const PagesAndNodes& f) {
     return b.bytes;
 }
 
-// 990 pages that the root lists itself and ten nodes of 100 pages each, last or in the middle of
-// its kids, the nodes in streams that one reading's allowance does not reach, so that GetInfo
-// takes the root's count as those kids are told (1,500 where the tree holds 1,990 pages, or
-// 1,000 over nodes that each count one page). The walk holds the tree to that count in the
-// readings that follow: every page within it that the tree holds answers, and from the first
-// node the count leaves no room for, every page within the count and beyond it records the
-// count's fault, whatever is asked first, in a fresh process or after GetInfo.
-TEST(ObjectStreams, AShortRootCountTakenBeforeItsNodesWereToldHidesNoPage) {
-    const testsupport::TempDir dir("objstm-short-root");
-    struct Case {
-        const char* name;
-        PagesAndNodes file;
-        int lastGood;       // the last page that answers
-        std::string fault;  // what every page after it records
-        // Orders of questions, each from a fresh start; 0 stands for GetInfo.
-        std::vector<std::vector<int>> orders;
+// Roots whose kids lie in object streams that decode to more than one reading allows (no file
+// reaches 300 KB): a reading tells only some of the kids apart, and a kid left may be a page or
+// a node of any number of pages, so nothing the reading holds tells the count true. The file is
+// refused with an error that names the root's count, the first time and every time after,
+// whatever is asked first (tried on two shapes, as the refusal is remembered alike for any):
+// GetInfo, GetInfoPage and ImportPage of any page, within the count or beyond it, record the
+// same. The shapes: 1,000 pages that the root lists, counted right, short,
+// as none and long; ten nodes of 100 pages; 990 pages and ten such nodes, last or in the middle,
+// counted 1,500 where the tree holds 1,990, or 1,000 where each node counts one page; nine pages
+// and a node of two, counted ten. A root without a count is walked, and the walk's allowance
+// refuses it the same way. Where the streams fit one reading, the same trees are counted by
+// their pages whatever their root says, and so is a tree whose root's count does not fit 32
+// bits. What is held stays within its bound.
+TEST(ObjectStreams, ARootWhoseKidsOneReadingCannotTellApartIsRefusedEveryTime) {
+    const testsupport::TempDir dir("objstm-root-kids");
+    const auto flat = [](int rootCount, int streams) {
+        return PagesInTurn({.pages = 1000, .streams = streams, .rootCount = rootCount});
     };
-    const std::string counts1500 = "Invalid data: the page tree's root counts 1500 pages, and ";
+    const auto pagesAndNodes = [](int before, int after, int nodeCount, int rootCount) {
+        return RootPagesAndNodes({.before = before,
+                                  .after = after,
+                                  .nodes = 10,
+                                  .perNode = 100,
+                                  .nodeCount = nodeCount,
+                                  .rootCount = rootCount});
+    };
+    struct Case {
+        std::string name, bytes;
+        std::string rootCount;    // as the refusal names it; empty for a tree walked to its end
+        int pages;                // what GetInfo answers where the file is read; 0 where refused
+        bool everyOrder = false;  // asked first for a page as well as for the count
+    };
     const std::vector<Case> cases = {
-        {"nodes last",
-         {.before = 990, .nodes = 10, .perNode = 100, .nodeCount = 100, .rootCount = 1500},
-         1490,
-         counts1500 + "its kid 15 holds more than that leaves room for",
-         {{0, 1, 990, 1490, 1491, 1500, 1501, 1990}, {1501, 1990, 1490, 0, 1}, {1990, 1491}}},
-        {"nodes in the middle",
-         {.before = 495,
-          .after = 495,
-          .nodes = 10,
-          .perNode = 100,
-          .nodeCount = 100,
-          .rootCount = 1500},
-         995,
-         counts1500 + "its kid 15 holds more than that leaves room for",
-         {{0, 1, 995, 996, 1501, 1990}, {1501, 995, 1}}},
-        {"nodes counting one page each",
-         {.before = 990, .nodes = 10, .perNode = 100, .nodeCount = 1, .rootCount = 1000},
-         1000,
-         "Invalid data: the page tree's root counts 1000 pages, and the tree holds more",
-         {{0, 991, 1000, 1001, 1990}, {1001, 1000, 0}}},
+        {"1000 listed pages counted right", flat(1000, 100), "1000", 0, true},
+        {"1000 listed pages counted 500", flat(500, 100), "500", 0},
+        {"1000 listed pages counted 0", flat(0, 100), "0", 0},
+        {"1000 listed pages counted 1002", flat(1002, 100), "1002", 0},
+        {"ten nodes counted 500", PagesUnderNodes(10, 100, "500", 10), "500", 0},
+        {"ten nodes counted 5", PagesUnderNodes(10, 100, "5", 10), "5", 0},
+        {"ten nodes counted right", PagesUnderNodes(10, 100, "1000", 10), "1000", 0},
+        {"ten nodes not counted", PagesUnderNodes(10, 100, "-5", 10), "", 0},
+        {"990 pages, then nodes", pagesAndNodes(990, 0, 100, 1500), "1500", 0, true},
+        {"nodes amid 990 pages", pagesAndNodes(495, 495, 100, 1500), "1500", 0},
+        {"990 pages, then nodes counting one page", pagesAndNodes(990, 0, 1, 1000), "1000", 0},
+        {"nine pages, then a node", NinePagesThenANode(), "10", 0},
+        {"1000 listed pages in one reading", flat(500, 20), "", 1000},
+        {"ten nodes in one reading counted 500", PagesUnderNodes(10, 100, "500", 1), "", 1000},
+        {"ten nodes in one reading counted 5", PagesUnderNodes(10, 100, "5", 1), "", 1000},
+        {"ten nodes in one reading counted right", PagesUnderNodes(10, 100, "1000", 1), "", 1000},
+        {"ten nodes counted beyond 32 bits", PagesUnderNodes(10, 100, "99999999999", 0), "", 1000},
     };
     for (const Case& c : cases) {
-        const std::string bytes = RootPagesAndNodes(c.file);
-        const std::string src = Write(dir, "short-root.pdf", bytes);
-        {
-            // One reading tells every page the root lists before its nodes, and none of them.
-            dw::SourceDocument read;
-            read.OpenBytes(bytes);
-            const std::int64_t pages = (c.file.before + c.file.after + 65) / 66 * (5 << 20);
-            ASSERT_LT(pages, read.OpeningDecodeBound()) << c.name;
-            ASSERT_GT(pages + (16 << 20), read.OpeningDecodeBound()) << c.name;
-        }
-        for (const std::vector<int>& order : c.orders) {
-            SCOPED_TRACE(std::string(c.name) + ", first asked " + std::to_string(order[0]));
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 300u << 10);
+        const std::string src = Write(dir, "tree.pdf", c.bytes);
+        dw::SourceDocument read;
+        read.OpenBytes(c.bytes);
+        if (c.pages > 0) {
             StreamDocwright d;
-            for (const int p : order) {
-                if (p == 0) {
-                    EXPECT_EQ(d.GetInfo(src), c.file.rootCount);
-                    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
-                    continue;
-                }
-                // Each question a reading; one that spends its allowance is asked again.
-                std::string raised;
-                bool answered = false;
-                float w = -1;
-                for (int reading = 0; reading < 8; ++reading) {
-                    d.ClearError();
-                    try {
-                        answered = d.GetInfoPage(src, p, w);
-                        raised.clear();
-                        break;
-                    } catch (const platform::RunError& e) {
-                        raised = e.description();
-                        if (raised.find("in one reading") == std::string::npos) break;
-                    }
-                }
-                if (p <= c.lastGood) {
-                    EXPECT_TRUE(answered) << p << ": " << raised << d.ErrDescription();
-                    EXPECT_EQ(w, 99 + p) << p;
-                } else {
-                    EXPECT_FALSE(answered) << p;
-                    EXPECT_EQ(raised, c.fault) << p;
-                }
+            ASSERT_EQ(d.GetInfo(src), c.pages) << d.ErrDescription();
+            EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+            for (const int p : {c.pages, 501, 1, 11, 750}) {
+                float w = 0;
+                ASSERT_TRUE(d.GetInfoPage(src, p, w)) << p << ": " << d.ErrDescription();
+                EXPECT_EQ(w, 99 + p) << p;
             }
-            // Within the count, an import records the fault as well.
-            if (c.lastGood >= c.file.rootCount) continue;
+            EXPECT_LE(d.Current()->StreamBytesHeld(), d.Current()->HeldStreamBound());
+            continue;
+        }
+        const std::string refusal =
+            "Invalid data: " +
+            (c.rootCount.empty()
+                 ? "object and cross-reference streams decode to more than " +
+                       std::to_string(read.OpeningDecodeBound()) + " bytes in one reading"
+                 : "the page tree's root counts " + c.rootCount +
+                       " pages, and its kids' own counts take more decoding than one reading "
+                       "allows") +
+            " - " + src;
+        // Asked first for the count, for a page beyond any count, for the first page.
+        for (const int first : c.everyOrder ? std::vector<int>{0, 1501, 1} : std::vector<int>{0}) {
+            SCOPED_TRACE("first asked " + std::to_string(first));
+            StreamDocwright d;
             d.BeginDoc((dir / "out.pdf").string());
             d.BeginPage();
-            d.ClearError();
-            d.ImportPage(src, c.lastGood + 1, 0, 0);
-            EXPECT_EQ(d.ErrDescription(), c.fault + " - " + src);
+            for (const int p : {first, 0, 1, 10, 11, 1000, 1001, 1500, 1501, 1990}) {
+                d.ClearError();
+                float w = -1;
+                if (p == 0) {
+                    EXPECT_EQ(d.GetInfo(src), 0);
+                    EXPECT_EQ(d.ErrSource(), "Docwright.GetInfo");
+                } else {
+                    EXPECT_FALSE(d.GetInfoPage(src, p, w)) << p;
+                    EXPECT_EQ(w, -1) << p;
+                }
+                EXPECT_EQ(d.ErrNumber(), platform::kErrInvalidData) << p;
+                EXPECT_EQ(d.ErrDescription(), refusal) << p;
+                if (p == 0) continue;
+                d.ClearError();
+                d.ImportPage(src, p, 0, 0);
+                EXPECT_EQ(d.ErrSource(), "Docwright.ImportPage") << p;
+                EXPECT_EQ(d.ErrDescription(), refusal) << p;
+            }
             d.EndPage();
             d.EndDoc();
         }
     }
+    // The shapes are as told: one reading tells every page the root lists before its nodes and
+    // none of them, and the nodes' streams fit the reading where the test says so.
+    dw::SourceDocument read;
+    read.OpenBytes(pagesAndNodes(990, 0, 100, 1500));
+    const std::int64_t listed = (990 + 65) / 66 * (5 << 20);
+    EXPECT_LT(listed, read.OpeningDecodeBound());
+    EXPECT_GT(listed + (16 << 20), read.OpeningDecodeBound());
+    read.OpenBytes(flat(1000, 100));
+    EXPECT_GT(std::int64_t{100} << 20, read.OpeningDecodeBound());
+    EXPECT_LT(std::int64_t{20} << 20, read.OpeningDecodeBound());
+    read.OpenBytes(PagesUnderNodes(10, 100, "1000", 10));
+    EXPECT_GT(std::int64_t{100} << 20, read.OpeningDecodeBound());
+    EXPECT_LT(std::int64_t{10} << 20, read.OpeningDecodeBound());
 }
 
-// A PDF/A file whose root lists its 100 pages in streams that decode to more than one reading
-// allows, its catalogue, its metadata's /Length and its output intent each in an object stream
-// of its own: the page tree spends the reading's allowance before the mark is read, yet the
-// mark is read whole, the file is kept and says whether it is PDF/A.
+// A PDF/A file whose 100 pages lie under a node that lists an empty node in each of 100 streams
+// before them, the streams decoding to more than one reading allows, its catalogue, its
+// metadata's /Length and its output intent each in an object stream of its own: the page tree
+// spends the reading's allowance before its first page and the mark is read, yet the mark is
+// read whole, the file is kept and says whether it is PDF/A.
 TEST(ObjectStreams, APdfAMarkInObjectStreamsIsReadAfterThePageTreeSpentTheAllowance) {
     const testsupport::TempDir dir("objstm-pdfa-mark");
     constexpr int kPages = 100;
@@ -876,8 +725,12 @@ TEST(ObjectStreams, APdfAMarkInObjectStreamsIsReadAfterThePageTreeSpentTheAllowa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string bytes = PagesInTurn(
-            {.pages = kPages, .streams = kPages, .metadata = c.metadata, .intent = c.intent});
+        const std::string bytes = PagesInTurn({.pages = kPages,
+                                               .streams = kPages,
+                                               .underANode = true,
+                                               .emptyNodesFirst = true,
+                                               .metadata = c.metadata,
+                                               .intent = c.intent});
         const std::string src = Write(dir, "pdfa.pdf", bytes);
         StreamDocwright d;
         std::string title, subject, author;
@@ -888,6 +741,7 @@ TEST(ObjectStreams, APdfAMarkInObjectStreamsIsReadAfterThePageTreeSpentTheAllowa
         EXPECT_EQ(isPdfA, c.pdfa);
         const dw::SourceDocument& read = *d.Current();
         ASSERT_GT(std::int64_t{kPages} << 20, read.OpeningDecodeBound());
+        ASSERT_TRUE(read.SourcePages.empty()) << "the tree did not spend the reading's allowance";
         // Kept, and asked again it answers the same.
         isPdfA = !c.pdfa;
         EXPECT_EQ(d.GetInfo(src, title, subject, author, encrypted, isPdfA), kPages);
@@ -908,8 +762,12 @@ TEST(ObjectStreams, APdfAMarkInObjectStreamsIsReadAfterThePageTreeSpentTheAllowa
 TEST(ObjectStreams, APdfAMarkThatDecodesToMoreThanItsAllowanceFailsWithinIt) {
     const testsupport::TempDir dir("objstm-pdfa-bomb");
     constexpr int kPages = 100, kChain = 8;
-    const std::string bytes = PagesInTurn(
-        {.pages = kPages, .streams = kPages, .intent = "GTS_PDFA1", .lengthChain = kChain});
+    const std::string bytes = PagesInTurn({.pages = kPages,
+                                           .streams = kPages,
+                                           .underANode = true,
+                                           .emptyNodesFirst = true,
+                                           .intent = "GTS_PDFA1",
+                                           .lengthChain = kChain});
     dw::SourceDocument read;
     read.OpenBytes(bytes);
     ASSERT_GT(std::int64_t{kChain} << 24, read.MarkDecodeBound());
@@ -926,6 +784,7 @@ TEST(ObjectStreams, APdfAMarkThatDecodesToMoreThanItsAllowanceFailsWithinIt) {
     read.ReadXref(read.FindStartXref(), root, info);
     read.ReadCatalogue(root);
     EXPECT_EQ(read.SourcePageCount(), kPages);
+    ASSERT_TRUE(read.SourcePages.empty()) << "the tree did not spend the reading's allowance";
     try {
         read.ReadPdfAMark(root);
         ADD_FAILURE() << "the mark was read";

@@ -61,18 +61,19 @@ struct PdfBuilder {
     std::string bytes = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::map<int, std::int64_t> at;  // latest offset of each object
 
-    std::int64_t Obj(int n, const std::string& body) {
+    // `header`, where given, is written instead of "n 0 obj" and its line end.
+    std::int64_t Obj(int n, const std::string& body, const std::string& header = "") {
         const auto off = static_cast<std::int64_t>(bytes.size());
         at[n] = off;
-        bytes += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+        bytes += (header.empty() ? std::to_string(n) + " 0 obj\n" : header) + body + "\nendobj\n";
         return off;
     }
-    std::int64_t Stream(int n, const std::string& dict, const std::string& data) {
-        const auto off = static_cast<std::int64_t>(bytes.size());
-        at[n] = off;
-        bytes += std::to_string(n) + " 0 obj\n<< " + dict + " /Length " +
-                 std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
-        return off;
+    std::int64_t Stream(int n, const std::string& dict, const std::string& data,
+                        const std::string& header = "") {
+        return Obj(n,
+                   "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+                       data + "\nendstream",
+                   header);
     }
     // An object stream n holding `objects` (number, text), compressed at `level`; `cut` keeps
     // only that many bytes of its compressed data (all when negative).
@@ -124,7 +125,8 @@ struct PdfBuilder {
     // A cross-reference stream object n with /W [1 4 2]; `dictExtra` adds keys (/Root, /Prev);
     // `filter` is written as given (empty: data stored as they are).
     std::int64_t XrefStream(int n, std::vector<XrefRow> rows, const std::string& dictExtra,
-                            const std::string& filter = "/FlateDecode", bool pngUp = false) {
+                            const std::string& filter = "/FlateDecode", bool pngUp = false,
+                            const std::string& header = "") {
         std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.number < b.number; });
         std::string data, index;
         std::string prevRow(7, '\0');
@@ -155,7 +157,7 @@ struct PdfBuilder {
             dict += " /Filter " + filter;
             data = Zlib(data);
         }
-        return Stream(n, dict, data);
+        return Stream(n, dict, data, header);
     }
     void StartXref(std::int64_t off) { bytes += "startxref\n" + std::to_string(off) + "\n%%EOF\n"; }
 };
