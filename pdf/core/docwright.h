@@ -395,17 +395,23 @@ protected:
     // Vector drawings placed by DrawImage: they register no image.
     void DrawEps(const std::string& Filename, float DestX, float DestY, float ImgWidth,
                  float ImgHeight);
+    // What DrawImage asks of a picture before it is written: whether its placement works out.
+    // On false (the caller keeps why) the reader writes nothing and records nothing.
+    using ImageAdmission = std::function<bool(const dw::RasterImage&)>;
     // The readers fill the newest image entry from the file at FilePath, or from ImgSample when
     // the path is empty; they record their failures under "DrawImage" and write nothing then.
     // The BMP reader keys out ColorMask (an RGB or grey colour); the GIF reader decodes image
     // number FrameNumber of the file and stores that number in the entry.
     void ReadBmp(const std::string& FilePath, const std::string& ColorMask,
-                 const std::vector<std::uint8_t>& ImgSample);
+                 const std::vector<std::uint8_t>& ImgSample, const ImageAdmission& admit = {});
     void ReadGif(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
-                 std::int16_t FrameNumber);
-    void ReadJpeg(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample);
-    void ReadPng(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample);
-    void ReadTga(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample);
+                 std::int16_t FrameNumber, const ImageAdmission& admit = {});
+    void ReadJpeg(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
+                  const ImageAdmission& admit = {});
+    void ReadPng(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
+                 const ImageAdmission& admit = {});
+    void ReadTga(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
+                 const ImageAdmission& admit = {});
     void DrawWmf(const std::string& Filename, float DestX, float DestY, float ImgWidth,
                  float ImgHeight);
     // Copies every source object that `text` refers to (directly or not) into the output,
@@ -902,10 +908,12 @@ private:
     // Appends an empty image entry and returns its index (the new ImageCount).
     std::int32_t AppendImageEntry();
     // Runs one reader on the newest image entry: the bytes (from FilePath when it is not empty),
-    // the decoder, the image object and the entry's fields; failures recorded under "DrawImage".
+    // the decoder, admit's answer, the image object and the entry's fields; failures recorded
+    // under "DrawImage".
     void ReadImage(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
                    std::int16_t frame,
-                   const std::function<dw::RasterImage(std::string_view bytes)>& decode);
+                   const std::function<dw::RasterImage(std::string_view bytes)>& decode,
+                   const ImageAdmission& admit);
     // Reads a drawing file, appends what convert makes of it and records its failure under
     // "DrawImage".
     void DrawVector(const std::string& Filename, float DestX, float DestY, float ImgWidth,

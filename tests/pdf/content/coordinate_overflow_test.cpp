@@ -123,6 +123,7 @@ class CoordinateOverflow : public doctest::DocTest {
 
 TEST_F(CoordinateOverflow, TheCallFailsWithSixAndTheDocumentIsTheOneWithoutIt) {
     const std::string png = kFixtures + "/images/grey4.png";
+    const std::string gif = kFixtures + "/images/gif-interlaced.gif";
     const std::string eps = kFixtures + "/drawings/shapes.eps";
     const std::string wmf = kFixtures + "/drawings/shapes-plain.wmf";
     const std::string source = source_, pin = pin_;
@@ -202,6 +203,13 @@ TEST_F(CoordinateOverflow, TheCallFailsWithSixAndTheDocumentIsTheOneWithoutIt) {
         {"DrawImage", [png](Docwright& d, float v) { d.DrawImage(png, v, 1, 1, 1); }, true},
         {"DrawImage, its far edge",
          [png](Docwright& d, float v) { d.DrawImage(png, v * 0.3f, 1, v * 0.3f, 1); }, true},
+        // 24 x 16 pixels: a width that follows from the height passes the float range, and the
+        // picture, read by then, is not written.
+        {"DrawImage, a width from its height",
+         [png](Docwright& d, float v) { d.DrawImage(png, 1, 1, 0, v * 0.4f); }, true},
+        // 13 x 20 pixels: the same for a height that follows from the width.
+        {"DrawImage, a height from its width",
+         [gif](Docwright& d, float v) { d.DrawImage(gif, 1, 1, v * 0.4f); }, true},
         {"DrawImage, EPS", [eps](Docwright& d, float v) { d.DrawImage(eps, v, 1); }, true},
         {"DrawImage, EPS of that width",
          [eps](Docwright& d, float v) { d.DrawImage(eps, 1, 1, v); }, true},
