@@ -92,13 +92,9 @@ class RecordFiles {
     // Reads the text of record RecNo into ReadBuffer; a record at or past the end of the file
     // reads as an empty text without a message.
     bool ReadRecord();
-    // Writes WriteBuffer as record RecNo, and tail as the record's last bytes, where a reader of
-    // the text never looks; a text that does not fit in RecLen - 2 bytes before the tail fails and
+    // Writes WriteBuffer as record RecNo; a text that does not fit in RecLen - 2 bytes fails and
     // writes nothing.
-    bool WriteRecord(std::string_view tail = {});
-    // The last size bytes of record RecNo as the file holds them, without a message; empty when
-    // the file ends before them or the slot is not open as a random file.
-    std::string ReadRecordTail(std::size_t size) const;
+    bool WriteRecord();
 
     // Closing by number or all at once, as a program does when it ends.
     void Close(int slot);

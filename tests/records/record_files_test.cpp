@@ -170,27 +170,16 @@ TEST_F(RecordFilesTest, RandomRecordsReadBackAndPastTheEndAreEmpty) {
     EXPECT_TRUE(Texts().empty());
 }
 
-TEST_F(RecordFilesTest, RecordTailSitsAfterThePaddingAndLeavesTheTextAlone) {
-    MakeDir("qorm");
-    Select(1, "C:\\qorm\\r.dat", 10);
-    files.OpenRandom();
-    messages_->shown.clear();
-    files.RecNo = 1;
-    files.WriteBuffer[1] = "abc";
-    ASSERT_TRUE(files.WriteRecord("TT"));
-    EXPECT_EQ(ReadBytes(OnC("qorm/r.dat")), std::string("\x03\x00" "abc\0\0\0TT", 10));
-    EXPECT_TRUE(files.ReadRecord());
-    EXPECT_EQ(files.ReadBuffer[1], "abc");
-    EXPECT_EQ(files.ReadRecordTail(2), "TT");
-    files.RecNo = 2;  // past the end of the file
-    EXPECT_EQ(files.ReadRecordTail(2), "");
-
-    // Seven bytes of text fit a record of ten only without the tail: nothing is written.
-    files.RecNo = 1;
-    files.WriteBuffer[1] = "abcdefg";
-    EXPECT_FALSE(files.WriteRecord("TT"));
-    EXPECT_EQ(Texts().size(), 1u);
-    EXPECT_EQ(ReadBytes(OnC("qorm/r.dat")), std::string("\x03\x00" "abc\0\0\0TT", 10));
+TEST(RandomRecordBytes, ATailSitsAfterThePaddingAndLeavesTheTextAlone) {
+    const std::string record = records::RandomRecordBytes("abc", 10, "TT");
+    EXPECT_EQ(record, std::string("\x03\x00" "abc\0\0\0TT", 10));
+    int error = -1;
+    EXPECT_EQ(records::RandomRecordText(record, 10, error), "abc");
+    EXPECT_EQ(error, 0);
+    // Seven bytes of text fit a record of ten only without the tail: no record.
+    EXPECT_EQ(records::RandomRecordBytes("abcdefg", 10), std::string("\x07\x00" "abcdefg\0", 10));
+    EXPECT_EQ(records::RandomRecordBytes("abcdefg", 10, "TT"), "");
+    EXPECT_EQ(records::RandomRecordBytes("", 10, std::string(9, 'T')), "");
 }
 
 TEST_F(RecordFilesTest, FailedReadKeepsTheEarlierText) {
