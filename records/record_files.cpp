@@ -48,7 +48,7 @@ int OpenForWriting(const std::string& windowsPath, int flags) {
 }
 
 // Opens for reading and writing, creating a missing file; a file we may only read is still
-// served for reading, as the printers and the table readers only read.
+// served for reading, as a table that is browsed or searched is only read.
 int OpenReadWrite(const std::string& windowsPath) {
     try {
         return OpenForWriting(windowsPath, O_RDWR | O_CREAT);
@@ -267,12 +267,6 @@ bool RecordFiles::WriteSequential() {
             return RecordMessage("Errore di scrittura tipo ", n, " nel file " + path,
                                  MessageNumber(RecNo));
         });
-}
-
-bool RecordFiles::OpenBinary() {
-    return OpenSlot(Mode::kBinary, "  file binario", [](const std::string& path) {
-        return OpenReadWrite(path);
-    });
 }
 
 // Never creates the file, never waits on a FIFO, and keeps a Windows path inside the drives root.
