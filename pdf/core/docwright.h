@@ -41,7 +41,8 @@ public:
     // ---- Public interface, in its fixed order ----
     void Abort();
     // Embeds a readable file as a document attachment named Filename (empty: the file's own name,
-    // written back). False, with the error recorded, when the file cannot be read; under PDF/A.
+    // written back). False, with the error recorded, when the file cannot be read; false, with
+    // nothing recorded, under PDF/A, which leaves attachments out.
     bool AddAttach(const std::string& FilePath, std::string& Filename,
                    const std::string& Description = {});
     bool AddAttach(const std::string& FilePath, std::string&& Filename = {},
@@ -272,7 +273,8 @@ public:
     void SetBoxStyle(float LineSpacing = 1, float Indentation = 0, float PaddingLeft = 0,
                      float PaddingTop = 0, float PaddingRight = 0, float PaddingBottom = 0,
                      std::int32_t BoxBorder = 15, float Ray = 0);
-    // Character spacing in points, written as Tc and counted by every later measure.
+    // Character spacing in points, written as Tc and counted by every later measure but that of
+    // a justified line.
     void SetCharSpacing(float w);
     void SetColorFill(const std::string& Color = {});
     void SetColorLine(const std::string& Color = {});
