@@ -885,6 +885,20 @@ private:
             dw::ThrowOverflow();
         return Box{x1, y1, x2, y2};
     }
+    // A placed width and height in user units where a side of 0 is derived: both 0 give the
+    // natural size (in points) in user units, one 0 follows the other in the natural proportions.
+    // A division by 0 is RunError 11, a size beyond the float range RunError 6.
+    static void DeriveSize(float& width, float& height, float naturalWidth, float naturalHeight,
+                           float scale) {
+        if (width == 0 && height == 0) {
+            width = dw::Quotient(naturalWidth, scale);
+            height = dw::Quotient(naturalHeight, scale);
+        } else if (width == 0) {
+            width = dw::Quotient(dw::Finite(height * naturalWidth), naturalHeight);
+        } else if (height == 0) {
+            height = dw::Quotient(dw::Finite(width * naturalHeight), naturalWidth);
+        }
+    }
     // Runs draw, which appends to the active content; when it throws, what it appended is taken
     // back with the current point and the last box it moved, so a failed call leaves no part of
     // an operator behind and nothing where the next call would find it.

@@ -235,7 +235,6 @@ void Docwright::DrawImage(const std::string& Filename, float DestX, float DestY,
         return;
     }
     try {
-        const float k = geo_.ScaleFactor;
         // The placed box in points, y counted upwards from the bottom of the page.
         const auto placed = [&](float width, float height) {
             const float x = ToPoints(DestX), top = geo_.PageHeight - ToPoints(DestY);
@@ -255,16 +254,9 @@ void Docwright::DrawImage(const std::string& Filename, float DestX, float DestY,
         };
         const auto place = [&](std::int32_t b, std::int32_t pixelWidth, std::int32_t pixelHeight,
                                std::uint8_t kind) {
-            const float pw = static_cast<float>(pixelWidth), ph = static_cast<float>(pixelHeight);
             float width = ImgWidth, height = ImgHeight;
-            if (width == 0 && height == 0) {
-                width = dw::Quotient(pw, k);
-                height = dw::Quotient(ph, k);
-            } else if (width == 0) {
-                width = dw::Quotient(dw::Finite(height * pw), ph);
-            } else if (height == 0) {
-                height = dw::Quotient(dw::Finite(width * ph), pw);
-            }
+            DeriveSize(width, height, static_cast<float>(pixelWidth),
+                       static_cast<float>(pixelHeight), geo_.ScaleFactor);
             const std::string tail =
                 " cm /" + ResourcePrefix + "IMG_" + std::to_string(b) + " Do Q";
             std::string operators =

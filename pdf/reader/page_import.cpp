@@ -189,17 +189,9 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
         // Placement. A size given at a negative scale factor is a negative length in points,
         // which turns the page half a turn (mirrored on both axes); at its own size the page
         // stays upright.
-        const float k = geo_.ScaleFactor;
         const float w = firstImport ? mediaBox.Width : page.BoxWidth;
         const float h = firstImport ? mediaBox.Height : page.BoxHeight;
-        if (xDim == 0 && YDim == 0) {
-            xDim = dw::Quotient(w, k);
-            YDim = dw::Quotient(h, k);
-        } else if (xDim == 0) {
-            xDim = dw::Quotient(dw::Finite(YDim * w), h);
-        } else if (YDim == 0) {
-            YDim = dw::Quotient(dw::Finite(xDim * h), w);
-        }
+        DeriveSize(xDim, YDim, w, h, geo_.ScaleFactor);
         // The placement's numbers first: one that fails places nothing and moves nothing.
         const float sx = dw::Quotient(ToPoints(xDim), w), sy = dw::Quotient(ToPoints(YDim), h);
         const std::string matrix = FormatNumber(sx) + " 0 0 " + FormatNumber(-sy) + " " +
