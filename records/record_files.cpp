@@ -48,7 +48,7 @@ int OpenForWriting(const std::string& windowsPath, int flags) {
 }
 
 // Opens for reading and writing, creating a missing file; a file we may only read is still
-// served for reading, as the printers and the table readers only read.
+// served for reading, as a table that is browsed or searched is only read.
 int OpenReadWrite(const std::string& windowsPath) {
     try {
         return OpenForWriting(windowsPath, O_RDWR | O_CREAT);
@@ -269,12 +269,6 @@ bool RecordFiles::WriteSequential() {
         });
 }
 
-bool RecordFiles::OpenBinary() {
-    return OpenSlot(Mode::kBinary, "  file binario", [](const std::string& path) {
-        return OpenReadWrite(path);
-    });
-}
-
 // Never creates the file, never waits on a FIFO, and keeps a Windows path inside the drives root.
 bool RecordFiles::OpenBinaryInput() {
     return OpenSlot(Mode::kBinary, "  file binario", [](const std::string& path) {
@@ -380,7 +374,7 @@ bool RecordFiles::ReadRecord() {
         });
 }
 
-bool RecordFiles::WriteRecord(std::string_view tail) {
+bool RecordFiles::WriteRecord() {
     const int slot = FileNo;
     const std::string path = PathOf(slot);
     const std::int16_t recordNumber = RecNo;
@@ -388,7 +382,7 @@ bool RecordFiles::WriteRecord(std::string_view tail) {
         [&] {
             const std::int64_t offset = RandomOffset(slot, recordNumber);
             const int len = RecLen[slot];
-            const std::string record = RandomRecordBytes(WriteBuffer[slot], len, tail);
+            const std::string record = RandomRecordBytes(WriteBuffer[slot], len);
             if (record.empty()) Raise(platform::kErrBadRecordLength);
             WriteAll(slots_[slot].fd, record, offset, true);
         },
@@ -396,18 +390,6 @@ bool RecordFiles::WriteRecord(std::string_view tail) {
             return RecordMessage("Errore di scrittura tipo ", n, " nel file " + path,
                                  MessageNumber(recordNumber));
         });
-}
-
-std::string RecordFiles::ReadRecordTail(std::size_t size) const {
-    const int slot = FileNo;
-    try {
-        const std::int64_t end = RandomOffset(slot, RecNo) + RecLen[slot];
-        if (size > static_cast<std::size_t>(RecLen[slot])) return {};
-        std::string bytes = ReadAt(slots_[slot].fd, size, end - static_cast<std::int64_t>(size));
-        return bytes.size() == size ? bytes : std::string();
-    } catch (const RunError&) {
-        return {};
-    }
 }
 
 }  // namespace records

@@ -7,7 +7,7 @@
 // Three kinds of file, all of single ANSI bytes:
 //  - sequential text: lines ending CR LF (OpenSequential, WriteSequential);
 //  - binary: plain runs of RecLen-byte records, record n at byte (n-1)*RecLen
-//    (OpenBinary, ReadBinaryRecord);
+//    (OpenBinaryInput, ReadBinaryRecord);
 //  - random: RecLen-byte records, each a 2-byte little-endian length, the text and zero padding
 //    (OpenRandom, ReadRecord, WriteRecord, CreateEmptyFile).
 #pragma once
@@ -65,9 +65,6 @@ class RecordFiles {
     bool OpenSequential();
     // Writes the slot's WriteBuffer and CR LF.
     bool WriteSequential();
-    // Closes the slot, then opens its path as a binary file, creating an empty file when it is
-    // missing (without a message). A read-only file is opened for reading.
-    bool OpenBinary();
     // Closes the slot, then opens its path as a binary file for reading only, as the printers
     // read their inputs: a missing file is not created, a FIFO or device is refused without
     // waiting, and a Windows path must lead to a regular file inside the drives root.
@@ -92,13 +89,9 @@ class RecordFiles {
     // Reads the text of record RecNo into ReadBuffer; a record at or past the end of the file
     // reads as an empty text without a message.
     bool ReadRecord();
-    // Writes WriteBuffer as record RecNo, and tail as the record's last bytes, where a reader of
-    // the text never looks; a text that does not fit in RecLen - 2 bytes before the tail fails and
+    // Writes WriteBuffer as record RecNo; a text that does not fit in RecLen - 2 bytes fails and
     // writes nothing.
-    bool WriteRecord(std::string_view tail = {});
-    // The last size bytes of record RecNo as the file holds them, without a message; empty when
-    // the file ends before them or the slot is not open as a random file.
-    std::string ReadRecordTail(std::size_t size) const;
+    bool WriteRecord();
 
     // Closing by number or all at once, as a program does when it ends.
     void Close(int slot);

@@ -59,12 +59,6 @@ const std::array<const char*, 104> kProvinceRows = {
     "VB VERBANIA",      "VR VERONA",        "VT VITERBO",       "VV VIBO VALENTIA",
 };
 
-int ComuneFieldPosition(int field) {
-    int pos = 2;
-    for (int f = 1; f < field && f <= kComuneFields; ++f) pos += kComuneFieldWidth[f];
-    return pos;
-}
-
 ComuneFields CutComune(std::string_view text) {
     ComuneFields fields;
     const bool inUse = InUse(text);

@@ -22,9 +22,6 @@ inline constexpr int kComuneFields = 27;
 inline constexpr std::array<int, kComuneFields + 1> kComuneFieldWidth = {
     0, 4, 5, 24, 2, 5, 3, 4, 4, 8, 8, 8, 2, 15, 18, 6, 12, 12, 6, 2, 2, 2, 2, 6, 6, 6, 6, 6};
 
-// 1-based position of a field in the record text.
-int ComuneFieldPosition(int field);
-
 using ComuneFields = std::array<std::string, kComuneFields + 1>;
 
 // Fields 1-27 of a record text as they stand (shorter where the text is); all blanks, each to its

@@ -65,13 +65,17 @@ float Docwright::TextRunWidth(std::string_view text, std::int32_t fontIndex, flo
 }
 
 float Docwright::GetTextWidth(const std::string& phrase) const {
-    return TextRunWidth(phrase, fonts_.FontIndex, fonts_.FontSize);
+    if (!HasCurrentFont()) return 0;
+    CheckMeasurable(phrase);
+    return MeasureFor(fonts_.FontIndex, fonts_.FontSize).CheckedWidth(phrase);
 }
 
 float Docwright::GetTextHeight() const {
     if (!HasCurrentFont()) return 0;
     const auto& e = fonts_.Fonts[static_cast<std::size_t>(fonts_.FontIndex)];
-    return static_cast<float>(e.Height) * fonts_.FontSize / 1000.0f / geo_.ScaleFactor;
+    // As the width: 11 at a scale of 0, 6 for a height beyond the float range.
+    return dw::Quotient(dw::Finite(static_cast<float>(e.Height) * fonts_.FontSize / 1000.0f),
+                        geo_.ScaleFactor);
 }
 
 void Docwright::DrawText(float x, float y, const std::string& text, std::int32_t align) {
@@ -102,6 +106,9 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     CheckMeasurable(text);
     const dw::FontEntry& font = fonts_.Fonts[static_cast<std::size_t>(fonts_.FontIndex)];
     const float k = geo_.ScaleFactor;
+    // Every measure of the line is in user units, a division by the scale factor.
+    if (k == 0) [[unlikely]]
+        dw::ThrowDivisionByZero();
     const float size = fonts_.FontSize;
     const float savedScaling = text_.HorizontalScaling;
 
@@ -164,7 +171,7 @@ void Docwright::DrawTextRun(float x, float y, float width, std::string_view text
     const std::string lengthText =
         (fonts_.FontStyle & (4 | 8 | 16)) ? FormatCoord(lineWidth) : std::string();
     const float descent = size * static_cast<float>(font.Descent) / 1000.0f;
-    const float height = GetTextHeight();
+    const float height = static_cast<float>(font.Height) * size / 1000.0f / k;
     const float baseUp = geo_.PageHeight - yp + descent;
     // Where the current point goes after the line, checked with the box before anything is kept.
     const float endX = newLine ? 0 : dw::Finite((lineWidth + x) * k);

@@ -511,11 +511,6 @@ void KeepRest(std::string& text, const BoxRest& rest) {
     text = std::move(grown);
 }
 
-BoxLayout LayOutTextBox(std::string_view text, const TextMeasure& measure, const BoxRules& rules) {
-    BoxLines lines = BreakTextBox(text, measure, rules);
-    return {std::move(lines.Lines), RestOf(text, lines.Rest)};
-}
-
 // ---- Rich text ----
 
 namespace {

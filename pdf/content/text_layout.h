@@ -47,13 +47,6 @@ struct BoxLines {
     BoxRest Rest;
 };
 
-struct BoxLayout {
-    std::vector<BoxLine> Lines;
-    // What did not fit: the rest of a paragraph after kContinuationMark, then the following
-    // paragraphs joined by CR LF; empty when everything fit.
-    std::string Rest;
-};
-
 // Breaks text into paragraphs at CR (CR LF counts as one; an empty paragraph between two line
 // ends becomes one blank) and into lines at blanks, until the box is full. Words are measured
 // only until then, so the cost follows what fits, not the length of the text.
@@ -65,9 +58,6 @@ std::string RestOf(std::string_view text, const BoxRest& rest);
 // is rewritten there, unless it grows past what it replaces (lone CRs, blank paragraphs), and then
 // it is built anew.
 void KeepRest(std::string& text, const BoxRest& rest);
-
-// BreakTextBox with the rest handed back as a new string.
-BoxLayout LayOutTextBox(std::string_view text, const TextMeasure& measure, const BoxRules& rules);
 
 // ---- Rich text ----
 

@@ -41,7 +41,8 @@ public:
     // ---- Public interface, in its fixed order ----
     void Abort();
     // Embeds a readable file as a document attachment named Filename (empty: the file's own name,
-    // written back). False, with the error recorded, when the file cannot be read; under PDF/A.
+    // written back). False, with the error recorded, when the file cannot be read; false, with
+    // nothing recorded, under PDF/A, which leaves attachments out.
     bool AddAttach(const std::string& FilePath, std::string& Filename,
                    const std::string& Description = {});
     bool AddAttach(const std::string& FilePath, std::string&& Filename = {},
@@ -272,7 +273,8 @@ public:
     void SetBoxStyle(float LineSpacing = 1, float Indentation = 0, float PaddingLeft = 0,
                      float PaddingTop = 0, float PaddingRight = 0, float PaddingBottom = 0,
                      std::int32_t BoxBorder = 15, float Ray = 0);
-    // Character spacing in points, written as Tc and counted by every later measure.
+    // Character spacing in points, written as Tc and counted by every later measure but that of
+    // a justified line.
     void SetCharSpacing(float w);
     void SetColorFill(const std::string& Color = {});
     void SetColorLine(const std::string& Color = {});
@@ -395,17 +397,23 @@ protected:
     // Vector drawings placed by DrawImage: they register no image.
     void DrawEps(const std::string& Filename, float DestX, float DestY, float ImgWidth,
                  float ImgHeight);
+    // What DrawImage asks of a picture before it is written: whether its placement works out.
+    // On false (the caller keeps why) the reader writes nothing and records nothing.
+    using ImageAdmission = std::function<bool(const dw::RasterImage&)>;
     // The readers fill the newest image entry from the file at FilePath, or from ImgSample when
     // the path is empty; they record their failures under "DrawImage" and write nothing then.
     // The BMP reader keys out ColorMask (an RGB or grey colour); the GIF reader decodes image
     // number FrameNumber of the file and stores that number in the entry.
     void ReadBmp(const std::string& FilePath, const std::string& ColorMask,
-                 const std::vector<std::uint8_t>& ImgSample);
+                 const std::vector<std::uint8_t>& ImgSample, const ImageAdmission& admit = {});
     void ReadGif(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
-                 std::int16_t FrameNumber);
-    void ReadJpeg(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample);
-    void ReadPng(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample);
-    void ReadTga(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample);
+                 std::int16_t FrameNumber, const ImageAdmission& admit = {});
+    void ReadJpeg(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
+                  const ImageAdmission& admit = {});
+    void ReadPng(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
+                 const ImageAdmission& admit = {});
+    void ReadTga(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
+                 const ImageAdmission& admit = {});
     void DrawWmf(const std::string& Filename, float DestX, float DestY, float ImgWidth,
                  float ImgHeight);
     // Copies every source object that `text` refers to (directly or not) into the output,
@@ -877,6 +885,20 @@ private:
             dw::ThrowOverflow();
         return Box{x1, y1, x2, y2};
     }
+    // A placed width and height in user units where a side of 0 is derived: both 0 give the
+    // natural size (in points) in user units, one 0 follows the other in the natural proportions.
+    // A division by 0 is RunError 11, a size beyond the float range RunError 6.
+    static void DeriveSize(float& width, float& height, float naturalWidth, float naturalHeight,
+                           float scale) {
+        if (width == 0 && height == 0) {
+            width = dw::Quotient(naturalWidth, scale);
+            height = dw::Quotient(naturalHeight, scale);
+        } else if (width == 0) {
+            width = dw::Quotient(dw::Finite(height * naturalWidth), naturalHeight);
+        } else if (height == 0) {
+            height = dw::Quotient(dw::Finite(width * naturalHeight), naturalWidth);
+        }
+    }
     // Runs draw, which appends to the active content; when it throws, what it appended is taken
     // back with the current point and the last box it moved, so a failed call leaves no part of
     // an operator behind and nothing where the next call would find it.
@@ -902,10 +924,12 @@ private:
     // Appends an empty image entry and returns its index (the new ImageCount).
     std::int32_t AppendImageEntry();
     // Runs one reader on the newest image entry: the bytes (from FilePath when it is not empty),
-    // the decoder, the image object and the entry's fields; failures recorded under "DrawImage".
+    // the decoder, admit's answer, the image object and the entry's fields; failures recorded
+    // under "DrawImage".
     void ReadImage(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
                    std::int16_t frame,
-                   const std::function<dw::RasterImage(std::string_view bytes)>& decode);
+                   const std::function<dw::RasterImage(std::string_view bytes)>& decode,
+                   const ImageAdmission& admit);
     // Reads a drawing file, appends what convert makes of it and records its failure under
     // "DrawImage".
     void DrawVector(const std::string& Filename, float DestX, float DestY, float ImgWidth,

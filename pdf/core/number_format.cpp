@@ -15,6 +15,11 @@ void ThrowOverflow() {
                              platform::ErrorDescription(platform::kErrOverflow));
 }
 
+void ThrowDivisionByZero() {
+    throw platform::RunError(platform::kErrDivisionByZero,
+                             platform::ErrorDescription(platform::kErrDivisionByZero));
+}
+
 const float kPowerOf10[7] = {1.0f, 10.0f, 100.0f, 1000.0f, 10000.0f, 100000.0f, 1000000.0f};
 
 float RoundToPrecision(float x, int precision) {

@@ -24,6 +24,14 @@ inline float Finite(float value) {
 inline float ToPoints(float value, float scale) {
     return Finite(value * scale);
 }
+// dividend / divisor as the interface's float arithmetic has it: a divisor of 0 throws RunError 11
+// (division by zero), a quotient beyond the float range RunError 6 (overflow).
+[[noreturn]] void ThrowDivisionByZero();
+inline float Quotient(float dividend, float divisor) {
+    if (divisor == 0.0f) [[unlikely]]
+        ThrowDivisionByZero();
+    return Finite(dividend / divisor);
+}
 // A font size in points: one at which an em (the 1000 units of every width and height of the
 // metrics) leaves the float range measures no text, so it is refused where it is given.
 inline void CheckFontSize(float points) {

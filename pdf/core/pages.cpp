@@ -10,11 +10,6 @@
 
 namespace {
 
-float DivideByScale(float value, float scale) {
-    if (scale == 0.0f) throw platform::RunError(platform::kErrDivisionByZero, "Division by zero");
-    return value / scale;
-}
-
 struct PaperSize {
     float width, height;
 };
@@ -86,22 +81,27 @@ void Docwright::SetXY(float x, float y) {
     geo_.CurrentY = py;
 }
 
+// The getters divide points by the scale factor: a factor of 0 raises 11 (division by zero), and
+// an answer beyond the float range (a factor too small for the value) raises 6 (overflow), never
+// an infinite length.
 float Docwright::GetX() const {
-    return DivideByScale(geo_.CurrentX, geo_.ScaleFactor);
+    return dw::Quotient(geo_.CurrentX, geo_.ScaleFactor);
 }
 float Docwright::GetY() const {
-    return DivideByScale(geo_.CurrentY, geo_.ScaleFactor);
+    return dw::Quotient(geo_.CurrentY, geo_.ScaleFactor);
 }
 
+// The margins' sum is formed whether it is taken or not.
 float Docwright::GetPageWidth(bool keepMargins) const {
-    const float margins = geo_.MarginLeft + geo_.MarginRight;
-    return DivideByScale(keepMargins ? geo_.PageWidth - margins : geo_.PageWidth, geo_.ScaleFactor);
+    const float margins = dw::Finite(geo_.MarginLeft + geo_.MarginRight);
+    const float width = keepMargins ? dw::Finite(geo_.PageWidth - margins) : geo_.PageWidth;
+    return dw::Quotient(width, geo_.ScaleFactor);
 }
 
 float Docwright::GetPageHeight(bool keepMargins) const {
-    const float margins = geo_.MarginTop + geo_.MarginBottom;
-    return DivideByScale(keepMargins ? geo_.PageHeight - margins : geo_.PageHeight,
-                         geo_.ScaleFactor);
+    const float margins = dw::Finite(geo_.MarginTop + geo_.MarginBottom);
+    const float height = keepMargins ? dw::Finite(geo_.PageHeight - margins) : geo_.PageHeight;
+    return dw::Quotient(height, geo_.ScaleFactor);
 }
 
 // ---- Pages ----

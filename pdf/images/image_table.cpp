@@ -89,7 +89,8 @@ std::int32_t Docwright::AppendImageEntry() {
 
 void Docwright::ReadImage(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
                           std::int16_t frame,
-                          const std::function<dw::RasterImage(std::string_view bytes)>& decode) {
+                          const std::function<dw::RasterImage(std::string_view bytes)>& decode,
+                          const ImageAdmission& admit) {
     const std::int32_t n = res_.ImageCount;
     try {
         std::string file;
@@ -99,6 +100,7 @@ void Docwright::ReadImage(const std::string& FilePath, const std::vector<std::ui
             throw platform::RunError(platform::kErrFileNotFound,
                                      platform::ErrorDescription(platform::kErrFileNotFound));
         dw::RasterImage image = decode(bytes);
+        if (admit && !admit(image)) return;
         file.clear();
         file.shrink_to_fit();
         const std::string name = "/" + ResourcePrefix + "IMG_" + std::to_string(n);
@@ -123,10 +125,11 @@ void Docwright::ReadImage(const std::string& FilePath, const std::vector<std::ui
 }
 
 void Docwright::ReadBmp(const std::string& FilePath, const std::string& ColorMask,
-                        const std::vector<std::uint8_t>& ImgSample) {
+                        const std::vector<std::uint8_t>& ImgSample, const ImageAdmission& admit) {
     const std::optional<dw::ColorKey> key = MaskKey(ColorMask, Precision);
-    ReadImage(FilePath, ImgSample, 1,
-              [&](std::string_view b) { return dw::ReadBmp(b, key ? &*key : nullptr); });
+    ReadImage(
+        FilePath, ImgSample, 1,
+        [&](std::string_view b) { return dw::ReadBmp(b, key ? &*key : nullptr); }, admit);
     // A mask colour without an RGB value is not applied, and the caller learns it.
     if (!ColorMask.empty() && !key &&
         res_.Images[static_cast<std::size_t>(res_.ImageCount)].ObjectNumber != 0)
@@ -137,21 +140,28 @@ void Docwright::ReadBmp(const std::string& FilePath, const std::string& ColorMas
 }
 
 void Docwright::ReadGif(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
-                        std::int16_t FrameNumber) {
-    ReadImage(FilePath, ImgSample, FrameNumber,
-              [&](std::string_view b) { return dw::ReadGif(b, FrameNumber); });
+                        std::int16_t FrameNumber, const ImageAdmission& admit) {
+    ReadImage(
+        FilePath, ImgSample, FrameNumber,
+        [&](std::string_view b) { return dw::ReadGif(b, FrameNumber); }, admit);
 }
 
-void Docwright::ReadJpeg(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample) {
-    ReadImage(FilePath, ImgSample, 1, [](std::string_view b) { return dw::ReadJpeg(b); });
+void Docwright::ReadJpeg(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
+                         const ImageAdmission& admit) {
+    ReadImage(
+        FilePath, ImgSample, 1, [](std::string_view b) { return dw::ReadJpeg(b); }, admit);
 }
 
-void Docwright::ReadPng(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample) {
-    ReadImage(FilePath, ImgSample, 1, [](std::string_view b) { return dw::ReadPng(b); });
+void Docwright::ReadPng(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
+                        const ImageAdmission& admit) {
+    ReadImage(
+        FilePath, ImgSample, 1, [](std::string_view b) { return dw::ReadPng(b); }, admit);
 }
 
-void Docwright::ReadTga(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample) {
-    ReadImage(FilePath, ImgSample, 1, [](std::string_view b) { return dw::ReadTga(b); });
+void Docwright::ReadTga(const std::string& FilePath, const std::vector<std::uint8_t>& ImgSample,
+                        const ImageAdmission& admit) {
+    ReadImage(
+        FilePath, ImgSample, 1, [](std::string_view b) { return dw::ReadTga(b); }, admit);
 }
 
 std::string Docwright::AddImage(const std::string& Alias,
@@ -234,6 +244,29 @@ void Docwright::DrawImage(const std::string& Filename, float DestX, float DestY,
         // The caller's numbers before a file is read: a placement beyond the float range
         // registers no image. A size of 0 stands for one that the picture gives.
         placed(ImgWidth, ImgHeight);
+        // Image b's operators and box for a picture of that many pixels, worked out before
+        // anything is written or moved. Its own size is one pixel to the point. A size given at
+        // a negative scale factor is a negative length in points, which turns the picture half a
+        // turn (mirrored on both axes); at its own size the picture stays upright.
+        struct Placement {
+            std::string operators;
+            Box box;
+        };
+        const auto place = [&](std::int32_t b, std::int32_t pixelWidth, std::int32_t pixelHeight,
+                               std::uint8_t kind) {
+            float width = ImgWidth, height = ImgHeight;
+            DeriveSize(width, height, static_cast<float>(pixelWidth),
+                       static_cast<float>(pixelHeight), geo_.ScaleFactor);
+            const std::string tail =
+                " cm /" + ResourcePrefix + "IMG_" + std::to_string(b) + " Do Q";
+            std::string operators =
+                dw::TopRowFirst(kind)
+                    ? "q " + FormatCoord(width) + " 0 0 " + FormatCoord(-height) + " " +
+                          FormatCoord(DestX) + " " + FormatCoord(DestY + height) + tail
+                    : "q " + FormatCoord(width) + " 0 0 " + FormatCoord(height) + " " +
+                          FormatCoord(DestX) + " " + FormatCoord(DestY) + tail;
+            return Placement{std::move(operators), placed(width, height)};
+        };
         // An entry whose reader failed holds no image: the file is read again.
         std::int32_t b = 0;
         for (std::int32_t i = 1; i <= res_.ImageCount; ++i) {
@@ -243,52 +276,51 @@ void Docwright::DrawImage(const std::string& Filename, float DestX, float DestY,
                 break;
             }
         }
+        std::optional<Placement> placement;
         if (b == 0) {
             b = AppendImageEntry();
+            // The picture is placed before it is written: a placement that fails writes nothing.
+            std::optional<platform::RunError> refused;
+            const ImageAdmission admit = [&](const dw::RasterImage& image) {
+                try {
+                    placement = place(b, image.Width, image.Height, image.Kind);
+                    return true;
+                } catch (const platform::RunError& e) {
+                    refused = e;
+                    return false;
+                }
+            };
             const std::string_view ext = Ending(upper, 4);
             // The file is opened under the name as given; the key is the name in upper case.
             if (ext == ".GIF")
-                ReadGif(Filename, {}, FrameNumber);
+                ReadGif(Filename, {}, FrameNumber, admit);
             else if (ext == ".BMP")
-                ReadBmp(Filename, ColorMask, {});
+                ReadBmp(Filename, ColorMask, {}, admit);
             else if (ext == ".PNG")
-                ReadPng(Filename, {});
+                ReadPng(Filename, {}, admit);
             else if (ext == ".TGA")
-                ReadTga(Filename, {});
+                ReadTga(Filename, {}, admit);
             else if (ext == ".JPG")
-                ReadJpeg(Filename, {});
+                ReadJpeg(Filename, {}, admit);
             else
                 throw platform::RunError(
                     platform::kErrInvalidPicture,
                     platform::ErrorDescription(platform::kErrInvalidPicture) + " (unknown kind)");
+            if (refused) {
+                // Not even the entry stays: the next image takes its number.
+                --res_.ImageCount;
+                throw *refused;
+            }
             ImageEntry& e = res_.Images[static_cast<std::size_t>(b)];
             e.Key = upper;
             if (e.ObjectNumber == 0) return;  // the reader recorded why
+        } else {
+            const ImageEntry& e = res_.Images[static_cast<std::size_t>(b)];
+            placement = place(b, e.PixelWidth, e.PixelHeight, e.ImageKind);
         }
-        const ImageEntry& e = res_.Images[static_cast<std::size_t>(b)];
-        const float k = geo_.ScaleFactor;
-        if (!(k > 0) || !std::isfinite(k)) throw platform::RunError(11, "Division by zero");
-        const float pw = static_cast<float>(e.PixelWidth), ph = static_cast<float>(e.PixelHeight);
-        if (ImgWidth == 0 && ImgHeight == 0) {
-            ImgWidth = pw / k;
-            ImgHeight = ph / k;
-        } else if (ImgWidth == 0) {
-            ImgWidth = ImgHeight * pw / ph;
-        } else if (ImgHeight == 0) {
-            ImgHeight = ImgWidth * ph / pw;
-        }
-        // The placement's numbers first: one that overflows fails the call before anything moves.
-        const std::string tail = " cm /" + ResourcePrefix + "IMG_" + std::to_string(b) + " Do Q";
-        const std::string placement =
-            dw::TopRowFirst(e.ImageKind)
-                ? "q " + FormatCoord(ImgWidth) + " 0 0 " + FormatCoord(-ImgHeight) + " " +
-                      FormatCoord(DestX) + " " + FormatCoord(DestY + ImgHeight) + tail
-                : "q " + FormatCoord(ImgWidth) + " 0 0 " + FormatCoord(ImgHeight) + " " +
-                      FormatCoord(DestX) + " " + FormatCoord(DestY) + tail;
-        const Box box = placed(ImgWidth, ImgHeight);
         SetXY(DestX, DestY);
-        gfx_.LastBox = box;
-        AppendContent(placement);
+        gfx_.LastBox = placement->box;
+        AppendContent(placement->operators);
     } catch (const platform::RunError& e) {
         RecordError("DrawImage", Filename, e);
     } catch (const std::bad_alloc&) {

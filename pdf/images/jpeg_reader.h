@@ -1,5 +1,6 @@
 // JPEG files are passed through: the file's bytes become the image stream under the DCT filter;
-// only the frame header is read, for the size and the colour space.
+// only markers are read: the frame header for the size and the colour space, an Adobe segment
+// for inverted CMYK, and the end-of-image marker that shows the file whole.
 #pragma once
 
 #include <string_view>
@@ -9,7 +10,8 @@
 namespace dw {
 
 // Throws RunError (invalid picture) for data without a start-of-image marker or frame header,
-// a frame header cut short, a zero size, or a component count other than 1, 3 and 4.
+// a scan before the frame header, a segment or frame header cut short, a zero size, a component
+// count other than 1, 3 and 4, or no end-of-image marker after the scan (a file cut short).
 RasterImage ReadJpeg(std::string_view bytes);
 
 }  // namespace dw

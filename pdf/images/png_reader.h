@@ -12,7 +12,8 @@ namespace dw {
 // Throws RunError (invalid picture) for anything else: a bad signature or header, 16-bit
 // samples, alpha channels, interlacing, a palette image without its palette, no image data, a
 // chunk that runs past the end of the data, or image data that is not a sound zlib stream of
-// exactly the declared rows (header, row filter types and Adler-32 checked).
+// the declared rows (header, row filter types and Adler-32 checked). Data that go on past the
+// rows, within a bound set by the picture's size, are kept as stored.
 RasterImage ReadPng(std::string_view bytes);
 
 }  // namespace dw

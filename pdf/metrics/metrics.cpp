@@ -77,11 +77,6 @@ void LoadTextFamily(FontEntry& entry, std::int32_t style, const char* name, std:
 
 }  // namespace
 
-std::int32_t CharsetCodePage(std::int32_t charset) {
-    static constexpr std::int32_t kCodePages[6] = {1252, 1250, 1251, 1253, 1254, 1257};
-    return kCodePages[tables::SlotOfCharset(charset)];
-}
-
 // ---- Arial ----
 
 void LoadArialMetrics(FontEntry& entry, std::int32_t style) {

@@ -21,9 +21,6 @@ inline constexpr std::int32_t kCharsetBaltic = 186;      // code page 1257
 inline constexpr std::int32_t kCharsetCyrillic = 204;    // code page 1251
 inline constexpr std::int32_t kCharsetEastEurope = 238;  // code page 1250
 
-// The Windows code page (1250 ... 1257) that a charset number selects.
-std::int32_t CharsetCodePage(std::int32_t charset);
-
 // Arial (and every family without metrics of its own): Name "Arial" plus style suffix,
 // Height 1221, Descent -221, widths by Charset and style; Key = upper case of Name.
 void LoadArialMetrics(FontEntry& entry, std::int32_t style);

@@ -436,7 +436,7 @@ class Decoder {
             if (!Need(3)) return InflateStatus::Truncated;
             lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(Take(3));
         }
-        if (!clen_.Build(lengths, 19, Alphabet::CodeLength, false))
+        if (!clen_.Build(lengths, 19, Alphabet::CodeLength, /*allowSingle=*/false))
             return InflateStatus::InvalidCode;
         std::memset(lengths, 0, 19);
         const unsigned total = nlit + ndist;
@@ -486,7 +486,7 @@ class Decoder {
         }
         if (lengths[256] == 0) return InflateStatus::InvalidCode;  // no end-of-block code
         if (!lit_.Build(lengths, nlit, Alphabet::Literal)) return InflateStatus::InvalidCode;
-        if (!dist_.Build(lengths + nlit, ndist, Alphabet::Distance, kDistanceRoot))
+        if (!dist_.Build(lengths + nlit, ndist, Alphabet::Distance))
             return InflateStatus::InvalidCode;
         return Codes(lit_, dist_);
     }

@@ -186,21 +186,14 @@ void Docwright::ImportPage(const std::string& Filename, std::int32_t PageNumber,
             }
         }
 
-        // Placement.
-        const float k = geo_.ScaleFactor;
-        if (!(k > 0) || !std::isfinite(k)) throw platform::RunError(11, "Division by zero");
+        // Placement. A size given at a negative scale factor is a negative length in points,
+        // which turns the page half a turn (mirrored on both axes); at its own size the page
+        // stays upright.
         const float w = firstImport ? mediaBox.Width : page.BoxWidth;
         const float h = firstImport ? mediaBox.Height : page.BoxHeight;
-        if (xDim == 0 && YDim == 0) {
-            xDim = w / k;
-            YDim = h / k;
-        } else if (xDim == 0) {
-            xDim = YDim * w / h;
-        } else if (YDim == 0) {
-            YDim = xDim * h / w;
-        }
-        // The placement's numbers first: one that overflows places nothing and moves nothing.
-        const float sx = ToPoints(xDim) / w, sy = ToPoints(YDim) / h;
+        DeriveSize(xDim, YDim, w, h, geo_.ScaleFactor);
+        // The placement's numbers first: one that fails places nothing and moves nothing.
+        const float sx = dw::Quotient(ToPoints(xDim), w), sy = dw::Quotient(ToPoints(YDim), h);
         const std::string matrix = FormatNumber(sx) + " 0 0 " + FormatNumber(-sy) + " " +
                                    FormatCoord(DestX) + " " + FormatCoord(DestY + YDim) + " cm";
         // The placed rectangle in points, y counted upwards from the bottom of the page.

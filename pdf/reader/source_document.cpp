@@ -25,7 +25,6 @@ namespace dw {
 namespace {
 
 constexpr int kMaxNesting = 32;
-constexpr int kMaxTreeDepth = 256;
 
 [[noreturn]] void Invalid(const std::string& what) {
     throw platform::RunError(platform::kErrInvalidData,
@@ -1104,23 +1103,6 @@ void SourceDocument::HintKids(std::int32_t n, const ObjectStream& s) {
         }
         e.KidHint = static_cast<std::uint8_t>(static_cast<int>(kind) + 1);
     }
-}
-
-std::string SourceDocument::InheritedValue(const std::string& objectText, std::string_view key) {
-    std::string text = objectText;
-    std::vector<std::int32_t> visited;
-    for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
-        ParseCursor cur(text);
-        if (cur.FindKey(key, 1)) return ValueAtCursor(cur);
-        if (!cur.FindKey("Parent", 1)) return {};
-        const std::int32_t parent = cur.ReadReference();
-        if (parent == 0) return {};
-        if (std::find(visited.begin(), visited.end(), parent) != visited.end())
-            Invalid("/Parent chain loops");
-        visited.push_back(parent);
-        text = ObjectText(parent);
-    }
-    Invalid("/Parent chain too deep");
 }
 
 std::string SourceDocument::ValueAtCursor(ParseCursor& cur) {

@@ -158,9 +158,9 @@ class SourceDocument {
     }
     // The dictionary of a page.
     std::string PageText(const SourcePage& page);
-    // An inheritable value of a page (MediaBox, Rotate or Resources), as InheritedValue gives
-    // it: the page's own, else that of the nearest node above it on the path the walk came
-    // through, whatever /Parent says.
+    // An inheritable value of a page (MediaBox, Rotate or Resources) as text, a reference taken
+    // as the referenced object's text: the page's own, else that of the nearest node above it
+    // on the path the walk came through, whatever /Parent says.
     std::string PageValue(const SourcePage& page, const std::string& pageText,
                           std::string_view key);
     // The page's MediaBox (US Letter when there is none), or a description of its fault: empty,
@@ -173,8 +173,6 @@ class SourceDocument {
     // read when its stream is asked for or n is 0.
     LoadedObject LoadObject(std::int32_t n, bool wantStream, std::int64_t start = -1);
     std::string ObjectText(std::int32_t n);
-    // Value of `key` in an object's dictionary or that of its nearest /Parent that has it.
-    std::string InheritedValue(const std::string& objectText, std::string_view key);
     // An array value with its indirect references replaced by the referenced objects' texts.
     std::string ResolveArrayReferences(const std::string& value);
     // Stream data of an object or cross-reference stream decoded as a /Filter value says: none,
@@ -255,7 +253,7 @@ class SourceDocument {
     KidKind PeekKid(std::int32_t n);
     // What an object's bytes as written tell of it (PeekKid).
     static KidKind KindOfBytes(std::string_view raw);
-    // The value at the cursor, just after its key, as InheritedValue returns it.
+    // The value at the cursor, just after its key, as PageValue returns it.
     std::string ValueAtCursor(ParseCursor& cur);
     // The kids named by the /Kids of a node's text (an array, its reference, or one reference);
     // false when the node has no /Kids. `rest`, when given, receives the node's text with an

@@ -52,7 +52,7 @@ TEST_F(RecordFilesTest, FailuresShowTheirMessageByteForByte) {
         {"binary open in a missing folder",
          [](RecordFilesTest& t, RecordFiles& f) {
              t.Select(6, "C:\\nodir\\b.tmp", 10);
-             return f.OpenBinary();
+             return f.OpenBinaryInput();
          },
          "Errore tipo  53 nell'apertura del  file binarioC:\\nodir\\b.tmp"},
         {"creation in a missing folder",
@@ -65,7 +65,7 @@ TEST_F(RecordFilesTest, FailuresShowTheirMessageByteForByte) {
          [](RecordFilesTest& t, RecordFiles& f) {
              t.WriteBytes(t.OnC("qorm/b.tmp"), "0123456789");
              t.Select(6, "C:\\qorm\\b.tmp", 10);
-             f.OpenBinary();
+             f.OpenBinaryInput();
              f.BinRecNo = 2.5;
              return f.ReadBinaryRecord();
          },
@@ -74,7 +74,7 @@ TEST_F(RecordFilesTest, FailuresShowTheirMessageByteForByte) {
          [](RecordFilesTest& t, RecordFiles& f) {
              t.WriteBytes(t.OnC("qorm/b.tmp"), "0123456789");
              t.Select(6, "C:\\qorm\\b.tmp", 10);
-             f.OpenBinary();
+             f.OpenBinaryInput();
              f.BinRecNo = 0;
              return f.ReadBinaryRecord();
          },
@@ -101,7 +101,7 @@ TEST_F(RecordFilesTest, FailuresShowTheirMessageByteForByte) {
         {"random read from a slot opened binary",
          [](RecordFilesTest& t, RecordFiles& f) {
              t.Select(1, "C:\\qorm\\b.tmp", 10);
-             f.OpenBinary();
+             f.OpenBinaryInput();
              f.RecNo = 1;
              return f.ReadRecord();
          },
@@ -170,27 +170,16 @@ TEST_F(RecordFilesTest, RandomRecordsReadBackAndPastTheEndAreEmpty) {
     EXPECT_TRUE(Texts().empty());
 }
 
-TEST_F(RecordFilesTest, RecordTailSitsAfterThePaddingAndLeavesTheTextAlone) {
-    MakeDir("qorm");
-    Select(1, "C:\\qorm\\r.dat", 10);
-    files.OpenRandom();
-    messages_->shown.clear();
-    files.RecNo = 1;
-    files.WriteBuffer[1] = "abc";
-    ASSERT_TRUE(files.WriteRecord("TT"));
-    EXPECT_EQ(ReadBytes(OnC("qorm/r.dat")), std::string("\x03\x00" "abc\0\0\0TT", 10));
-    EXPECT_TRUE(files.ReadRecord());
-    EXPECT_EQ(files.ReadBuffer[1], "abc");
-    EXPECT_EQ(files.ReadRecordTail(2), "TT");
-    files.RecNo = 2;  // past the end of the file
-    EXPECT_EQ(files.ReadRecordTail(2), "");
-
-    // Seven bytes of text fit a record of ten only without the tail: nothing is written.
-    files.RecNo = 1;
-    files.WriteBuffer[1] = "abcdefg";
-    EXPECT_FALSE(files.WriteRecord("TT"));
-    EXPECT_EQ(Texts().size(), 1u);
-    EXPECT_EQ(ReadBytes(OnC("qorm/r.dat")), std::string("\x03\x00" "abc\0\0\0TT", 10));
+TEST(RandomRecordBytes, ATailSitsAfterThePaddingAndLeavesTheTextAlone) {
+    const std::string record = records::RandomRecordBytes("abc", 10, "TT");
+    EXPECT_EQ(record, std::string("\x03\x00" "abc\0\0\0TT", 10));
+    int error = -1;
+    EXPECT_EQ(records::RandomRecordText(record, 10, error), "abc");
+    EXPECT_EQ(error, 0);
+    // Seven bytes of text fit a record of ten only without the tail: no record.
+    EXPECT_EQ(records::RandomRecordBytes("abcdefg", 10), std::string("\x07\x00" "abcdefg\0", 10));
+    EXPECT_EQ(records::RandomRecordBytes("abcdefg", 10, "TT"), "");
+    EXPECT_EQ(records::RandomRecordBytes("", 10, std::string(9, 'T')), "");
 }
 
 TEST_F(RecordFilesTest, FailedReadKeepsTheEarlierText) {
@@ -271,12 +260,13 @@ TEST_F(RecordFilesTest, ACreatedRandomFileTakesTheUmasksMode) {
     files.Close(4);
 }
 
-TEST_F(RecordFilesTest, OpenBinaryCreatesMissingFileSilently) {
+TEST_F(RecordFilesTest, OpenBinaryInputNeverCreatesAMissingFile) {
     MakeDir("qorm");
     Select(6, "C:\\qorm\\none.tmp", 10);
-    EXPECT_TRUE(files.OpenBinary());
-    EXPECT_TRUE(std::filesystem::exists(OnC("qorm/none.tmp")));
-    EXPECT_TRUE(Texts().empty());
+    EXPECT_FALSE(files.OpenBinaryInput());
+    EXPECT_FALSE(std::filesystem::exists(OnC("qorm/none.tmp")));
+    EXPECT_EQ(Texts(), std::vector<std::string>{
+                           "Errore tipo  53 nell'apertura del  file binarioC:\\qorm\\none.tmp"});
 }
 
 TEST_F(RecordFilesTest, CreateEmptyFileCutsAndLeavesTheSlotClosed) {
@@ -304,7 +294,7 @@ TEST_F(RecordFilesTest, BinaryRecordsArePlainRuns) {
     for (int i = 0; i < 3200; ++i) bytes += static_cast<char>('A' + i % 23);
     WriteBytes(OnC("qorm/lulf.tmp"), bytes);
     Select(7, "C:\\qorm\\lulf.tmp", 1500);
-    files.OpenBinary();
+    files.OpenBinaryInput();
     files.BinRecNo = 2;
     EXPECT_TRUE(files.ReadBinaryRecord());
     EXPECT_EQ(files.ReadBuffer[7], bytes.substr(1500, 1500));
@@ -324,9 +314,9 @@ TEST_F(RecordFilesTest, ReopeningASlotSwitchesFilesWithoutAMessage) {
     WriteBytes(OnC("qorm/a.tmp"), "AAAA");
     WriteBytes(OnC("qorm/b.tmp"), "BBBB");
     Select(6, "C:\\qorm\\a.tmp", 4);
-    files.OpenBinary();
+    files.OpenBinaryInput();
     Select(6, "C:\\qorm\\b.tmp", 4);
-    EXPECT_TRUE(files.OpenBinary());
+    EXPECT_TRUE(files.OpenBinaryInput());
     files.BinRecNo = 1;
     files.ReadBinaryRecord();
     EXPECT_EQ(files.ReadBuffer[6], "BBBB");
@@ -391,7 +381,7 @@ TEST_F(RecordFilesTest, UnderAFolderTurnedOutOfTheDrivesRootNothingOutsideIsTouc
             files.OpenRandom();
             Select(3, "C:\\qorm\\b.tmp", 5);
             files.BinRecNo = 1;
-            if (files.OpenBinary() && files.ReadBinaryRecord()) {
+            if (files.OpenBinaryInput() && files.ReadBinaryRecord()) {
                 EXPECT_PRED1(read, files.ReadBuffer[3]);
             }
             Select(4, "C:\\qorm\\s.txt");

@@ -264,11 +264,12 @@ TEST_F(ComuniTest, SavingRewritesOnlyTheFieldsTheFormShows) {
     // The regional rate still had the focus: it is written as typed, filled to its width.
     EXPECT_EQ(after.substr(167, 6), "0.8   ");
     EXPECT_EQ(after.substr(179, 6), "1.23  ");
+    const tables::ComuneFields fieldsBefore = tables::CutComune(before),
+                               fieldsAfter = tables::CutComune(after);
     for (int field = 1; field <= tables::kComuneFields; ++field) {
         if (field == 25 || field == 27) continue;
-        const auto pos = static_cast<std::size_t>(tables::ComuneFieldPosition(field) - 1);
-        const auto w = static_cast<std::size_t>(tables::kComuneFieldWidth[field]);
-        EXPECT_EQ(after.substr(pos, w), before.substr(pos, w)) << "field " << field;
+        const auto f = static_cast<std::size_t>(field);
+        EXPECT_EQ(fieldsAfter[f], fieldsBefore[f]) << "field " << field;
     }
     EXPECT_EQ(f->StatusBar1->currentMessage().toStdString(), "Seleziona un'azione");
 }

@@ -1,7 +1,8 @@
 // Every kind of call that takes a coordinate, length or size in user units, given one that leaves
 // the float range once converted to points: the call fails with error 6 (raised, or recorded by
 // the calls that record their failures), keeps the current point, the margins and the last box,
-// and the finished document is byte for byte the one made without the call.
+// and the finished document is byte for byte the one made without the call. And the getters that
+// answer in user units: a scale factor of 0 raises 11, an answer beyond the float range 6.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,6 +123,7 @@ class CoordinateOverflow : public doctest::DocTest {
 
 TEST_F(CoordinateOverflow, TheCallFailsWithSixAndTheDocumentIsTheOneWithoutIt) {
     const std::string png = kFixtures + "/images/grey4.png";
+    const std::string gif = kFixtures + "/images/gif-interlaced.gif";
     const std::string eps = kFixtures + "/drawings/shapes.eps";
     const std::string wmf = kFixtures + "/drawings/shapes-plain.wmf";
     const std::string source = source_, pin = pin_;
@@ -201,6 +203,13 @@ TEST_F(CoordinateOverflow, TheCallFailsWithSixAndTheDocumentIsTheOneWithoutIt) {
         {"DrawImage", [png](Docwright& d, float v) { d.DrawImage(png, v, 1, 1, 1); }, true},
         {"DrawImage, its far edge",
          [png](Docwright& d, float v) { d.DrawImage(png, v * 0.3f, 1, v * 0.3f, 1); }, true},
+        // 24 x 16 pixels: a width that follows from the height passes the float range, and the
+        // picture, read by then, is not written.
+        {"DrawImage, a width from its height",
+         [png](Docwright& d, float v) { d.DrawImage(png, 1, 1, 0, v * 0.4f); }, true},
+        // 13 x 20 pixels: the same for a height that follows from the width.
+        {"DrawImage, a height from its width",
+         [gif](Docwright& d, float v) { d.DrawImage(gif, 1, 1, v * 0.4f); }, true},
         {"DrawImage, EPS", [eps](Docwright& d, float v) { d.DrawImage(eps, v, 1); }, true},
         {"DrawImage, EPS of that width",
          [eps](Docwright& d, float v) { d.DrawImage(eps, 1, 1, v); }, true},
@@ -233,6 +242,130 @@ TEST_F(CoordinateOverflow, TheCallFailsWithSixAndTheDocumentIsTheOneWithoutIt) {
         EXPECT_EQ(huge.cellError, without.cellError);
         EXPECT_TRUE(huge.pdf == without.pdf) << "the failed call changed the document";
         EXPECT_TRUE(doctest::QpdfClean(pdf_));
+    }
+}
+
+TEST_F(CoordinateOverflow, GettersRaiseWhatTheirArithmeticMeetsNeverAnInfiniteAnswer) {
+    struct Case {
+        const char* name;
+        std::function<void(Docwright&)> set;
+        std::function<float(const Docwright&)> get;
+        int error;  // 0: the answer is finite
+    };
+    const auto scale = [](float k) { return [k](Docwright& d) { d.SetScale(255, k); }; };
+    const auto x = [](const Docwright& d) { return d.GetX(); };
+    const auto y = [](const Docwright& d) { return d.GetY(); };
+    const auto width = [](const Docwright& d) { return d.GetPageWidth(); };
+    const auto usableWidth = [](const Docwright& d) { return d.GetPageWidth(true); };
+    const auto height = [](const Docwright& d) { return d.GetPageHeight(); };
+    const auto usableHeight = [](const Docwright& d) { return d.GetPageHeight(true); };
+    const auto text = [](const Docwright& d) { return d.GetTextWidth("ab c"); };
+    const auto noText = [](const Docwright& d) { return d.GetTextWidth(""); };
+    const auto line = [](const Docwright& d) { return d.GetTextHeight(); };
+    const Case cases[] = {
+        // A scale factor of 0: every division by it, 0 / 0 included.
+        {"x at 0", scale(0), x, platform::kErrDivisionByZero},
+        {"y at 0", scale(0), y, platform::kErrDivisionByZero},
+        {"page width at 0", scale(0), width, platform::kErrDivisionByZero},
+        {"usable height at 0", scale(0), usableHeight, platform::kErrDivisionByZero},
+        {"text width at 0", scale(0), text, platform::kErrDivisionByZero},
+        {"empty text at 0", scale(0), noText, platform::kErrDivisionByZero},
+        {"text height at 0", scale(0), line, platform::kErrDivisionByZero},
+        // A factor so small that points in user units leave the float range.
+        {"x at 1e-37", scale(1e-37f), x, platform::kErrOverflow},
+        {"y at 1e-37", scale(1e-37f), y, platform::kErrOverflow},
+        {"page width at 1e-37", scale(1e-37f), width, platform::kErrOverflow},
+        {"page height at 1e-37", scale(1e-37f), height, platform::kErrOverflow},
+        {"usable width at 1e-37", scale(1e-37f), usableWidth, platform::kErrOverflow},
+        {"text width at 1e-37", scale(1e-37f), text, platform::kErrOverflow},
+        {"text height at 1e-37", scale(1e-37f), line, platform::kErrOverflow},
+        // Large but within the range: answered.
+        {"page width at 1e-35", scale(1e-35f), width, 0},
+        {"text width at 1e-35", scale(1e-35f), text, 0},
+        {"x at a negative factor", scale(-2), x, 0},
+        // Measures that leave the float range before the scale is applied.
+        {"character spacing", [](Docwright& d) { d.SetCharSpacing(2e38f); }, text,
+         platform::kErrOverflow},
+        {"word spacing", [](Docwright& d) { d.SetWordSpacing(-3.3e38f); }, text,
+         platform::kErrOverflow},
+        // The widths' sum times the size passes the range before it is taken in thousandths.
+        {"the largest font size", [](Docwright& d) { d.SetFontSize(3.4e35f); }, text,
+         platform::kErrOverflow},
+        {"a width within the range, scaled beyond it",
+         [](Docwright& d) {
+             d.SetFontSize(1e35f);
+             d.SetTextHorizontalScaling(1e6f);
+         },
+         text, platform::kErrOverflow},
+        {"a width within the range", [](Docwright& d) { d.SetFontSize(1e35f); }, text, 0},
+        {"the largest font size's line", [](Docwright& d) { d.SetFontSize(3.4e35f); }, line,
+         platform::kErrOverflow},
+        // The margins' sum is formed first, whether it is taken or not.
+        {"margins' sum, kept", [](Docwright& d) { d.SetMargins(2e38f, 2e38f); }, usableWidth,
+         platform::kErrOverflow},
+        {"margins' sum, not kept", [](Docwright& d) { d.SetMargins(0, 0, 2e38f, 2e38f); }, height,
+         platform::kErrOverflow},
+        {"a page less negative margins",
+         [](Docwright& d) {
+             d.SetPaperSize(255, 596, 3e38f);
+             d.SetMargins(0, 0, -1e38f, 0);
+         },
+         usableHeight, platform::kErrOverflow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Docwright d;
+        d.BeginDoc(pdf_);
+        d.SetFont("Arial", 100);
+        d.SetXY(100, 200);
+        c.set(d);
+        int error = 0;
+        float answer = 0;
+        try {
+            answer = c.get(d);
+        } catch (const platform::RunError& e) {
+            error = e.number();
+            EXPECT_EQ(e.description(), platform::ErrorDescription(e.number()));
+        }
+        EXPECT_EQ(error, c.error);
+        if (c.error == 0) {
+            EXPECT_TRUE(std::isfinite(answer));
+            EXPECT_NE(answer, 0);
+        }
+    }
+}
+
+// Text measured in user units at a scale factor of 0 divides by it: the call raises 11 before
+// anything is written or moved, however the line is placed.
+TEST_F(CoordinateOverflow, TextAtAScaleFactorOfZeroRaisesElevenAndWritesNothing) {
+    const std::function<void(Docwright&)> calls[] = {
+        [](Docwright& d) { d.DrawText(1, 1, "abc"); },
+        [](Docwright& d) { d.DrawText(1, 1, "abc", 4); },
+        [](Docwright& d) { d.WriteText("abc", 1); },
+        [](Docwright& d) { d.WriteTextLn("abc"); },
+        [](Docwright& d) { d.DrawTextCircular(1, 1, 1, "abc"); },
+    };
+    int index = 0;
+    for (const auto& call : calls) {
+        SCOPED_TRACE(index++);
+        platform::FixRandomSeed(42);
+        doctest::TestDocwright d;
+        d.BeginDoc(pdf_);
+        d.SetFont("Arial", 10);
+        d.BeginPage();
+        d.SetXY(1, 2);
+        d.SetScale(255, 0);
+        const std::string before = d.content_.Target()->Text;
+        int error = 0;
+        try {
+            call(d);
+        } catch (const platform::RunError& e) {
+            error = e.number();
+        }
+        EXPECT_EQ(error, platform::kErrDivisionByZero);
+        EXPECT_EQ(d.content_.Target()->Text, before);
+        EXPECT_EQ(d.geo_.CurrentX, 1);
+        EXPECT_EQ(d.geo_.CurrentY, 2);
     }
 }
 

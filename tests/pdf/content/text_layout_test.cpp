@@ -35,7 +35,20 @@ dw::BoxRules Box(float width, int lines, float indent = 0) {
     return r;
 }
 
-std::vector<std::string> Texts(const dw::BoxLayout& layout) {
+// The lines of a box and what did not fit: the rest of a paragraph after kContinuationMark,
+// then the following paragraphs joined by CR LF; empty when everything fit.
+struct BoxLayout {
+    std::vector<dw::BoxLine> Lines;
+    std::string Rest;
+};
+
+BoxLayout LayOutTextBox(std::string_view text, const dw::TextMeasure& measure,
+                        const dw::BoxRules& rules) {
+    dw::BoxLines lines = dw::BreakTextBox(text, measure, rules);
+    return {std::move(lines.Lines), dw::RestOf(text, lines.Rest)};
+}
+
+std::vector<std::string> Texts(const BoxLayout& layout) {
     std::vector<std::string> out;
     for (const auto& l : layout.Lines) out.push_back(l.Text);
     return out;
@@ -66,14 +79,14 @@ TEST(BoxLayout, BreaksParagraphsAndLines) {
         {"", 10, {""}},
     };
     for (const auto& c : cases) {
-        const auto layout = dw::LayOutTextBox(c.text, Unit(), Box(c.width, 100));
+        const auto layout = LayOutTextBox(c.text, Unit(), Box(c.width, 100));
         EXPECT_EQ(Texts(layout), c.lines) << c.text;
         EXPECT_EQ(layout.Rest, "") << c.text;
     }
 }
 
 TEST(BoxLayout, MarksParagraphStartsAndEnds) {
-    const auto layout = dw::LayOutTextBox("aa bb cc\rdd", Unit(), Box(5, 100, 1));
+    const auto layout = LayOutTextBox("aa bb cc\rdd", Unit(), Box(5, 100, 1));
     // The indent counts on the first line: 1 + 2 + 1 + 2 > 5.
     ASSERT_EQ(Texts(layout), (Strings{"aa", "bb cc", "dd"}));
     EXPECT_TRUE(layout.Lines[0].OpensParagraph);
@@ -107,17 +120,17 @@ TEST(BoxLayout, HandsBackWhatDoesNotFit) {
         {"aa bb cc", 0, {"aa bb"}, std::string("\0cc", 3)},
     };
     for (const auto& c : cases) {
-        const auto layout = dw::LayOutTextBox(c.text, Unit(), Box(5, c.lines));
+        const auto layout = LayOutTextBox(c.text, Unit(), Box(5, c.lines));
         EXPECT_EQ(Texts(layout), c.drawn) << c.text;
         EXPECT_EQ(layout.Rest, c.rest) << c.text;
     }
 }
 
 TEST(BoxLayout, ContinuedParagraphDoesNotOpenButCountsItsIndent) {
-    const auto first = dw::LayOutTextBox("aa bb cc dd", Unit(), Box(7, 1, 2));
+    const auto first = LayOutTextBox("aa bb cc dd", Unit(), Box(7, 1, 2));
     ASSERT_EQ(Texts(first), (Strings{"aa bb"}));
     ASSERT_EQ(first.Rest, std::string("\0cc dd", 6));
-    const auto second = dw::LayOutTextBox(first.Rest, Unit(), Box(7, 5, 2));
+    const auto second = LayOutTextBox(first.Rest, Unit(), Box(7, 5, 2));
     // 2 + 2 + 1 + 2 = 7 fits, so the continuation's first line holds both words, undented.
     ASSERT_EQ(Texts(second), (Strings{"cc dd"}));
     EXPECT_FALSE(second.Lines[0].OpensParagraph);
@@ -127,16 +140,16 @@ TEST(BoxLayout, ContinuedParagraphDoesNotOpenButCountsItsIndent) {
 TEST(BoxLayout, JustifiedTextCollapsesBlanksAndNoWrapKeepsParagraphsWhole) {
     auto rules = Box(5, 1);
     rules.CollapseBlanks = true;
-    auto layout = dw::LayOutTextBox("a   b  c  d   e\rf  g", Unit(), rules);
+    auto layout = LayOutTextBox("a   b  c  d   e\rf  g", Unit(), rules);
     EXPECT_EQ(Texts(layout), (Strings{"a b c"}));
     EXPECT_EQ(layout.Rest, std::string("\0d e\r\nf g", 9));
     // Leading and trailing runs leave one empty word each.
     rules.AvailableHeight = 100;
-    EXPECT_EQ(Texts(dw::LayOutTextBox("  a  ", Unit(), rules)), (Strings{" a "}));
+    EXPECT_EQ(Texts(LayOutTextBox("  a  ", Unit(), rules)), (Strings{" a "}));
 
     auto noWrap = Box(3, 2);
     noWrap.NoWrap = true;
-    layout = dw::LayOutTextBox("aa bb cc\rdd  ee\rff", Unit(), noWrap);
+    layout = LayOutTextBox("aa bb cc\rdd  ee\rff", Unit(), noWrap);
     EXPECT_EQ(Texts(layout), (Strings{"aa bb cc", "dd  ee"}));
     EXPECT_EQ(layout.Rest, "ff");
 }
@@ -160,7 +173,7 @@ TEST(BoxLayout, FlowingThroughBoxesKeepsEveryWordOnceInOrder) {
         std::string rest = text;
         int boxes = 0;
         while (!rest.empty() && boxes < 10000) {
-            const auto layout = dw::LayOutTextBox(rest, Unit(), rules);
+            const auto layout = LayOutTextBox(rest, Unit(), rules);
             ASSERT_LE(layout.Lines.size(), 7u);
             for (const auto& l : layout.Lines) {
                 ASSERT_LE(l.Text.size(), 40u);
@@ -196,7 +209,7 @@ TEST(BoxLayout, HandedBackTextsWhereverRunsAndLineEndsFall) {
             const std::string word(n, 'w');
             auto rules = Box(1, 1);
             rules.CollapseBlanks = c.collapse;
-            const auto layout = dw::LayOutTextBox("a " + word + c.after, Unit(), rules);
+            const auto layout = LayOutTextBox("a " + word + c.after, Unit(), rules);
             ASSERT_EQ(Texts(layout), (Strings{"a"})) << n;
             EXPECT_EQ(layout.Rest, std::string(1, '\0') + word + c.rest)
                 << n << " " << c.collapse << " " << c.after;
@@ -231,7 +244,7 @@ TEST(BoxLayout, IrregularTextsFlowAsPinned) {
             std::string rest = text;
             for (int boxes = 0; !rest.empty(); ++boxes) {
                 ASSERT_LT(boxes, 5000);
-                const auto layout = dw::LayOutTextBox(rest, Unit(), rules);
+                const auto layout = LayOutTextBox(rest, Unit(), rules);
                 for (const auto& l : layout.Lines)
                     digestInput.append(l.Text)
                         .append(l.OpensParagraph ? "|O" : "|-")

@@ -161,6 +161,76 @@ TEST_F(ImageTable, SizesAreDerivedFromThePixelProportions) {
     EXPECT_EQ(Count(pdf, "/Subtype /Image"), 1u);
 }
 
+// The size and placement follow the scale factor's arithmetic, whatever its sign: a negative
+// factor turns a given size into a negative length in points, so the picture is drawn turned
+// about its corner, while its own size (one point a pixel) stays upright. A size that divides
+// by a factor of 0 or leaves the float range fails the call, which writes nothing: no image
+// object, no resource, no entry, no current point or box.
+TEST_F(ImageTable, PlacementFollowsTheScaleFactorOfEitherSign) {
+    struct Case {
+        const char* name;
+        float k;
+        const char* file;
+        float x, y, w, h;
+        const char* matrix;  // null: the call fails with error
+        ImageDocwright::Box box;
+        int error;
+    } cases[] = {
+        {"a width given at -1, top row first", -1, "rgb8.png", -10, -20, 48, 0,
+         "q -48 0 0 32 10 -12", {10, 822, -38, 854}, 0},
+        {"a height given at -2, bottom row first", -2, "tga24.tga", -10, -20, 0, 16,
+         "q -48 0 0 -32 20 40", {20, 802, -28, 834}, 0},
+        {"its own size at -1", -1, "rgb8.png", -10, -20, 0, 0, "q 24 0 0 -16 10 36",
+         {10, 822, 34, 806}, 0},
+        {"both sizes given at 0: nothing divides by it", 0, "rgb8.png", 5, 5, 10, 10,
+         "q 0 0 0 0 0 0", {0, 842, 0, 842}, 0},
+        {"its own size at 0", 0, "rgb8.png", 1, 1, 0, 0, nullptr, {}, 11},
+        {"its own size beyond the float range", 5e-38f, "rgb8.png", 0, 0, 0, 0, nullptr, {}, 6},
+        {"a height from its width beyond the float range", 1, "gif-interlaced.gif", 0, 0, 3e38f,
+         0, nullptr, {}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d_.Abort();
+        Begin();
+        d_.SetScale(255, c.k);
+        d_.SetXY(0.5f, 0.5f);
+        const float x = d_.geo_.CurrentX, y = d_.geo_.CurrentY;
+        const ImageDocwright::Box before = d_.gfx_.LastBox;
+        d_.DrawImage(Fixture(c.file), c.x, c.y, c.w, c.h);
+        const ImageDocwright::Box box = d_.gfx_.LastBox;
+        const auto expectBox = [&box](const ImageDocwright::Box& expected) {
+            EXPECT_FLOAT_EQ(box.X1, expected.X1);
+            EXPECT_FLOAT_EQ(box.Y1, expected.Y1);
+            EXPECT_FLOAT_EQ(box.X2, expected.X2);
+            EXPECT_FLOAT_EQ(box.Y2, expected.Y2);
+        };
+        if (c.matrix) {
+            EXPECT_EQ(d_.ErrNumber(), 0) << d_.ErrDescription();
+            expectBox(c.box);
+            const std::string pdf = Finish();
+            EXPECT_NE(pdf.find("\r" + std::string(c.matrix) + " cm /" + Name(1) + " Do Q"),
+                      std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(d_.ErrNumber(), c.error);
+        EXPECT_EQ(d_.ErrSource(), "Docwright.DrawImage");
+        EXPECT_EQ(d_.res_.ImageCount, 0);
+        EXPECT_EQ(d_.geo_.CurrentX, x);
+        EXPECT_EQ(d_.geo_.CurrentY, y);
+        expectBox(before);
+        // The next image takes the first number; the failed one left nothing behind.
+        d_.SetScale(0);
+        d_.DrawImage(Fixture("grey8.png"), 0, 0);
+        const std::string pdf = Finish();
+        EXPECT_EQ(Count(pdf, "/Subtype /Image"), 1u);
+        EXPECT_EQ(Count(pdf, " Do Q"), 1u);
+        EXPECT_NE(pdf.find("/Width 24 /Height 16\n/BitsPerComponent 8 /ColorSpace /DeviceGray"),
+                  std::string::npos);
+        EXPECT_NE(pdf.find("\rq 24 0 0 -16 0 16 cm /" + Name(1) + " Do Q"), std::string::npos);
+    }
+}
+
 TEST_F(ImageTable, AddImageRegistersBytesUnderItsAlias) {
     Begin();
     EXPECT_EQ(d_.AddImage("logo.png", FixtureBytes("palette8.png")), "logo.png");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "../core/doc_test_support.h"
 
@@ -82,6 +83,23 @@ int Differences(const Gray& a, const Gray& b, const Rect& skip) {
     return n;
 }
 
+// Squares of two by two pixels whose mean gray levels differ clearly: glyphs drawn turned are
+// smoothed onto other pixels than upright ones, but not onto other squares.
+int SquareDifferences(const Gray& a, const Gray& b) {
+    const auto level = [](const Gray& g, int x, int y) {
+        return static_cast<unsigned char>(g.pixels[static_cast<std::size_t>(y) * g.width + x]);
+    };
+    int n = 0;
+    for (int y = 0; y + 1 < a.height; y += 2)
+        for (int x = 0; x + 1 < a.width; x += 2) {
+            int d = 0;
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+                d += level(a, x + dx, y + dy) - level(b, x + dx, y + dy);
+            if (d > 4 * 48 || d < -4 * 48) ++n;
+        }
+    return n;
+}
+
 TEST_F(ImportOracle, TemplateUnderDrawnContentRendersAsTheSource) {
     // The drawn content: a filled rectangle and a line of text below it.
     const Rect box{300, 400, 420, 500};
@@ -119,6 +137,42 @@ TEST_F(ImportOracle, TemplateUnderDrawnContentRendersAsTheSource) {
         EXPECT_GT(ink, 60);
         // The template is not blank.
         EXPECT_GT(std::count(ours.pixels.begin(), ours.pixels.end(), '\0'), 120 * 60 + 500);
+    }
+}
+
+// At a negative scale factor a given width is a negative length in points: the page is drawn
+// turned half a turn about the corner it is placed at; at its own size it stays upright.
+TEST_F(ImportOracle, ANegativeScaleFactorTurnsAGivenSizeHalfATurn) {
+    const std::string source = Source("gs.pdf");
+    doctest::TestDocwright d;
+    float w = 0, h = 0;
+    ASSERT_TRUE(d.GetInfoPage(source, 1, w, h));
+    const std::string out = Path("turned.pdf");
+    d.BeginDoc(out);
+    d.SetPaperSize(255, w, h);
+    d.SetScale(255, -1);
+    d.BeginPage();
+    d.ImportPage(source, 1, -w, -h, w);
+    d.BeginPage();
+    d.ImportPage(source, 1, 0, 0);
+    EXPECT_EQ(d.ErrNumber(), 0) << d.ErrDescription();
+    d.EndDoc();
+    EXPECT_TRUE(QpdfClean(out));
+
+    const Gray theirs = Render(source, Path("source"));
+    ASSERT_GT(theirs.width, 0);
+    Gray turned = theirs;
+    std::reverse(turned.pixels.begin(), turned.pixels.end());
+    for (const int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        RunTool("pdftoppm -r 72 -gray -f " + std::to_string(page) + " -l " +
+                std::to_string(page) + " -singlefile '" + out + "' '" + Path("ours") + "' 2>&1");
+        const Gray ours = ReadPgm(Path("ours.pgm"));
+        ASSERT_EQ(ours.width, theirs.width);
+        ASSERT_EQ(ours.height, theirs.height);
+        EXPECT_EQ(SquareDifferences(page == 1 ? turned : theirs, ours), 0);
+        // Not a blank page either way.
+        EXPECT_GT(std::count(ours.pixels.begin(), ours.pixels.end(), '\0'), 500);
     }
 }
 

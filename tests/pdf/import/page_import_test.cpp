@@ -517,21 +517,26 @@ TEST_F(ImportPageTest, PlacementMatrixAndEntries) {
     const std::string src =
         Source(OnePage("/MediaBox [0 0 595 842] /Contents 4 0 R", {{4, "STREAM|0 0 m"}}));
     struct Case {
-        int scale;
+        float k;  // the scale factor
         float x, y, w, h;
         const char* cm;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, "1 0 0 -1 0 842 cm"},
-        {0, 10, 20, 297.5f, 0, "0.5 0 0 -0.5 10 441 cm"},  // height follows the width
-        {0, 10, 20, 0, 421, "0.5 0 0 -0.5 10 441 cm"},     // width follows the height
-        {0, 0, 0, 595, 421, "1 0 0 -0.5 0 421 cm"},        // both given: distorted
-        {2, 10, 20, 0, 0, "1 0 0 -1 28.346 898.693 cm"},   // millimetres, natural size
+        {1, 0, 0, 0, 0, "1 0 0 -1 0 842 cm"},
+        {1, 10, 20, 297.5f, 0, "0.5 0 0 -0.5 10 441 cm"},           // height follows the width
+        {1, 10, 20, 0, 421, "0.5 0 0 -0.5 10 441 cm"},              // width follows the height
+        {1, 0, 0, 595, 421, "1 0 0 -0.5 0 421 cm"},                 // both given: distorted
+        {2.8346455f, 10, 20, 0, 0, "1 0 0 -1 28.346 898.693 cm"},  // millimetres, natural size
+        // A negative factor: the natural size stays upright, a given one is turned about the
+        // corner.
+        {-1, -10, -20, 0, 0, "1 0 0 -1 10 862 cm"},
+        {-2, -10, -20, 297.5f, 0, "-1 0 0 1 20 -802 cm"},
+        {-1, -10, -20, 0, 421, "-0.5 0 0 0.5 10 -401 cm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cm);
         d.Abort();
-        d.SetScale(c.scale);
+        d.SetScale(255, c.k);
         const std::string pdf = Write([&] { d.ImportPage(src, 1, c.x, c.y, c.w, c.h); });
         const std::string name = d.ResourcePrefixForTest() + "PDF_1.1";
         EXPECT_NE(pdf.find("\rq\r" + std::string(c.cm) + "\r/" + name + " Do\rQ"),
@@ -545,6 +550,40 @@ TEST_F(ImportPageTest, PlacementMatrixAndEntries) {
         EXPECT_FLOAT_EQ(d.gfx_.LastBox.Y1, h - c.y * k);
         EXPECT_FLOAT_EQ(d.gfx_.LastBox.X2, (c.x + w) * k);
         EXPECT_FLOAT_EQ(d.gfx_.LastBox.Y2, h - (c.y + ht) * k);
+    }
+}
+
+// A size that divides by a scale factor of 0, or that leaves the float range, fails the call,
+// which writes nothing, the page's form object included, and moves nothing.
+TEST_F(ImportPageTest, PlacementThatFailsWritesNothing) {
+    const std::string src =
+        Source(OnePage("/MediaBox [0 0 595 842] /Contents 4 0 R", {{4, "STREAM|0 0 m"}}));
+    struct Case {
+        const char* what;
+        float k, w, h;
+        int error;
+    };
+    const Case cases[] = {
+        {"natural size at 0", 0, 0, 0, platform::kErrDivisionByZero},
+        {"natural size beyond the float range", 1e-36f, 0, 0, platform::kErrOverflow},
+        {"a width from the height beyond the float range", 1, 0, 3e38f, platform::kErrOverflow},
+        {"a height from the width beyond the float range", -1, -3e38f, 0, platform::kErrOverflow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d.Abort();
+        const std::string pdf = Write([&] {
+            d.SetScale(255, c.k);
+            d.SetXY(0.5f, 0.5f);
+            const float x = d.geo_.CurrentX, y = d.geo_.CurrentY;
+            d.ImportPage(src, 1, 0, 0, c.w, c.h);
+            EXPECT_EQ(d.ErrNumber(), c.error);
+            EXPECT_EQ(d.ErrSource(), "Docwright.ImportPage");
+            EXPECT_EQ(d.geo_.CurrentX, x);
+            EXPECT_EQ(d.geo_.CurrentY, y);
+        });
+        EXPECT_EQ(Form(pdf), "");
+        EXPECT_EQ(pdf.find("PDF_1.1"), std::string::npos);
     }
 }
 

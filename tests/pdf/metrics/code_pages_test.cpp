@@ -94,7 +94,6 @@ TEST(CodePageToUnicode, UndefinedCodesAndBound) {
             EXPECT_LE(map[code], 8482);
         }
         EXPECT_EQ(map[153], 8482);  // the trade mark sign, the largest value
-        EXPECT_EQ(CharsetCodePage(c.charset), c.codePage);
     }
 }
 

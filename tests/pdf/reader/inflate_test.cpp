@@ -316,6 +316,48 @@ TEST(Inflate, HandMadeStreams) {
         cases.push_back({"repeat with nothing before", w.bytes + std::string(4, '\0'),
                          InflateStatus::InvalidCode, ""});
     }
+    {
+        BitWriter w;  // dynamic block whose code-length code is a single one-bit code
+        w.Field(1, 1);
+        w.Field(2, 2);
+        w.Field(0, 5);
+        w.Field(0, 5);
+        w.Field(0, 4);                              // four code-length codes: 16, 17, 18, 0
+        for (int i = 0; i < 3; ++i) w.Field(0, 3);  // 16, 17 and 18 unused
+        w.Field(1, 3);                              // 0: one bit, half the code space
+        cases.push_back({"single code-length code", w.bytes + std::string(4, '\0'),
+                         InflateStatus::InvalidCode, ""});
+    }
+    {
+        // Dynamic block whose one distance code has one bit, as RFC 1951 allows: literal
+        // codes 'a' 0, end 10, length 3 11; the distance code of distance 1 is 0.
+        BitWriter w;
+        w.Field(1, 1);
+        w.Field(2, 2);
+        w.Field(1, 5);   // 258 literal/length codes
+        w.Field(0, 5);   // one distance code
+        w.Field(14, 4);  // 18 code-length codes, up to symbol 1
+        // In their order (16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1): 18 has one bit (0),
+        // 2 and 1 two (11 and 10).
+        for (const unsigned len : {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2})
+            w.Field(len, 3);
+        const auto zeros = [&w](unsigned n) {  // code-length symbol 18: 11 to 138 zeros
+            w.Code(0, 1);
+            w.Field(n - 11, 7);
+        };
+        zeros(97);       // literals 0 to 96
+        w.Code(2, 2);    // 'a': 1
+        zeros(138);      // literals 98 to 235
+        zeros(20);       // literals 236 to 255
+        w.Code(3, 2);    // end of block: 2
+        w.Code(3, 2);    // length 3: 2
+        w.Code(2, 2);    // distance 1: 1
+        w.Code(0, 1);    // 'a'
+        w.Code(3, 2);    // length 3
+        w.Code(0, 1);    // distance 1
+        w.Code(2, 2);    // end of block
+        cases.push_back({"single one-bit distance code", w.bytes, InflateStatus::Ok, "aaaa"});
+    }
     for (const auto& c : cases) {
         std::string out;
         EXPECT_EQ(Inflate(c.input, out), c.status) << c.name;

@@ -251,8 +251,6 @@ TEST(SourceXref, LoopingTreesEndWithAnError) {
     Read r = ReadAll(b.bytes);
     EXPECT_THROW(r.doc->ReadCatalogue(r.root), platform::RunError);
     EXPECT_EQ(r.doc->SourcePageCount(), 1);  // the page found before the loop stays
-    // /Parent 4 -> /Parent 3 -> ... never ends with a MediaBox.
-    EXPECT_THROW(r.doc->InheritedValue(r.doc->ObjectText(3), "MediaBox"), platform::RunError);
     EXPECT_THROW(r.doc->ObjectText(99), platform::RunError);  // beyond the table
 }
 
@@ -384,7 +382,9 @@ TEST(SourceObjects, ObjectStreamsAreDecodedAsTheirFilterSays) {
         EXPECT_EQ(r.doc->ObjectText(2), "<< /Type /Pages /Kids [3 0 R] >> ") << filter;
         r.doc->ReadCatalogue(r.root);
         EXPECT_EQ(r.doc->SourcePageCount(), 1) << filter;
-        EXPECT_EQ(r.doc->InheritedValue(r.doc->ObjectText(3), "MediaBox"), "[0 0 10 20]");
+        const dw::SourcePage* page = r.doc->Page(1);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(r.doc->PageValue(*page, r.doc->PageText(*page), "MediaBox"), "[0 0 10 20]");
     }
     // A stream of one object whose entry names index 2 serves that object; unknown filters fail.
     PdfBuilder b;

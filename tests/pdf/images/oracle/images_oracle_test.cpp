@@ -44,6 +44,16 @@ Picture ReadPpm(const std::string& path) {
     return p;
 }
 
+// The picture turned half a turn: rows and columns both reversed.
+Picture HalfTurn(const Picture& p) {
+    Picture t = p;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            t.rgb.replace((static_cast<std::size_t>(y) * p.width + x) * 3, 3,
+                          p.At(p.width - 1 - x, p.height - 1 - y));
+    return t;
+}
+
 std::string Hex(const std::string& px) {
     char s[8];
     std::snprintf(s, sizeof s, "%02x%02x%02x", static_cast<unsigned char>(px[0]),
@@ -161,6 +171,54 @@ TEST_F(ImagesOracle, LosslessImagesRenderAsPillowDecodesThem) {
                                   << Hex(b);
             }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A negative scale factor makes a given size a negative length in points: the picture is drawn
+// turned half a turn about its corner (rows and columns both reversed), whichever way its rows
+// run; at its own size it stays upright.
+TEST_F(ImagesOracle, ANegativeScaleFactorTurnsAGivenSizeHalfATurn) {
+    struct Case {
+        const char* file;
+        float width, height;  // user units at the factor -1; both 0: its own size
+        bool turned;
+    } cases[] = {
+        {"rgb8.png", 24 * kScale, 0, true},   // top row first
+        {"tga24.tga", 0, 16 * kScale, true},  // bottom row first
+        {"rgb8.png", 0, 0, false},
+        {"tga24.tga", 0, 0, false},
+    };
+    Docwright d;
+    const std::string out = Path("turned.pdf");
+    d.BeginDoc(out);
+    for (const Case& c : cases) {
+        // Every page shows the picture at kScale points a pixel once rendered.
+        const int points = c.turned ? kScale : 1;
+        d.SetScale(0);
+        d.SetPaperSize(255, static_cast<float>(24 * points), static_cast<float>(16 * points));
+        d.SetScale(255, -1);
+        d.BeginPage();
+        // The corner the picture turns about: the far corner of the page.
+        d.DrawImage(Fixture(c.file), c.turned ? -24.0f * points : 0,
+                    c.turned ? -16.0f * points : 0, c.width, c.height);
+        EXPECT_EQ(d.ErrNumber(), 0) << c.file << ": " << d.ErrDescription();
+        d.EndPage();
+    }
+    d.EndDoc();
+    EXPECT_TRUE(QpdfClean(out));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.file) + (c.turned ? ", a given size" : ", its own size"));
+        const std::string page = std::to_string(i + 1);
+        RunTool("pdftoppm -r " + std::to_string(c.turned ? 72 : 72 * kScale) + " -f " + page +
+                " -l " + page + " -singlefile '" + out + "' '" + Path("turned") + "' 2>&1");
+        const Picture ours = ReadPpm(Path("turned.ppm"));
+        std::string base = c.file;
+        const Picture theirs = ReadPpm(Fixture(base.substr(0, base.rfind('.')) + ".ppm"));
+        ASSERT_EQ(ours.width, 24 * kScale);
+        ASSERT_EQ(ours.height, 16 * kScale);
+        ASSERT_EQ(theirs.width, 24);
+        ExpectSamePixels(ours, c.turned ? HalfTurn(theirs) : theirs, 24, 16);
     }
 }
 
