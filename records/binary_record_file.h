@@ -1,7 +1,6 @@
 // A binary record file held in one slot of a RecordFiles table: the way a printer reads its
 // inputs. Each call sets the slot's values and runs the table's procedure, so the messages, the
-// slot's ReadBuffer and the record numbers stay exactly those of OpenBinaryInput and
-// ReadBinaryRecord.
+// slot's ReadBuffer and the record numbers stay exactly those of OpenBinary and ReadBinaryRecord.
 //
 //   records::RecordFiles files;
 //   records::BinaryRecordFile data(files, 6, "C:\\qorm\\cedn.tmp", 1500);

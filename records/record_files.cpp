@@ -269,6 +269,12 @@ bool RecordFiles::WriteSequential() {
         });
 }
 
+bool RecordFiles::OpenBinary() {
+    return OpenSlot(Mode::kBinary, "  file binario", [](const std::string& path) {
+        return OpenReadWrite(path);
+    });
+}
+
 // Never creates the file, never waits on a FIFO, and keeps a Windows path inside the drives root.
 bool RecordFiles::OpenBinaryInput() {
     return OpenSlot(Mode::kBinary, "  file binario", [](const std::string& path) {

@@ -7,7 +7,8 @@
 // Three kinds of file, all of single ANSI bytes:
 //  - sequential text: lines ending CR LF (OpenSequential, WriteSequential);
 //  - binary: plain runs of RecLen-byte records, record n at byte (n-1)*RecLen
-//    (OpenBinaryInput, ReadBinaryRecord);
+//    (OpenBinary, ReadBinaryRecord; the printers open their inputs with OpenBinaryInput, which
+//    never creates one);
 //  - random: RecLen-byte records, each a 2-byte little-endian length, the text and zero padding
 //    (OpenRandom, ReadRecord, WriteRecord, CreateEmptyFile).
 #pragma once
@@ -65,6 +66,9 @@ class RecordFiles {
     bool OpenSequential();
     // Writes the slot's WriteBuffer and CR LF.
     bool WriteSequential();
+    // Closes the slot, then opens its path as a binary file, creating an empty file when it is
+    // missing (without a message). A read-only file is opened for reading.
+    bool OpenBinary();
     // Closes the slot, then opens its path as a binary file for reading only, as the printers
     // read their inputs: a missing file is not created, a FIFO or device is refused without
     // waiting, and a Windows path must lead to a regular file inside the drives root.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "pdf/metrics/metrics.h"
+#include "platform/error.h"
 
 namespace dw {
 namespace {
@@ -119,6 +120,43 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view delim
     }
     parts.emplace_back(text.substr(begin));
     return parts;
+}
+
+namespace {
+void CheckRange(const std::vector<std::uint8_t>& d, std::int64_t pos, int width) {
+    if (pos < 0 || static_cast<std::uint64_t>(pos) + static_cast<std::uint64_t>(width) > d.size())
+        throw platform::RunError(platform::kErrSubscript,
+                                 platform::ErrorDescription(platform::kErrSubscript));
+}
+}  // namespace
+
+std::int32_t ReadIntBE(const std::vector<std::uint8_t>& d, std::int64_t p, int width,
+                       bool isUnsigned) {
+    if (width != 2 && width != 4) return 0;
+    CheckRange(d, p, width);
+    if (width == 2) {
+        std::int32_t v = d[p] * 256 + d[p + 1];
+        if (!isUnsigned && v > 32767) v -= 65536;
+        return v;
+    }
+    std::uint32_t v = (std::uint32_t{d[p]} << 24) | (std::uint32_t{d[p + 1]} << 16) |
+                      (std::uint32_t{d[p + 2]} << 8) | d[p + 3];
+    if (isUnsigned && v > 2147483647u)
+        throw platform::RunError(platform::kErrOverflow,
+                                 platform::ErrorDescription(platform::kErrOverflow));
+    return static_cast<std::int32_t>(v);
+}
+
+std::int32_t ReadIntLE(const std::vector<std::uint8_t>& d, std::int64_t p, int width) {
+    if (width != 2 && width != 4) return 0;
+    CheckRange(d, p, width);
+    if (width == 2) return d[p] + d[p + 1] * 256;
+    std::uint32_t v = d[p] | (std::uint32_t{d[p + 1]} << 8) | (std::uint32_t{d[p + 2]} << 16) |
+                      (std::uint32_t{d[p + 3]} << 24);
+    if (v > 2147483647u)
+        throw platform::RunError(platform::kErrOverflow,
+                                 platform::ErrorDescription(platform::kErrOverflow));
+    return static_cast<std::int32_t>(v);
 }
 
 std::vector<std::uint8_t> HexToBytes(std::string_view hex) {

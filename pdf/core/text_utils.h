@@ -17,6 +17,13 @@ std::string ReplaceText(std::string_view text, std::string_view find, std::strin
 // Splits at every occurrence of the delimiter; an empty text or delimiter gives one element.
 std::vector<std::string> SplitText(std::string_view text, std::string_view delimiter);
 
+// Big-endian and little-endian integers of width 2 or 4 at position pos of data (0-based).
+// Any other width gives 0. Bytes beyond the data throw RunError(kErrSubscript); an unsigned
+// four-byte value above 2147483647 throws RunError(kErrOverflow). ReadIntLE is always unsigned.
+std::int32_t ReadIntBE(const std::vector<std::uint8_t>& data, std::int64_t pos, int width,
+                       bool isUnsigned);
+std::int32_t ReadIntLE(const std::vector<std::uint8_t>& data, std::int64_t pos, int width);
+
 // Pairs of hexadecimal digits, either case, to bytes; a non-digit counts as 0, a lone last digit
 // is dropped.
 std::vector<std::uint8_t> HexToBytes(std::string_view hex);

@@ -300,6 +300,10 @@ std::uint32_t U32(std::string_view b, std::size_t at) {
 
 }  // namespace
 
+std::string FormatColorByte(std::uint8_t b, int precision) {
+    return FormatNumber(b / 255.0f, precision);
+}
+
 DrawingResult ConvertWmf(std::string_view bytes, const DrawingPlace& place) {
     DrawingResult result;
     const bool placeable = bytes.size() >= 4 && bytes.substr(0, 4) == "\xD7\xCD\xC6\x9A";

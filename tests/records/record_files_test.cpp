@@ -52,7 +52,7 @@ TEST_F(RecordFilesTest, FailuresShowTheirMessageByteForByte) {
         {"binary open in a missing folder",
          [](RecordFilesTest& t, RecordFiles& f) {
              t.Select(6, "C:\\nodir\\b.tmp", 10);
-             return f.OpenBinaryInput();
+             return f.OpenBinary();
          },
          "Errore tipo  53 nell'apertura del  file binarioC:\\nodir\\b.tmp"},
         {"creation in a missing folder",
@@ -65,7 +65,7 @@ TEST_F(RecordFilesTest, FailuresShowTheirMessageByteForByte) {
          [](RecordFilesTest& t, RecordFiles& f) {
              t.WriteBytes(t.OnC("qorm/b.tmp"), "0123456789");
              t.Select(6, "C:\\qorm\\b.tmp", 10);
-             f.OpenBinaryInput();
+             f.OpenBinary();
              f.BinRecNo = 2.5;
              return f.ReadBinaryRecord();
          },
@@ -74,7 +74,7 @@ TEST_F(RecordFilesTest, FailuresShowTheirMessageByteForByte) {
          [](RecordFilesTest& t, RecordFiles& f) {
              t.WriteBytes(t.OnC("qorm/b.tmp"), "0123456789");
              t.Select(6, "C:\\qorm\\b.tmp", 10);
-             f.OpenBinaryInput();
+             f.OpenBinary();
              f.BinRecNo = 0;
              return f.ReadBinaryRecord();
          },
@@ -101,7 +101,7 @@ TEST_F(RecordFilesTest, FailuresShowTheirMessageByteForByte) {
         {"random read from a slot opened binary",
          [](RecordFilesTest& t, RecordFiles& f) {
              t.Select(1, "C:\\qorm\\b.tmp", 10);
-             f.OpenBinaryInput();
+             f.OpenBinary();
              f.RecNo = 1;
              return f.ReadRecord();
          },
@@ -260,13 +260,12 @@ TEST_F(RecordFilesTest, ACreatedRandomFileTakesTheUmasksMode) {
     files.Close(4);
 }
 
-TEST_F(RecordFilesTest, OpenBinaryInputNeverCreatesAMissingFile) {
+TEST_F(RecordFilesTest, OpenBinaryCreatesMissingFileSilently) {
     MakeDir("qorm");
     Select(6, "C:\\qorm\\none.tmp", 10);
-    EXPECT_FALSE(files.OpenBinaryInput());
-    EXPECT_FALSE(std::filesystem::exists(OnC("qorm/none.tmp")));
-    EXPECT_EQ(Texts(), std::vector<std::string>{
-                           "Errore tipo  53 nell'apertura del  file binarioC:\\qorm\\none.tmp"});
+    EXPECT_TRUE(files.OpenBinary());
+    EXPECT_TRUE(std::filesystem::exists(OnC("qorm/none.tmp")));
+    EXPECT_TRUE(Texts().empty());
 }
 
 TEST_F(RecordFilesTest, CreateEmptyFileCutsAndLeavesTheSlotClosed) {
@@ -294,7 +293,7 @@ TEST_F(RecordFilesTest, BinaryRecordsArePlainRuns) {
     for (int i = 0; i < 3200; ++i) bytes += static_cast<char>('A' + i % 23);
     WriteBytes(OnC("qorm/lulf.tmp"), bytes);
     Select(7, "C:\\qorm\\lulf.tmp", 1500);
-    files.OpenBinaryInput();
+    files.OpenBinary();
     files.BinRecNo = 2;
     EXPECT_TRUE(files.ReadBinaryRecord());
     EXPECT_EQ(files.ReadBuffer[7], bytes.substr(1500, 1500));
@@ -314,9 +313,9 @@ TEST_F(RecordFilesTest, ReopeningASlotSwitchesFilesWithoutAMessage) {
     WriteBytes(OnC("qorm/a.tmp"), "AAAA");
     WriteBytes(OnC("qorm/b.tmp"), "BBBB");
     Select(6, "C:\\qorm\\a.tmp", 4);
-    files.OpenBinaryInput();
+    files.OpenBinary();
     Select(6, "C:\\qorm\\b.tmp", 4);
-    EXPECT_TRUE(files.OpenBinaryInput());
+    EXPECT_TRUE(files.OpenBinary());
     files.BinRecNo = 1;
     files.ReadBinaryRecord();
     EXPECT_EQ(files.ReadBuffer[6], "BBBB");
@@ -381,7 +380,7 @@ TEST_F(RecordFilesTest, UnderAFolderTurnedOutOfTheDrivesRootNothingOutsideIsTouc
             files.OpenRandom();
             Select(3, "C:\\qorm\\b.tmp", 5);
             files.BinRecNo = 1;
-            if (files.OpenBinaryInput() && files.ReadBinaryRecord()) {
+            if (files.OpenBinary() && files.ReadBinaryRecord()) {
                 EXPECT_PRED1(read, files.ReadBuffer[3]);
             }
             Select(4, "C:\\qorm\\s.txt");

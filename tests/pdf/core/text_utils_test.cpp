@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/error.h"
+
+using dw::ReadIntBE;
+using dw::ReadIntLE;
+
 TEST(ReplaceText, Cases) {
     struct Case {
         std::string text, find, repl;
@@ -35,6 +40,37 @@ TEST(SplitText, Cases) {
     EXPECT_EQ(dw::SplitText("abc", ","), (V{"abc"}));
     EXPECT_EQ(dw::SplitText("abc", ""), (V{"abc"}));
     EXPECT_EQ(dw::SplitText("1 2 3", " "), (V{"1", "2", "3"}));
+}
+
+TEST(ReadInt, BigAndLittleEndian) {
+    const std::vector<std::uint8_t> fffe{0xFF, 0xFE}, ff4{0xFF, 0xFF, 0xFF, 0xFF},
+        min{0x80, 0, 0, 0}, le{0x34, 0x12};
+    EXPECT_EQ(ReadIntBE(fffe, 0, 2, false), -2);
+    EXPECT_EQ(ReadIntBE(fffe, 0, 2, true), 65534);
+    EXPECT_EQ(ReadIntBE(ff4, 0, 4, false), -1);
+    EXPECT_EQ(ReadIntBE(min, 0, 4, false), -2147483647 - 1);
+    EXPECT_EQ(ReadIntBE(fffe, 0, 3, false), 0);
+    EXPECT_EQ(ReadIntLE(le, 0, 2), 4660);
+    EXPECT_EQ(ReadIntLE(le, 0, 3), 0);
+    EXPECT_EQ(ReadIntLE(std::vector<std::uint8_t>{1, 0, 0, 0x7F}, 0, 4), 0x7F000001);
+}
+
+TEST(ReadInt, ErrorsReachTheCaller) {
+    const std::vector<std::uint8_t> min{0x80, 0, 0, 0}, two{1, 2};
+    auto number = [](auto f) {
+        try {
+            f();
+        } catch (const platform::RunError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(number([&] { ReadIntBE(min, 0, 4, true); }), platform::kErrOverflow);
+    EXPECT_EQ(number([&] { ReadIntLE(std::vector<std::uint8_t>{0, 0, 0, 0x80}, 0, 4); }),
+              platform::kErrOverflow);
+    EXPECT_EQ(number([&] { ReadIntBE(two, 1, 2, false); }), platform::kErrSubscript);
+    EXPECT_EQ(number([&] { ReadIntLE(two, -1, 2); }), platform::kErrSubscript);
+    EXPECT_EQ(number([&] { ReadIntBE(two, 0, 4, false); }), platform::kErrSubscript);
 }
 
 TEST(HexToBytes, MixedCase) {

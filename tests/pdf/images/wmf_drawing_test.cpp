@@ -291,4 +291,11 @@ TEST(WmfDrawing, ZeroExtentOrEmptyFileIsRefusedWithoutNumbersThatAreNotFinite) {
     EXPECT_EQ(Body(r.Content), (std::vector<std::string>{"1 1 m", "0 0 l", "b"}));
 }
 
+TEST(WmfDrawing, ColourBytes) {
+    EXPECT_EQ(dw::FormatColorByte(255, 3), "1");
+    EXPECT_EQ(dw::FormatColorByte(0, 3), "0");
+    EXPECT_EQ(dw::FormatColorByte(128, 3), "0.502");
+    EXPECT_EQ(dw::FormatColorByte(128, 1), "0.5");
+}
+
 }  // namespace
