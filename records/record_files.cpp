@@ -36,7 +36,6 @@ std::string RecordMessage(const char* failure, int n, const std::string& where,
     return failure + MessageNumber(n) + where + " al record " + record;
 }
 
-
 // Opens a path for writing (and creating, with O_CREAT): a Windows path only to a file inside
 // the drives root, through the descriptor of the folder checked, so that what is created,
 // written or cut never lies outside it, whatever links stand or are put on the way. A file
@@ -138,13 +137,15 @@ std::string UnopenableLockNote(const platform::RunError& error, const std::strin
     if (!lock) return {};
     const std::string shown = platform::ShownPath(windowsPath);
     const std::size_t slash = shown.find_last_of('\\');
-    const std::string folder = slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
     // Only the lock file's owner or root can set it right; the file it guards is not at fault.
     return "\nIl file di blocco " + folder + lock->lockName() +
-           " non pu\xF2 essere aperto da questo utente del sistema, quindi non si pu\xF2 sapere se "
+           " non pu\xF2 essere usato da questo utente del sistema, quindi non si pu\xF2 sapere se "
            "un'altra postazione sta memorizzando.\nIl proprietario del file di blocco o "
-           "l'amministratore (root) possono renderlo leggibile, oppure cancellarlo quando nessuna "
-           "postazione lo usa.";
+           "l'amministratore (root) possono renderlo leggibile e scrivibile da chi pu\xF2 "
+           "modificare " +
+           shown + ", oppure cancellarlo quando nessuna postazione lo usa.";
 }
 
 platform::LockBusyHandler AskWhileLockBusy(const std::string& windowsPath,
@@ -270,16 +271,14 @@ bool RecordFiles::WriteSequential() {
 }
 
 bool RecordFiles::OpenBinary() {
-    return OpenSlot(Mode::kBinary, "  file binario", [](const std::string& path) {
-        return OpenReadWrite(path);
-    });
+    return OpenSlot(Mode::kBinary, "  file binario",
+                    [](const std::string& path) { return OpenReadWrite(path); });
 }
 
 // Never creates the file, never waits on a FIFO, and keeps a Windows path inside the drives root.
 bool RecordFiles::OpenBinaryInput() {
-    return OpenSlot(Mode::kBinary, "  file binario", [](const std::string& path) {
-        return platform::OpenInput(path).Release();
-    });
+    return OpenSlot(Mode::kBinary, "  file binario",
+                    [](const std::string& path) { return platform::OpenInput(path).Release(); });
 }
 
 bool RecordFiles::OpenBinaryInput(const Opener& open) {

@@ -28,13 +28,15 @@ constexpr int kBankRecLen = 128;
 constexpr const char* kBanks = "D:\\DATI\\tabcom\\banca.dat";
 
 // What a refusal by a lock file that this system user may not open says under its numbered
-// line: the lock file, and last who can set it right.
-std::string LockLines(const std::string& lock) {
+// line: the lock file, and last who can set it right (a lock file that an account may only read
+// serves no exclusive lock on NFS, so it must be writable too).
+std::string LockLines(const std::string& lock, const std::string& file) {
     return "\nIl file di blocco " + lock +
-           " non pu\xF2 essere aperto da questo utente del sistema, quindi non si pu\xF2 sapere "
+           " non pu\xF2 essere usato da questo utente del sistema, quindi non si pu\xF2 sapere "
            "se un'altra postazione sta memorizzando.\nIl proprietario del file di blocco o "
-           "l'amministratore (root) possono renderlo leggibile, oppure cancellarlo quando "
-           "nessuna postazione lo usa.";
+           "l'amministratore (root) possono renderlo leggibile e scrivibile da chi pu\xF2 "
+           "modificare " +
+           file + ", oppure cancellarlo quando nessuna postazione lo usa.";
 }
 
 class SavedFileModes : public TablesEnv {
@@ -96,10 +98,18 @@ TEST_F(SavedFileModes, AReadOnlyFileIsRefusedAndAReplacedFileKeepsItsModeOwnerAn
     const std::string banks = Table("tabcom/banca.dat");
     const std::string source = Table("tabcom/banca.tmp");
     const Writer writers[] = {
-        {"a table record", banks, [&] { WriteTable(banks, kBankRecLen, {{1, "$VECCHIA"}}); },
+        {"a table record",
+         banks,
+         [&] {
+             WriteTable(banks, kBankRecLen, {{1, "$VECCHIA"}});
+         },
          [&] { SaveBank(banks); },
-         {"Errore tipo  70 nell'apertura del file D:\\DATI\\tabcom\\banca.dat"}, false, false},
-        {"the user file", Local("c/wqorm/user.dat"), [&] { WriteUsers(); },
+         {"Errore tipo  70 nell'apertura del file D:\\DATI\\tabcom\\banca.dat"},
+         false,
+         false},
+        {"the user file",
+         Local("c/wqorm/user.dat"),
+         [&] { WriteUsers(); },
          [&] {
              records::RecordFiles files;
              records::UserTable u;
@@ -113,11 +123,15 @@ TEST_F(SavedFileModes, AReadOnlyFileIsRefusedAndAReplacedFileKeepsItsModeOwnerAn
           "memorizzati."},
          true,
          false},
-        {"c:\\disco.ute", Local("c/disco.ute"),
+        {"c:\\disco.ute",
+         Local("c/disco.ute"),
          [&] { std::ofstream(Local("c/disco.ute")) << "C:\r\n"; },
          [&] { shell::WriteDataDriveFile(session_->files, "D:"); },
-         {"Errore tipo  70 nell'apertura del file sequenzialec:\\disco.ute"}, false, false},
-        {"a conversion's target", banks,
+         {"Errore tipo  70 nell'apertura del file sequenzialec:\\disco.ute"},
+         false,
+         false},
+        {"a conversion's target",
+         banks,
          [&] {
              WriteTable(banks, kBankRecLen, {{1, "$VECCHIA"}});
              std::ofstream(source, std::ios::binary) << Pad("$CONVERTITA", kBankRecLen);
@@ -130,7 +144,8 @@ TEST_F(SavedFileModes, AReadOnlyFileIsRefusedAndAReplacedFileKeepsItsModeOwnerAn
                                      targets)},
                  "D:\\DATI", targets);
          },
-         {"Errore tipo  70 nella creazione del file D:\\DATI\\tabcom\\banca.dat"}, false,
+         {"Errore tipo  70 nella creazione del file D:\\DATI\\tabcom\\banca.dat"},
+         false,
          true},
     };
     // -1: no file before the save.
@@ -148,8 +163,8 @@ TEST_F(SavedFileModes, AReadOnlyFileIsRefusedAndAReplacedFileKeepsItsModeOwnerAn
                 ASSERT_EQ(::chmod(w.local.c_str(), static_cast<mode_t>(mode)), 0);
                 // Root's desktop saves a file of another user's.
                 if (root) {
-                    ASSERT_EQ(
-                        ::chown(w.local.c_str(), testsupport::kNobody, testsupport::kNoGroup), 0);
+                    ASSERT_EQ(::chown(w.local.c_str(), testsupport::kNobody, testsupport::kNoGroup),
+                              0);
                 }
                 before = ReadBytes(w.local);
                 expected = static_cast<mode_t>(mode);
@@ -317,8 +332,7 @@ TEST_F(SavedFileModes, ALockFileAMemberMayNotOpenIsNamedInTheRefusal) {
         const auto asMember = [&] {
             // No capability left, so that the lock's mode holds: the drives are reached from
             // the test folder, entered first.
-            bool ok = ::chdir(root_.c_str()) == 0 &&
-                      ::setenv("QORM_DRIVES", "drives", 1) == 0 &&
+            bool ok = ::chdir(root_.c_str()) == 0 && ::setenv("QORM_DRIVES", "drives", 1) == 0 &&
                       testsupport::BecomeUser(4102, 4102, {kOffice});
             platform::Settings::Reload();
             // A short grace: the refusal comes after it, whatever its length.
@@ -332,7 +346,8 @@ TEST_F(SavedFileModes, ALockFileAMemberMayNotOpenIsNamedInTheRefusal) {
                      Texts() == std::vector<std::string>{
                                     "Errore tipo  70 nell'apertura del file "
                                     "D:\\DATI\\tabcom\\banca.dat" +
-                                    LockLines("d:\\dati\\tabcom\\.banca.dat.lock")};
+                                    LockLines("d:\\dati\\tabcom\\.banca.dat.lock",
+                                              "d:\\dati\\tabcom\\banca.dat")};
             else
                 ok = ok && outcome == tables::RecordSaveOutcome::kSaved && Texts().empty();
             std::exit(ok ? 0 : 1);
@@ -387,18 +402,18 @@ TEST_F(SavedFileModes, ALockFileNobodyMayOpenIsNamedWithWhoCanSetItRight) {
         {"a new table's first record", Table("tabcom/banca.dat"), Table("tabcom/.banca.dat.lock"),
          [] { tables::SaveRecordIfUnchanged(kBanks, kBankRecLen, 1, {}, "$BANCA"); },
          "Errore tipo  70 nell'apertura del file D:\\DATI\\tabcom\\banca.dat" +
-             LockLines("d:\\dati\\tabcom\\.banca.dat.lock")},
+             LockLines("d:\\dati\\tabcom\\.banca.dat.lock", "d:\\dati\\tabcom\\banca.dat")},
         {"a conversion's new table", Table("tabcom/comuni.dat"), Table("tabcom/.comuni.dat.lock"),
          [] {
              tables::ConversionTargets targets;
              targets.Take({tables::TabcomPath("D:\\DATI", "comuni.dat")});
          },
          "Errore tipo  70 nella creazione del file D:\\DATI\\tabcom\\comuni.dat" +
-             LockLines("d:\\dati\\tabcom\\.comuni.dat.lock")},
+             LockLines("d:\\dati\\tabcom\\.comuni.dat.lock", "d:\\dati\\tabcom\\comuni.dat")},
         {"c:\\disco.ute", Local("c/disco.ute"), Local("c/.disco.ute.lock"),
          [this] { shell::WriteDataDriveFile(session_->files, "D:"); },
          "Errore tipo  70 nell'apertura del file sequenzialec:\\disco.ute" +
-             LockLines("c:\\.disco.ute.lock")},
+             LockLines("c:\\.disco.ute.lock", "c:\\disco.ute")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
