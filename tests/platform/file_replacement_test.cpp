@@ -82,6 +82,71 @@ int AddLineStatus(const std::string& path, const std::string& line) {
     }
 }
 
+// Writers of banca.dat that save it over and over in processes of their own, each adding the
+// lines <name>0, <name>1, ...; in memory the processes share, they count the times one of them
+// was past its last look at the lock while another was too.
+class RacingSaves {
+  public:
+    explicit RacingSaves(int saves) : saves_(saves) {
+        void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory != MAP_FAILED) shared_ = new (memory) Shared{};
+    }
+    ~RacingSaves() {
+        if (shared_) ::munmap(shared_, sizeof(Shared));
+    }
+    RacingSaves(const RacingSaves&) = delete;
+    RacingSaves& operator=(const RacingSaves&) = delete;
+    bool Ready() const { return shared_ != nullptr; }
+
+    // A writer's body: its saves, each past its last look for a moment, so that another writer
+    // past it too would be seen; its status is the first failing save's (AddLineStatus).
+    std::function<int(testsupport::PausedChild&)> Writer(const std::string& name) {
+        names_.push_back(name);
+        return [shared = shared_, saves = saves_, name](testsupport::PausedChild&) {
+            platform::FileReplacementHooks hooks;
+            hooks.lockGrace = std::chrono::milliseconds(20);
+            hooks.renaming = [shared](const std::string&) {
+                if (shared->past.fetch_add(1) > 0) ++shared->together;
+                ::usleep(300);
+                shared->past.fetch_sub(1);
+            };
+            platform::SetFileReplacementHooks(hooks);
+            for (int i = 0; i < saves; ++i) {
+                const int status = AddLineStatus("banca.dat", name + std::to_string(i) + "\n");
+                if (status != 0) return status;
+            }
+            return 0;
+        };
+    }
+    int Together() const { return shared_->together.load(); }
+    // The lines of a table that held "old" once every writer's every save went through, sorted.
+    std::vector<std::string> Want() const {
+        std::vector<std::string> want{"old"};
+        for (const std::string& name : names_)
+            for (int i = 0; i < saves_; ++i) want.push_back(name + std::to_string(i));
+        std::sort(want.begin(), want.end());
+        return want;
+    }
+    // The lines of the table, sorted.
+    static std::vector<std::string> Got(const std::string& table) {
+        std::istringstream lines(ReadBytes(table));
+        std::vector<std::string> got;
+        for (std::string line; std::getline(lines, line);) got.push_back(line);
+        std::sort(got.begin(), got.end());
+        return got;
+    }
+
+  private:
+    struct Shared {
+        std::atomic<int> past;      // writers past their last look at the lock now
+        std::atomic<int> together;  // times a writer found another one past it too
+    };
+    int saves_;
+    Shared* shared_ = nullptr;
+    std::vector<std::string> names_;
+};
+
 // The names in a folder, sorted.
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
@@ -1047,36 +1112,8 @@ TEST_F(PidNamespaceTest, AKilledWritersLeftoverIsRemovedWhateverPidNamespaceItRa
 TEST_F(PidNamespaceTest, WritersInAnyPidNamespaceNeverPassTheirLastLockCheckTogether) {
     PutLock(kC.uid, kC.gid, 0600);
     const ino_t lock = InodeAt(lock_);
-    struct Shared {
-        std::atomic<int> past;      // writers past their last look at the lock now
-        std::atomic<int> together;  // times a writer found another one past it too
-    };
-    void* memory =
-        ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(memory, MAP_FAILED);
-    Shared* shared = new (memory) Shared{};
-    constexpr int kSaves = 40;
-    const auto writer = [shared](const char* name) {
-        return [shared, name](testsupport::PausedChild&) {
-            platform::FileReplacementHooks hooks;
-            hooks.lockGrace = std::chrono::milliseconds(20);
-            hooks.renaming = [shared](const std::string&) {
-                if (shared->past.fetch_add(1) > 0) ++shared->together;
-                ::usleep(300);
-                shared->past.fetch_sub(1);
-            };
-            platform::SetFileReplacementHooks(hooks);
-            for (int i = 0; i < kSaves; ++i) {
-                try {
-                    if (!AddLine("banca.dat", std::string(name) + std::to_string(i) + "\n"))
-                        return 1;
-                } catch (const platform::RunError& e) {
-                    return e.number();
-                }
-            }
-            return 0;
-        };
-    };
+    RacingSaves saves(40);
+    ASSERT_TRUE(saves.Ready());
     testsupport::RepeatingChild turner(1, [this, n = 0]() mutable {
         const bool outsiders = n++ % 2 == 0;
         const bool turned =
@@ -1086,24 +1123,15 @@ TEST_F(PidNamespaceTest, WritersInAnyPidNamespaceNeverPassTheirLastLockCheckToge
         return turned ? 0 : 2;
     });
     std::vector<std::unique_ptr<testsupport::PausedChild>> writers;
-    writers.push_back(Start(kRoot, writer("root"), 022, Namespace::kUsual));
-    writers.push_back(Start(kA, writer("A"), 022, Namespace::kOwn));
-    writers.push_back(Start(kB, writer("B"), 022, Namespace::kOwn));
+    writers.push_back(Start(kRoot, saves.Writer("root"), 022, Namespace::kUsual));
+    writers.push_back(Start(kA, saves.Writer("A"), 022, Namespace::kOwn));
+    writers.push_back(Start(kB, saves.Writer("B"), 022, Namespace::kOwn));
     for (auto& w : writers) EXPECT_EQ(w->Finish(), "");
     EXPECT_TRUE(turner.Stop()) << "the lock file could not be turned";
-    EXPECT_EQ(shared->together.load(), 0) << "writers past their last lock check together";
-    std::istringstream lines(ReadBytes(table_));
-    std::vector<std::string> got;
-    for (std::string line; std::getline(lines, line);) got.push_back(line);
-    std::vector<std::string> want{"old"};
-    for (const char* name : {"root", "A", "B"})
-        for (int i = 0; i < kSaves; ++i) want.push_back(name + std::to_string(i));
-    std::sort(got.begin(), got.end());
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(saves.Together(), 0) << "writers past their last lock check together";
+    EXPECT_EQ(RacingSaves::Got(table_), saves.Want());
     EXPECT_EQ(InodeAt(lock_), lock);
     EXPECT_EQ(Names(office_), (std::vector<std::string>{".banca.dat.lock", "banca.dat"}));
-    ::munmap(memory, sizeof(Shared));
 }
 
 // Four writers save the table over and over at once, without a busy handler (as the desktop's
@@ -1114,34 +1142,10 @@ TEST_F(PidNamespaceTest, WritersInAnyPidNamespaceNeverPassTheirLastLockCheckToge
 // save goes through and none is lost, no two writers are ever past their last look at the lock
 // together, and nothing is left beside the table.
 TEST_F(PidNamespaceTest, WritersWhoseLockFileKeepsChangingNeverWaitForThemselves) {
-    struct Shared {
-        std::atomic<int> past;      // writers past their last look at the lock now
-        std::atomic<int> together;  // times a writer found another one past it too
-    };
-    void* memory =
-        ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(memory, MAP_FAILED);
-    Shared* shared = new (memory) Shared{};
-    constexpr int kSaves = 20;
+    RacingSaves saves(20);
+    ASSERT_TRUE(saves.Ready());
     // Fewer changes than the rounds a writer takes before it gives up on a lock it keeps losing.
     constexpr int kChanges = 40;
-    const auto writer = [shared](const char* name) {
-        return [shared, name](testsupport::PausedChild&) {
-            platform::FileReplacementHooks hooks;
-            hooks.lockGrace = std::chrono::milliseconds(20);
-            hooks.renaming = [shared](const std::string&) {
-                if (shared->past.fetch_add(1) > 0) ++shared->together;
-                ::usleep(300);
-                shared->past.fetch_sub(1);
-            };
-            platform::SetFileReplacementHooks(hooks);
-            for (int i = 0; i < kSaves; ++i) {
-                const int status = AddLineStatus("banca.dat", name + std::to_string(i) + "\n");
-                if (status != 0) return status;
-            }
-            return 0;
-        };
-    };
     const std::string made = office_ + "/altro";
     testsupport::RepeatingChild changer(2, [this, &made, n = 0]() mutable {
         if (n >= kChanges) return 0;
@@ -1155,24 +1159,15 @@ TEST_F(PidNamespaceTest, WritersWhoseLockFileKeepsChangingNeverWaitForThemselves
         return ::rename(made.c_str(), lock_.c_str()) == 0 ? 0 : 5;
     });
     std::vector<std::unique_ptr<testsupport::PausedChild>> writers;
-    writers.push_back(Start(kRoot, writer("root"), 022, Namespace::kUsual));
-    writers.push_back(Start(kA, writer("A"), 022, Namespace::kUsual));
-    writers.push_back(Start(kA, writer("a"), 077, Namespace::kOwn));
-    writers.push_back(Start(kB, writer("B"), 022, Namespace::kOwn));
+    writers.push_back(Start(kRoot, saves.Writer("root"), 022, Namespace::kUsual));
+    writers.push_back(Start(kA, saves.Writer("A"), 022, Namespace::kUsual));
+    writers.push_back(Start(kA, saves.Writer("a"), 077, Namespace::kOwn));
+    writers.push_back(Start(kB, saves.Writer("B"), 022, Namespace::kOwn));
     for (auto& w : writers) EXPECT_EQ(w->Finish(), "");
     EXPECT_TRUE(changer.Stop()) << "the lock file could not be changed";
-    EXPECT_EQ(shared->together.load(), 0) << "writers past their last lock check together";
-    std::istringstream lines(ReadBytes(table_));
-    std::vector<std::string> got;
-    for (std::string line; std::getline(lines, line);) got.push_back(line);
-    std::vector<std::string> want{"old"};
-    for (const char* name : {"root", "A", "a", "B"})
-        for (int i = 0; i < kSaves; ++i) want.push_back(name + std::to_string(i));
-    std::sort(got.begin(), got.end());
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(saves.Together(), 0) << "writers past their last lock check together";
+    EXPECT_EQ(RacingSaves::Got(table_), saves.Want());
     EXPECT_TRUE(Hidden().empty());
-    ::munmap(memory, sizeof(Shared));
 }
 
 // C, outside the office's group, saves a table in an office folder that C may not search (2770,
