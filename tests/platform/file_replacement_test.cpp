@@ -351,6 +351,17 @@ class SharedFolderTest : public FileReplacementTest {
         return Start(who, body, mask, ns)->Finish();
     }
 
+    // Replaces the table with bytes, as a writer that does not read it first (Commit); "" when
+    // it did.
+    std::string CommitAs(const Account& who, const std::string& bytes) {
+        return As(who, [bytes](testsupport::PausedChild&) {
+            platform::FileReplacement writer("banca.dat", 0666);
+            writer.Append(bytes);
+            writer.Commit();
+            return 0;
+        });
+    }
+
     // Adds the account's line to the table; "" when saved, "exited with 70" when refused as
     // "Permission denied".
     std::string SaveAs(const Account& who, mode_t mask = 022, Namespace ns = Namespace::kUsual,
@@ -662,14 +673,7 @@ TEST_F(SharedFolderTest, AMemberThatMayOnlyWriteTheTableSavesItBesideTheLockFile
     Reset();
     ASSERT_EQ(::chown(table_.c_str(), kA.uid, kA.gid), 0);
     ASSERT_EQ(::chmod(table_.c_str(), 0662), 0);
-    EXPECT_EQ(As(kB,
-                 [](testsupport::PausedChild&) {
-                     platform::FileReplacement writer("banca.dat", 0666);
-                     writer.Append("B\n");
-                     writer.Commit();
-                     return 0;
-                 }),
-              "");
+    EXPECT_EQ(CommitAs(kB, "B\n"), "");
     EXPECT_EQ(ReadBytes(table_), "B\n");
     EXPECT_EQ(AccessOf(lock_), "664 4101:4100");
 }
@@ -1451,14 +1455,7 @@ TEST_F(SharedFolderTest, TheWritersRulesRowByRow) {
              // the table, which others may write but not read, whole.
              ASSERT_EQ(::chown(table_.c_str(), kA.uid, kA.gid), 0);
              ASSERT_EQ(::chmod(table_.c_str(), 0662), 0);
-             EXPECT_EQ(As(kB,
-                          [](testsupport::PausedChild&) {
-                              platform::FileReplacement writer("banca.dat", 0666);
-                              writer.Append("B\n");
-                              writer.Commit();
-                              return 0;
-                          }),
-                       "");
+             EXPECT_EQ(CommitAs(kB, "B\n"), "");
              EXPECT_EQ(AccessOf(table_), "622 4102:4100");
          }},
         {"F3 a new table",
